@@ -1,0 +1,44 @@
+#ifndef VELMORA_EVENT_H
+#define VELMORA_EVENT_H
+
+#include <string>
+
+/// A piece of Lua game logic run when a trigger of its name occurs: a
+/// condition and an effect, each a compiled code reference.
+class Event
+{
+public:
+    Event() = default;
+    /// A copy shares the code references; only the original releases them.
+    Event(const Event& other);
+    Event& operator=(const Event& other);
+    ~Event();
+
+    int setCondition(const std::string& lua);
+    int setEffect(const std::string& lua);
+    void setGettextDomain(const std::string& domain) { m_domain = domain; }
+    const std::string& getGettextDomain() const { return m_domain; }
+
+    bool getOnce() const { return m_once; }
+    void setOnce(bool once) { m_once = once; }
+
+    /// Runs the condition; no condition holds.
+    bool checkCondition();
+    /// Runs the effect in the event's text domain.
+    void doEffect();
+
+    int getCondition() const { return m_condition; }
+    int getEffect() const { return m_effect; }
+    bool isShared() const { return m_shared; }
+
+private:
+    void release();
+
+    int m_condition = -2;
+    int m_effect = -2;
+    bool m_once = false;
+    bool m_shared = false;
+    std::string m_domain = "velmora-events";
+};
+
+#endif

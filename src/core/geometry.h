@@ -1,0 +1,88 @@
+#ifndef VELMORA_GEOMETRY_H
+#define VELMORA_GEOMETRY_H
+
+/// A point or a direction on the plane, in world units.
+struct Vector
+{
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+
+    Vector() = default;
+    Vector(float x, float y) : m_x(x), m_y(y) {}
+
+    float getLength() const;
+    /// Unit length; a zero vector stays zero.
+    void normalize();
+    /// Counter-clockwise for positive angles (radians).
+    void rotate(float angle);
+    /// Removes the component along dir.
+    void normalPartTo(const Vector& dir);
+    float distanceTo(const Vector& point) const;
+    /// Unsigned angle 0..pi between the two vectors.
+    float angle(const Vector& other) const;
+
+    Vector operator+(const Vector& o) const { return Vector(m_x + o.m_x, m_y + o.m_y); }
+    Vector operator-(const Vector& o) const { return Vector(m_x - o.m_x, m_y - o.m_y); }
+    Vector operator*(float f) const { return Vector(m_x * f, m_y * f); }
+    Vector& operator+=(const Vector& o)
+    {
+        m_x += o.m_x;
+        m_y += o.m_y;
+        return *this;
+    }
+    Vector& operator-=(const Vector& o)
+    {
+        m_x -= o.m_x;
+        m_y -= o.m_y;
+        return *this;
+    }
+    Vector& operator*=(float f)
+    {
+        m_x *= f;
+        m_y *= f;
+        return *this;
+    }
+    /// Dot product.
+    float operator*(const Vector& o) const { return m_x * o.m_x + m_y * o.m_y; }
+    bool operator==(const Vector& o) const { return m_x == o.m_x && m_y == o.m_y; }
+    bool operator!=(const Vector& o) const { return !(*this == o); }
+};
+
+/// A segment between two points.
+struct Line
+{
+    Vector m_start;
+    Vector m_end;
+
+    Line() = default;
+    Line(const Vector& start, const Vector& end) : m_start(start), m_end(end) {}
+
+    float getDistance(const Vector& point) const;
+};
+
+/// The extent of an object, area or exit: a rotated rectangle or a circle.
+struct Shape
+{
+    enum ShapeType
+    {
+        RECT = 1,
+        CIRCLE = 2,
+    };
+
+    Vector m_center;
+    ShapeType m_type = CIRCLE;
+    /// Half width and half height along the shape's own axes (rectangles).
+    Vector m_extent;
+    float m_radius = 0.0f;
+    float m_angle = 0.0f;
+
+    float getInnerRadius() const;
+    float getOuterRadius() const;
+    Vector getAxisExtent() const;
+    bool intersectsLine(const Line& line) const;
+    bool intersects(const Shape& other) const;
+    float getDistance(const Shape& other) const;
+    Vector projectionOnBorder(const Vector& point) const;
+};
+
+#endif

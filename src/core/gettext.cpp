@@ -1,0 +1,118 @@
+#include "gettext.h"
+
+#include "logger.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdlib>
+
+std::string Gettext::s_locale;
+bool Gettext::s_changed = false;
+std::map<std::string, int> Gettext::s_languages;
+
+namespace
+{
+const char* const TEXT_DOMAINS[] = {
+    "defend_rareredarad", "fortify_rareredarad", "goblin_raid",
+    "herb_collector",     "vudiveriduzer",       "maylons_grave",
+    "menu",               "rescue_willard",      "rob_the_robber",
+    "scout",              "velmora",             "testquest",
+    "the_ambush_of_the_undead", "the_ambush",   "the_besieged_farm",
+    "the_goblinslayer",   "the_poolmonster",     "the_trader",
+    "tools",              "tutorial",
+};
+
+// The user's language from the environment, as gettext itself would pick it.
+std::string systemLanguage()
+{
+    const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char* var : vars)
+    {
+        const char* value = std::getenv(var);
+        if (value == nullptr || value[0] == '\0')
+            continue;
+        std::string v(value);
+        if (v == "C" || v == "POSIX" || v.compare(0, 2, "C.") == 0)
+            return "";
+        return v.substr(0, 2);
+    }
+    return "";
+}
+
+// LANGUAGE is ignored in the plain C locale: make sure messages use a real one.
+void ensureMessageLocale()
+{
+    const char* current = std::setlocale(LC_MESSAGES, nullptr);
+    if (current != nullptr && std::string(current) != "C" && std::string(current) != "POSIX")
+        return;
+    if (std::setlocale(LC_MESSAGES, "") != nullptr)
+    {
+        current = std::setlocale(LC_MESSAGES, nullptr);
+        if (current != nullptr && std::string(current) != "C" && std::string(current) != "POSIX")
+            return;
+    }
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+} // namespace
+
+void Gettext::init(const std::string& localeFolder)
+{
+    s_languages = {{"en", 1033}, {"de", 1031}, {"it", 1040}, {"pl", 1045},
+                   {"pt", 2070}, {"ru", 1049}, {"uk", 1058}};
+    ensureMessageLocale();
+    for (const char* domain : TEXT_DOMAINS)
+    {
+        bindtextdomain(domain, localeFolder.c_str());
+        bind_textdomain_codeset(domain, "UTF-8");
+    }
+    textdomain("menu");
+}
+
+void Gettext::setLocale(const char* locale)
+{
+    std::string loc = (locale == nullptr) ? "" : locale;
+    if (loc == s_locale)
+        return;
+    if (loc.empty())
+    {
+        loc = systemLanguage();
+        if (loc.empty())
+            return;
+    }
+    std::string code = loc.substr(0, 2);
+    setenv("LANGUAGE", code.c_str(), 1);
+    if (setWinThreadLocale(code))
+    {
+        s_locale = loc;
+        s_changed = true;
+    }
+    else
+    {
+        LOG_DEBUG("Could not change locale to %s", code.c_str());
+    }
+    // gettext caches translations until the domain is selected again
+    const char* domain = textdomain(nullptr);
+    textdomain(domain != nullptr ? domain : "menu");
+}
+
+bool Gettext::setWinThreadLocale(const std::string& code)
+{
+    if (s_languages.find(code) == s_languages.end())
+        return false;
+    LOG_DEBUG("Setting locale to : %s", code.c_str());
+    ensureMessageLocale();
+    return true;
+}
+
+bool Gettext::getLocaleChanged()
+{
+    bool changed = s_changed;
+    s_changed = false;
+    return changed;
+}
+
+std::string Gettext::translate(const std::string& text, const std::string& domain)
+{
+    return dgettext(domain.c_str(), text.c_str());
+}

@@ -1,0 +1,31 @@
+#ifndef VELMORA_GETTEXT_H
+#define VELMORA_GETTEXT_H
+
+#include <map>
+#include <string>
+
+/// The message catalogues: binds the text domains, chooses the language and
+/// reports a language change once.
+class Gettext
+{
+public:
+    /// Binds every text domain to the folder and selects "menu" as the default domain.
+    static void init(const std::string& localeFolder);
+    /// Switches the language; null or empty asks the system for the user's language.
+    static void setLocale(const char* locale);
+    /// Makes a language from the language table the thread's message language.
+    static bool setWinThreadLocale(const std::string& code);
+    static const std::string& getLocale() { return s_locale; }
+    /// True once after each successful change.
+    static bool getLocaleChanged();
+
+    /// The catalogue's translation of text in domain (the text itself when there is none).
+    static std::string translate(const std::string& text, const std::string& domain);
+
+private:
+    static std::string s_locale;
+    static bool s_changed;
+    static std::map<std::string, int> s_languages;
+};
+
+#endif

@@ -1,0 +1,159 @@
+#include "logger.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+LogDispatcher* LogDispatcher::s_instance = nullptr;
+
+void Log::write(const char* line, int level)
+{
+    if (m_stream == nullptr || (level & m_mask) == 0)
+        return;
+    if (level & LOGLEVEL_ERROR)
+        *m_stream << "[E] ";
+    else if (level & LOGLEVEL_WARNING)
+        *m_stream << "[W] ";
+    else if (level & LOGLEVEL_INFO)
+        *m_stream << "[I] ";
+    else if (level & LOGLEVEL_DEBUG)
+        *m_stream << "[D] ";
+    *m_stream << line << "\n";
+    if (m_options & FLUSH)
+        m_stream->flush();
+}
+
+StdOutLog::StdOutLog(int mask, int options) : Log(mask, options)
+{
+    m_stream = &std::cout;
+}
+
+FileLog::FileLog(const std::string& filename, int mask, int options) : Log(mask, options)
+{
+    m_file = new std::ofstream(filename.c_str(), std::ios::out | std::ios::trunc);
+    if (!m_file->is_open())
+    {
+        delete m_file;
+        m_file = nullptr;
+    }
+    m_stream = m_file;
+}
+
+FileLog::~FileLog()
+{
+    if (m_file != nullptr)
+        m_file->close();
+    delete m_file;
+}
+
+LogDispatcher& LogDispatcher::getInstance()
+{
+    if (s_instance == nullptr)
+        s_instance = new LogDispatcher();
+    return *s_instance;
+}
+
+void LogDispatcher::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+LogDispatcher::~LogDispatcher()
+{
+    cleanup();
+}
+
+void LogDispatcher::addLog(const std::string& name, Log* log)
+{
+    auto it = m_logs.find(name);
+    if (it != m_logs.end())
+    {
+        delete it->second;
+        it->second = log;
+        return;
+    }
+    m_logs[name] = log;
+}
+
+void LogDispatcher::log(const char* line, int level)
+{
+    for (auto& entry : m_logs)
+        entry.second->write(line, level);
+}
+
+void LogDispatcher::cleanup()
+{
+    for (auto& entry : m_logs)
+        delete entry.second;
+    m_logs.clear();
+}
+
+namespace logging
+{
+void qualifiedName(const char* pretty, char* out, size_t n)
+{
+    if (n == 0)
+        return;
+    // The name ends at the parameter list: the first '(' outside template brackets.
+    const char* end = pretty;
+    int angle = 0;
+    for (; *end != '\0'; ++end)
+    {
+        if (*end == '<')
+            ++angle;
+        else if (*end == '>')
+            --angle;
+        else if (*end == '(' && angle <= 0)
+        {
+            // "operator()" keeps its own brackets
+            if (end - pretty >= 8 && std::strncmp(end - 8, "operator", 8) == 0 && end[1] == ')')
+            {
+                end += 1;
+                continue;
+            }
+            break;
+        }
+    }
+    // It starts after the last blank before it outside template brackets (the return type).
+    const char* begin = pretty;
+    angle = 0;
+    for (const char* p = end; p > pretty; --p)
+    {
+        char c = p[-1];
+        if (c == '>')
+            ++angle;
+        else if (c == '<')
+            --angle;
+        else if (c == ' ' && angle <= 0)
+        {
+            begin = p;
+            break;
+        }
+    }
+    size_t len = static_cast<size_t>(end - begin);
+    if (len >= n)
+        len = n - 1;
+    std::memcpy(out, begin, len);
+    out[len] = '\0';
+}
+
+void logLine(int level, const char* file, int line, const char* prettyFunction, const char* format, ...)
+{
+    char function[200];
+    qualifiedName(prettyFunction, function, sizeof(function));
+    char buffer[500];
+    int prefix = std::snprintf(buffer, sizeof(buffer), "%s:%i %s > ", file, line, function);
+    if (prefix < 0)
+        return;
+    if (static_cast<size_t>(prefix) < sizeof(buffer))
+    {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer + prefix, sizeof(buffer) - prefix, format, args);
+        va_end(args);
+    }
+    LogDispatcher::getInstance().log(buffer, level);
+}
+} // namespace logging

@@ -1,0 +1,93 @@
+#ifndef VELMORA_LOGGER_H
+#define VELMORA_LOGGER_H
+
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+
+enum LogLevel
+{
+    LOGLEVEL_ERROR = 0x1,
+    LOGLEVEL_WARNING = 0x10,
+    LOGLEVEL_INFO = 0x100,
+    LOGLEVEL_DEBUG = 0x1000,
+    LOGLEVEL_ALL = 0x1111,
+};
+
+/// A log sink: writes each accepted line with its level prefix.
+class Log
+{
+public:
+    enum Options
+    {
+        FLUSH = 0x4,
+    };
+
+    Log(int mask, int options) : m_mask(mask), m_options(options) {}
+    virtual ~Log() = default;
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    void write(const char* line, int level);
+
+protected:
+    int m_mask;
+    int m_options;
+    std::ostream* m_stream = nullptr;
+};
+
+class StdOutLog : public Log
+{
+public:
+    StdOutLog(int mask, int options);
+};
+
+/// Truncates the file; a file that cannot be opened leaves the sink silent.
+class FileLog : public Log
+{
+public:
+    FileLog(const std::string& filename, int mask, int options);
+    ~FileLog() override;
+
+private:
+    std::ofstream* m_file = nullptr;
+};
+
+/// Process-wide logger: hands each line to every sink in name order.
+class LogDispatcher
+{
+public:
+    static LogDispatcher& getInstance();
+    /// Deletes the instance; a later getInstance creates a new, empty one.
+    static void destroyInstance();
+
+    void addLog(const std::string& name, Log* log);
+    void log(const char* line, int level);
+    void cleanup();
+
+private:
+    LogDispatcher() = default;
+    ~LogDispatcher();
+
+    std::map<std::string, Log*> m_logs;
+    static LogDispatcher* s_instance;
+};
+
+namespace logging
+{
+/// Formats "<file>:<line> <function> > <message>" into a 500-character buffer and dispatches it.
+void logLine(int level, const char* file, int line, const char* prettyFunction, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+/// "void Foo::bar(int) const" -> "Foo::bar"; writes into out (size n).
+void qualifiedName(const char* prettyFunction, char* out, size_t n);
+} // namespace logging
+
+// The message format must be a literal: outside text only ever goes in as a "%s" argument.
+#define LOG_ERROR(...) ::logging::logLine(LOGLEVEL_ERROR, __FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
+#define LOG_WARNING(...) ::logging::logLine(LOGLEVEL_WARNING, __FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
+#define LOG_INFO(...) ::logging::logLine(LOGLEVEL_INFO, __FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
+#define LOG_DEBUG(...) ::logging::logLine(LOGLEVEL_DEBUG, __FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
+
+#endif

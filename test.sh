@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up (packages, build) and runs every test: the sanitizer build of the
+# game logic, the fuzzers for a bounded time, a benchmark smoke run, then the
+# whole test suite.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
+cd "$ROOT"
+export LANG=C.UTF-8 ALSOFT_DRIVERS=null
+
+echo "== sanitizer build (ASan + UBSan) of the game logic"
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_CLIENT=OFF -DVELMORA_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
+
+if ls fuzz/*_fuzzer.cpp >/dev/null 2>&1; then
+  echo "== fuzzers"
+  configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELMORA_FUZZ=ON -DVELMORA_CLIENT=OFF -DVELMORA_BENCH=OFF
+  for f in fuzz/*_fuzzer.cpp; do
+    name="$(basename "$f" .cpp)"
+    corpus="fuzz/corpus/$name"
+    mkdir -p "$corpus" build-fuzz/work/$name
+    (cd build-fuzz/work/$name && "$ROOT/build-fuzz/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-20}" \
+      -rss_limit_mb=2048 -print_final_stats=0 "$ROOT/$corpus" 2>&1 | tail -n 3)
+  done
+fi
+
+echo "== build"
+configure_and_build build
+if [ -x build/bench/core_benchmarks ]; then
+  echo "== benchmark smoke run"
+  build/bench/core_benchmarks --benchmark_min_time=0.01 >/dev/null
+fi
+
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
