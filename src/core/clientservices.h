@@ -1,0 +1,36 @@
+#ifndef VELMORA_CLIENTSERVICES_H
+#define VELMORA_CLIENTSERVICES_H
+
+#include <string>
+
+/// What the game logic asks of the client: sound, music, graphics, windows and
+/// developer tools. The client installs its own implementation at start-up; a
+/// headless program keeps this default, which only remembers values.
+class ClientServices
+{
+public:
+    virtual ~ClientServices() = default;
+
+    virtual void setMusicVolume(float volume) { m_musicVolume = volume; }
+    virtual float getMusicVolume() const { return m_musicVolume; }
+    virtual void stopMusic() {}
+    virtual void setSoundVolume(float volume) { m_soundVolume = volume; }
+    virtual float getSoundVolume() const { return m_soundVolume; }
+
+    /// The graphic type (render info or mesh) shown for an object type.
+    virtual void registerGraphicMapping(const std::string& /*objectType*/, const std::string& /*graphicType*/) {}
+    /// The image shown for an item subtype in the item windows.
+    virtual void registerItemImage(const std::string& /*subtype*/, const std::string& /*image*/) {}
+    /// Makes a content-editor component refill its lists.
+    virtual void markEditorComponentDirty(const std::string& /*component*/) {}
+
+    static ClientServices& get();
+    /// Takes ownership; null restores the default.
+    static void install(ClientServices* services);
+
+private:
+    float m_musicVolume = 1.0f;
+    float m_soundVolume = 1.0f;
+};
+
+#endif
