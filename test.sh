@@ -29,7 +29,8 @@ echo "== build"
 configure_and_build build
 if [ -x build/bench/core_benchmarks ]; then
   echo "== benchmark smoke run"
-  build/bench/core_benchmarks --benchmark_min_time=0.01 >/dev/null
+  build/bench/core_benchmarks --benchmark_min_time=0.01 >build/benchmark-smoke.log 2>&1 ||
+    { cat build/benchmark-smoke.log; exit 1; }
 fi
 
 echo "== tests"
