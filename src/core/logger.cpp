@@ -71,12 +71,14 @@ void LogDispatcher::addLog(const std::string& name, Log* log)
     if (it != m_logs.end())
     {
         // Registering the same sink again must not delete it.
-        if (it->second != log)
-            delete it->second;
-        it->second = log;
-        return;
+        if (it->second == log)
+            return;
+        delete it->second;
+        m_logs.erase(it);
     }
-    m_logs[name] = log;
+    // A null sink only removes the old one.
+    if (log != nullptr)
+        m_logs[name] = log;
 }
 
 void LogDispatcher::log(const char* line, int level)

@@ -188,6 +188,11 @@ TEST_F(LoggerTest, SinkUnderTheSameNameReplacesTheOld)
     dispatcher().addLog("again", same);
     dispatcher().log("x", LOGLEVEL_INFO);
     EXPECT_EQ("[I] hello\n[I] x\n[I] x\n", second.str());
+
+    // a null sink removes the one under its name
+    dispatcher().addLog("again", nullptr);
+    dispatcher().log("y", LOGLEVEL_INFO);
+    EXPECT_EQ("[I] hello\n[I] x\n[I] x\n[I] y\n", second.str());
 }
 
 TEST_F(LoggerTest, UnopenableFileStaysSilentAndOthersStillWrite)
