@@ -1,21 +1,14 @@
 #include "gettext.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "translatablestring.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <sstream>
 
 namespace
 {
-class StringLog : public Log
-{
-public:
-    explicit StringLog(std::ostream& out) : Log(LOGLEVEL_ALL, 0) { m_stream = &out; }
-};
-
 // Catalogues of tests/data/po: "menu" in de and it, "velmora" in de.
 class GettextTest : public ::testing::Test
 {
@@ -26,7 +19,6 @@ protected:
         Gettext::setLocale("en");
         Gettext::getLocaleChanged();
     }
-    void TearDown() override { LogDispatcher::destroyInstance(); }
 };
 
 TranslatableString menuText(const std::string& text, const std::vector<std::string>& args = {})
@@ -76,14 +68,13 @@ TEST_F(GettextTest, DomainsAreSeparate)
 
 TEST_F(GettextTest, UnknownLanguageIsNotTakenOver)
 {
-    std::ostringstream out;
-    LogDispatcher::getInstance().addLog("test", new StringLog(out));
+    LogCapture log;
     Gettext::setLocale("de");
     Gettext::getLocaleChanged();
     Gettext::setLocale("fr");
     EXPECT_EQ("de", Gettext::getLocale());
     EXPECT_FALSE(Gettext::getLocaleChanged());
-    EXPECT_NE(std::string::npos, out.str().find("Gettext::setLocale > Could not change locale to fr\n")) << out.str();
+    EXPECT_NE(std::string::npos, log.text().find("Gettext::setLocale > Could not change locale to fr\n")) << log.text();
 }
 
 TEST_F(GettextTest, SameLocaleAgainChangesNothing)

@@ -1,3 +1,4 @@
+#include "logcapture.h"
 #include "logger.h"
 #include "stdstreamconv.h"
 
@@ -12,12 +13,6 @@
 
 namespace
 {
-class StringLog : public Log
-{
-public:
-    explicit StringLog(std::ostream& out, int mask = LOGLEVEL_ALL) : Log(mask, FLUSH) { m_stream = &out; }
-};
-
 struct Probe
 {
     void member() { LOG_ERROR("value %d", 7); }
@@ -120,7 +115,7 @@ TEST_F(LoggerTest, MemberFunctionLineReachesFileBeforeStdout)
 TEST_F(LoggerTest, LineCarriesFileLineAndQualifiedFunction)
 {
     std::ostringstream out;
-    dispatcher().addLog("test", new StringLog(out));
+    dispatcher().addLog("test", new StreamLog(out));
     Probe().member();
     const std::string line = out.str();
     EXPECT_EQ(0u, line.find("[E] tests/core/logger_test.cpp:"));
@@ -130,7 +125,7 @@ TEST_F(LoggerTest, LineCarriesFileLineAndQualifiedFunction)
 TEST_F(LoggerTest, LongLineIsCutAt499Characters)
 {
     std::ostringstream out;
-    dispatcher().addLog("test", new StringLog(out));
+    dispatcher().addLog("test", new StreamLog(out));
     const std::string message(600, 'x');
     LOG_WARNING("%s", message.c_str());
     const std::string text = out.str();
@@ -166,7 +161,7 @@ TEST_F(LoggerTest, PrefixesAndMasks)
     for (const Case& c : cases)
     {
         std::ostringstream out;
-        StringLog log(out, c.mask);
+        StreamLog log(out, c.mask);
         log.write("line", c.level);
         EXPECT_EQ(c.expected, out.str()) << "mask " << c.mask << " level " << c.level;
     }
@@ -176,14 +171,14 @@ TEST_F(LoggerTest, SinkUnderTheSameNameReplacesTheOld)
 {
     std::ostringstream first;
     std::ostringstream second;
-    dispatcher().addLog("stdout", new StringLog(first));
-    dispatcher().addLog("stdout", new StringLog(second));
+    dispatcher().addLog("stdout", new StreamLog(first));
+    dispatcher().addLog("stdout", new StreamLog(second));
     dispatcher().log("hello", LOGLEVEL_INFO);
     EXPECT_EQ("", first.str());
     EXPECT_EQ("[I] hello\n", second.str());
 
     // registering the very same sink again keeps it alive
-    Log* same = new StringLog(second);
+    Log* same = new StreamLog(second);
     dispatcher().addLog("again", same);
     dispatcher().addLog("again", same);
     dispatcher().log("x", LOGLEVEL_INFO);
@@ -199,7 +194,7 @@ TEST_F(LoggerTest, UnopenableFileStaysSilentAndOthersStillWrite)
 {
     std::ostringstream out;
     dispatcher().addLog("logfile", new FileLog("/nonexistent-dir/velmora.log", LOGLEVEL_ALL, Log::FLUSH));
-    dispatcher().addLog("test", new StringLog(out));
+    dispatcher().addLog("test", new StreamLog(out));
     dispatcher().log("still here", LOGLEVEL_ERROR);
     EXPECT_EQ("[E] still here\n", out.str());
 }
@@ -207,7 +202,7 @@ TEST_F(LoggerTest, UnopenableFileStaysSilentAndOthersStillWrite)
 TEST_F(LoggerTest, NothingIsWrittenAfterCleanup)
 {
     std::ostringstream out;
-    dispatcher().addLog("test", new StringLog(out));
+    dispatcher().addLog("test", new StreamLog(out));
     dispatcher().cleanup();
     dispatcher().log("gone", LOGLEVEL_ERROR);
     EXPECT_EQ("", out.str());

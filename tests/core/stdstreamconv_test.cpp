@@ -1,4 +1,4 @@
-#include "logger.h"
+#include "logcapture.h"
 #include "stdstreamconv.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <sstream>
-
-namespace
-{
-class StringLog : public Log
-{
-public:
-    explicit StringLog(std::ostream& out) : Log(LOGLEVEL_ALL, 0) { m_stream = &out; }
-};
-} // namespace
 
 TEST(StdStreamConvTest, WritesTheDocumentedTextAndReadsItBack)
 {
@@ -184,14 +175,12 @@ TEST(StdStreamConvTest, RemainingCountsCharactersLeft)
 
 TEST(StdStreamConvTest, BitOperationsAreRefusedWithOneErrorLine)
 {
-    std::ostringstream out;
-    LogDispatcher::getInstance().addLog("test", new StringLog(out));
+    LogCapture log;
     std::stringstream stream("1 2 ");
     StdStreamConv cv(&stream);
     EXPECT_EQ(0, cv.readBits());
     EXPECT_EQ(0, cv.writeBits());
-    LogDispatcher::destroyInstance();
-    const std::string text = out.str();
+    const std::string text = log.text();
     EXPECT_NE(std::string::npos, text.find("StdStreamConv::readBits > readBits is  not supported by StdStreamConv\n"));
     EXPECT_NE(std::string::npos,
               text.find("StdStreamConv::writeBits > writeBits is  not supported by StdStreamConv\n"));
