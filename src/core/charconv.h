@@ -39,6 +39,17 @@ public:
     virtual float getDelay() = 0;
     virtual void writeNewline() {}
 
+    /// A whole byte written where a bool stands (a packet header's content type):
+    /// the packet form writes the byte, the text form its unsigned number.
+    virtual void writeByte(unsigned char b) { writeChar(static_cast<char>(b)); }
+    /// Reads what writeByte wrote; 0 after a failed read.
+    virtual void readByte(unsigned char& b)
+    {
+        char c = 0;
+        readChar(c);
+        b = failed() ? 0 : static_cast<unsigned char>(c);
+    }
+
     /// True once a read ran past the end of the data or found no value:
     /// lets readers refuse truncated records.
     virtual bool failed() const { return false; }

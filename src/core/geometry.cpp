@@ -41,7 +41,11 @@ float Vector::distanceTo(const Vector& point) const
 
 float Vector::angle(const Vector& other) const
 {
-    float c = (*this * other) / (getLength() * other.getLength());
+    float lengths = getLength() * other.getLength();
+    // A zero vector has no direction: 0 rather than a NaN that spreads.
+    if (lengths == 0.0f)
+        return 0.0f;
+    float c = (*this * other) / lengths;
     // Rounding can push parallel vectors just outside [-1, 1].
     c = std::clamp(c, -1.0f, 1.0f);
     return std::acos(c);
@@ -50,6 +54,9 @@ float Vector::angle(const Vector& other) const
 float Line::getDistance(const Vector& point) const
 {
     Vector d = m_end - m_start;
+    // A segment whose ends coincide is a point (the projection would divide by 0).
+    if (d.m_x == 0.0f && d.m_y == 0.0f)
+        return (point - m_start).getLength();
     if ((point - m_start) * d < 0)
         return (point - m_start).getLength();
     if ((m_end - point) * d < 0)
@@ -166,6 +173,9 @@ Vector Shape::getAxisExtent() const
 
 bool Shape::intersectsLine(const Line& line) const
 {
+    // A segment whose ends coincide meets nothing.
+    if (line.m_start == line.m_end)
+        return false;
     float dist = line.getDistance(m_center);
     if (dist < getInnerRadius())
         return true;

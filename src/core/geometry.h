@@ -18,7 +18,7 @@ struct Vector
     /// Removes the component along dir.
     void normalPartTo(const Vector& dir);
     float distanceTo(const Vector& point) const;
-    /// Unsigned angle 0..pi between the two vectors.
+    /// Unsigned angle 0..pi between the two vectors; 0 when either is zero.
     float angle(const Vector& other) const;
 
     Vector operator+(const Vector& o) const { return Vector(m_x + o.m_x, m_y + o.m_y); }
@@ -57,6 +57,7 @@ struct Line
     Line() = default;
     Line(const Vector& start, const Vector& end) : m_start(start), m_end(end) {}
 
+    /// Distance to the segment; for a segment whose ends coincide, to that point.
     float getDistance(const Vector& point) const;
 };
 

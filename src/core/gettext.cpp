@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 std::string Gettext::s_locale;
 bool Gettext::s_changed = false;
@@ -14,13 +15,26 @@ std::map<std::string, int> Gettext::s_languages;
 namespace
 {
 const char* const TEXT_DOMAINS[] = {
-    "defend_rareredarad", "fortify_rareredarad", "goblin_raid",
-    "herb_collector",     "vudiveriduzer",       "maylons_grave",
-    "menu",               "rescue_willard",      "rob_the_robber",
-    "scout",              "velmora",             "testquest",
-    "the_ambush_of_the_undead", "the_ambush",   "the_besieged_farm",
-    "the_goblinslayer",   "the_poolmonster",     "the_trader",
-    "tools",              "tutorial",
+    "defend_rareredarad",
+    "fortify_rareredarad",
+    "goblin_raid",
+    "herb_collector",
+    "vudiveriduzer",
+    "maylons_grave",
+    "menu",
+    "rescue_willard",
+    "rob_the_robber",
+    "scout",
+    "velmora",
+    "testquest",
+    "the_ambush_of_the_undead",
+    "the_ambush",
+    "the_besieged_farm",
+    "the_goblinslayer",
+    "the_poolmonster",
+    "the_trader",
+    "tools",
+    "tutorial",
 };
 
 // The user's language from the environment, as gettext itself would pick it.
@@ -40,26 +54,32 @@ std::string systemLanguage()
     return "";
 }
 
-// LANGUAGE is ignored in the plain C locale: make sure messages use a real one.
-void ensureMessageLocale()
+bool isPlainLocale(const char* name)
 {
-    const char* current = std::setlocale(LC_MESSAGES, nullptr);
-    if (current != nullptr && std::string(current) != "C" && std::string(current) != "POSIX")
-        return;
-    if (std::setlocale(LC_MESSAGES, "") != nullptr)
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+// gettext ignores LANGUAGE while the messages locale is "C": make it a real
+// (UTF-8) locale. Only LC_MESSAGES changes; LC_NUMERIC must stay "C" so that
+// numbers in data files keep parsing. True when a usable locale is set.
+bool ensureMessageLocale()
+{
+    if (!isPlainLocale(std::setlocale(LC_MESSAGES, nullptr)))
+        return true;
+    if (std::setlocale(LC_MESSAGES, "") != nullptr && !isPlainLocale(std::setlocale(LC_MESSAGES, nullptr)))
+        return true;
+    for (const char* fallback : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
     {
-        current = std::setlocale(LC_MESSAGES, nullptr);
-        if (current != nullptr && std::string(current) != "C" && std::string(current) != "POSIX")
-            return;
+        if (std::setlocale(LC_MESSAGES, fallback) != nullptr)
+            return true;
     }
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
+    return false;
 }
 } // namespace
 
 void Gettext::init(const std::string& localeFolder)
 {
-    s_languages = {{"en", 1033}, {"de", 1031}, {"it", 1040}, {"pl", 1045},
-                   {"pt", 2070}, {"ru", 1049}, {"uk", 1058}};
+    s_languages = {{"en", 1033}, {"de", 1031}, {"it", 1040}, {"pl", 1045}, {"pt", 2070}, {"ru", 1049}, {"uk", 1058}};
     ensureMessageLocale();
     for (const char* domain : TEXT_DOMAINS)
     {
@@ -91,9 +111,9 @@ void Gettext::setLocale(const char* locale)
     {
         LOG_DEBUG("Could not change locale to %s", code.c_str());
     }
-    // gettext caches translations until the domain is selected again
-    const char* domain = textdomain(nullptr);
-    textdomain(domain != nullptr ? domain : "menu");
+    // gettext keeps looked-up translations until the domain is selected again
+    std::string domain = textdomain(nullptr) != nullptr ? textdomain(nullptr) : "menu";
+    textdomain(domain.c_str());
 }
 
 bool Gettext::setWinThreadLocale(const std::string& code)
@@ -101,8 +121,8 @@ bool Gettext::setWinThreadLocale(const std::string& code)
     if (s_languages.find(code) == s_languages.end())
         return false;
     LOG_DEBUG("Setting locale to : %s", code.c_str());
-    ensureMessageLocale();
-    return true;
+    // The language itself travels in LANGUAGE; the messages locale only has to let it through.
+    return ensureMessageLocale();
 }
 
 bool Gettext::getLocaleChanged()

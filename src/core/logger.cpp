@@ -70,11 +70,15 @@ void LogDispatcher::addLog(const std::string& name, Log* log)
     auto it = m_logs.find(name);
     if (it != m_logs.end())
     {
+        // Registering the same sink again must not delete it.
+        if (it->second == log)
+            return;
         delete it->second;
-        it->second = log;
-        return;
+        m_logs.erase(it);
     }
-    m_logs[name] = log;
+    // A null sink only removes the old one.
+    if (log != nullptr)
+        m_logs[name] = log;
 }
 
 void LogDispatcher::log(const char* line, int level)
@@ -92,12 +96,22 @@ void LogDispatcher::cleanup()
 
 namespace logging
 {
+namespace
+{
+bool isIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+} // namespace
+
 void qualifiedName(const char* pretty, char* out, size_t n)
 {
     if (n == 0)
         return;
     // The name ends at the parameter list: the first '(' outside template brackets.
+    // An operator's symbol ("operator<", "operator()", "operator bool") belongs to the name.
     const char* end = pretty;
+    const char* tail = nullptr;
     int angle = 0;
     for (; *end != '\0'; ++end)
     {
@@ -106,20 +120,24 @@ void qualifiedName(const char* pretty, char* out, size_t n)
         else if (*end == '>')
             --angle;
         else if (*end == '(' && angle <= 0)
+            break;
+        else if (angle <= 0 && std::strncmp(end, "operator", 8) == 0 && !isIdentifierChar(end[8]) &&
+                 (end == pretty || !isIdentifierChar(end[-1])))
         {
-            // "operator()" keeps its own brackets
-            if (end - pretty >= 8 && std::strncmp(end - 8, "operator", 8) == 0 && end[1] == ')')
-            {
-                end += 1;
-                continue;
-            }
+            tail = end;
+            end += 8;
+            if (end[0] == '(' && end[1] == ')')
+                end += 2;
+            while (*end != '\0' && *end != '(')
+                ++end;
             break;
         }
     }
     // It starts after the last blank before it outside template brackets (the return type).
+    const char* scanFrom = (tail != nullptr) ? tail : end;
     const char* begin = pretty;
     angle = 0;
-    for (const char* p = end; p > pretty; --p)
+    for (const char* p = scanFrom; p > pretty; --p)
     {
         char c = p[-1];
         if (c == '>')

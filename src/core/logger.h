@@ -62,6 +62,7 @@ public:
     /// Deletes the instance; a later getInstance creates a new, empty one.
     static void destroyInstance();
 
+    /// Takes ownership; a sink already under that name is deleted (null only removes it).
     void addLog(const std::string& name, Log* log);
     void log(const char* line, int level);
     void cleanup();

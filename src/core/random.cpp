@@ -15,10 +15,10 @@ void Random::srand(unsigned int seed)
 
 int Random::randi(int n)
 {
-    return static_cast<int>(static_cast<float>(rand()) / 32768.0f * static_cast<float>(n));
+    return static_cast<int>(static_cast<float>(Random::rand()) / 32768.0f * static_cast<float>(n));
 }
 
 float Random::randomFloat()
 {
-    return static_cast<float>(rand()) / 32768.0f;
+    return static_cast<float>(Random::rand()) / 32768.0f;
 }

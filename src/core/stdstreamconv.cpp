@@ -2,6 +2,7 @@
 
 #include "logger.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,11 +11,13 @@ StdStreamConv::StdStreamConv(std::iostream* stream) : m_stream(stream) {}
 
 std::string StdStreamConv::formatFloat(float f)
 {
+    // Six digits lose experience points above 10^6 and exact positions: add
+    // digits until the text reads back to the same value.
     char buf[64];
     for (int precision = 6; precision <= 9; ++precision)
     {
         std::snprintf(buf, sizeof(buf), "%.*g", precision, static_cast<double>(f));
-        if (std::strtof(buf, nullptr) == f || f != f)
+        if (f != f || std::strtof(buf, nullptr) == f)
             break;
     }
     return buf;
@@ -26,7 +29,7 @@ std::string StdStreamConv::formatDouble(double d)
     for (int precision = 6; precision <= 17; ++precision)
     {
         std::snprintf(buf, sizeof(buf), "%.*g", precision, d);
-        if (std::strtod(buf, nullptr) == d || d != d)
+        if (d != d || std::strtod(buf, nullptr) == d)
             break;
     }
     return buf;
@@ -34,7 +37,12 @@ std::string StdStreamConv::formatDouble(double d)
 
 void StdStreamConv::writeBool(bool b)
 {
-    *m_stream << static_cast<unsigned>(static_cast<unsigned char>(b)) << " ";
+    writeByte(b ? 1 : 0);
+}
+
+void StdStreamConv::writeByte(unsigned char b)
+{
+    *m_stream << static_cast<unsigned>(b) << " ";
 }
 
 void StdStreamConv::writeChar(char c)
@@ -87,42 +95,56 @@ void StdStreamConv::writeBytes(const char* data, int count)
         m_stream->write(data, count);
 }
 
-void StdStreamConv::readBool(bool& b)
+unsigned char StdStreamConv::readLowByte()
 {
     int i = 0;
     *m_stream >> i;
     if (m_stream->fail())
-        i = 0;
-    b = (static_cast<unsigned char>(i) != 0);
+        return 0;
+    return static_cast<unsigned char>(i);
+}
+
+template <typename T> void StdStreamConv::readNumber(T& value)
+{
+    T read{};
+    *m_stream >> read;
+    if (!m_stream->fail())
+        value = read;
+}
+
+void StdStreamConv::readBool(bool& b)
+{
+    b = readLowByte() != 0;
+}
+
+void StdStreamConv::readByte(unsigned char& b)
+{
+    b = readLowByte();
 }
 
 void StdStreamConv::readChar(char& c)
 {
-    int i = 0;
-    *m_stream >> i;
-    if (m_stream->fail())
-        i = 0;
-    c = static_cast<char>(i);
+    c = static_cast<char>(readLowByte());
 }
 
 void StdStreamConv::readShort(short& s)
 {
-    *m_stream >> s;
+    readNumber(s);
 }
 
 void StdStreamConv::readInt(int& i)
 {
-    *m_stream >> i;
+    readNumber(i);
 }
 
 void StdStreamConv::readFloat(float& f)
 {
-    *m_stream >> f;
+    readNumber(f);
 }
 
 void StdStreamConv::readDouble(double& d)
 {
-    *m_stream >> d;
+    readNumber(d);
 }
 
 void StdStreamConv::readString(std::string& s)
@@ -171,4 +193,22 @@ void StdStreamConv::writeNewline()
 bool StdStreamConv::failed() const
 {
     return m_stream->fail();
+}
+
+int StdStreamConv::remaining() const
+{
+    if (m_stream->fail())
+        return 0;
+    std::streambuf* buf = m_stream->rdbuf();
+    if (buf == nullptr)
+        return -1;
+    std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1))
+        return -1;
+    std::streampos end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+    buf->pubseekpos(here, std::ios::in);
+    if (end == std::streampos(-1) || end < here)
+        return -1;
+    std::streamoff left = end - here;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }

@@ -34,7 +34,11 @@ public:
     int writeBits() override;
     float getDelay() override { return 0.0f; }
     void writeNewline() override;
+    void writeByte(unsigned char b) override;
+    void readByte(unsigned char& b) override;
     bool failed() const override;
+    /// Characters left to read; -1 when the stream cannot seek.
+    int remaining() const override;
 
     std::iostream* getStream() { return m_stream; }
 
@@ -43,6 +47,11 @@ public:
     static std::string formatDouble(double d);
 
 private:
+    /// A decimal number's low byte; 0 when there is none.
+    unsigned char readLowByte();
+    /// Stream extraction that leaves the target unchanged when it fails.
+    template <typename T> void readNumber(T& value);
+
     std::iostream* m_stream;
 };
 

@@ -83,5 +83,10 @@ bool TranslatableString::fromString(CharConv* cv)
     m_args.resize(count);
     for (std::string& arg : m_args)
         cv->readString(arg);
-    return !cv->failed();
+    if (cv->failed())
+    {
+        m_args.clear();
+        return false;
+    }
+    return true;
 }

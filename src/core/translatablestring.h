@@ -29,7 +29,8 @@ public:
     int getLength() const;
 
     void toString(CharConv* cv) const;
-    /// Refuses an argument count outside 0..9 (the string then keeps no arguments).
+    /// False for an argument count outside 0..9 or data that ends early; the
+    /// string then keeps no arguments.
     bool fromString(CharConv* cv);
 
     bool operator==(const TranslatableString& o) const

@@ -1,0 +1,32 @@
+#ifndef VELMORA_LOGCAPTURE_H
+#define VELMORA_LOGCAPTURE_H
+
+#include "logger.h"
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+// A sink on any stream.
+class StreamLog : public Log
+{
+public:
+    explicit StreamLog(std::ostream& out, int mask = LOGLEVEL_ALL) : Log(mask, FLUSH) { m_stream = &out; }
+};
+
+// Collects every line logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { LogDispatcher::getInstance().addLog("capture", new StreamLog(m_out)); }
+    ~LogCapture() { LogDispatcher::getInstance().addLog("capture", nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string text() const { return m_out.str(); }
+
+private:
+    std::ostringstream m_out;
+};
+
+#endif
