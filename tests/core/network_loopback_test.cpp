@@ -2,6 +2,8 @@
 // driven through tools/netpeer on 127.0.0.1.
 
 #include "charconv.h"
+#include "clientcommand.h"
+#include "packetheader.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
