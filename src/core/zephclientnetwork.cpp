@@ -59,7 +59,7 @@ void ZEPHClientNetwork::update()
         ZEPHRawPacket* record = zephNextPacket();
         if (record == nullptr)
             break;
-        if (static_cast<uint32_t>(record->id) >= ZEPH_MSG_DATA)
+        if (zephIsData(record))
         {
             m_server.push(new ZEPHNetworkPacket(record));
             continue;

@@ -222,7 +222,7 @@ int zephPoll()
                 enet_packet_destroy(event.packet);
                 // Ids below 100 are never sent: a datagram that carries one is forged
                 // and must not pass for a connect or disconnect.
-                if (static_cast<uint32_t>(record->id) < ZEPH_MSG_DATA)
+                if (!zephIsData(record))
                 {
                     LOG_DEBUG("unknown id: %i", record->id);
                     zephPacketFree(record);
@@ -250,6 +250,11 @@ ZEPHRawPacket* zephNextPacket()
         s_queueTail = nullptr;
     record->next = nullptr;
     return record;
+}
+
+bool zephIsData(const ZEPHRawPacket* record)
+{
+    return static_cast<uint32_t>(record->id) >= ZEPH_MSG_DATA;
 }
 
 void zephSendToServer(ZEPHRawPacket* packet)

@@ -69,6 +69,8 @@ int zephIsConnected();
 int zephPoll();
 /// Oldest queued record, null when none; the caller frees it.
 ZEPHRawPacket* zephNextPacket();
+/// Whether a record carries data: an id of 100 or more, compared unsigned (so -1 is data).
+bool zephIsData(const ZEPHRawPacket* record);
 /// Sends the packet's id and bytes up to its position to the server, with its flags, on channel 0.
 void zephSendToServer(ZEPHRawPacket* packet);
 void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer);

@@ -53,7 +53,7 @@ void ZEPHServerNetwork::update()
         ZEPHRawPacket* record = zephNextPacket();
         if (record == nullptr)
             break;
-        if (static_cast<uint32_t>(record->id) >= ZEPH_MSG_DATA)
+        if (zephIsData(record))
         {
             handleData(record);
             continue;

@@ -177,23 +177,26 @@ template <typename Writer> std::string bodyHex(Writer write)
     return text;
 }
 
-std::string startServer(Peer& server)
-{
-    int line = server.waitFor("port ");
-    if (line < 0)
-        return "";
-    std::string out = server.output();
-    size_t at = out.find("port ");
-    return out.substr(at + 5, out.find('\n', at) - at - 5);
-}
 } // namespace
 
-TEST(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
+/// Starts a server with two slots and learns its port.
+class NetworkLoopbackTest : public ::testing::Test
 {
-    Peer server({"server", "2"});
-    ASSERT_TRUE(server.started());
-    std::string port = startServer(server);
-    ASSERT_FALSE(port.empty()) << server.output();
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.started());
+        int line = server.waitFor("port ");
+        ASSERT_GE(line, 0) << server.output();
+        port = server.line(line).substr(5);
+    }
+
+    Peer server{{"server", "2"}};
+    std::string port;
+};
+
+TEST_F(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
+{
 
     Peer first({"client", port});
     ASSERT_GE(first.waitFor("status 1"), 0) << first.output();
@@ -208,18 +211,15 @@ TEST(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
     EXPECT_GE(third.waitFor("connection timed out"), 0);
 
     // A reliable command arrives byte for byte.
+    ClientCommand click(COMMAND_GAMEFIELD_CLICK);
+    click.m_action = "attack";
+    click.m_goal = Vector(1.5f, -2.0f);
+    click.m_id = 7;
     std::string command = bodyHex(
-        [](CharConv& cv)
+        [&](CharConv& cv)
         {
-            cv.writeBool(true);
-            cv.writeShort(1);
-            cv.writeChar(100);
-            cv.writeString("attack");
-            cv.writeFloat(1.5f);
-            cv.writeFloat(-2.0f);
-            cv.writeInt(7);
-            cv.writeInt(-3);
-            cv.writeShort(0);
+            PacketHeader(PACKET_CLIENT_COMMAND, 1).toString(&cv);
+            click.toString(&cv);
         });
     first.command("send 1 " + command);
     EXPECT_GE(server.waitFor("recv 0 " + command), 0) << server.output();
@@ -254,12 +254,8 @@ TEST(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
     server.command("quit");
 }
 
-TEST(NetworkLoopbackTest, RefusedSlotGetsNoMoreData)
+TEST_F(NetworkLoopbackTest, RefusedSlotGetsNoMoreData)
 {
-    Peer server({"server", "2"});
-    ASSERT_TRUE(server.started());
-    std::string port = startServer(server);
-    ASSERT_FALSE(port.empty()) << server.output();
     Peer client({"client", port});
     ASSERT_GE(server.waitFor("login 0"), 0) << server.output();
     ASSERT_GE(client.waitFor("status 1"), 0) << client.output();
