@@ -53,29 +53,26 @@ void ZEPHClientNetwork::update()
 {
     if (!m_hostUp)
         return;
-    int count = zephPoll();
-    for (int i = 0; i < count; ++i)
-    {
-        ZEPHRawPacket* record = zephNextPacket();
-        if (record == nullptr)
-            break;
-        if (zephIsData(record))
+    zephPollEach(
+        [this](ZEPHRawPacket* record)
         {
-            m_server.push(new ZEPHNetworkPacket(record));
-            continue;
-        }
-        if (record->id == ZEPH_MSG_CONNECT)
-        {
-            LOG_DEBUG("connected to server");
-            m_server.setStatus(NET_CONNECTED);
-        }
-        else if (record->id == ZEPH_MSG_DISCONNECT)
-        {
-            LOG_DEBUG("connection timed out");
-            m_server.setStatus(NET_TIMEOUT);
-        }
-        zephPacketFree(record);
-    }
+            if (zephIsData(record))
+            {
+                m_server.push(new ZEPHNetworkPacket(record));
+                return;
+            }
+            if (record->id == ZEPH_MSG_CONNECT)
+            {
+                LOG_DEBUG("connected to server");
+                m_server.setStatus(NET_CONNECTED);
+            }
+            else if (record->id == ZEPH_MSG_DISCONNECT)
+            {
+                LOG_DEBUG("connection timed out");
+                m_server.setStatus(NET_TIMEOUT);
+            }
+            zephPacketFree(record);
+        });
 }
 
 void ZEPHClientNetwork::pushSlotMessage(NetworkPacket* data, int, int reliability)

@@ -69,6 +69,15 @@ int zephIsConnected();
 int zephPoll();
 /// Oldest queued record, null when none; the caller frees it.
 ZEPHRawPacket* zephNextPacket();
+/// Polls, then hands each record it queued to handle(record) in arrival order;
+/// handle owns the record.
+template <typename Handle> void zephPollEach(Handle handle)
+{
+    int count = zephPoll();
+    for (int i = 0; i < count; ++i)
+        if (ZEPHRawPacket* record = zephNextPacket())
+            handle(record);
+}
 /// Whether a record carries data: an id of 100 or more, compared unsigned (so -1 is data).
 bool zephIsData(const ZEPHRawPacket* record);
 /// Sends the packet's id and bytes up to its position to the server, with its flags, on channel 0.

@@ -47,25 +47,22 @@ void ZEPHServerNetwork::update()
 {
     if (!m_hostUp)
         return;
-    int count = zephPoll();
-    for (int i = 0; i < count; ++i)
-    {
-        ZEPHRawPacket* record = zephNextPacket();
-        if (record == nullptr)
-            break;
-        if (zephIsData(record))
+    zephPollEach(
+        [this](ZEPHRawPacket* record)
         {
-            handleData(record);
-            continue;
-        }
-        if (record->id == ZEPH_MSG_CONNECT)
-            handleConnect(record->peer);
-        else if (record->id == ZEPH_MSG_DISCONNECT)
-            handleDisconnect(record->peer);
-        else
-            LOG_DEBUG("unknown id: %i", record->id);
-        zephPacketFree(record);
-    }
+            if (zephIsData(record))
+            {
+                handleData(record);
+                return;
+            }
+            if (record->id == ZEPH_MSG_CONNECT)
+                handleConnect(record->peer);
+            else if (record->id == ZEPH_MSG_DISCONNECT)
+                handleDisconnect(record->peer);
+            else
+                LOG_DEBUG("unknown id: %i", record->id);
+            zephPacketFree(record);
+        });
 }
 
 void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
