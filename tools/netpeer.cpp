@@ -152,7 +152,7 @@ int runServer(int slots)
 
 int runClient(int port)
 {
-    ZEPHClientNetwork net;
+    ZEPHClientNetwork net("127.0.0.1");
     net.setVersion(DATA_VERSION);
     net.serverConnect("127.0.0.1", port);
     int shown = -100;

@@ -9,7 +9,8 @@
 #include <ctime>
 #include <thread>
 
-ZEPHClientNetwork::ZEPHClientNetwork() : m_hostUp(zephInitClient() != 0)
+ZEPHClientNetwork::ZEPHClientNetwork(const std::string& bindHost)
+    : m_hostUp(zephInitClient(bindHost.empty() ? nullptr : bindHost.c_str()) != 0)
 {
     if (!m_hostUp)
         LOG_ERROR("could not create the client host");

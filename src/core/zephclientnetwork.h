@@ -7,7 +7,8 @@
 class ZEPHClientNetwork : public ClientNetwork
 {
 public:
-    ZEPHClientNetwork();
+    /// bindHost: the local IPv4 address to send from; empty leaves it to the system.
+    explicit ZEPHClientNetwork(const std::string& bindHost = "");
     ~ZEPHClientNetwork() override;
 
     /// Releases the client host, connected or not.

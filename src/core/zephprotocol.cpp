@@ -134,14 +134,30 @@ void send(ZEPHRawPacket* packet, ENetPeer* peer)
     }
     enet_host_flush(s_host);
 }
+
+/// The local address to bind to: every address, or the given IPv4 address.
+bool bindAddress(ENetAddress& address, int port, const char* bindHost)
+{
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    if (bindHost != nullptr && enet_address_set_host_ip(&address, bindHost) != 0)
+    {
+        LOG_ERROR("invalid bind address %s", bindHost);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
-int zephInitClient()
+int zephInitClient(const char* bindHost)
 {
     destroyHost();
     if (!initialiseEnet())
         return 0;
-    return setUpHost(enet_host_create(nullptr, 1, 0, 7200, 1800)) ? 1 : 0;
+    ENetAddress address;
+    if (!bindAddress(address, 0, bindHost))
+        return 0;
+    return setUpHost(enet_host_create(bindHost != nullptr ? &address : nullptr, 1, 0, 7200, 1800)) ? 1 : 0;
 }
 
 int zephInitServer(int port, const char* bindHost)
@@ -150,13 +166,8 @@ int zephInitServer(int port, const char* bindHost)
     if (!initialiseEnet())
         return 0;
     ENetAddress address;
-    address.host = ENET_HOST_ANY;
-    address.port = static_cast<enet_uint16>(port);
-    if (bindHost != nullptr && enet_address_set_host_ip(&address, bindHost) != 0)
-    {
-        LOG_ERROR("invalid bind address %s", bindHost);
+    if (!bindAddress(address, port, bindHost))
         return 0;
-    }
     if (!setUpHost(enet_host_create(&address, 32, 0, 0, 0)))
     {
         LOG_ERROR("could not create the server host on port %i", port);

@@ -52,8 +52,9 @@ struct ZEPHRawPacket
 
 // Host and connection. One host exists per process, client or server.
 
-/// Creates the client host (1 peer, 7200 B/s in, 1800 B/s out); 1 on success, else 0.
-int zephInitClient();
+/// Creates the client host (1 peer, 7200 B/s in, 1800 B/s out); bindHost null
+/// leaves the local address to the system. 1 on success, else 0.
+int zephInitClient(const char* bindHost = nullptr);
 /// Creates the server host (32 peers) on the port; bindHost null means every
 /// local address. Port 0 picks a free port (see zephGetPort). 1 on success, else 0.
 int zephInitServer(int port, const char* bindHost = nullptr);

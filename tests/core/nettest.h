@@ -47,9 +47,10 @@ class RawClient
 public:
     explicit RawClient(int port)
     {
-        m_host = enet_host_create(nullptr, 1, 1, 0, 0);
         ENetAddress address;
         enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        m_host = enet_host_create(&address, 1, 1, 0, 0);
         address.port = static_cast<enet_uint16>(port);
         if (m_host != nullptr)
             m_peer = enet_host_connect(m_host, &address, 1, 0);

@@ -197,3 +197,20 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
     for (ZEPHRawPacket* r : records)
         zephPacketFree(r);
 }
+
+TEST(ZephProtocolTest, InitReplacesTheEarlierHost)
+{
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    int port = zephGetPort();
+    ASSERT_EQ(1, zephInitClient("127.0.0.1"));
+    EXPECT_NE(port, zephGetPort());
+    // The server's socket is closed: its port can be bound again.
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* again = enet_host_create(&address, 1, 1, 0, 0);
+    EXPECT_NE(nullptr, again);
+    if (again != nullptr)
+        enet_host_destroy(again);
+    zephShutdown();
+}
