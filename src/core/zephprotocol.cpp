@@ -87,6 +87,9 @@ ENetPeer* liveHandle(const ZEPHPeer* peer)
     if (peer == nullptr || peer->handle == nullptr || s_host == nullptr)
         return nullptr;
     ENetPeer* handle = peer->handle;
+    // A handle of an earlier host is not followed.
+    if (handle < s_host->peers || handle >= s_host->peers + s_host->peerCount)
+        return nullptr;
     if (handle->state == ENET_PEER_STATE_DISCONNECTED || handle->address.host != peer->host ||
         handle->address.port != peer->port)
         return nullptr;
