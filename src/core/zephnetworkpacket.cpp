@@ -1,5 +1,7 @@
 #include "zephnetworkpacket.h"
 
+#include "logger.h"
+#include "network.h"
 #include "zephprotocol.h"
 
 #include <cstring>
@@ -30,6 +32,52 @@ ZEPHNetworkPacket::ZEPHNetworkPacket(ZEPHRawPacket* raw) : m_raw(raw)
     m_version = zephPacketReadInt(m_raw);
     m_data = m_raw->buffer;
     m_length = m_raw->size;
+}
+
+ZEPHNetworkPacket* ZEPHNetworkPacket::create(int version)
+{
+    ZEPHNetworkPacket* packet = new ZEPHNetworkPacket();
+    packet->setVersion(version);
+    packet->writeInt(version);
+    return packet;
+}
+
+void ZEPHNetworkPacket::release(NetworkPacket* packet)
+{
+    if (packet == nullptr)
+        return;
+    ZEPHNetworkPacket* zeph = dynamic_cast<ZEPHNetworkPacket*>(packet);
+    if (zeph != nullptr)
+        zephPacketFree(zeph->getRawPacket());
+    else
+        LOG_ERROR("Tried to delete a NetworkPacket that is not a ZEPHNetworkPacket");
+    delete packet;
+}
+
+ZEPHRawPacket* ZEPHNetworkPacket::prepareSend(NetworkPacket* packet, int reliability)
+{
+    ZEPHNetworkPacket* zeph = dynamic_cast<ZEPHNetworkPacket*>(packet);
+    if (zeph == nullptr)
+    {
+        LOG_ERROR("Tried to send a NetworkPacket that is not a ZEPHNetworkPacket");
+        return nullptr;
+    }
+    int flags;
+    switch (reliability)
+    {
+        case NET_UNRELIABLE:
+            flags = ZEPH_FLAG_UNSEQUENCED;
+            break;
+        case NET_RELIABLE:
+        case NET_RELIABLE_ORDERED:
+            flags = ZEPH_FLAG_RELIABLE;
+            break;
+        default:
+            LOG_ERROR("invalid value for reliability");
+            return nullptr;
+    }
+    zephPacketSetFlags(zeph->getRawPacket(), flags);
+    return zeph->getRawPacket();
 }
 
 int ZEPHNetworkPacket::remaining() const

@@ -19,6 +19,16 @@ public:
     /// Received packet: the raw packet's position stands after the message id.
     explicit ZEPHNetworkPacket(ZEPHRawPacket* raw);
 
+    /// Outgoing packet with the whole prefix written: marker, send time, version.
+    static ZEPHNetworkPacket* create(int version);
+    /// Frees the packet's raw record and deletes the packet; a packet of another
+    /// kind is logged and only deleted.
+    static void release(NetworkPacket* packet);
+    /// The raw record of the packet with the transport flags for the
+    /// reliability set, or null (logged) for a packet of another kind or an
+    /// invalid reliability.
+    static ZEPHRawPacket* prepareSend(NetworkPacket* packet, int reliability);
+
     void writeBool(bool b) override;
     void writeChar(char c) override;
     void writeShort(short s) override;

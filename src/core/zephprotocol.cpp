@@ -1,7 +1,309 @@
 #include "zephprotocol.h"
 
+#include "logger.h"
+
+#include <enet/enet.h>
+
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+namespace
+{
+ENetHost* s_host = nullptr;
+/// Client only: the peer that stands for the server.
+ENetPeer* s_serverPeer = nullptr;
+int s_connected = 0;
+ZEPHRawPacket* s_queueHead = nullptr;
+ZEPHRawPacket* s_queueTail = nullptr;
+
+bool initialiseEnet()
+{
+    static bool s_initialised = false;
+    if (s_initialised)
+        return true;
+    if (enet_initialize() != 0)
+    {
+        LOG_ERROR("could not initialise ENet");
+        return false;
+    }
+    std::atexit(enet_deinitialize);
+    s_initialised = true;
+    return true;
+}
+
+void freeQueue()
+{
+    while (s_queueHead != nullptr)
+    {
+        ZEPHRawPacket* next = s_queueHead->next;
+        zephPacketFree(s_queueHead);
+        s_queueHead = next;
+    }
+    s_queueTail = nullptr;
+}
+
+void destroyHost()
+{
+    if (s_host != nullptr)
+    {
+        if (s_serverPeer != nullptr)
+            enet_peer_disconnect(s_serverPeer, 0);
+        else
+            for (size_t i = 0; i < s_host->peerCount; ++i)
+                enet_peer_disconnect(&s_host->peers[i], 0);
+        // Sends the disconnect requests now, so peers need not wait for a timeout.
+        enet_host_flush(s_host);
+        enet_host_destroy(s_host);
+        s_host = nullptr;
+    }
+    s_serverPeer = nullptr;
+    s_connected = 0;
+    freeQueue();
+}
+
+bool setUpHost(ENetHost* host)
+{
+    if (host == nullptr)
+        return false;
+    host->maximumPacketSize = ZEPH_MAX_PACKET_SIZE;
+    host->maximumWaitingData = ZEPH_MAX_WAITING_DATA;
+    s_host = host;
+    return true;
+}
+
+ZEPHPeer peerOf(ENetPeer* peer)
+{
+    ZEPHPeer result;
+    result.handle = peer;
+    result.host = peer->address.host;
+    result.port = peer->address.port;
+    return result;
+}
+
+/// The handle while it still belongs to the connection the copy was made of.
+ENetPeer* liveHandle(const ZEPHPeer* peer)
+{
+    if (peer == nullptr || peer->handle == nullptr || s_host == nullptr)
+        return nullptr;
+    ENetPeer* handle = peer->handle;
+    // A handle of an earlier host is not followed.
+    if (handle < s_host->peers || handle >= s_host->peers + s_host->peerCount)
+        return nullptr;
+    if (handle->state == ENET_PEER_STATE_DISCONNECTED || handle->address.host != peer->host ||
+        handle->address.port != peer->port)
+        return nullptr;
+    return handle;
+}
+
+void enqueue(ZEPHRawPacket* record)
+{
+    record->next = nullptr;
+    if (s_queueTail == nullptr)
+        s_queueHead = record;
+    else
+        s_queueTail->next = record;
+    s_queueTail = record;
+}
+
+ZEPHRawPacket* controlRecord(int id, ENetPeer* peer)
+{
+    ZEPHRawPacket* record = new ZEPHRawPacket();
+    record->id = id;
+    record->flags = ZEPH_FLAG_RELIABLE;
+    record->peer = peerOf(peer);
+    return record;
+}
+
+void send(ZEPHRawPacket* packet, ENetPeer* peer)
+{
+    int size = zephPacketDatagramSize(packet);
+    enet_uint32 flags = 0;
+    if (packet->flags & ZEPH_FLAG_RELIABLE)
+        flags |= ENET_PACKET_FLAG_RELIABLE;
+    if (packet->flags & ZEPH_FLAG_UNSEQUENCED)
+        flags |= ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* datagram = enet_packet_create(nullptr, size, flags);
+    if (datagram == nullptr)
+        return;
+    zephPacketToDatagram(packet, datagram->data);
+    if (enet_peer_send(peer, 0, datagram) < 0)
+    {
+        if (size > ZEPH_MAX_PACKET_SIZE)
+            LOG_ERROR("packet of %i bytes is larger than the limit of %i bytes, dropped", size, ZEPH_MAX_PACKET_SIZE);
+        if (datagram->referenceCount == 0)
+            enet_packet_destroy(datagram);
+        return;
+    }
+    enet_host_flush(s_host);
+}
+
+/// The local address to bind to: every address, or the given IPv4 address.
+bool bindAddress(ENetAddress& address, int port, const char* bindHost)
+{
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    if (bindHost != nullptr && enet_address_set_host_ip(&address, bindHost) != 0)
+    {
+        LOG_ERROR("invalid bind address %s", bindHost);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int zephInitClient(const char* bindHost)
+{
+    destroyHost();
+    if (!initialiseEnet())
+        return 0;
+    ENetAddress address;
+    if (!bindAddress(address, 0, bindHost))
+        return 0;
+    return setUpHost(enet_host_create(bindHost != nullptr ? &address : nullptr, 1, 0, 7200, 1800)) ? 1 : 0;
+}
+
+int zephInitServer(int port, const char* bindHost)
+{
+    destroyHost();
+    if (!initialiseEnet())
+        return 0;
+    ENetAddress address;
+    if (!bindAddress(address, port, bindHost))
+        return 0;
+    if (!setUpHost(enet_host_create(&address, 32, 0, 0, 0)))
+    {
+        LOG_ERROR("could not create the server host on port %i", port);
+        return 0;
+    }
+    return 1;
+}
+
+int zephGetPort()
+{
+    return s_host != nullptr ? s_host->address.port : 0;
+}
+
+int zephConnect(const char* hostName, int port)
+{
+    if (s_host == nullptr || hostName == nullptr)
+        return 0;
+    ENetAddress address;
+    if (enet_address_set_host(&address, hostName) != 0)
+        return 0;
+    address.port = static_cast<enet_uint16>(port);
+    ENetPeer* peer = enet_host_connect(s_host, &address, 0, 1);
+    if (peer == nullptr)
+        return 0;
+    s_serverPeer = peer;
+    return 1;
+}
+
+void zephShutdown()
+{
+    destroyHost();
+}
+
+int zephIsConnected()
+{
+    return s_connected;
+}
+
+int zephPoll()
+{
+    if (s_host == nullptr)
+        return 0;
+    int queued = 0;
+    ENetEvent event;
+    while (enet_host_service(s_host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+            case ENET_EVENT_TYPE_CONNECT:
+                s_connected = 1;
+                enqueue(controlRecord(ZEPH_MSG_CONNECT, event.peer));
+                ++queued;
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                s_connected = 0;
+                enqueue(controlRecord(ZEPH_MSG_DISCONNECT, event.peer));
+                ++queued;
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+            {
+                ZEPHRawPacket* record =
+                    zephPacketFromDatagram(event.packet->data, static_cast<int>(event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                // Ids below 100 are never sent: a datagram that carries one is forged
+                // and must not pass for a connect or disconnect.
+                if (!zephIsData(record))
+                {
+                    LOG_DEBUG("unknown id: %i", record->id);
+                    zephPacketFree(record);
+                    break;
+                }
+                record->peer = peerOf(event.peer);
+                enqueue(record);
+                ++queued;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return queued;
+}
+
+ZEPHRawPacket* zephNextPacket()
+{
+    ZEPHRawPacket* record = s_queueHead;
+    if (record == nullptr)
+        return nullptr;
+    s_queueHead = record->next;
+    if (s_queueHead == nullptr)
+        s_queueTail = nullptr;
+    record->next = nullptr;
+    return record;
+}
+
+bool zephIsData(const ZEPHRawPacket* record)
+{
+    return static_cast<uint32_t>(record->id) >= ZEPH_MSG_DATA;
+}
+
+void zephSendToServer(ZEPHRawPacket* packet)
+{
+    if (packet == nullptr || !s_connected || s_serverPeer == nullptr || s_host == nullptr)
+        return;
+    send(packet, s_serverPeer);
+}
+
+void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer)
+{
+    ENetPeer* handle = liveHandle(peer);
+    if (packet == nullptr || handle == nullptr)
+        return;
+    send(packet, handle);
+}
+
+void zephDisconnectPeer(const ZEPHPeer* peer)
+{
+    ENetPeer* handle = liveHandle(peer);
+    if (handle == nullptr)
+        return;
+    enet_peer_disconnect(handle, 0);
+    enet_host_flush(s_host);
+}
+
+void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source)
+{
+    *target = *source;
+}
+
+bool zephPeersEqual(const ZEPHPeer* a, const ZEPHPeer* b)
+{
+    return a->host == b->host && a->port == b->port;
+}
 
 ZEPHRawPacket* zephPacketCreate()
 {
@@ -26,7 +328,7 @@ void zephPacketReserve(ZEPHRawPacket* packet, int needed)
         return;
     int size = packet->size > 0 ? packet->size : 1;
     while (size < needed)
-        size *= 2;
+        size = size > INT_MAX / 2 ? needed : size * 2;
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size));
     if (packet->buffer != nullptr)
     {
@@ -43,6 +345,35 @@ void zephPacketFree(ZEPHRawPacket* packet)
         return;
     std::free(packet->buffer);
     delete packet;
+}
+
+ZEPHRawPacket* zephPacketFromDatagram(const unsigned char* data, int length)
+{
+    ZEPHRawPacket* record = new ZEPHRawPacket();
+    record->size = length > 0 ? length : 0;
+    record->buffer = static_cast<unsigned char*>(std::malloc(record->size > 0 ? record->size : 1));
+    if (record->size > 0)
+        std::memcpy(record->buffer, data, record->size);
+    record->flags = ZEPH_FLAG_RELIABLE;
+    record->id = zephPacketReadInt(record);
+    record->position = 4;
+    return record;
+}
+
+int zephPacketDatagramSize(const ZEPHRawPacket* packet)
+{
+    return packet->position + 4;
+}
+
+void zephPacketToDatagram(const ZEPHRawPacket* packet, unsigned char* out)
+{
+    uint32_t id = static_cast<uint32_t>(packet->id);
+    out[0] = static_cast<unsigned char>(id >> 24);
+    out[1] = static_cast<unsigned char>(id >> 16);
+    out[2] = static_cast<unsigned char>(id >> 8);
+    out[3] = static_cast<unsigned char>(id);
+    if (packet->position > 0)
+        std::memcpy(out + 4, packet->buffer, packet->position);
 }
 
 int zephPacketGetPosition(const ZEPHRawPacket* packet)

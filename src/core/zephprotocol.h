@@ -6,6 +6,7 @@
 struct _ENetPeer;
 
 /// Message ids: 1 and 2 are made locally from transport events and never sent.
+/// A received id of 100 or more (unsigned) counts as data.
 enum ZEPHMessageId
 {
     ZEPH_MSG_CONNECT = 1,
@@ -20,6 +21,21 @@ enum ZEPHPacketFlags
     ZEPH_FLAG_UNSEQUENCED = 2,
 };
 
+/// Largest datagram a host sends or accepts: a region snapshot with room to spare.
+constexpr int ZEPH_MAX_PACKET_SIZE = 4 * 1024 * 1024;
+/// Most data one peer may have waiting in the transport for reassembly or delivery.
+constexpr int ZEPH_MAX_WAITING_DATA = 8 * 1024 * 1024;
+
+/// A remote peer: the transport's handle and the IPv4 address and port it had
+/// when the handle was copied. The handle is only used while the address still
+/// matches, because the transport reuses its peer records for new connections.
+struct ZEPHPeer
+{
+    _ENetPeer* handle = nullptr;
+    uint32_t host = 0;
+    uint16_t port = 0;
+};
+
 /// A growable byte buffer with big-endian reads and writes; also the record of
 /// one received message.
 struct ZEPHRawPacket
@@ -29,16 +45,63 @@ struct ZEPHRawPacket
     /// While writing the capacity; for a received message its length.
     int size = 0;
     int flags = ZEPH_FLAG_RELIABLE;
-    _ENetPeer* peer = nullptr;
+    ZEPHPeer peer;
     unsigned char* buffer = nullptr;
     ZEPHRawPacket* next = nullptr;
 };
+
+// Host and connection. One host exists per process, client or server.
+
+/// Creates the client host (1 peer, 7200 B/s in, 1800 B/s out); bindHost null
+/// leaves the local address to the system. 1 on success, else 0.
+int zephInitClient(const char* bindHost = nullptr);
+/// Creates the server host (32 peers) on the port; bindHost null means every
+/// local address. Port 0 picks a free port (see zephGetPort). 1 on success, else 0.
+int zephInitServer(int port, const char* bindHost = nullptr);
+/// The port the host is bound to, 0 without a host.
+int zephGetPort();
+/// Starts connecting the client host to a host name or dotted IPv4 address; 1 when started.
+int zephConnect(const char* hostName, int port);
+/// Disconnects the server peer (client) or every peer (server), flushes that
+/// request, destroys the host and frees the records still queued.
+void zephShutdown();
+int zephIsConnected();
+/// Services the host without waiting until it has no event left; returns how many records it queued.
+int zephPoll();
+/// Oldest queued record, null when none; the caller frees it.
+ZEPHRawPacket* zephNextPacket();
+/// Polls, then hands each record it queued to handle(record) in arrival order;
+/// handle owns the record.
+template <typename Handle> void zephPollEach(Handle handle)
+{
+    int count = zephPoll();
+    for (int i = 0; i < count; ++i)
+        if (ZEPHRawPacket* record = zephNextPacket())
+            handle(record);
+}
+/// Whether a record carries data: an id of 100 or more, compared unsigned (so -1 is data).
+bool zephIsData(const ZEPHRawPacket* record);
+/// Sends the packet's id and bytes up to its position to the server, with its flags, on channel 0.
+void zephSendToServer(ZEPHRawPacket* packet);
+void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer);
+/// Asks the peer to disconnect (server); its disconnect event follows.
+void zephDisconnectPeer(const ZEPHPeer* peer);
+void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source);
+/// True when both have the same IPv4 address and port.
+bool zephPeersEqual(const ZEPHPeer* a, const ZEPHPeer* b);
 
 // Raw packet buffer.
 ZEPHRawPacket* zephPacketCreate();
 void zephPacketInit(ZEPHRawPacket* packet);
 void zephPacketReserve(ZEPHRawPacket* packet, int needed);
 void zephPacketFree(ZEPHRawPacket* packet);
+/// A received record from a whole datagram: id from its first 4 bytes (-1 when
+/// shorter), position 4, flags reliable; the bytes are copied.
+ZEPHRawPacket* zephPacketFromDatagram(const unsigned char* data, int length);
+/// Bytes of the datagram that sends this packet: 4 for the id, then the bytes up to the position.
+int zephPacketDatagramSize(const ZEPHRawPacket* packet);
+/// Writes those bytes to out (zephPacketDatagramSize bytes).
+void zephPacketToDatagram(const ZEPHRawPacket* packet, unsigned char* out);
 int zephPacketGetPosition(const ZEPHRawPacket* packet);
 int zephPacketGetId(const ZEPHRawPacket* packet);
 void zephPacketSetId(ZEPHRawPacket* packet, int id);

@@ -1,0 +1,139 @@
+#include "zephservernetwork.h"
+
+#include "logger.h"
+#include "zephnetworkpacket.h"
+
+ZEPHServerNetwork::ZEPHServerNetwork(int slotCount, const std::string& bindHost)
+    : ServerNetwork(slotCount), m_bindHost(bindHost)
+{
+}
+
+ZEPHServerNetwork::~ZEPHServerNetwork()
+{
+    ZEPHServerNetwork::kill();
+}
+
+int ZEPHServerNetwork::init(int port)
+{
+    m_hostUp = zephInitServer(port, m_bindHost.empty() ? nullptr : m_bindHost.c_str()) != 0;
+    return m_hostUp ? 0 : -1;
+}
+
+int ZEPHServerNetwork::getPort() const
+{
+    return m_hostUp ? zephGetPort() : 0;
+}
+
+void ZEPHServerNetwork::kill()
+{
+    if (m_hostUp)
+        zephShutdown();
+    m_hostUp = false;
+    ServerNetwork::kill();
+}
+
+int ZEPHServerNetwork::findSlot(const ZEPHPeer& peer) const
+{
+    for (int i = 0; i < m_slotCount; ++i)
+    {
+        const ZEPHNetworkSlot* slot = static_cast<const ZEPHNetworkSlot*>(m_slots[i]);
+        if (slot != nullptr && zephPeersEqual(&slot->getPeer(), &peer))
+            return i;
+    }
+    return -2;
+}
+
+void ZEPHServerNetwork::update()
+{
+    if (!m_hostUp)
+        return;
+    zephPollEach(
+        [this](ZEPHRawPacket* record)
+        {
+            if (zephIsData(record))
+            {
+                handleData(record);
+                return;
+            }
+            if (record->id == ZEPH_MSG_CONNECT)
+                handleConnect(record->peer);
+            else if (record->id == ZEPH_MSG_DISCONNECT)
+                handleDisconnect(record->peer);
+            else
+                LOG_DEBUG("unknown id: %i", record->id);
+            zephPacketFree(record);
+        });
+}
+
+void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
+{
+    int slot = findSlot(record->peer);
+    if (slot == -2)
+    {
+        LOG_ERROR("Received message from unknown sender");
+        zephPacketFree(record);
+        return;
+    }
+    // A slot the World has given up (for example a refused savegame) gets nothing more.
+    if (m_slots[slot]->getStatus() != NET_CONNECTED)
+    {
+        LOG_DEBUG("data for slot %i with status %i dropped", slot, m_slots[slot]->getStatus());
+        zephPacketFree(record);
+        return;
+    }
+    m_slots[slot]->push(new ZEPHNetworkPacket(record));
+}
+
+void ZEPHServerNetwork::handleConnect(const ZEPHPeer& peer)
+{
+    int slot = freeSlot();
+    if (slot < 0)
+    {
+        // Refused rather than left connected: it would hold a transport peer for
+        // ever while believing it is served.
+        LOG_DEBUG("no free slot, connection refused");
+        zephDisconnectPeer(&peer);
+        return;
+    }
+    m_slots[slot] = new ZEPHNetworkSlot(this, peer);
+    m_newLogins.push_back(slot);
+    LOG_DEBUG("connection accepted for slot %i", slot);
+}
+
+void ZEPHServerNetwork::handleDisconnect(const ZEPHPeer& peer)
+{
+    int slot = findSlot(peer);
+    if (slot < 0)
+        return;
+    LOG_DEBUG("slot %i disconnected", slot);
+    deleteSlot(slot);
+}
+
+void ZEPHServerNetwork::pushSlotMessage(NetworkPacket* data, int slot, int reliability)
+{
+    NetworkSlot* target = connectedSlot(slot);
+    if (target == nullptr)
+        return;
+    ZEPHRawPacket* raw = ZEPHNetworkPacket::prepareSend(data, reliability);
+    if (raw != nullptr)
+        zephSendToPeer(raw, &static_cast<ZEPHNetworkSlot*>(target)->getPeer());
+}
+
+NetworkPacket* ZEPHServerNetwork::createPacket()
+{
+    return ZEPHNetworkPacket::create(m_version);
+}
+
+void ZEPHServerNetwork::deallocatePacket(NetworkPacket* packet)
+{
+    ZEPHNetworkPacket::release(packet);
+}
+
+void ZEPHServerNetwork::kickSlot(int slot)
+{
+    NetworkSlot* target = connectedSlot(slot);
+    if (target == nullptr)
+        return;
+    zephDisconnectPeer(&static_cast<ZEPHNetworkSlot*>(target)->getPeer());
+    ServerNetwork::kickSlot(slot);
+}

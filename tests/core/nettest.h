@@ -1,0 +1,122 @@
+#ifndef VELMORA_TESTS_NETTEST_H
+#define VELMORA_TESTS_NETTEST_H
+
+// Helpers shared by the network tests.
+
+#include "logcapture.h"
+#include "zephnetworkpacket.h"
+#include "zephprotocol.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nettest
+{
+/// Whether the captured log holds the text.
+inline bool logged(const LogCapture& log, const std::string& text)
+{
+    return log.text().find(text) != std::string::npos;
+}
+
+/// The datagram that sending the packet puts on the wire.
+inline std::vector<unsigned char> datagramOf(const ZEPHRawPacket* raw)
+{
+    std::vector<unsigned char> bytes(zephPacketDatagramSize(raw));
+    zephPacketToDatagram(raw, bytes.data());
+    return bytes;
+}
+
+/// The packet a receiver builds from that datagram; release it with ZEPHNetworkPacket::release.
+inline ZEPHNetworkPacket* receive(const std::vector<unsigned char>& datagram)
+{
+    return new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size())));
+}
+
+inline ZEPHNetworkPacket* receive(ZEPHNetworkPacket* sent)
+{
+    return receive(datagramOf(sent->getRawPacket()));
+}
+
+/// A bare transport client on 127.0.0.1, beside the process's own host.
+class RawClient
+{
+public:
+    explicit RawClient(int port)
+    {
+        ENetAddress address;
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        m_host = enet_host_create(&address, 1, 1, 0, 0);
+        address.port = static_cast<enet_uint16>(port);
+        if (m_host != nullptr)
+            m_peer = enet_host_connect(m_host, &address, 1, 0);
+    }
+    ~RawClient()
+    {
+        if (m_host != nullptr)
+            enet_host_destroy(m_host);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    /// Services the host once without waiting; remembers what happened.
+    void service()
+    {
+        ENetEvent event;
+        while (m_host != nullptr && enet_host_service(m_host, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                m_connected = true;
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                m_disconnected = true;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                m_received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+
+    void send(const std::vector<unsigned char>& bytes)
+    {
+        enet_peer_send(m_peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(m_host);
+    }
+
+    void disconnect()
+    {
+        enet_peer_disconnect(m_peer, 0);
+        enet_host_flush(m_host);
+    }
+
+    bool connected() const { return m_connected; }
+    bool disconnected() const { return m_disconnected; }
+    const std::vector<std::vector<unsigned char>>& received() const { return m_received; }
+
+private:
+    ENetHost* m_host = nullptr;
+    ENetPeer* m_peer = nullptr;
+    bool m_connected = false;
+    bool m_disconnected = false;
+    std::vector<std::vector<unsigned char>> m_received;
+};
+
+/// Runs step every millisecond until it returns true or two seconds have passed.
+template <typename Step> bool within2s(Step step)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (step())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+} // namespace nettest
+
+#endif

@@ -1,0 +1,216 @@
+#include "nettest.h"
+#include "zephprotocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace nettest;
+
+namespace
+{
+using Bytes = std::vector<unsigned char>;
+
+struct RawPacket
+{
+    RawPacket() : p(zephPacketCreate()) {}
+    ~RawPacket() { zephPacketFree(p); }
+    ZEPHRawPacket* p;
+};
+
+struct Received
+{
+    explicit Received(const Bytes& bytes) : p(zephPacketFromDatagram(bytes.data(), static_cast<int>(bytes.size()))) {}
+    ~Received() { zephPacketFree(p); }
+    ZEPHRawPacket* p;
+};
+} // namespace
+
+TEST(ZephProtocolTest, BufferDoublesFromFiveBytes)
+{
+    struct Case
+    {
+        int bytes;
+        int size;
+    };
+    for (Case c : {Case{0, 5}, Case{5, 5}, Case{10, 10}, Case{11, 20}, Case{41, 80}})
+    {
+        RawPacket raw;
+        for (int i = 0; i < c.bytes; ++i)
+            zephPacketWriteByte(raw.p, i);
+        EXPECT_EQ(c.size, raw.p->size) << c.bytes << " bytes";
+        EXPECT_EQ(c.bytes, zephPacketGetPosition(raw.p));
+        for (int i = 0; i < c.bytes; ++i)
+            ASSERT_EQ(i, raw.p->buffer[i]);
+    }
+}
+
+TEST(ZephProtocolTest, WritesAreBigEndianAndReadBack)
+{
+    RawPacket raw;
+    zephPacketWriteByte(raw.p, 0x1FF);
+    zephPacketWriteShort(raw.p, -2);
+    zephPacketWriteInt(raw.p, 0x01020304);
+    zephPacketWriteDouble(raw.p, 0x9999999Au, 0x3FB99999u); // 0.1: low word with its top bit set
+    zephPacketWriteBytes(raw.p, "xy", 2);
+    Bytes expected{0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04, 0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A, 'x', 'y'};
+    ASSERT_EQ(Bytes(raw.p->buffer, raw.p->buffer + raw.p->position), expected);
+
+    raw.p->size = raw.p->position;
+    raw.p->position = 0;
+    EXPECT_EQ(255, zephPacketReadByte(raw.p));
+    EXPECT_EQ(65534, zephPacketReadShort(raw.p));
+    EXPECT_EQ(0x01020304, zephPacketReadInt(raw.p));
+    EXPECT_EQ(0.1, zephPacketReadDouble(raw.p));
+    char xy[2] = {};
+    zephPacketReadBytes(raw.p, xy, 2);
+    EXPECT_EQ('y', xy[1]);
+}
+
+TEST(ZephProtocolTest, ReadsPastTheEndGiveEndOfDataValues)
+{
+    Received rec({0, 0, 0, 100, 1, 2, 3});
+    ASSERT_EQ(100, zephPacketGetId(rec.p));
+    ASSERT_EQ(4, rec.p->position);
+    EXPECT_EQ(-1, zephPacketReadInt(rec.p)); // 3 bytes left
+    EXPECT_EQ(8, rec.p->position);
+    EXPECT_EQ(-1, zephPacketReadByte(rec.p));
+    EXPECT_EQ(9, rec.p->position);
+    EXPECT_EQ(-1, zephPacketReadShort(rec.p));
+    float f = zephPacketReadFloat(rec.p);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    EXPECT_EQ(0xFFFFFFFFu, bits);
+
+    Received shortOne({0, 0, 0, 100, 1, 2, 3});
+    char target[4] = {9, 9, 9, 9};
+    zephPacketReadBytes(shortOne.p, target, 4);
+    EXPECT_EQ(4, shortOne.p->position);
+    EXPECT_EQ(9, target[0]);
+    zephPacketReadBytes(shortOne.p, target, 3);
+    EXPECT_EQ(7, shortOne.p->position);
+    EXPECT_EQ(3, target[2]);
+}
+
+TEST(ZephProtocolTest, DatagramCarriesIdThenPayload)
+{
+    RawPacket raw;
+    zephPacketSetId(raw.p, ZEPH_MSG_DATA);
+    zephPacketWriteByte(raw.p, 7);
+    Bytes datagram(zephPacketDatagramSize(raw.p));
+    zephPacketToDatagram(raw.p, datagram.data());
+    EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 7}), datagram);
+
+    Received tiny({0xAB, 0xCD});
+    EXPECT_EQ(-1, tiny.p->id);
+    EXPECT_EQ(4, tiny.p->position);
+    EXPECT_EQ(2, tiny.p->size);
+    EXPECT_EQ(-1, zephPacketReadByte(tiny.p));
+}
+
+TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
+{
+    LogCapture log;
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    int port = zephGetPort();
+    ASSERT_GT(port, 0);
+
+    std::vector<ZEPHRawPacket*> records;
+    int polled = 0;
+    auto pollServer = [&]()
+    {
+        polled += zephPoll();
+        while (ZEPHRawPacket* r = zephNextPacket())
+            records.push_back(r);
+    };
+    {
+        RawClient a(port), b(port);
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                a.service();
+                b.service();
+                return a.connected() && b.connected() && records.size() == 2;
+            }));
+        a.send({0x12, 0x34});
+        a.send({0x00, 0x00, 0x00, 0x01, 0x17});       // forged connect
+        a.send({0x00, 0x00, 0x00, 0x02});             // forged disconnect
+        a.send({0x00, 0x00, 0x00, 0x64, 0x17, 0x00}); // data
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                a.service();
+                return records.size() == 4;
+            }));
+        b.disconnect();
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                b.service();
+                return records.size() == 5;
+            }));
+
+        std::vector<int> ids;
+        for (ZEPHRawPacket* r : records)
+            ids.push_back(r->id);
+        EXPECT_EQ(std::vector<int>({1, 1, -1, 100, 2}), ids);
+        EXPECT_EQ(5, polled);
+        EXPECT_EQ(4, records[2]->position);
+        EXPECT_EQ(2, records[2]->size);
+        EXPECT_EQ(6, records[3]->size);
+        // The data came from one client, the disconnect from the other.
+        EXPECT_TRUE(zephPeersEqual(&records[2]->peer, &records[3]->peer));
+        EXPECT_FALSE(zephPeersEqual(&records[2]->peer, &records[4]->peer));
+        EXPECT_TRUE(zephPeersEqual(&records[0]->peer, &records[4]->peer) ||
+                    zephPeersEqual(&records[1]->peer, &records[4]->peer));
+        EXPECT_TRUE(logged(log, "unknown id: 1\n"));
+        EXPECT_TRUE(logged(log, "unknown id: 2\n"));
+
+        // Sending to the remaining client: id 100 first, then the bytes.
+        ZEPHRawPacket* out = zephPacketCreate();
+        zephPacketSetId(out, ZEPH_MSG_DATA);
+        zephPacketWriteShort(out, 0x0102);
+        zephSendToPeer(out, &records[2]->peer);
+        zephPacketFree(out);
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                a.service();
+                return !a.received().empty();
+            }));
+        EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 0x01, 0x02}), a.received()[0]);
+
+        // Shutting down tells the client at once instead of letting it time out.
+        zephShutdown();
+        EXPECT_EQ(0, zephGetPort());
+        EXPECT_TRUE(within2s(
+            [&]()
+            {
+                a.service();
+                return a.disconnected();
+            }));
+    }
+    for (ZEPHRawPacket* r : records)
+        zephPacketFree(r);
+}
+
+TEST(ZephProtocolTest, InitReplacesTheEarlierHost)
+{
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    int port = zephGetPort();
+    ASSERT_EQ(1, zephInitClient("127.0.0.1"));
+    EXPECT_NE(port, zephGetPort());
+    // The server's socket is closed: its port can be bound again.
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* again = enet_host_create(&address, 1, 1, 0, 0);
+    EXPECT_NE(nullptr, again);
+    if (again != nullptr)
+        enet_host_destroy(again);
+    zephShutdown();
+}
