@@ -73,10 +73,11 @@ bool Event::checkCondition()
     return lua_toboolean(L, -1) != 0;
 }
 
-void Event::doEffect()
+bool Event::doEffect()
 {
     EventSystem::ScriptRun run;
     EventSystem::pushGettextDomain(m_domain);
-    EventSystem::executeCodeReference(m_effect);
+    bool ran = EventSystem::executeCodeReference(m_effect);
     EventSystem::popGettextDomain();
+    return ran;
 }

@@ -26,8 +26,9 @@ public:
 
     /// Runs the condition; no condition holds. Leaves the Lua stack as it was.
     bool checkCondition();
-    /// Runs the effect in the event's text domain. Leaves the Lua stack as it was.
-    void doEffect();
+    /// Runs the effect in the event's text domain; false when it failed in Lua.
+    /// Leaves the Lua stack as it was.
+    bool doEffect();
 
     int getCondition() const { return m_condition; }
     int getEffect() const { return m_effect; }

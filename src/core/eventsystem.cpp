@@ -514,10 +514,8 @@ bool EventSystem::executeEvent(Event* event)
         return false;
     // Condition and effect share one context.
     ScriptRun run;
-    if (!event->checkCondition())
-        return false;
-    event->doEffect();
-    return true;
+    // A failed effect counts as not run, so a once event stays for the next trigger.
+    return event->checkCondition() && event->doEffect();
 }
 
 void EventSystem::pushGettextDomain(const std::string& domain)

@@ -97,6 +97,7 @@ public:
     static void pushVector(lua_State* L, const Vector& v);
     static void getTranslatableString(lua_State* L, TranslatableString& text, int index);
 
+    /// The condition, then the effect when it holds; true when the effect ran without error.
     static bool executeEvent(Event* event);
 
     static void pushGettextDomain(const std::string& domain);

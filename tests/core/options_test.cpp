@@ -153,9 +153,9 @@ TEST_F(OptionsTest, AttributeValuesInsideTheirRangesOnly)
     };
     // Current values before each read: difficulty 2, shadow mode 1.
     const Case cases[] = {
-        {"<Gameplay difficulty=\"0\"/>", 2, 1},        {"<Gameplay difficulty=\"5\"/>", 2, 1},
-        {"<Gameplay difficulty=\"1\"/>", 1, 1},        {"<Gameplay/>", 2, 1},
-        {"<Graphic shadowMode=\"0\"/>", 2, 1},         {"<Graphic shadowMode=\"4\"/>", 2, 4},
+        {"<Gameplay difficulty=\"0\"/>", 2, 1}, {"<Gameplay difficulty=\"5\"/>", 2, 1},
+        {"<Gameplay difficulty=\"1\"/>", 1, 1}, {"<Gameplay/>", 2, 1},
+        {"<Graphic shadowMode=\"0\"/>", 2, 1},  {"<Graphic shadowMode=\"4\"/>", 2, 4},
         {"<Graphic shadowMode=\"x\"/>", 2, 1},
     };
     for (const Case& c : cases)
@@ -172,7 +172,7 @@ TEST_F(OptionsTest, AttributeValuesInsideTheirRangesOnly)
 TEST_F(OptionsTest, SavegameMustBeABareFileName)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"hero.sav", true}, {"", true}, {"../hero.sav", false}, {"/tmp/hero.sav", false},
+        {"hero.sav", true},       {"", true},    {"../hero.sav", false}, {"/tmp/hero.sav", false},
         {"save/hero.sav", false}, {"..", false},
     };
     for (const auto& c : cases)
@@ -292,7 +292,7 @@ TEST_F(OptionsTest, LuaValuesKeepTheStackBalanced)
         const char* value;
     };
     const Get gets[] = {
-        {"server_host", 1, "127.0.0.1"}, {"port", 1, "5331"}, {"difficulty", 1, "normal"},
+        {"server_host", 1, "127.0.0.1"}, {"port", 1, "5331"},      {"difficulty", 1, "normal"},
         {"text_speed", 1, "1"},          {"print_fps", 1, "true"}, {"missing", 0, nullptr},
     };
     for (const Get& g : gets)
@@ -318,10 +318,10 @@ TEST_F(OptionsTest, LuaValuesKeepTheStackBalanced)
         bool taken;
     };
     const Set sets[] = {
-        {"difficulty", "'insane'", true},  {"difficulty", "'Hard'", false},   {"port", "5332.9", true},
-        {"port", "'6000'", true},          {"port", "{}", false},             {"server_host", "'10.0.0.1'", true},
-        {"text_speed", "2.5", true},       {"cap_fps", "'false'", true},      {"restrict_camera", "false", false},
-        {"my option", "'x'", false},       {"1st", "'x'", false},             {"max-zoom.far", "20", true},
+        {"difficulty", "'insane'", true}, {"difficulty", "'Hard'", false}, {"port", "5332.9", true},
+        {"port", "'6000'", true},         {"port", "{}", false},           {"server_host", "'10.0.0.1'", true},
+        {"text_speed", "2.5", true},      {"cap_fps", "'false'", true},    {"restrict_camera", "false", false},
+        {"my option", "'x'", false},      {"1st", "'x'", false},           {"max-zoom.far", "20", true},
     };
     for (const Set& s : sets)
     {
