@@ -564,26 +564,27 @@ void EventSystem::resetContext()
     s_itemPlaced = false;
 }
 
+namespace
+{
+template <typename T> void forget(T*& member, const void* dying)
+{
+    if (member == dying)
+        member = nullptr;
+}
+} // namespace
+
 void EventSystem::forgetContext(const void* dying)
 {
     if (dying == nullptr)
         return;
-    if (s_region == dying)
-        s_region = nullptr;
-    if (s_trigger == dying)
-        s_trigger = nullptr;
-    if (s_dialogue == dying)
-        s_dialogue = nullptr;
-    if (s_damage == dying)
-        s_damage = nullptr;
-    if (s_baseMod == dying)
-        s_baseMod = nullptr;
-    if (s_dynMod == dying)
-        s_dynMod = nullptr;
-    if (s_event == dying)
-        s_event = nullptr;
-    if (s_charConv == dying)
-        s_charConv = nullptr;
+    forget(s_region, dying);
+    forget(s_trigger, dying);
+    forget(s_dialogue, dying);
+    forget(s_damage, dying);
+    forget(s_baseMod, dying);
+    forget(s_dynMod, dying);
+    forget(s_event, dying);
+    forget(s_charConv, dying);
     if (s_item == dying)
     {
         s_item = nullptr;

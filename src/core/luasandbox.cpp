@@ -78,14 +78,20 @@ void pushTemplate(lua_State* L)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// __index of a restricted environment: upvalue 1 the shared names, 2 the main globals.
-int sharedIndex(lua_State* L)
+// Whether the key (argument 2) is a shared name: upvalue 1 holds the shared names.
+bool isSharedKey(lua_State* L)
 {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     bool shared = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    if (!shared)
+    return shared;
+}
+
+// __index of a restricted environment; upvalue 2 holds the main globals.
+int sharedIndex(lua_State* L)
+{
+    if (!isSharedKey(L))
         return 0;
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(2));
@@ -95,13 +101,9 @@ int sharedIndex(lua_State* L)
 // __newindex of a restricted environment.
 int sharedNewIndex(lua_State* L)
 {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    bool shared = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    if (!shared)
+    lua_settop(L, 3);
+    if (!isSharedKey(L))
     {
-        lua_settop(L, 3);
         lua_rawset(L, 1);
         return 0;
     }
@@ -110,7 +112,6 @@ int sharedNewIndex(lua_State* L)
     if (lua_isfunction(L, -1))
         return luaL_error(L, "global %s cannot be replaced", lua_tostring(L, 2));
     lua_pop(L, 1);
-    lua_settop(L, 3);
     lua_rawset(L, lua_upvalueindex(2));
     return 0;
 }

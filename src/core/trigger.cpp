@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <sstream>
 
 namespace
@@ -17,6 +18,7 @@ std::string formatNumber(float f)
     if (std::isinf(f))
         return f > 0 ? "(1/0)" : "(-1/0)";
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << f;
     return out.str();
 }

@@ -218,7 +218,7 @@ TEST_F(OptionsTest, WrittenSettingsReadBackEqual)
     written.setMaxNumberOfPlayers(3);
     written.setDefaultSavegame("my hero.sav");
     written.setDebugOption("print_fps", "true");
-    written.setDebugOption("note", "a<b & \"c\"");
+    written.setDebugOption("note", "a<b & \"c\"\tline\nnext");
     ASSERT_TRUE(written.writeToFile(path("options.xml")));
 
     ClientServices::get().setMusicVolume(1.0f);
