@@ -18,5 +18,9 @@ ClientServices& ClientServices::get()
 
 void ClientServices::install(ClientServices* services)
 {
-    instance().reset(services != nullptr ? services : new ClientServices());
+    // The options may have set the volumes before the client installed its sound.
+    std::unique_ptr<ClientServices> next(services != nullptr ? services : new ClientServices());
+    next->setMusicVolume(instance()->getMusicVolume());
+    next->setSoundVolume(instance()->getSoundVolume());
+    instance() = std::move(next);
 }

@@ -25,7 +25,7 @@ public:
     virtual void markEditorComponentDirty(const std::string& /*component*/) {}
 
     static ClientServices& get();
-    /// Takes ownership; null restores the default.
+    /// Takes ownership; null restores the default. The new services get the current volumes.
     static void install(ClientServices* services);
 
 private:

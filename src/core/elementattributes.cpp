@@ -2,6 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 void ElementAttributes::parse(const TiXmlElement* element)
@@ -26,6 +30,29 @@ bool toInt(const std::string& text, int& value)
     value = static_cast<int>(static_cast<unsigned long long>(v));
     return true;
 }
+
+// Plain decimal numbers only, independent of the C locale: no "inf", "nan" or
+// hexadecimal forms, and values outside the float range are refused.
+bool toFloat(const std::string& text, float& value)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = (*p++ == '-');
+    bool digit = p < end && std::isdigit(static_cast<unsigned char>(*p));
+    bool fraction = p + 1 < end && *p == '.' && std::isdigit(static_cast<unsigned char>(p[1]));
+    if (!digit && !fraction)
+        return false;
+    double v = 0.0;
+    auto result = std::from_chars(p, end, v, std::chars_format::general);
+    if (result.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        return false;
+    value = static_cast<float>(negative ? -v : v);
+    return true;
+}
 } // namespace
 
 void ElementAttributes::getInt(const std::string& name, int& value, int def) const
@@ -48,20 +75,8 @@ void ElementAttributes::getShort(const std::string& name, short& value, short de
 void ElementAttributes::getFloat(const std::string& name, float& value, float def) const
 {
     auto it = m_attributes.find(name);
-    if (it == m_attributes.end())
-    {
+    if (it == m_attributes.end() || !toFloat(it->second, value))
         value = def;
-        return;
-    }
-    const char* text = it->second.c_str();
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text)
-    {
-        value = def;
-        return;
-    }
-    value = static_cast<float>(v);
 }
 
 void ElementAttributes::getString(const std::string& name, std::string& value, const std::string& def) const

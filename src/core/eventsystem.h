@@ -23,25 +23,69 @@ class Trigger;
 
 /// Static facade over the game's one Lua state: runs texts and files, keeps
 /// compiled code references, reports errors and holds the script context.
+///
+/// Code references are handles owned by the engine: each names a compiled chunk
+/// of the Lua state it was made in and counts its holders. A holder that copies
+/// a handle calls retainCodeReference; every holder releases its share with
+/// clearCodeReference. A handle from a closed state runs nothing (logged once)
+/// and releasing it never touches the new state.
+///
+/// The script context (region, trigger, dialogue, event, item, damage, attribute
+/// modifiers, savegame stream) is cleared when the outermost run ends. A caller
+/// that sets the context once for several runs (a trigger's variables, then its
+/// events) keeps a ScriptRun alive around them. The owner of an object that the
+/// context may point to calls forgetContext from its destructor.
 class EventSystem
 {
 public:
+    /// Marks one outermost run: while alive, engine calls nest inside it and keep
+    /// the context; when it ends, the Lua stack is back at the height it found and
+    /// the context is cleared.
+    class ScriptRun
+    {
+    public:
+        ScriptRun();
+        ~ScriptRun();
+        ScriptRun(const ScriptRun&) = delete;
+        ScriptRun& operator=(const ScriptRun&) = delete;
+
+    private:
+        lua_State* m_state;
+        int m_top;
+    };
+
     static void init();
     static void cleanup();
 
     static lua_State* getLuaState() { return s_luaState; }
 
-    /// Adds a global function that every later init registers.
+    /// Adds a global function that every later init registers (and the live state
+    /// at once). A C++ exception thrown by it is logged and stops at the boundary;
+    /// the script then sees no results.
     static void registerFunction(const std::string& name, lua_CFunction function);
 
     static void doString(const char* lua);
     static void doFile(const char* file);
 
+    /// Runs text that came from a peer or a savegame: no os, io, package, debug,
+    /// loading of files or bytecode; only the base functions that cannot reach
+    /// outside, copies of string (without patterns), table and math, and the
+    /// listed globals of the main state (see LuaSandbox). Runs under an
+    /// instruction and memory limit. Results stay on the stack as with doString;
+    /// false when it did not compile or failed (reported like any Lua error).
+    static bool doRestrictedString(const std::string& lua, const std::vector<std::string>& shared = {});
+    /// Compiles restricted text into a code reference; running it applies the limits.
+    static int createRestrictedCodeReference(const std::string& lua, const std::vector<std::string>& shared = {});
+    /// True for a Lua name: letters, digits and '_', not starting with a digit, no keyword.
+    static bool isIdentifier(const std::string& name);
+
     /// Compiles without running; -2 when the text does not compile.
     static int createCodeReference(const std::string& lua);
     /// Runs stored code; -2 runs nothing and succeeds.
     static bool executeCodeReference(int ref);
-    /// Releases the reference and sets it to -2.
+    /// One more holder of the reference (a copy of the record that keeps it).
+    static void retainCodeReference(int ref);
+    /// Releases this holder's share and sets the variable to -2; the code goes with the last share.
     static void clearCodeReference(int& ref);
 
     static int reportErrors(lua_State* L, int status, const char* source = nullptr);
@@ -49,9 +93,11 @@ public:
     /// Pops the top of the stack as text; "" when it is not a string or number.
     static std::string getReturnValue();
     static Vector getVector(lua_State* L, int index);
+    static Shape getArea(lua_State* L, int index);
     static void pushVector(lua_State* L, const Vector& v);
     static void getTranslatableString(lua_State* L, TranslatableString& text, int index);
 
+    /// The condition, then the effect when it holds; true when the effect ran without error.
     static bool executeEvent(Event* event);
 
     static void pushGettextDomain(const std::string& domain);
@@ -74,12 +120,50 @@ public:
     static Event* getEvent() { return s_event; }
     static void setCharConv(CharConv* cv) { s_charConv = cv; }
     static CharConv* getCharConv() { return s_charConv; }
+    /// Replaces the current item; an unplaced one is deleted through the item deleter.
     static void setItem(Item* item);
     static Item* getItem() { return s_item; }
     static void setItemPlaced(bool placed) { s_itemPlaced = placed; }
+    static bool getItemPlaced() { return s_itemPlaced; }
+
+    /// Clears every context member that points to the object (call from its destructor).
+    static void forgetContext(const void* dying);
+
+    /// How the engine deletes an item it owns; installed by the item code.
+    static void setItemDeleter(void (*deleter)(Item*)) { s_itemDeleter = deleter; }
+    /// How position and area arguments that name a place of a region are looked
+    /// up; installed by the region code. Without them such names give the default.
+    static void setRegionLookups(Vector (*location)(Region*, const std::string&),
+                                 Shape (*area)(Region*, const std::string&));
+
+    /// Lua: getOption(string optionname)
+    static int getOption(lua_State* L);
+    /// Lua: setOption(string optionname, value)
+    static int setOption(lua_State* L);
 
 private:
+    struct CodeReference
+    {
+        int slot;            // the Lua registry slot
+        unsigned generation; // the state it was made in
+        int holders;
+        bool restricted;
+        bool staleReported;
+        std::string source;
+    };
+
+    class Nesting;
+
+    static int compile(const std::string& lua, bool restricted, const std::vector<std::string>& shared);
+    static int storeCodeReference(const std::string& lua, bool restricted, const std::vector<std::string>& shared);
+    static int callProtected(bool restricted);
+    static int callRegistered(lua_State* L);
+    static void resetContext();
+    static void closeState();
+
     static lua_State* s_luaState;
+    static unsigned s_generation;
+    static int s_runDepth;
     static Region* s_region;
     static Trigger* s_trigger;
     static Dialogue* s_dialogue;
@@ -90,10 +174,14 @@ private:
     static CharConv* s_charConv;
     static Item* s_item;
     static bool s_itemPlaced;
-    static std::map<int, std::string> s_codeSources;
+    static void (*s_itemDeleter)(Item*);
+    static Vector (*s_locationLookup)(Region*, const std::string&);
+    static Shape (*s_areaLookup)(Region*, const std::string&);
+    static std::map<int, CodeReference> s_codeReferences;
+    static int s_nextCodeReference;
     static std::map<int, std::string> s_playerUpdateCodes;
     static std::vector<std::string> s_domainStack;
-    static std::map<std::string, lua_CFunction>& functions();
+    static std::vector<std::pair<std::string, lua_CFunction>>& functions();
 };
 
 #endif

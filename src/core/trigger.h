@@ -11,6 +11,12 @@ class Trigger
 {
 public:
     explicit Trigger(const std::string& type);
+    ~Trigger();
+    Trigger(const Trigger&) = default;
+    Trigger& operator=(const Trigger&) = default;
+
+    /// Each appends the assignment of one field of the Lua table `trigger`; a
+    /// name that is not a Lua name is refused with an Error.
 
     void addVariable(const std::string& name, int value);
     void addVariable(const std::string& name, bool value);
@@ -28,6 +34,8 @@ public:
     static std::string quoteLua(const std::string& text);
 
 private:
+    bool append(const std::string& name, const std::string& value);
+
     std::string m_type;
     int m_objectId = 0;
     int m_dialogueId = 0;

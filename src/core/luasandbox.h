@@ -1,0 +1,61 @@
+#ifndef VELMORA_LUASANDBOX_H
+#define VELMORA_LUASANDBOX_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+/// The restricted environment for Lua text that comes from outside the game's
+/// own files (peers, savegames). Such text sees only harmless base functions and
+/// copies of the string, table and math libraries, plus the globals its caller
+/// shares by name; it runs with an instruction-count limit and a memory limit.
+/// Used by EventSystem, which owns the one Lua state.
+class LuaSandbox
+{
+public:
+    /// Allocator of the Lua state: counts memory so that a restricted run can be limited.
+    static void* allocate(void* ud, void* ptr, size_t osize, size_t nsize);
+    /// Bytes the Lua state holds.
+    static size_t getMemoryUsed() { return s_memoryUsed; }
+
+    /// Takes the safe library functions of a freshly opened state; call before any script runs.
+    static void prepare(lua_State* L);
+
+    /// Gives the function on top of the stack an environment of its own: the safe
+    /// functions, and the listed globals of the main state (read and assigned
+    /// through; standard library names are never shared, and a shared global that
+    /// holds a function cannot be replaced). Other assignments stay in the environment.
+    static void setEnvironment(lua_State* L, const std::vector<std::string>& shared);
+
+    /// While alive, Lua code on the state runs under the limits, and string methods
+    /// reach only the safe string functions. Nested limits keep the outer ones.
+    class Limits
+    {
+    public:
+        explicit Limits(lua_State* L);
+        ~Limits();
+        Limits(const Limits&) = delete;
+        Limits& operator=(const Limits&) = delete;
+
+    private:
+        lua_State* m_state;
+        bool m_outer;
+    };
+
+    /// Lifts the memory limit and returns it for restoreMemoryLimit. Native game
+    /// functions called from restricted text must never see a Lua memory error,
+    /// which would jump over their destructors. (Plain calls, not an object: a
+    /// Lua error may jump over them too.)
+    static size_t liftMemoryLimit();
+    static void restoreMemoryLimit(size_t limit);
+
+    /// Budget of a restricted run: Lua instructions, and bytes above what the state held at its start.
+    static void setLimits(long instructions, size_t memory);
+
+private:
+    static size_t s_memoryUsed;
+};
+
+#endif

@@ -1,0 +1,186 @@
+#include "luasandbox.h"
+
+#include "scripttestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class RestrictedLuaTest : public ::testing::Test, public LuaStateTest
+{
+protected:
+    // The first result of restricted text as text ("nil" for none or nil), or "failed".
+    static std::string run(const std::string& lua, const std::vector<std::string>& shared = {})
+    {
+        int top = lua_gettop(L());
+        bool ok = EventSystem::doRestrictedString(lua, shared);
+        std::string result = "failed";
+        if (ok)
+        {
+            lua_getglobal(L(), "tostring");
+            if (lua_gettop(L()) > top + 1)
+                lua_pushvalue(L(), top + 1);
+            else
+                lua_pushnil(L());
+            lua_call(L(), 1, 1);
+            result = lua_tostring(L(), -1);
+        }
+        lua_settop(L(), top);
+        return result;
+    }
+
+    // The main state still runs unrestricted code, memory-hungry code included.
+    static void expectMainStateWorks()
+    {
+        EXPECT_EQ("2", eval("return 1 + 1"));
+        EXPECT_EQ("2", eval("return ('abc'):find('b')"));
+        EXPECT_EQ("50000000", eval("local big = ('x'):rep(1000):rep(50000) return #big"));
+        EXPECT_EQ(0, lua_gettop(L()));
+    }
+};
+} // namespace
+
+TEST_F(RestrictedLuaTest, NothingReachesOutsideTheGame)
+{
+    const char* const hidden[] = {
+        "os",
+        "io",
+        "package",
+        "require",
+        "module",
+        "dofile",
+        "loadfile",
+        "load",
+        "loadstring",
+        "debug",
+        "getfenv",
+        "setfenv",
+        "getmetatable",
+        "setmetatable",
+        "collectgarbage",
+        "coroutine",
+        "newproxy",
+        "_G",
+        "pcall",
+        "xpcall",
+        "print",
+        "gcinfo",
+        "string.find",
+        "string.gsub",
+        "string.match",
+        "string.gmatch",
+        "string.dump",
+        "math.randomseed",
+        "('x').find",
+        "('x').dump",
+    };
+    for (const char* name : hidden)
+        EXPECT_EQ("nil", run(std::string("return ") + name)) << name;
+    EXPECT_EQ("AB 3 b,c 2 7", run("local t = {'b'} table.insert(t, 'c') "
+                                  "return string.format('%s %d %s %d %d', ('ab'):upper(), #'abc', "
+                                  "table.concat(t, ','), math.max(1, 2), select('#', 1, 2, 3, 4, 5, 6, 7))"));
+    expectMainStateWorks();
+}
+
+TEST_F(RestrictedLuaTest, RunawayTextFailsCleanly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"while true do end", "instruction limit reached"},
+        {"local function f() return f() end return f()", "instruction limit reached"},
+        {"return ('x'):rep(1e9)", "not enough memory"},
+        {"return string.rep('ab', 1e9)", "not enough memory"},
+        {"local t = {} for i = 1, 1e9 do t[i] = i end", ""},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ("failed", run(c.first)) << c.first;
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.contains(c.second)) << c.first << ": " << log.text();
+        expectMainStateWorks();
+    }
+    // An empty text repeated costs nothing and is allowed.
+    EXPECT_EQ("", run("return (''):rep(1e18) .. string.rep('', 1e18)"));
+}
+
+TEST_F(RestrictedLuaTest, BytecodeIsRefused)
+{
+    std::string bytecode = eval("return string.dump(function() return 'compiled' end)");
+    ASSERT_EQ('\033', bytecode[0]);
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("failed", run(bytecode));
+    EXPECT_EQ(-2, EventSystem::createRestrictedCodeReference(bytecode));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, log.count("lua error precompiled code is refused")) << log.text();
+}
+
+TEST_F(RestrictedLuaTest, OnlySharedGlobalsAreReadOrWritten)
+{
+    eval("hidden = 1 function updatePlayerVars() return 'game' end");
+    EXPECT_EQ("true", run("playervars[7] = {quest = 3} return true", {"playervars"}));
+    EXPECT_EQ("3", eval("return playervars[7].quest"));
+
+    EXPECT_EQ("nil", run("return hidden"));
+    EXPECT_EQ("5", run("secret = 5 return secret"));
+    EXPECT_EQ("nil", eval("return tostring(secret)"));
+
+    EXPECT_EQ("true", run("goblin_raid = {started = true} return goblin_raid.started", {"goblin_raid"}));
+    EXPECT_EQ("true", eval("return tostring(goblin_raid.started)"));
+
+    // Library names are never shared, and game functions cannot be replaced.
+    EXPECT_EQ("nil", run("return os", {"os", "_G", "debug"}));
+    EXPECT_EQ("game", run("return updatePlayerVars()", {"updatePlayerVars"}));
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("failed", run("updatePlayerVars = function() return 'evil' end", {"updatePlayerVars"}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("global updatePlayerVars cannot be replaced")) << log.text();
+    EXPECT_EQ("game", eval("return updatePlayerVars()"));
+}
+
+TEST_F(RestrictedLuaTest, RestrictedCodeReferencesKeepTheirEnvironmentAndLimits)
+{
+    int counter = EventSystem::createRestrictedCodeReference("calls = (calls or 0) + 1 return calls");
+    ASSERT_NE(-2, counter);
+    for (const char* expected : {"1", "2"})
+    {
+        ASSERT_TRUE(EventSystem::executeCodeReference(counter));
+        EXPECT_EQ(expected, EventSystem::getReturnValue());
+    }
+    EXPECT_EQ("nil", eval("return tostring(calls)"));
+
+    int loop = EventSystem::createRestrictedCodeReference("while true do end");
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(EventSystem::executeCodeReference(loop));
+    EXPECT_FALSE(EventSystem::executeCodeReference(loop));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, log.count("instruction limit reached")) << log.text();
+    expectMainStateWorks();
+    EventSystem::clearCodeReference(counter);
+    EventSystem::clearCodeReference(loop);
+}
+
+TEST_F(RestrictedLuaTest, TheGamesOwnHookAndNativeFunctionsAreUnaffected)
+{
+    eval("function idle() end debug.sethook(idle, '', 100000000)");
+    EventSystem::registerFunction("bigNative",
+                                  [](lua_State* L) -> int
+                                  {
+                                      std::string big(8 << 20, 'n');
+                                      lua_pushlstring(L, big.data(), big.size());
+                                      return 1;
+                                  });
+    LuaSandbox::setLimits(1000000, 1 << 20);
+    EXPECT_EQ("8388608", run("return #bigNative()", {"bigNative"}));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("failed", run("return ('x'):rep(4 * 1024 * 1024)"));
+    testing::internal::GetCapturedStdout();
+    LuaSandbox::setLimits(1000000, 32u << 20);
+    EXPECT_EQ("true", eval("return tostring(debug.gethook() == idle)"));
+    eval("debug.sethook()");
+}
