@@ -63,8 +63,8 @@ Item fullItem()
     return item;
 }
 
-/// Reads what a reader of items reads: type, subtype and id, then the rest.
-std::unique_ptr<Item> readComplete(CharConv* cv)
+/// What a reader of items reads first: type, subtype and id, as a bare item.
+std::unique_ptr<Item> readHeader(CharConv* cv)
 {
     char type = 0;
     std::string subtype;
@@ -75,6 +75,12 @@ std::unique_ptr<Item> readComplete(CharConv* cv)
     auto item = std::make_unique<Item>(id);
     item->m_type = type;
     item->m_subtype = subtype;
+    return item;
+}
+
+std::unique_ptr<Item> readComplete(CharConv* cv)
+{
+    std::unique_ptr<Item> item = readHeader(cv);
     if (!item->fromStringComplete(cv))
         return nullptr;
     return item;
@@ -91,21 +97,9 @@ void expectSameItem(const Item& a, const Item& b)
     EXPECT_EQ(a.m_magicPower, b.m_magicPower);
     EXPECT_EQ(a.m_rarity, b.m_rarity);
     EXPECT_EQ(a.m_magicMods, b.m_magicMods);
-    ASSERT_EQ(static_cast<bool>(a.m_useupEffect), static_cast<bool>(b.m_useupEffect));
-    if (a.m_useupEffect)
-    {
-        EXPECT_EQ(*a.m_useupEffect, *b.m_useupEffect);
-    }
-    ASSERT_EQ(static_cast<bool>(a.m_equipEffect), static_cast<bool>(b.m_equipEffect));
-    if (a.m_equipEffect)
-    {
-        EXPECT_EQ(*a.m_equipEffect, *b.m_equipEffect);
-    }
-    ASSERT_EQ(static_cast<bool>(a.m_weaponAttribute), static_cast<bool>(b.m_weaponAttribute));
-    if (a.m_weaponAttribute)
-    {
-        EXPECT_EQ(*a.m_weaponAttribute, *b.m_weaponAttribute);
-    }
+    expectSamePart(a.m_useupEffect, b.m_useupEffect, "use-up effect");
+    expectSamePart(a.m_equipEffect, b.m_equipEffect, "equip effect");
+    expectSamePart(a.m_weaponAttribute, b.m_weaponAttribute, "weapon attribute");
 }
 } // namespace
 
@@ -161,14 +155,8 @@ TEST(ItemTest, CompleteFormFollowsThePartsByte)
     pipe.writer()->writeShort(99);
 
     CharConv* in = pipe.reader();
-    char type = 0;
-    std::string subtype;
-    int id = 0;
-    in->readChar(type);
-    in->readString(subtype);
-    in->readInt(id);
-    Item reader(id);
-    reader.m_type = type;
+    std::unique_ptr<Item> header = readHeader(in);
+    Item& reader = *header;
     reader.m_weaponAttribute = std::make_unique<WeaponAttribute>();
     reader.m_useupEffect = std::make_unique<DynAttributesMod>();
     ASSERT_TRUE(reader.fromStringComplete(in));
@@ -190,14 +178,8 @@ TEST(ItemTest, Version15StreamCarriesNoModifierSet)
     CharConv* in = pipe.reader();
     EXPECT_EQ(15, in->getVersion());
 
-    char type = 0;
-    std::string subtype;
-    int id = 0;
-    in->readChar(type);
-    in->readString(subtype);
-    in->readInt(id);
-    Item reader(id);
-    reader.m_type = type;
+    std::unique_ptr<Item> header = readHeader(in);
+    Item& reader = *header;
     reader.m_magicMods.set(5);
     ASSERT_TRUE(reader.fromStringComplete(in));
     EXPECT_EQ(ModifierBits().set(5), reader.m_magicMods) << "the set stays as the item was made";
@@ -277,7 +259,8 @@ TEST(ItemTest, ScriptKeys)
     item.m_type = 9;
     item.m_levelRequirement = -5;
 
-    auto read = [&](const char* key) {
+    auto read = [&](const char* key)
+    {
         EXPECT_EQ(1, item.getValue(key)) << key;
         std::string value = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false") : lua_tostring(L, -1);
         lua_pop(L, 1);
@@ -335,20 +318,23 @@ TEST(ItemTest, PriceIncrement)
         {"bare item", 2, [](Item&) {}},
         {"zero weapon", 2, [](Item& i) { i.m_weaponAttribute = std::make_unique<WeaponAttribute>(); }},
         {"weapon 10-10", 32,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_weaponAttribute = std::make_unique<WeaponAttribute>();
              i.m_weaponAttribute->m_damage.m_minDamage[DAMAGE_PHYSICAL] = 10;
              i.m_weaponAttribute->m_damage.m_maxDamage[DAMAGE_PHYSICAL] = 10;
          }},
         {"range 4 limits the factor to 1.5", 62,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_weaponAttribute = std::make_unique<WeaponAttribute>();
              i.m_weaponAttribute->m_damage.m_minDamage[DAMAGE_PHYSICAL] = 10;
              i.m_weaponAttribute->m_damage.m_maxDamage[DAMAGE_PHYSICAL] = 10;
              i.m_weaponAttribute->m_attackRange = 4;
          }},
         {"negative range counts as 1", 32,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_weaponAttribute = std::make_unique<WeaponAttribute>();
              i.m_weaponAttribute->m_damage.m_minDamage[DAMAGE_PHYSICAL] = 10;
              i.m_weaponAttribute->m_damage.m_maxDamage[DAMAGE_PHYSICAL] = 10;
@@ -357,7 +343,8 @@ TEST(ItemTest, PriceIncrement)
         // v = 1 * (2 * 0.25 + 1) + (1.02 - 1) * 100 = 3.5, times 2 by the speed term: 7;
         // p = 7 * (0.7 + 1) * 0.5 + 2 = 7.95.
         {"multiplier and critical chance", 7,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_weaponAttribute = std::make_unique<WeaponAttribute>();
              i.m_weaponAttribute->m_damage.m_critChance = 0.25f;
              i.m_weaponAttribute->m_damage.m_minDamage[DAMAGE_PHYSICAL] = 1;
@@ -365,23 +352,27 @@ TEST(ItemTest, PriceIncrement)
              i.m_weaponAttribute->m_damage.m_multiplier[DAMAGE_AIR] = 1.02f;
          }},
         {"armor 10", 12,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_equipEffect = std::make_unique<BaseAttributesMod>();
              i.m_equipEffect->m_darmor = 10;
          }},
         {"attack speed 1000 multiplies by 1.5", 18,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_equipEffect = std::make_unique<BaseAttributesMod>();
              i.m_equipEffect->m_darmor = 10;
              i.m_equipEffect->m_dattackSpeed = 1000;
          }},
         {"limit", 100000,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_equipEffect = std::make_unique<BaseAttributesMod>();
              i.m_equipEffect->m_darmor = 30000;
          }},
         {"potion keeps its price", 0,
-         [](Item& i) {
+         [](Item& i)
+         {
              i.m_useupEffect = std::make_unique<DynAttributesMod>();
              i.m_equipEffect = std::make_unique<BaseAttributesMod>();
              i.m_equipEffect->m_darmor = 10;

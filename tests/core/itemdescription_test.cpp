@@ -126,9 +126,8 @@ TEST_F(ItemDescriptionTest, WeaponAndEquipEffect)
     std::vector<std::string> lines = sword.getDescription(0, m_met);
     EXPECT_EQ((std::vector<std::string>{GREEN + "Sword" + BASE + "\n", "Value: 100\n", "Two-handed weapon\n",
                                         "Range: 1.5\n", "Damage:\n", GREEN + "Physical: 4-9" + BASE + "\n",
-                                        "Ice: -50% damage\n", GREEN + "Armor: 5" + BASE + "\n",
-                                        "+12 max hitpoints\n", "+4 Fire resistance\n",
-                                        GREEN + "+2 max. Air resistance" + BASE + "\n"}),
+                                        "Ice: -50% damage\n", GREEN + "Armor: 5" + BASE + "\n", "+12 max hitpoints\n",
+                                        "+4 Fire resistance\n", GREEN + "+2 max. Air resistance" + BASE + "\n"}),
               lines);
 
     // Not a weapon: no range and no "Damage:" line.

@@ -240,7 +240,8 @@ TEST_F(ItemFactoryTest, DropCandidates)
     ItemFactory::registerItemDrop("cursed", DropChance{3, 0, ITEM_MEDIUM});
     ItemFactory::registerItemDrop("plate", DropChance{3, 1, ITEM_BIG});
 
-    auto subtypes = [](const std::vector<std::string>& drops) {
+    auto subtypes = [](const std::vector<std::string>& drops)
+    {
         std::set<std::string> s;
         for (const std::string& d : drops)
             s.insert(d.substr(0, d.find(' ')));
@@ -275,10 +276,10 @@ TEST_F(ItemFactoryTest, SeededDropsAreReproducible)
                                     std::to_string(item->m_magicMods.to_ulong())
                               : "-");
     }
-    EXPECT_EQ((std::vector<std::string>{"blade 6 8400896", "ring 4 265", "mail 2 0", "mail 2 0", "ring 6 266",
-                                        "blade 2 0", "mail 7 1048710", "ring 3 25", "gold 7 0", "gold 46 0",
-                                        "ring 6 27", "gold 9 0"}),
-              pinned);
+    EXPECT_EQ(
+        (std::vector<std::string>{"blade 6 8400896", "ring 4 265", "mail 2 0", "mail 2 0", "ring 6 266", "blade 2 0",
+                                  "mail 7 1048710", "ring 3 25", "gold 7 0", "gold 46 0", "ring 6 27", "gold 9 0"}),
+        pinned);
 
     Random::srand(2024);
     std::vector<std::string> first = roll(s, 100);

@@ -71,9 +71,9 @@ TEST_F(EquipementTest, Positions)
     {
         int position;
         bool place;
-    } cases[] = {{0, false},    {1, true},     {11, true},    {12, false},   {999, false},
-                 {1004, true},  {1005, false}, {2013, true},  {2014, false}, {3029, true},
-                 {3030, false}, {3500, true},  {3504, true},  {3505, false}, {4000, false}};
+    } cases[] = {{0, false},    {1, true},     {11, true},   {12, false},   {999, false},
+                 {1004, true},  {1005, false}, {2013, true}, {2014, false}, {3029, true},
+                 {3030, false}, {3500, true},  {3504, true}, {3505, false}, {4000, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(nullptr, e.getItem(c.position)) << c.position;

@@ -43,15 +43,6 @@ protected:
     std::vector<std::string> m_calls;
 };
 
-std::string print(const TiXmlElement& e)
-{
-    TiXmlPrinter p;
-    p.SetIndent("");
-    p.SetLineBreak("");
-    e.Accept(&p);
-    return p.CStr();
-}
-
 std::vector<std::string> dropEntries()
 {
     std::vector<std::string> entries;
@@ -181,7 +172,7 @@ TEST_F(ItemLoaderTest, WriterRoundTripsThroughTheReader)
         {
             LogCapture quiet;
             ASSERT_EQ(subtype, ItemLoader::loadItem(&elem, true));
-            EXPECT_TRUE(quiet.lines().empty()) << subtype << ": " << print(elem);
+            EXPECT_TRUE(quiet.lines().empty()) << subtype << ": " << printXml(elem);
         }
         const ItemBasicData& back = *ItemFactory::getItemBasicData(subtype);
         EXPECT_EQ(data.m_type, back.m_type);
@@ -195,21 +186,9 @@ TEST_F(ItemLoaderTest, WriterRoundTripsThroughTheReader)
             EXPECT_EQ(data.m_modifierWeights[i], back.m_modifierWeights[i]) << subtype << " " << i;
         EXPECT_EQ(data.m_dropLevel, back.m_dropLevel);
         EXPECT_EQ(data.m_dropProbability, back.m_dropProbability);
-        EXPECT_EQ(static_cast<bool>(data.m_useupEffect), static_cast<bool>(back.m_useupEffect));
-        if (data.m_useupEffect)
-        {
-            EXPECT_EQ(*data.m_useupEffect, *back.m_useupEffect);
-        }
-        EXPECT_EQ(static_cast<bool>(data.m_equipEffect), static_cast<bool>(back.m_equipEffect));
-        if (data.m_equipEffect)
-        {
-            EXPECT_EQ(*data.m_equipEffect, *back.m_equipEffect);
-        }
-        EXPECT_EQ(static_cast<bool>(data.m_weaponAttribute), static_cast<bool>(back.m_weaponAttribute));
-        if (data.m_weaponAttribute)
-        {
-            EXPECT_EQ(*data.m_weaponAttribute, *back.m_weaponAttribute);
-        }
+        expectSamePart(data.m_useupEffect, back.m_useupEffect, subtype);
+        expectSamePart(data.m_equipEffect, back.m_equipEffect, subtype);
+        expectSamePart(data.m_weaponAttribute, back.m_weaponAttribute, subtype);
     }
 }
 
@@ -223,7 +202,7 @@ TEST_F(ItemLoaderTest, WriterEdgeCases)
     bare.writeToXML(elem);
     EXPECT_EQ("<Item type=\"weapon\" size=\"small\"><Image image=\"x\" /><!-- keep --><Mesh file=\"m\" />"
               "<Attribute enchant_multiplier=\"0\" /><DropChance /><Ability type=\"a\" /></Item>",
-              print(*elem));
+              printXml(*elem));
 
     // The insertion point: the first Image after the Mesh.
     TiXmlDocument doc2;
@@ -241,12 +220,12 @@ TEST_F(ItemLoaderTest, WriterEdgeCases)
     EXPECT_EQ("<Item type=\"armor\" subtype=\"plate\" size=\"big\"><RenderInfo name=\"r\" /><Ability />"
               "<Image image=\"i\" /><Attribute /><EquipEffect darmor=\"12\" />"
               "<DropChance level=\"4\" probability=\"0.5\" /></Item>",
-              print(*doc2.RootElement()));
+              printXml(*doc2.RootElement()));
 
     WeaponAttribute weapon;
     weapon.m_twoHanded = true;
     weapon.m_damage.m_statusPower[STATUS_BURNING] = 2;
     TiXmlElement w("WeaponAttribute");
     weapon.writeToXML(&w);
-    EXPECT_EQ("<WeaponAttribute damage_burning_power=\"2\" attack_range=\"1\" two_handed=\"yes\" />", print(w));
+    EXPECT_EQ("<WeaponAttribute damage_burning_power=\"2\" attack_range=\"1\" two_handed=\"yes\" />", printXml(w));
 }
