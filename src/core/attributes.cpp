@@ -728,3 +728,13 @@ bool DynAttributes::updateTimedMods(float dt, BaseAttributes& modified, int& net
     }
     return rebuild;
 }
+
+BaseAttributesMod::~BaseAttributesMod()
+{
+    EventSystem::forgetContext(this);
+}
+
+DynAttributesMod::~DynAttributesMod()
+{
+    EventSystem::forgetContext(this);
+}

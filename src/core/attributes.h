@@ -2,6 +2,7 @@
 #define VELMORA_ATTRIBUTES_H
 
 #include "damage.h"
+#include "stopwatch.h"
 
 #include <list>
 #include <map>
@@ -119,6 +120,9 @@ class BaseAttributesMod
 {
 public:
     BaseAttributesMod() { init(); }
+    BaseAttributesMod(const BaseAttributesMod&) = default;
+    BaseAttributesMod& operator=(const BaseAttributesMod&) = default;
+    ~BaseAttributesMod();
 
     /// Every number 0, no abilities, no flag.
     void init();
@@ -158,6 +162,9 @@ class DynAttributesMod
 {
 public:
     DynAttributesMod() { clear(); }
+    DynAttributesMod(const DynAttributesMod&) = default;
+    DynAttributesMod& operator=(const DynAttributesMod&) = default;
+    ~DynAttributesMod();
 
     void clear();
     void set(float dhealth, const float immunityTimes[NR_STATUS_EFFECTS]);
@@ -216,6 +223,8 @@ public:
     /// In the order applied; m_mod.m_time holds the ms left. A creature that rebuilds its
     /// modified attributes re-applies each with applyMod(m_mod, health, &m_applied).
     std::list<TimedBaseMod> m_timedMods;
+    /// Started when the record is made; the creature's berserk rule restarts and reads it.
+    StopWatch m_berserkWatch;
 };
 
 /// Elements in the order that data files list them: Physical, Fire, Ice, Air.

@@ -65,6 +65,11 @@ const char* statusEffectName(int index)
     return s_statusNames[index];
 }
 
+Damage::~Damage()
+{
+    EventSystem::forgetContext(this);
+}
+
 Damage::Damage()
 {
     init();

@@ -57,6 +57,10 @@ public:
     };
 
     Damage();
+    Damage(const Damage&) = default;
+    Damage& operator=(const Damage&) = default;
+    /// Scripts may point at a damage record: it leaves the script context when it dies.
+    ~Damage();
 
     /// All damages 0, multipliers 1, fraction 9999, race "norace", everything else 0.
     void init();

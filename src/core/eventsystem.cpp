@@ -1,6 +1,7 @@
 #include "eventsystem.h"
 
 #include "event.h"
+#include "item.h"
 #include "logger.h"
 #include "luasandbox.h"
 #include "options.h"
@@ -26,7 +27,15 @@ Event* EventSystem::s_event = nullptr;
 CharConv* EventSystem::s_charConv = nullptr;
 Item* EventSystem::s_item = nullptr;
 bool EventSystem::s_itemPlaced = false;
-void (*EventSystem::s_itemDeleter)(Item*) = nullptr;
+namespace
+{
+void deleteItem(Item* item)
+{
+    delete item;
+}
+} // namespace
+
+void (*EventSystem::s_itemDeleter)(Item*) = deleteItem;
 Vector (*EventSystem::s_locationLookup)(Region*, const std::string&) = nullptr;
 Shape (*EventSystem::s_areaLookup)(Region*, const std::string&) = nullptr;
 std::map<int, EventSystem::CodeReference> EventSystem::s_codeReferences;
@@ -542,10 +551,7 @@ void EventSystem::setItem(Item* item)
     {
         Item* old = s_item;
         s_item = nullptr;
-        if (s_itemDeleter != nullptr)
-            s_itemDeleter(old);
-        else
-            LOG_ERROR("no item deleter installed: the current item is not freed");
+        s_itemDeleter(old);
     }
     s_item = item;
 }
@@ -620,4 +626,9 @@ int EventSystem::setOption(lua_State* L)
     lua_settop(L, 2);
     Options::getInstance().setLuaValue(L, name);
     return 0;
+}
+
+void EventSystem::setItemDeleter(void (*deleter)(Item*))
+{
+    s_itemDeleter = deleter != nullptr ? deleter : deleteItem;
 }

@@ -129,8 +129,8 @@ public:
     /// Clears every context member that points to the object (call from its destructor).
     static void forgetContext(const void* dying);
 
-    /// How the engine deletes an item it owns; installed by the item code.
-    static void setItemDeleter(void (*deleter)(Item*)) { s_itemDeleter = deleter; }
+    /// How the engine deletes an item it owns (plain delete; null restores it).
+    static void setItemDeleter(void (*deleter)(Item*));
     /// How position and area arguments that name a place of a region are looked
     /// up; installed by the region code. Without them such names give the default.
     static void setRegionLookups(Vector (*location)(Region*, const std::string&),

@@ -290,7 +290,10 @@ Item::Item(const Item& o)
 {
 }
 
-Item::~Item() = default;
+Item::~Item()
+{
+    EventSystem::forgetContext(this);
+}
 
 std::string Item::getName() const
 {
