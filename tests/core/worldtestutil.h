@@ -81,6 +81,14 @@ public:
 
     ZEPHNetworkPacket& out() { return m_out; }
 
+    /// Rewrites the send time in the written header (seconds, as the network keeps them).
+    void setSendTime(int seconds)
+    {
+        unsigned char* time = m_out.getRawPacket()->buffer + 1;
+        for (int i = 0; i < 4; ++i)
+            time[i] = static_cast<unsigned char>(seconds >> (24 - 8 * i));
+    }
+
     std::vector<unsigned char> payload()
     {
         ZEPHRawPacket* raw = m_out.getRawPacket();

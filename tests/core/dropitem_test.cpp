@@ -1,0 +1,138 @@
+#include "dropitem.h"
+
+#include "item.h"
+#include "worldtestutil.h"
+
+#include <ctime>
+
+using namespace worldtest;
+
+TEST(DropItemTest, FallsAndLandsAfterAbout432Milliseconds)
+{
+    DropItem drop(new Item(5));
+    EXPECT_EQ(GameObject::DROPITEM, drop.getBaseType());
+    EXPECT_EQ("DROPITEM", drop.getType());
+    EXPECT_EQ(GameObject::NETEVENT_STATE, drop.getNetEventMask());
+    EXPECT_EQ(2.1f, drop.getHeight());
+    EXPECT_EQ(4.0f, drop.getAngleAngle());
+    EXPECT_EQ("drop", drop.getActionName());
+
+    drop.update(150.0f);
+    EXPECT_EQ("drop", drop.getActionName());
+    EXPECT_NEAR(0.5f, drop.getActionPercent(), 1e-6);
+    EXPECT_NEAR(4.0f - 150.0f * 9.2665f / 1000, drop.getAngleAngle(), 1e-3);
+    drop.update(281.0f);
+    EXPECT_EQ("drop", drop.getActionName());
+    EXPECT_GT(drop.getHeight(), 0.1f);
+    drop.update(1.0f);
+    EXPECT_EQ("dropped", drop.getActionName());
+    EXPECT_EQ(0.1f, drop.getHeight());
+    EXPECT_EQ(0.0f, drop.getAngleAngle());
+    drop.update(2000.0f);
+    EXPECT_EQ("dropped", drop.getActionName());
+    EXPECT_NEAR(432.0f, drop.getActionPercent(), 1e-3);
+    delete drop.getItem();
+}
+
+TEST(DropItemTest, DropPlaceKey)
+{
+    struct Case
+    {
+        float x;
+        float y;
+        int key;
+    };
+    const Case cases[] = {{3.0f, 7.5f, 60015}, {0.2f, 0.3f, 1}, {10.24f, 0.0f, 200000}};
+    for (const Case& c : cases)
+    {
+        DropItem drop(1);
+        drop.setPosition(c.x, c.y);
+        EXPECT_EQ(c.key, drop.getLocationId()) << c.x << " " << c.y;
+    }
+}
+
+namespace
+{
+DropItem* readDropItem(CharConv& in)
+{
+    std::string type;
+    std::string subtype;
+    int id = 0;
+    in.readString(type);
+    in.readString(subtype);
+    in.readInt(id);
+    DropItem* drop = new DropItem(id);
+    drop->fromString(&in);
+    return drop;
+}
+} // namespace
+
+TEST(DropItemTest, RecordRoundTripsWithTheItem)
+{
+    Item* item = new Item(44);
+    item->m_type = ITEM_POTION;
+    item->m_subtype = "heal_1";
+    DropItem drop(item);
+    drop.setPosition(3.0f, 7.5f);
+    drop.update(100.0f);
+
+    PacketRoundTrip packet;
+    drop.toString(&packet.out());
+    ZEPHNetworkPacket& in = packet.in();
+    DropItem* copy = readDropItem(in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(0, in.remaining());
+    EXPECT_EQ(44, copy->getId());
+    EXPECT_EQ("heal_1", copy->getSubtype());
+    EXPECT_EQ(Vector(3.0f, 7.5f), copy->getPosition());
+    EXPECT_EQ(drop.getAngleAngle(), copy->getAngleAngle());
+    ASSERT_NE(nullptr, copy->getItem());
+    EXPECT_EQ(44, copy->getItem()->m_id);
+    EXPECT_EQ(ITEM_POTION, copy->getItem()->m_type);
+    EXPECT_EQ("heal_1", copy->getItem()->m_subtype);
+    delete copy->getItem();
+    delete copy;
+    delete item;
+}
+
+TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
+{
+    Item* item = new Item(44);
+    DropItem drop(item);
+    PacketRoundTrip packet;
+    drop.GameObject::toString(&packet.out());
+    item->m_id = 45;
+    item->toString(&packet.out());
+    packet.out().writeFloat(1.0f);
+
+    LogCapture log;
+    ZEPHNetworkPacket& in = packet.in();
+    DropItem* copy = readDropItem(in);
+    EXPECT_EQ(44, copy->getId());
+    ASSERT_NE(nullptr, copy->getItem());
+    EXPECT_EQ(45, copy->getItem()->m_id);
+    std::string text = log.text();
+    EXPECT_NE(std::string::npos, text.find("[E]"));
+    EXPECT_NE(std::string::npos, text.find("inconsistent dropitem: id 44 item id 45"));
+    EXPECT_EQ(text.find("inconsistent"), text.rfind("inconsistent"));
+    delete copy->getItem();
+    delete copy;
+    delete item;
+}
+
+TEST(DropItemTest, LatePacketStartsTheFallFurtherOn)
+{
+    Item* item = new Item(8);
+    DropItem drop(item);
+    PacketRoundTrip packet;
+    drop.toString(&packet.out());
+    packet.setSendTime(static_cast<int>(std::time(nullptr)) - 3);
+    ZEPHNetworkPacket& in = packet.in();
+    DropItem* copy = readDropItem(in);
+    // The packet's age in seconds becomes the fall time as it is.
+    EXPECT_GE(copy->getTime(), 3.0f);
+    EXPECT_LE(copy->getTime(), 4.0f);
+    delete copy->getItem();
+    delete copy;
+    delete item;
+}
