@@ -216,6 +216,15 @@ public:
     std::list<TimedBaseMod> m_timedMods;
 };
 
+/// Elements in the order that data files list them: Physical, Fire, Ice, Air.
+extern const int XML_ELEMENT_ORDER[NR_DAMAGE_TYPES];
+/// "physical", "air", "ice", "fire" by element.
+const char* elementXmlName(int element);
+/// The status word of data files: "blind", "poison", "berserk", "confuse", "mute", "paralyze", "frozen", "burning".
+const char* statusXmlStem(int status);
+/// XML attribute of an immunity time of a DynAttributesMod ("dstatus_blind_immune_time" ...).
+const char* immunityXmlName(int status);
+
 /// Script key of a status timer ("blind_time") or immunity timer ("blind_immune_time").
 std::string statusTimerKey(int status);
 std::string immunityTimerKey(int status);

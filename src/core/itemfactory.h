@@ -66,7 +66,10 @@ public:
     static int createMagicMods(Item* item, const float* weights, float magicPower, float minEnchant, float maxEnchant,
                                float enchantMultiplier, bool allowRepeats = false, int maxCount = 4);
 
-    /// A random drop of the slot, or null when nothing drops.
+    /// The weights of big, medium, small, gold and nothing for a roll of the slot.
+    static void getDropWeights(const DropSlot& slot, float multiplier, float weights[5]);
+
+    /// A random drop of the slot, or null when nothing drops (also for gold below 1).
     static Item* createItemFromDropSlot(const DropSlot& slot, float multiplier = 1.0f);
 
     /// Applies one magic modifier kind of strength w (already times the enchant multiplier).

@@ -1,0 +1,129 @@
+#ifndef VELMORA_ACTION_H
+#define VELMORA_ACTION_H
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class CharConv;
+class TiXmlElement;
+class TiXmlNode;
+
+/// The effects of one part of an ability: built-in kinds by name and one piece of Lua code.
+struct AbilityImplementation
+{
+    std::list<std::string> m_cppImplementation;
+    /// Code reference of the scripting facade; -2 none.
+    int m_luaImplementation = -2;
+};
+
+/// One entry of the ability table, keyed by the ability type name.
+class AbilityInfo
+{
+public:
+    enum TargetType
+    {
+        NONE = 0,
+        MELEE = 1,
+        RANGED = 2,
+        PASSIVE = 4,
+        SELF = 8,
+        PARTY = 16,
+        PARTY_ALL = 32,
+        CIRCLE = 64,
+    };
+
+    enum Flags
+    {
+        MUTE_AFFECTED = 0x1,
+    };
+
+    enum ProjectileFlags
+    {
+        EXPLODES = 0x1,
+        MULTI_EXPLODES = 0x2,
+        PIERCING = 0x4,
+        BOUNCING = 0x8,
+        PROB_BOUNCING = 0x10,
+    };
+
+    AbilityInfo() = default;
+    AbilityInfo(const AbilityInfo&) = delete;
+    AbilityInfo& operator=(const AbilityInfo&) = delete;
+    /// Releases the four Lua code references.
+    ~AbilityInfo();
+
+    /// The value of a target type name of the ability files; -1 for an unknown name.
+    static int targetTypeByName(const std::string& name);
+
+    /// Ability timer (1 to 9) started by the ability; 0 none.
+    int m_timerNr = 0;
+    /// Duration of the action in ms.
+    float m_time = 0;
+    float m_timerValue = 0;
+    /// Performed instead when the ability cannot be used.
+    std::string m_baseAbility = "noaction";
+    /// Share of the action's time at which the effect takes place.
+    float m_criticalPercent = 0;
+    int m_targetType = NONE;
+    unsigned char m_flags = 0;
+    std::string m_name;
+    std::string m_description;
+    float m_radius = 0;
+    std::string m_projectileType;
+    float m_projectileSpeed = 0;
+    unsigned char m_projectileFlags = 0;
+    int m_projectileCounter = 0;
+    float m_projectileRadius = 0;
+    AbilityImplementation m_effect;
+    AbilityImplementation m_damage;
+    AbilityImplementation m_baseModImplementation;
+    AbilityImplementation m_dynModImplementation;
+};
+
+/// A creature's current action; also home of the ability table.
+class Action
+{
+public:
+    explicit Action(const std::string& type = "noaction") : m_type(type) {}
+
+    /// Type, time, weapon kind (8 bits) and elapsed time; the goal is not part of it.
+    void toString(CharConv* cv) const;
+    bool fromString(CharConv* cv);
+
+    /// The table entry of a type, or null.
+    static AbilityInfo* getActionInfo(const std::string& type);
+    /// The name itself when it is in the table, else "noaction".
+    static std::string getActionType(const std::string& name);
+    /// Translated display name and description; "" with a Warning for an unknown type.
+    static std::string getName(const std::string& type);
+    static std::string getDescription(const std::string& type);
+
+    /// Loads one ability file; false (Debug line) when it cannot be read.
+    static bool loadAbilityData(const std::string& file);
+    /// Reads one "Ability" element into the table; a type already there is kept.
+    static void loadAbility(TiXmlElement* element);
+    /// Reads the "CppImplementation" and "LuaImplementation" children of the element; always true.
+    static bool loadEffectImplementation(TiXmlElement* element, AbilityImplementation& implementation);
+    /// Releases the Lua code of every entry and empties the table.
+    static void clearAbilityData();
+
+    static const std::map<std::string, std::unique_ptr<AbilityInfo>>& getAbilityTable() { return s_abilityInfo; }
+
+    std::string m_type;
+    float m_elapsedTime = 0;
+    float m_time = 0;
+    /// 0 none, 1 one-handed, 2 two-handed.
+    int m_weaponKind = 0;
+    float m_goalX = 0;
+    float m_goalY = 0;
+    int m_goalObjectId = 0;
+
+private:
+    static void findAbilities(TiXmlNode* node);
+
+    static std::map<std::string, std::unique_ptr<AbilityInfo>> s_abilityInfo;
+};
+
+#endif

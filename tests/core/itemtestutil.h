@@ -1,0 +1,107 @@
+#ifndef VELMORA_ITEMTESTUTIL_H
+#define VELMORA_ITEMTESTUTIL_H
+
+// Helpers shared by the combat and item tests: log capture, a packet that is
+// written and then read back, and a Lua state for the script keys.
+
+#include "charconv.h"
+#include "eventsystem.h"
+#include "logger.h"
+#include "zephnetworkpacket.h"
+#include "zephprotocol.h"
+
+#include <lua.hpp>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+/// Collects log lines as "<prefix><message>", e.g. "[W] Duplicate item data: sword".
+class LogCapture
+{
+public:
+    explicit LogCapture(int mask = LOGLEVEL_ALL)
+    {
+        LogDispatcher::getInstance().addLog("capture", new Sink(m_out, mask));
+    }
+    ~LogCapture() { LogDispatcher::getInstance().cleanup(); }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> result;
+        std::istringstream in(m_out.str());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            size_t sep = line.find(" > ");
+            result.push_back(line.substr(0, 4) + (sep != std::string::npos ? line.substr(sep + 3) : line));
+        }
+        return result;
+    }
+
+private:
+    class Sink : public Log
+    {
+    public:
+        Sink(std::ostringstream& out, int mask) : Log(mask, FLUSH) { m_stream = &out; }
+    };
+    std::ostringstream m_out;
+};
+
+/// An outgoing packet that can be read back as a received one.
+class PacketPipe
+{
+public:
+    explicit PacketPipe(int version = DATA_VERSION)
+    {
+        zephPacketWriteInt(m_out.getRawPacket(), version);
+        m_out.setVersion(version);
+    }
+    ~PacketPipe()
+    {
+        zephPacketFree(m_out.getRawPacket());
+        if (m_raw != nullptr)
+            zephPacketFree(m_raw);
+    }
+    PacketPipe(const PacketPipe&) = delete;
+    PacketPipe& operator=(const PacketPipe&) = delete;
+
+    CharConv* writer() { return &m_out; }
+
+    /// The written bytes as a received packet (valid until the pipe goes).
+    CharConv* reader()
+    {
+        ZEPHRawPacket* written = m_out.getRawPacket();
+        m_raw = zephPacketCreate();
+        zephPacketWriteInt(m_raw, ZEPH_MSG_DATA);
+        zephPacketWriteBytes(m_raw, written->buffer, written->position);
+        m_raw->size = m_raw->position;
+        m_raw->position = 4;
+        m_in = std::make_unique<ZEPHNetworkPacket>(m_raw);
+        return m_in.get();
+    }
+
+private:
+    ZEPHNetworkPacket m_out;
+    ZEPHRawPacket* m_raw = nullptr;
+    std::unique_ptr<ZEPHNetworkPacket> m_in;
+};
+
+/// Opens the Lua state for a test and closes it afterwards.
+class LuaState
+{
+public:
+    LuaState() { EventSystem::init(); }
+    ~LuaState() { EventSystem::cleanup(); }
+    lua_State* get() const { return EventSystem::getLuaState(); }
+    /// Runs a chunk that returns one value and leaves it on the stack.
+    void push(const char* expression)
+    {
+        std::string chunk = std::string("return ") + expression;
+        luaL_loadstring(get(), chunk.c_str());
+        lua_pcall(get(), 0, 1, 0);
+    }
+};
+
+#endif
