@@ -75,7 +75,13 @@ void DropItem::fromString(CharConv* cv)
         LOG_ERROR("inconsistent dropitem: id %i item id %i", m_id, id);
     delete m_item;
     m_item = ItemFactory::createItem(static_cast<unsigned char>(type), subtype, id);
-    if (m_item != nullptr && !m_item->fromString(cv))
+    if (m_item == nullptr)
+    {
+        // The rest of the item's record cannot be told apart from what follows.
+        LOG_ERROR("could not create item %s of dropitem %i", subtype.c_str(), m_id);
+        return;
+    }
+    if (!m_item->fromString(cv))
         return;
     float angle = 0.0f;
     cv->readFloat(angle);

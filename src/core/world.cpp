@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "fraction.h"
+#include "item.h"
 #include "logger.h"
 #include "pathfind.h"
 #include "region.h"
@@ -47,6 +48,12 @@ World::World(bool server, bool onePartyFlag, int maxPlayers)
     m_parties.resize(m_maxPlayers);
     for (int i = 0; i < m_maxPlayers; ++i)
         m_parties[i].init(i);
+
+    // Items take their ids from the same counter as objects: a dropped item shares its id.
+    ItemWorldLink link = Item::getWorldLink();
+    link.newObjectId = []() { return World::getWorld() != nullptr ? World::newObjectId() : 0; };
+    link.isServer = []() { return World::getWorld() != nullptr && World::getWorld()->isServer(); };
+    Item::setWorldLink(link);
 }
 
 World::~World()

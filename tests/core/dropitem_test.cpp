@@ -98,6 +98,7 @@ TEST(DropItemTest, RecordRoundTripsWithTheItem)
 TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
 {
     Item* item = new Item(44);
+    item->m_type = ITEM_RING;
     DropItem drop(item);
     PacketRoundTrip packet;
     drop.GameObject::toString(&packet.out());
@@ -123,6 +124,7 @@ TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
 TEST(DropItemTest, LatePacketStartsTheFallFurtherOn)
 {
     Item* item = new Item(8);
+    item->m_type = ITEM_POTION;
     DropItem drop(item);
     PacketRoundTrip packet;
     drop.toString(&packet.out());
@@ -134,5 +136,21 @@ TEST(DropItemTest, LatePacketStartsTheFallFurtherOn)
     EXPECT_LE(copy->getTime(), 4.0f);
     delete copy->getItem();
     delete copy;
+    delete item;
+}
+
+TEST(DropItemTest, ItemsAndDroppedItemsShareTheObjectIds)
+{
+    World::createWorld(true, 0, true, 1);
+    Item* item = new Item(0);
+    int next = World::newObjectId();
+    EXPECT_GT(item->m_id, 0);
+    EXPECT_LT(item->m_id, next);
+    DropItem drop(item);
+    EXPECT_EQ(item->m_id, drop.getId());
+    EXPECT_TRUE(Item::isServer());
+    World::deleteWorld();
+    EXPECT_FALSE(Item::isServer());
+    EXPECT_EQ(0, Item(0).m_id);
     delete item;
 }
