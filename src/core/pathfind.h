@@ -5,6 +5,7 @@
 #include "matrix2d.h"
 
 #include <memory>
+#include <vector>
 
 /// One potential field of a walking creature: a square grid around a point
 /// with a block value per cell (0 to 9 a cost class, BLOCK_IMPASSABLE never
@@ -35,6 +36,53 @@ struct PathfindInfo
     int m_quality = 1;
     int m_id = 0;
     float m_timer = 0.0f;
+};
+
+/// One cell of a potential wave.
+struct SearchCell
+{
+    float m_pot = 0.0f;
+    int m_x = 0;
+    int m_y = 0;
+    /// 0 not reached, 1 queued, 2 done.
+    int m_state = 0;
+    int m_heapIndex = 0;
+};
+
+/// Computes a potential field: a wave from the goal cell over the block
+/// grid, cheapest cells first (a binary heap), each cell's cost of entry
+/// given by its block value.
+class SearchField
+{
+public:
+    explicit SearchField(int dim);
+
+    SearchField(const SearchField&) = delete;
+    SearchField& operator=(const SearchField&) = delete;
+
+    /// The matrices to work on; they stay with their record.
+    void init(Matrix2d<float>* pot, Matrix2d<char>* block);
+    /// Fills the potential of every cell the wave reaches; others keep their value.
+    void createPotential(int goalX, int goalY);
+    /// Removes the cell of the smallest potential; null when the heap is empty.
+    SearchCell* popMin();
+    /// Restores the heap after the cell's potential fell or it was appended.
+    void siftUp(SearchCell* cell);
+
+    /// The walking direction (not normalised) at a world position.
+    static void getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir);
+
+private:
+    void append(SearchCell* cell);
+    void swap(int a, int b);
+
+    int m_heapSize = 0;
+    int m_dim;
+    Matrix2d<float>* m_pot = nullptr;
+    Matrix2d<char>* m_block = nullptr;
+    Matrix2d<SearchCell> m_cells;
+    /// Used from index 1.
+    std::vector<SearchCell*> m_heap;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Fraction;
+struct Vector;
 class Region;
 struct PathfindInfo;
 
@@ -53,6 +54,10 @@ public:
 
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
+    /// Runs the potential wave from the record's goal over its block grid.
+    bool computePathField(PathfindInfo* info) const;
+    /// The walking direction at a position, from the record's potential.
+    void pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const;
 
 private:
     static World* s_world;
