@@ -27,47 +27,23 @@ const LayerName LAYER_NAMES[] = {
     {GameObject::LAYER_NORMAL, "normal"},
     {GameObject::LAYER_NOCOLLISION, "nocollision"},
 };
-} // namespace
 
-GameObject::GameObject(int id) : m_id(id)
+// Shape type and both extents: a rectangle's two extents, a circle's radius twice.
+void writeShapeExtents(CharConv* cv, const Shape& shape)
 {
-    if (m_id == 0 && World::getWorld() != nullptr)
-        m_id = World::newObjectId();
-}
-
-GameObject::~GameObject() = default;
-
-void GameObject::setPosition(float x, float y)
-{
-    m_shape.m_center = Vector(x, y);
-}
-
-void GameObject::toString(CharConv* cv) const
-{
-    cv->writeString(m_type);
-    cv->writeString(m_subtype);
-    cv->writeInt(m_id);
-    cv->writeFloat(m_shape.m_center.m_x);
-    cv->writeFloat(m_shape.m_center.m_y);
-    cv->writeFloat(m_height);
-    cv->writeChar(static_cast<char>(m_shape.m_type));
-    if (m_shape.m_type == Shape::RECT)
+    cv->writeChar(static_cast<char>(shape.m_type));
+    if (shape.m_type == Shape::RECT)
     {
-        cv->writeFloat(m_shape.m_extent.m_x);
-        cv->writeFloat(m_shape.m_extent.m_y);
+        cv->writeFloat(shape.m_extent.m_x);
+        cv->writeFloat(shape.m_extent.m_y);
     }
     else
     {
-        cv->writeFloat(m_shape.m_radius);
-        cv->writeFloat(m_shape.m_radius);
+        cv->writeFloat(shape.m_radius);
+        cv->writeFloat(shape.m_radius);
     }
-    cv->writeChar(static_cast<char>(m_layer));
-    cv->writeFloat(m_shape.m_angle);
-    cv->writeChar(static_cast<char>(m_state));
 }
 
-namespace
-{
 // Shape type, both extents: a rectangle's go to its extents, anything else is a circle.
 void readShapeExtents(CharConv* cv, Shape& shape)
 {
@@ -91,6 +67,33 @@ void readShapeExtents(CharConv* cv, Shape& shape)
     }
 }
 } // namespace
+
+GameObject::GameObject(int id) : m_id(id)
+{
+    if (m_id == 0 && World::getWorld() != nullptr)
+        m_id = World::newObjectId();
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setPosition(float x, float y)
+{
+    m_shape.m_center = Vector(x, y);
+}
+
+void GameObject::toString(CharConv* cv) const
+{
+    cv->writeString(m_type);
+    cv->writeString(m_subtype);
+    cv->writeInt(m_id);
+    cv->writeFloat(m_shape.m_center.m_x);
+    cv->writeFloat(m_shape.m_center.m_y);
+    cv->writeFloat(m_height);
+    writeShapeExtents(cv, m_shape);
+    cv->writeChar(static_cast<char>(m_layer));
+    cv->writeFloat(m_shape.m_angle);
+    cv->writeChar(static_cast<char>(m_state));
+}
 
 void GameObject::fromString(CharConv* cv)
 {
@@ -134,17 +137,7 @@ void GameObject::writeNetEvent(const NetEvent* event, CharConv* cv) const
     {
         cv->writeFloat(m_shape.m_center.m_x);
         cv->writeFloat(m_shape.m_center.m_y);
-        cv->writeChar(static_cast<char>(m_shape.m_type));
-        if (m_shape.m_type == Shape::RECT)
-        {
-            cv->writeFloat(m_shape.m_extent.m_x);
-            cv->writeFloat(m_shape.m_extent.m_y);
-        }
-        else
-        {
-            cv->writeFloat(m_shape.m_radius);
-            cv->writeFloat(m_shape.m_radius);
-        }
+        writeShapeExtents(cv, m_shape);
         cv->writeChar(static_cast<char>(m_layer));
         cv->writeFloat(m_shape.m_angle);
         cv->writeFloat(m_height);

@@ -4,6 +4,7 @@
 #include "worldtestutil.h"
 
 #include <ctime>
+#include <memory>
 
 using namespace worldtest;
 
@@ -53,15 +54,27 @@ TEST(DropItemTest, DropPlaceKey)
 
 namespace
 {
-DropItem* readDropItem(CharConv& in)
+/// Deletes a drop item together with its item, as its region would.
+struct DropItemDeleter
 {
-    std::string type;
-    std::string subtype;
-    int id = 0;
-    in.readString(type);
-    in.readString(subtype);
-    in.readInt(id);
-    DropItem* drop = new DropItem(id);
+    void operator()(DropItem* drop) const
+    {
+        delete drop->getItem();
+        delete drop;
+    }
+};
+typedef std::unique_ptr<DropItem, DropItemDeleter> DropItemPtr;
+
+DropItemPtr dropOf(int id, int type)
+{
+    Item* item = new Item(id);
+    item->m_type = type;
+    return DropItemPtr(new DropItem(item));
+}
+
+DropItemPtr readDropItem(CharConv& in)
+{
+    DropItemPtr drop(new DropItem(readHead(in).m_id));
     drop->fromString(&in);
     return drop;
 }
@@ -69,46 +82,38 @@ DropItem* readDropItem(CharConv& in)
 
 TEST(DropItemTest, RecordRoundTripsWithTheItem)
 {
-    Item* item = new Item(44);
-    item->m_type = ITEM_POTION;
-    item->m_subtype = "heal_1";
-    DropItem drop(item);
-    drop.setPosition(3.0f, 7.5f);
-    drop.update(100.0f);
+    DropItemPtr drop = dropOf(44, ITEM_POTION);
+    drop->getItem()->m_subtype = "heal_1";
+    drop->setPosition(3.0f, 7.5f);
+    drop->update(100.0f);
 
     PacketRoundTrip packet;
-    drop.toString(&packet.out());
+    drop->toString(&packet.out());
     ZEPHNetworkPacket& in = packet.in();
-    DropItem* copy = readDropItem(in);
+    DropItemPtr copy = readDropItem(in);
     EXPECT_FALSE(in.failed());
     EXPECT_EQ(0, in.remaining());
     EXPECT_EQ(44, copy->getId());
     EXPECT_EQ("heal_1", copy->getSubtype());
     EXPECT_EQ(Vector(3.0f, 7.5f), copy->getPosition());
-    EXPECT_EQ(drop.getAngleAngle(), copy->getAngleAngle());
+    EXPECT_EQ(drop->getAngleAngle(), copy->getAngleAngle());
     ASSERT_NE(nullptr, copy->getItem());
     EXPECT_EQ(44, copy->getItem()->m_id);
     EXPECT_EQ(ITEM_POTION, copy->getItem()->m_type);
     EXPECT_EQ("heal_1", copy->getItem()->m_subtype);
-    delete copy->getItem();
-    delete copy;
-    delete item;
 }
 
 TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
 {
-    Item* item = new Item(44);
-    item->m_type = ITEM_RING;
-    DropItem drop(item);
+    DropItemPtr drop = dropOf(44, ITEM_RING);
     PacketRoundTrip packet;
-    drop.GameObject::toString(&packet.out());
-    item->m_id = 45;
-    item->toString(&packet.out());
+    drop->GameObject::toString(&packet.out());
+    drop->getItem()->m_id = 45;
+    drop->getItem()->toString(&packet.out());
     packet.out().writeFloat(1.0f);
 
     LogCapture log;
-    ZEPHNetworkPacket& in = packet.in();
-    DropItem* copy = readDropItem(in);
+    DropItemPtr copy = readDropItem(packet.in());
     EXPECT_EQ(44, copy->getId());
     ASSERT_NE(nullptr, copy->getItem());
     EXPECT_EQ(45, copy->getItem()->m_id);
@@ -116,27 +121,18 @@ TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
     EXPECT_NE(std::string::npos, text.find("[E]"));
     EXPECT_NE(std::string::npos, text.find("inconsistent dropitem: id 44 item id 45"));
     EXPECT_EQ(text.find("inconsistent"), text.rfind("inconsistent"));
-    delete copy->getItem();
-    delete copy;
-    delete item;
 }
 
 TEST(DropItemTest, LatePacketStartsTheFallFurtherOn)
 {
-    Item* item = new Item(8);
-    item->m_type = ITEM_POTION;
-    DropItem drop(item);
+    DropItemPtr drop = dropOf(8, ITEM_POTION);
     PacketRoundTrip packet;
-    drop.toString(&packet.out());
+    drop->toString(&packet.out());
     packet.setSendTime(static_cast<int>(std::time(nullptr)) - 3);
-    ZEPHNetworkPacket& in = packet.in();
-    DropItem* copy = readDropItem(in);
+    DropItemPtr copy = readDropItem(packet.in());
     // The packet's age in seconds becomes the fall time as it is.
     EXPECT_GE(copy->getTime(), 3.0f);
     EXPECT_LE(copy->getTime(), 4.0f);
-    delete copy->getItem();
-    delete copy;
-    delete item;
 }
 
 TEST(DropItemTest, ItemsAndDroppedItemsShareTheObjectIds)

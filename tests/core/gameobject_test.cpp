@@ -15,17 +15,12 @@ namespace
 {
 GameObject* readBack(GameObject& written, CharConv& in)
 {
-    std::string type;
-    std::string subtype;
-    int id = 0;
-    in.readString(type);
-    in.readString(subtype);
-    in.readInt(id);
-    GameObject* object = new GameObject(id);
-    object->setType(type);
-    object->setSubtype(subtype);
+    RecordHead head = readHead(in);
+    GameObject* object = new GameObject(head.m_id);
+    object->setType(head.m_type);
+    object->setSubtype(head.m_subtype);
     object->fromString(&in);
-    EXPECT_EQ(written.getId(), id);
+    EXPECT_EQ(written.getId(), head.m_id);
     return object;
 }
 } // namespace
@@ -93,12 +88,7 @@ TEST(GameObjectTest, CircleRecordWritesRadiusTwiceAndKeepsExtentsWhenRead)
     EXPECT_EQ(Bytes().floatValue(1.25f).floatValue(1.25f).get(), extents);
 
     ZEPHNetworkPacket& in = packet.in();
-    std::string skip;
-    int id = 0;
-    in.readString(skip);
-    in.readString(skip);
-    in.readInt(id);
-    GameObject target(id);
+    GameObject target(readHead(in).m_id);
     target.getShape()->m_extent = Vector(5.0f, 6.0f);
     target.fromString(&in);
     EXPECT_EQ(1.25f, target.getShape()->m_radius);
@@ -113,11 +103,7 @@ TEST(GameObjectTest, ShortRecordLeavesTheObjectUnchanged)
     object.toString(&packet.out());
     // Everything up to and including x, then the record ends.
     ZEPHNetworkPacket& in = packet.in(4 + 4 + 4 + 4);
-    std::string skip;
-    int id = 0;
-    in.readString(skip);
-    in.readString(skip);
-    in.readInt(id);
+    readHead(in);
     GameObject target(9);
     target.setPosition(5.0f, 5.0f);
     target.fromString(&in);

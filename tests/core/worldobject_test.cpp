@@ -39,13 +39,8 @@ TEST(WorldObjectTest, CircleRecordHasExactlyTheListedBytesAndReadsBack)
     EXPECT_EQ(expected.get(), packet.payload());
 
     ZEPHNetworkPacket& in = packet.in();
-    std::string type;
-    std::string subtype;
-    int id = 0;
-    in.readString(type);
-    in.readString(subtype);
-    in.readInt(id);
-    TestObject copy(id, type);
+    RecordHead head = readHead(in);
+    TestObject copy(head.m_id, head.m_type);
     copy.setFlag("stale");
     copy.fromString(&in);
     EXPECT_FALSE(in.failed());
@@ -77,12 +72,7 @@ TEST(WorldObjectTest, FlagNamesFromTheTextFormAreSortedAndUnique)
     out.writeString("zeta");
 
     StdStreamConv in(&text);
-    std::string skip;
-    int id;
-    in.readString(skip);
-    in.readString(skip);
-    in.readInt(id);
-    TestObject copy(id, "FIXED_OBJECT");
+    TestObject copy(readHead(in).m_id, "FIXED_OBJECT");
     copy.fromString(&in);
     EXPECT_EQ((std::set<std::string>{"alpha", "zeta"}), copy.getFlagSet());
 }

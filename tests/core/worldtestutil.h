@@ -60,6 +60,23 @@ inline Shape circle(float x, float y, float radius)
     return s;
 }
 
+/// The fields a creator reads before it picks the class of an object record.
+struct RecordHead
+{
+    std::string m_type;
+    std::string m_subtype;
+    int m_id = 0;
+};
+
+inline RecordHead readHead(CharConv& in)
+{
+    RecordHead head;
+    in.readString(head.m_type);
+    in.readString(head.m_subtype);
+    in.readInt(head.m_id);
+    return head;
+}
+
 /// Writes into an outgoing packet and reads the same bytes back as a
 /// received one; also gives the payload bytes written.
 class PacketRoundTrip
