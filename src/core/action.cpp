@@ -5,6 +5,7 @@
 #include "eventsystem.h"
 #include "gettext.h"
 #include "logger.h"
+#include "xmlutil.h"
 
 #include <tinyxml.h>
 
@@ -85,16 +86,15 @@ std::string Action::getActionType(const std::string& name)
 
 std::string Action::getName(const std::string& type)
 {
-    AbilityInfo* info = getActionInfo(type);
-    if (info == nullptr)
-    {
-        LOG_WARNING("unknown action: %s", type.c_str());
-        return "";
-    }
-    return Gettext::translate(info->m_name, "velmora");
+    return translateInfoText(type, &AbilityInfo::m_name);
 }
 
 std::string Action::getDescription(const std::string& type)
+{
+    return translateInfoText(type, &AbilityInfo::m_description);
+}
+
+std::string Action::translateInfoText(const std::string& type, std::string AbilityInfo::*text)
 {
     AbilityInfo* info = getActionInfo(type);
     if (info == nullptr)
@@ -102,7 +102,7 @@ std::string Action::getDescription(const std::string& type)
         LOG_WARNING("unknown action: %s", type.c_str());
         return "";
     }
-    return Gettext::translate(info->m_description, "velmora");
+    return Gettext::translate(info->*text, "velmora");
 }
 
 bool Action::loadAbilityData(const std::string& file)
@@ -113,20 +113,8 @@ bool Action::loadAbilityData(const std::string& file)
         LOG_DEBUG("Failed to load file %s", file.c_str());
         return false;
     }
-    findAbilities(&doc);
+    XMLUtil::findElements(&doc, "Ability", &Action::loadAbility);
     return true;
-}
-
-void Action::findAbilities(TiXmlNode* node)
-{
-    TiXmlElement* element = node->ToElement();
-    if (element != nullptr && element->ValueStr() == "Ability")
-    {
-        loadAbility(element);
-        return;
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        findAbilities(child);
 }
 
 void Action::loadAbility(TiXmlElement* element)

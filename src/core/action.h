@@ -8,7 +8,6 @@
 
 class CharConv;
 class TiXmlElement;
-class TiXmlNode;
 
 /// The effects of one part of an ability: built-in kinds by name and one piece of Lua code.
 struct AbilityImplementation
@@ -121,7 +120,7 @@ public:
     int m_goalObjectId = 0;
 
 private:
-    static void findAbilities(TiXmlNode* node);
+    static std::string translateInfoText(const std::string& type, std::string AbilityInfo::*text);
 
     static std::map<std::string, std::unique_ptr<AbilityInfo>> s_abilityInfo;
 };

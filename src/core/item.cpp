@@ -31,17 +31,6 @@ template <typename T> std::unique_ptr<T> copyPart(const std::unique_ptr<T>& part
     return part ? std::make_unique<T>(*part) : nullptr;
 }
 
-int sizeByName(const std::string& name)
-{
-    if (name == "big")
-        return ITEM_BIG;
-    if (name == "medium")
-        return ITEM_MEDIUM;
-    if (name == "small")
-        return ITEM_SMALL;
-    return -1;
-}
-
 int rarityByName(const std::string& name)
 {
     for (int r = ITEM_NORMAL; r <= ITEM_UNIQUE; ++r)
@@ -165,6 +154,16 @@ const char* itemSizeName(int size)
 {
     static const char* const names[] = {"big", "medium", "small", "gold"};
     return size >= 0 && size <= ITEM_GOLD ? names[size] : "";
+}
+
+int itemSizeByName(const std::string& name)
+{
+    for (int size = ITEM_BIG; size <= ITEM_SMALL; ++size)
+    {
+        if (name == itemSizeName(size))
+            return size;
+    }
+    return -1;
 }
 
 const char* itemRarityName(int rarity)
@@ -472,7 +471,7 @@ bool Item::setValue(const std::string& key)
         m_subtype = scriptvalue::toString(L, -1);
     else if (key == "size")
     {
-        int size = sizeByName(scriptvalue::toString(L, -1));
+        int size = itemSizeByName(scriptvalue::toString(L, -1));
         if (size >= 0)
             m_size = size;
     }

@@ -48,6 +48,8 @@ constexpr int NR_MAGIC_MODS = 31;
 const char* itemTypeName(int type);
 const char* itemSizeName(int size);
 const char* itemRarityName(int rarity);
+/// "big" 0, "medium" 1, "small" 2; -1 for any other name.
+int itemSizeByName(const std::string& name);
 
 /// The weapon part of an item.
 class WeaponAttribute

@@ -58,17 +58,6 @@ int typeByName(const std::string& name)
     return ITEM_NOITEM;
 }
 
-int sizeByName(const std::string& name)
-{
-    if (name == "small")
-        return ITEM_SMALL;
-    if (name == "medium")
-        return ITEM_MEDIUM;
-    if (name == "big")
-        return ITEM_BIG;
-    return -1;
-}
-
 std::string elementAttribute(const char* prefix, int element, const char* suffix = "")
 {
     return std::string(prefix) + elementXmlName(element) + suffix;
@@ -190,14 +179,7 @@ bool ItemLoader::loadItemData(const std::string& path)
 
 void ItemLoader::findItems(TiXmlNode* node)
 {
-    TiXmlElement* element = node->ToElement();
-    if (element != nullptr && element->ValueStr() == "Item")
-    {
-        loadItem(element, false);
-        return;
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        findItems(child);
+    XMLUtil::findElements(node, "Item", [](TiXmlElement* element) { loadItem(element, false); });
 }
 
 std::string ItemLoader::loadItem(TiXmlElement* element, bool silent)
@@ -223,7 +205,7 @@ std::string ItemLoader::loadItem(TiXmlElement* element, bool silent)
 
     std::string size;
     a.getString("size", size, "");
-    int sizeCode = sizeByName(size);
+    int sizeCode = itemSizeByName(size);
     if (sizeCode >= 0)
         data->m_size = sizeCode;
     else

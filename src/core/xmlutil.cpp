@@ -52,3 +52,15 @@ TiXmlElement* XMLUtil::findChild(TiXmlNode* parent, const char* name, const char
     }
     return nullptr;
 }
+
+void XMLUtil::findElements(TiXmlNode* node, const std::string& name, const std::function<void(TiXmlElement*)>& found)
+{
+    TiXmlElement* element = node->ToElement();
+    if (element != nullptr && element->ValueStr() == name)
+    {
+        found(element);
+        return;
+    }
+    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        findElements(child, name, found);
+}

@@ -1,6 +1,7 @@
 #ifndef VELMORA_XMLUTIL_H
 #define VELMORA_XMLUTIL_H
 
+#include <functional>
 #include <string>
 
 class TiXmlElement;
@@ -21,6 +22,10 @@ public:
     /// Inserts a copy of element after the child after; with no after before the first child
     /// (or as the only child). Returns the inserted copy.
     static TiXmlElement* insertChild(TiXmlNode* parent, TiXmlNode* after, const TiXmlElement& element);
+
+    /// Calls found for every element of that name at any depth below and including node,
+    /// in document order, but not for one inside another.
+    static void findElements(TiXmlNode* node, const std::string& name, const std::function<void(TiXmlElement*)>& found);
 
     /// First child element of that name whose attribute attr equals value.
     static TiXmlElement* findChild(TiXmlNode* parent, const char* name, const char* attr, const std::string& value);

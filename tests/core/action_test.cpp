@@ -23,11 +23,10 @@ TEST_F(ActionTest, LoadsAbilityFileWithItsLogLines)
     LogCapture log;
     ASSERT_TRUE(Action::loadAbilityData(DIR + "abilities.xml"));
     ASSERT_TRUE(Action::loadAbilityData(DIR + "more_abilities.xml"));
-    EXPECT_EQ((std::vector<std::string>{"[D] unexpected element of <Ability>: Ability",
-                                        "[D] unexpected element of <Ability>: Sound",
-                                        "[E] invalid target type for ability bash",
-                                        "[W] Ability info for attack already exists",
-                                        "[W] Ability info for attack already exists"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "[D] unexpected element of <Ability>: Ability", "[D] unexpected element of <Ability>: Sound",
+                  "[E] invalid target type for ability bash", "[W] Ability info for attack already exists",
+                  "[W] Ability info for attack already exists"}),
               log.lines());
 
     std::vector<std::string> keys;

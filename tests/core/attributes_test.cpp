@@ -16,15 +16,6 @@ BaseAttributes creature(float maxHealth = 200)
     b.m_attackSpeed = 1500;
     return b;
 }
-
-std::string print(const TiXmlElement& e)
-{
-    TiXmlPrinter p;
-    p.SetIndent("");
-    p.SetLineBreak("");
-    e.Accept(&p);
-    return p.CStr();
-}
 } // namespace
 
 TEST(BaseAttributesTest, DefaultsAndKeyTruncation)
@@ -268,7 +259,7 @@ TEST(BaseAttributesTest, WriteToXML)
         cap = 50;
     TiXmlElement elem("BasicAttributes");
     b.writeToXML(&elem);
-    EXPECT_EQ("<BasicAttributes level=\"1\" />", print(elem));
+    EXPECT_EQ("<BasicAttributes level=\"1\" />", printXml(elem));
 
     // Existing children: an ability the record lacks goes, an unrelated child stays.
     TiXmlElement full("BasicAttributes");
@@ -293,12 +284,12 @@ TEST(BaseAttributesTest, WriteToXML)
               "all_target_rating_radius=\"0\" random_rating=\"0\" />"
               "<Immunity type=\"blind\" /><Immunity type=\"burning\" />"
               "<SpecialFlag /></BasicAttributes>",
-              print(full));
+              printXml(full));
 
     // Written again: nothing changes, nothing is duplicated.
     TiXmlElement again(full);
     b.writeToXML(&again);
-    EXPECT_EQ(print(full), print(again));
+    EXPECT_EQ(printXml(full), printXml(again));
 }
 
 TEST(AttributeModTest, WriteToXML)
@@ -313,14 +304,14 @@ TEST(AttributeModTest, WriteToXML)
     elem.SetAttribute("dpower", "8");
     mod.writeToXML(&elem);
     EXPECT_EQ("<EquipEffect darmor=\"4\" dmax_health=\"12.5\" flag=\"shiny\" dresistances_air=\"3\" />",
-              print(elem));
+              printXml(elem));
 
     DynAttributesMod dmod;
     dmod.m_dhealth = 50;
     dmod.m_dimmunityTime[STATUS_CONFUSED] = 1000;
     TiXmlElement use("UseupEffect");
     dmod.writeToXML(&use);
-    EXPECT_EQ("<UseupEffect dhealth=\"50\" dstatus_confuse_immune_time=\"1000\" />", print(use));
+    EXPECT_EQ("<UseupEffect dhealth=\"50\" dstatus_confuse_immune_time=\"1000\" />", printXml(use));
 
     TiXmlText text("not an element");
     mod.writeToXML(&text);

@@ -10,7 +10,9 @@
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
+#include <tinyxml.h>
 
 #include <memory>
 #include <sstream>
@@ -103,5 +105,25 @@ public:
         lua_pcall(get(), 0, 1, 0);
     }
 };
+
+/// Both parts absent, or both present and equal.
+template <typename T> void expectSamePart(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b, const char* what)
+{
+    ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b)) << what;
+    if (a)
+    {
+        EXPECT_EQ(*a, *b) << what;
+    }
+}
+
+/// An element as one line of XML text.
+inline std::string printXml(const TiXmlElement& e)
+{
+    TiXmlPrinter p;
+    p.SetIndent("");
+    p.SetLineBreak("");
+    e.Accept(&p);
+    return p.CStr();
+}
 
 #endif
