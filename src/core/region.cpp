@@ -892,6 +892,7 @@ bool Region::checkIntegrity() const
             return false;
         }
     }
+    // Objects and drop items are all that all objects holds so far.
     if (m_allObjects.size() != m_objects.size() + m_dropItems.size())
     {
         LOG_ERROR("all objects holds %i entries", static_cast<int>(m_allObjects.size()));
