@@ -222,6 +222,7 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     else
     {
         m_players[id] = object;
+        // The revive position (the region's revive location) is set here once players exist.
         Trigger* trigger = new Trigger("enter_region");
         trigger->addVariable("player", id);
         insertTrigger(trigger);
@@ -278,6 +279,7 @@ bool Region::removeObject(WorldObject* object)
     bool player = isPlayer(object);
     if (!player)
         insertNetEvent(NetEvent(NetEvent::OBJECT_DELETED, 0, id));
+    // A creature leaves its dialogue here once creatures take part in dialogues.
 
     // The map that holds it, whatever the state is now.
     if (inObjects)
