@@ -178,7 +178,13 @@ bool BaseAttributes::setValue(const std::string& key, int& netEventMask)
     int i = -1;
     if (const ShortKey* k = findShortKey(key))
     {
-        this->*(k->base) = scriptvalue::toShort(L, -1);
+        short value = scriptvalue::toShort(L, -1);
+        // Speeds and willpower are divisors of the creature rules: a script never makes them 0.
+        if (k->base == &BaseAttributes::m_walkSpeed || k->base == &BaseAttributes::m_attackSpeed)
+            value = std::max(value, MIN_SPEED);
+        else if (k->base == &BaseAttributes::m_willpower)
+            value = std::max(value, MIN_MAIN_ATTRIBUTE);
+        this->*(k->base) = value;
         netEventMask |= k->netBit;
     }
     else if ((i = elementKey(s_resistKeys, key)) >= 0)
@@ -191,7 +197,7 @@ bool BaseAttributes::setValue(const std::string& key, int& netEventMask)
         netEventMask |= NET_ATTR_LEVEL;
     }
     else if (key == "max_health")
-        m_maxHealth = scriptvalue::toFloat(L, -1);
+        m_maxHealth = std::max(scriptvalue::toFloat(L, -1), 1.0f);
     else
         return false;
     scriptvalue::pop(L);

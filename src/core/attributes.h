@@ -213,6 +213,8 @@ public:
     float m_hitTime;
     float m_statusTimer[NR_STATUS_EFFECTS];
     float m_immunityTimer[NR_STATUS_EFFECTS];
+    /// In the order applied; m_mod.m_time holds the ms left. A creature that rebuilds its
+    /// modified attributes re-applies each with applyMod(m_mod, health, &m_applied).
     std::list<TimedBaseMod> m_timedMods;
 };
 

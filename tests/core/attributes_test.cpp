@@ -47,6 +47,9 @@ TEST(BaseAttributesTest, DefaultsAndKeyTruncation)
     } writes[] = {{"level", 300, 44, 0x20000},
                   {"strength", 70000, 70000 - 65536, 0x20000},
                   {"walk_speed", 1234.9, 1234, 0x4000},
+                  {"attack_speed", 0, 200, 0x4000},
+                  {"willpower", -3, 1, 0x20000},
+                  {"max_health", 0, 1, 0},
                   {"armor", -7.5, -7, 0},
                   {"resist_fire", 30, 30, 0}};
     for (const Write& w : writes)
