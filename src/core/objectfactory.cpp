@@ -1,0 +1,6 @@
+#include "objectfactory.h"
+
+TranslatableString ObjectFactory::getObjectName(const std::string& subtype)
+{
+    return TranslatableString(subtype, "");
+}

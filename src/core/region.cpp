@@ -1,0 +1,904 @@
+#include "region.h"
+
+#include "dropitem.h"
+#include "event.h"
+#include "item.h"
+#include "logger.h"
+#include "party.h"
+#include "trigger.h"
+#include "world.h"
+#include "worldobject.h"
+
+#include <cmath>
+#include <deque>
+#include <unordered_set>
+
+namespace
+{
+const short GRID_LAYERS = GameObject::LAYER_BASE | GameObject::LAYER_AIR | GameObject::LAYER_DEAD;
+
+bool hasGridLayer(short layer)
+{
+    return (layer & GRID_LAYERS) != 0;
+}
+
+// Cell coordinate of a world coordinate, kept in int range for any float.
+int cellOf(float v)
+{
+    float cell = std::floor(v * 0.25f);
+    if (!(cell > -1.0e6f))
+        return -1000000;
+    if (cell > 1.0e6f)
+        return 1000000;
+    return static_cast<int>(cell);
+}
+
+bool isPlayer(const WorldObject* object)
+{
+    return object->getType() == "PLAYER";
+}
+
+// Eligible for a search: shares a bit with the layer and group masks, is not
+// the omitted object.
+bool isEligible(const WorldObject* object, short layer, int group, const WorldObject* omit)
+{
+    return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
+}
+} // namespace
+
+Region::Region(short dimx, short dimy, short id, const std::string& name)
+    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name)
+{
+    m_triggers.push_back(new Trigger("create_region"));
+}
+
+Region::~Region()
+{
+    for (auto& entry : m_objects)
+        delete entry.second;
+    for (auto& entry : m_staticObjects)
+        delete entry.second;
+    for (auto& entry : m_dropItems)
+    {
+        delete entry.second->getItem();
+        delete entry.second;
+    }
+    for (Trigger* trigger : m_triggers)
+        delete trigger;
+    for (auto& entry : m_timedEvents)
+        delete entry.second;
+    for (auto& entry : m_events)
+        delete entry.second;
+}
+
+WorldObject* Region::getObject(int id) const
+{
+    auto it = m_objects.find(id);
+    if (it != m_objects.end())
+        return it->second;
+    it = m_staticObjects.find(id);
+    return it != m_staticObjects.end() ? it->second : nullptr;
+}
+
+DropItem* Region::getDropItem(int id) const
+{
+    auto it = m_dropItems.find(id);
+    return it != m_dropItems.end() ? it->second : nullptr;
+}
+
+Item* Region::getDropItemItem(int id) const
+{
+    DropItem* item = getDropItem(id);
+    return item != nullptr ? item->getItem() : nullptr;
+}
+
+GameObject* Region::getGameObject(int id) const
+{
+    auto it = m_allObjects.find(id);
+    return it != m_allObjects.end() ? it->second : nullptr;
+}
+
+int Region::getIdByNameRef(const std::string& name) const
+{
+    auto it = m_nameReferences.find(name);
+    return it != m_nameReferences.end() ? it->second : 0;
+}
+
+void Region::addLocation(const std::string& name, const Vector& position)
+{
+    m_locations.insert(std::make_pair(name, position));
+}
+
+Vector Region::getLocation(const std::string& name) const
+{
+    auto it = m_locations.find(name);
+    if (it == m_locations.end())
+    {
+        LOG_WARNING("Location %s does not exist", name.c_str());
+        return Vector(-1.0f, -1.0f);
+    }
+    return it->second;
+}
+
+void Region::addArea(const std::string& name, const Shape& area)
+{
+    m_areas.insert(std::make_pair(name, area));
+}
+
+Shape Region::getArea(const std::string& name) const
+{
+    auto it = m_areas.find(name);
+    return it != m_areas.end() ? it->second : Shape();
+}
+
+void Region::addExit(const RegionExit& exit)
+{
+    m_exits.push_back(exit);
+    m_exits.back().m_shape.m_center = getLocation(exit.m_exitname);
+}
+
+void Region::insertPlayerTeleport(int playerId, const RegionLocation& target)
+{
+    m_teleports.insert(std::make_pair(playerId, target));
+}
+
+void Region::storeCell(WorldObject* object, float x, float y)
+{
+    WorldObject::GridLocation& location = object->getGridLocation();
+    location.m_x = cellOf(x);
+    location.m_y = cellOf(y);
+}
+
+void Region::fileObject(WorldObject* object)
+{
+    WorldObject::GridLocation& location = object->getGridLocation();
+    if (object->isLarge())
+    {
+        m_largeObjects[object->getId()] = object;
+        location.m_place = WorldObject::GridLocation::LARGE_OBJECTS;
+        return;
+    }
+    m_grid(location.m_x, location.m_y).insertObject(object, 0);
+}
+
+bool Region::unfileObject(WorldObject* object)
+{
+    WorldObject::GridLocation& location = object->getGridLocation();
+    bool result = true;
+    if (location.m_place == WorldObject::GridLocation::LARGE_OBJECTS)
+    {
+        auto it = m_largeObjects.find(object->getId());
+        result = it != m_largeObjects.end() && it->second == object;
+        if (result)
+            m_largeObjects.erase(it);
+    }
+    else if (location.m_place == WorldObject::GridLocation::CELL)
+    {
+        result = isInside(location.m_x, location.m_y) &&
+                 m_grid(location.m_x, location.m_y).deleteObject(object, location.m_index);
+    }
+    location.m_place = WorldObject::GridLocation::NOT_FILED;
+    return result;
+}
+
+bool Region::insertObject(WorldObject* object, float x, float y, float angle)
+{
+    if (object == nullptr)
+        return false;
+    int id = object->getId();
+    bool isStatic = object->getState() == GameObject::STATE_STATIC;
+    bool player = isPlayer(object);
+    // Refused before any map takes the id, so no half-inserted object remains.
+    if (m_objects.count(id) != 0 || m_staticObjects.count(id) != 0 || (!isStatic && m_allObjects.count(id) != 0) ||
+        (player && m_players.count(id) != 0))
+    {
+        LOG_DEBUG("Object with id %i already exists", id);
+        return false;
+    }
+
+    bool collisionDetect = (object->getInteractionFlags() & WorldObject::COLLISION_DETECTION) != 0;
+    object->setRegionId(m_id);
+    object->getGridLocation() = WorldObject::GridLocation();
+    if (isStatic)
+    {
+        m_staticObjects[id] = object;
+    }
+    else
+    {
+        m_objects[id] = object;
+        m_allObjects[id] = object;
+    }
+
+    if (!player)
+    {
+        insertNetEvent(NetEvent(NetEvent::OBJECT_CREATED, 0, id));
+        if (object->getGroup() & WorldObject::GROUP_CREATURE)
+        {
+            Trigger* trigger = new Trigger("create_unit");
+            trigger->addVariable("unit", id);
+            insertTrigger(trigger);
+        }
+    }
+    else
+    {
+        m_players[id] = object;
+        // The revive position (the region's revive location) is set here once players exist.
+        Trigger* trigger = new Trigger("enter_region");
+        trigger->addVariable("player", id);
+        insertTrigger(trigger);
+
+        Party* party = object->getParty();
+        bool complete = true;
+        if (party != nullptr)
+        {
+            for (int member : party->getMembers())
+            {
+                if (getObject(member) == nullptr)
+                {
+                    complete = false;
+                    break;
+                }
+            }
+        }
+        if (party != nullptr && complete)
+            insertTrigger(new Trigger("party_complete"));
+    }
+
+    object->setAngle(angle);
+    if (collisionDetect)
+    {
+        Vector position(x, y);
+        if (getFreePlace(*object->getShape(), object->getLayer(), position, nullptr))
+        {
+            x = position.m_x;
+            y = position.m_y;
+        }
+    }
+    object->setPosition(x, y);
+    storeCell(object, x, y);
+    const WorldObject::GridLocation& location = object->getGridLocation();
+    if (!isInside(location.m_x, location.m_y))
+        return false;
+    if (hasGridLayer(object->getLayer()))
+        fileObject(object);
+    return true;
+}
+
+bool Region::removeObject(WorldObject* object)
+{
+    if (object == nullptr)
+        return false;
+    int id = object->getId();
+    auto objectIt = m_objects.find(id);
+    auto staticIt = m_staticObjects.find(id);
+    bool inObjects = objectIt != m_objects.end() && objectIt->second == object;
+    bool inStatic = staticIt != m_staticObjects.end() && staticIt->second == object;
+    if (!inObjects && !inStatic)
+        return false;
+
+    bool player = isPlayer(object);
+    if (!player)
+        insertNetEvent(NetEvent(NetEvent::OBJECT_DELETED, 0, id));
+    // A creature leaves its dialogue here once creatures take part in dialogues.
+
+    // The map that holds it, whatever the state is now.
+    if (inObjects)
+    {
+        m_objects.erase(objectIt);
+        m_allObjects.erase(id);
+    }
+    else
+    {
+        m_staticObjects.erase(staticIt);
+    }
+
+    if (player)
+    {
+        m_players.erase(id);
+        Trigger* trigger = new Trigger("leave_region");
+        trigger->addVariable("player", id);
+        insertTrigger(trigger);
+    }
+    return unfileObject(object);
+}
+
+bool Region::deleteObject(int id)
+{
+    WorldObject* object = getObject(id);
+    if (object == nullptr)
+    {
+        LOG_DEBUG("no object with id %i", id);
+        return false;
+    }
+    return removeObject(object);
+}
+
+bool Region::moveObject(WorldObject* object, float x, float y)
+{
+    if (object == nullptr)
+        return false;
+    if (object->getState() == GameObject::STATE_STATIC)
+    {
+        LOG_ERROR("Cant move static object %s", object->getNameId().c_str());
+        return false;
+    }
+    WorldObject::GridLocation& location = object->getGridLocation();
+    if (location.m_place == WorldObject::GridLocation::LARGE_OBJECTS)
+    {
+        object->setPosition(x, y);
+        storeCell(object, x, y);
+        return true;
+    }
+    if (!hasGridLayer(object->getLayer()))
+    {
+        // Outside the grid layers the object belongs to no cell.
+        if (location.m_place != WorldObject::GridLocation::NOT_FILED)
+            unfileObject(object);
+        object->setPosition(x, y);
+        storeCell(object, x, y);
+        return true;
+    }
+
+    int cellX = cellOf(x);
+    int cellY = cellOf(y);
+    if (location.m_place == WorldObject::GridLocation::CELL && cellX == location.m_x && cellY == location.m_y)
+    {
+        object->setPosition(x, y);
+        return true;
+    }
+    if (!isInside(cellX, cellY))
+        return false;
+    if (location.m_place == WorldObject::GridLocation::CELL)
+    {
+        int oldX = location.m_x;
+        int oldY = location.m_y;
+        if (!unfileObject(object))
+            LOG_ERROR("failed to remove object %i from gridunit %i %i", object->getId(), oldX, oldY);
+    }
+    object->setPosition(x, y);
+    storeCell(object, x, y);
+    fileObject(object);
+    return true;
+}
+
+bool Region::changeObjectGroup(WorldObject* object, int group)
+{
+    if (object == nullptr)
+        return false;
+    const WorldObject::GridLocation& location = object->getGridLocation();
+    if (location.m_place != WorldObject::GridLocation::CELL)
+        return true;
+    return m_grid(location.m_x, location.m_y).moveObject(object, group);
+}
+
+bool Region::changeObjectLayer(WorldObject* object, short layer)
+{
+    if (object == nullptr)
+        return false;
+    bool wasInGrid = hasGridLayer(object->getLayer());
+    bool goesInGrid = hasGridLayer(layer);
+    if (layer == object->getLayer() || wasInGrid == goesInGrid)
+        return true;
+    if (!goesInGrid)
+        return unfileObject(object);
+
+    const Vector& position = object->getPosition();
+    storeCell(object, position.m_x, position.m_y);
+    const WorldObject::GridLocation& location = object->getGridLocation();
+    if (!isInside(location.m_x, location.m_y))
+        return false;
+    if (location.m_place == WorldObject::GridLocation::NOT_FILED)
+        fileObject(object);
+    return true;
+}
+
+bool Region::deleteDropItem(int id, bool deleteItem)
+{
+    auto it = m_dropItems.find(id);
+    if (it == m_dropItems.end())
+        return false;
+    DropItem* dropItem = it->second;
+    insertNetEvent(NetEvent(NetEvent::DROPITEM_DELETED, 0, id));
+    m_dropItems.erase(it);
+    auto place = m_dropPlaces.find(dropItem->getLocationId());
+    if (place != m_dropPlaces.end() && place->second == dropItem)
+        m_dropPlaces.erase(place);
+    m_allObjects.erase(id);
+    if (deleteItem)
+        delete dropItem->getItem();
+    delete dropItem;
+    return true;
+}
+
+void Region::getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const
+{
+    x0 = std::max(0, cellOf(minX - 4.0f));
+    y0 = std::max(0, cellOf(minY - 4.0f));
+    x1 = std::min(m_dimx - 1, cellOf(maxX + 4.0f));
+    y1 = std::min(m_dimy - 1, cellOf(maxY + 4.0f));
+}
+
+void Region::getObjectsInGridunit(const Shape* shape, const Gridunit& cell, WorldObjectList* result, short layer,
+                                  int group, WorldObject* omit, bool stopAtFirst) const
+{
+    const std::vector<WorldObject*>& objects = cell.getObjects(group);
+    for (WorldObject* object : objects)
+    {
+        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
+        {
+            result->push_back(object);
+            if (stopAtFirst)
+                return;
+        }
+    }
+}
+
+void Region::getObjectsOnLineInGridunit(const Line& line, const Gridunit& cell, WorldObjectList* result, short layer,
+                                        int group, WorldObject* omit) const
+{
+    for (WorldObject* object : cell.getObjects(group))
+    {
+        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
+            result->push_back(object);
+    }
+}
+
+bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, short layer, short group, WorldObject* omit,
+                               bool stopAtFirst) const
+{
+    if (result == nullptr)
+    {
+        LOG_ERROR("no result list given");
+        return false;
+    }
+    if (shape == nullptr)
+    {
+        LOG_ERROR("no shape given");
+        return false;
+    }
+
+    if (group == WorldObject::GROUP_PLAYER)
+    {
+        for (const auto& entry : m_players)
+        {
+            WorldObject* player = entry.second;
+            if (player != omit && player->getShape()->intersects(*shape))
+                result->push_back(player);
+        }
+        return true;
+    }
+
+    Vector extent = shape->getAxisExtent();
+    const Vector& c = shape->m_center;
+    int x0, y0, x1, y1;
+    getCellRange(c.m_x - extent.m_x, c.m_y - extent.m_y, c.m_x + extent.m_x, c.m_y + extent.m_y, x0, y0, x1, y1);
+    for (int i = x0; i <= x1; ++i)
+    {
+        for (int j = y0; j <= y1; ++j)
+        {
+            const Gridunit& cell = m_grid(i, j);
+            if (group & WorldObject::GROUP_DEAD)
+            {
+                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_DEAD, omit, stopAtFirst);
+                if (stopAtFirst && !result->empty())
+                    return true;
+            }
+            if (group & WorldObject::GROUP_FIXED)
+            {
+                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_FIXED, omit, stopAtFirst);
+                if (stopAtFirst && !result->empty())
+                    return true;
+            }
+            if (group & WorldObject::GROUP_CREATURE)
+            {
+                getObjectsInGridunit(shape, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit,
+                                     stopAtFirst);
+                if (stopAtFirst && !result->empty())
+                    return true;
+            }
+        }
+    }
+
+    for (const auto& entry : m_largeObjects)
+    {
+        WorldObject* object = entry.second;
+        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
+        {
+            result->push_back(object);
+            if (stopAtFirst)
+                return true;
+        }
+    }
+    return true;
+}
+
+bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short layer, short group,
+                              WorldObject* omit) const
+{
+    if (result == nullptr)
+    {
+        LOG_ERROR("no result list given");
+        return false;
+    }
+    const Vector& a = line.m_start;
+    const Vector& b = line.m_end;
+    int x0, y0, x1, y1;
+    getCellRange(std::min(a.m_x, b.m_x), std::min(a.m_y, b.m_y), std::max(a.m_x, b.m_x), std::max(a.m_y, b.m_y), x0, y0,
+                 x1, y1);
+    Vector d = b - a;
+    float length = d.getLength();
+    bool pointOnly = length == 0.0f;
+    if (!pointOnly)
+        d *= 1.0f / length;
+
+    for (int i = x0; i <= x1; ++i)
+    {
+        for (int j = y0; j <= y1; ++j)
+        {
+            // Cells whose centre lies far from the line cannot hold an object it meets.
+            if (!pointOnly)
+            {
+                Vector p = Vector(4.0f * i + 2.0f, 4.0f * j + 2.0f) - a;
+                Vector q = p - d * (p * d);
+                if (q.getLength() > 32.0f)
+                    continue;
+            }
+            const Gridunit& cell = m_grid(i, j);
+            if (group & WorldObject::GROUP_DEAD)
+                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_DEAD, omit);
+            if (group & WorldObject::GROUP_FIXED)
+                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_FIXED, omit);
+            if (group & WorldObject::GROUP_CREATURE)
+                getObjectsOnLineInGridunit(line, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit);
+        }
+    }
+
+    for (const auto& entry : m_largeObjects)
+    {
+        WorldObject* object = entry.second;
+        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
+            result->push_back(object);
+    }
+    return true;
+}
+
+WorldObject* Region::getObjectAt(float x, float y, short layer, short group) const
+{
+    Shape point;
+    point.m_type = Shape::CIRCLE;
+    point.m_center = Vector(x, y);
+    point.m_radius = 0.0f;
+    WorldObjectList result;
+    getObjectsInShape(&point, &result, layer, group, nullptr, false);
+    return result.empty() ? nullptr : result.front();
+}
+
+namespace
+{
+/// Breadth-first walk over a square lattice from a start point. Keys are
+/// ix * 10000 + iy; the indices run from 0 to limit - 1 along each axis.
+class LatticeWalk
+{
+public:
+    LatticeWalk(int startX, int startY, int limitX, int limitY) : m_limitX(limitX), m_limitY(limitY)
+    {
+        m_queue.push_back(key(startX, startY));
+    }
+
+    static int key(int ix, int iy) { return ix * 10000 + iy; }
+
+    bool next(int& ix, int& iy)
+    {
+        while (!m_queue.empty())
+        {
+            int k = m_queue.front();
+            m_queue.pop_front();
+            if (m_visited.count(k) != 0)
+                continue;
+            ix = k / 10000;
+            iy = k - ix * 10000;
+            m_current = k;
+            return true;
+        }
+        return false;
+    }
+
+    /// Marks the current point visited without expanding it.
+    void skip() { m_visited.insert(m_current); }
+
+    /// Marks the current point visited and queues its unvisited neighbours:
+    /// left, down, right, up.
+    void expand(int ix, int iy)
+    {
+        m_visited.insert(m_current);
+        if (ix > 0)
+            push(m_current - 10000);
+        if (iy > 0)
+            push(m_current - 1);
+        if (ix < m_limitX - 1)
+            push(m_current + 10000);
+        if (iy < m_limitY - 1)
+            push(m_current + 1);
+    }
+
+private:
+    void push(int k)
+    {
+        if (m_visited.count(k) == 0)
+            m_queue.push_back(k);
+    }
+
+    int m_limitX;
+    int m_limitY;
+    int m_current = 0;
+    std::deque<int> m_queue;
+    std::unordered_set<int> m_visited;
+};
+} // namespace
+
+bool Region::getFreePlace(const Shape& shape, short layer, Vector& position, WorldObject* omit) const
+{
+    const float step = 1.1f;
+    float maxX = 4.0f * m_dimx;
+    float maxY = 4.0f * m_dimy;
+    int startX = static_cast<int>(position.m_x / step + 0.5f);
+    int startY = static_cast<int>(position.m_y / step + 0.5f);
+    // Candidates are the given position shifted by whole lattice steps.
+    float offsetX = position.m_x - startX * step;
+    float offsetY = position.m_y - startY * step;
+    if (startX < 0 || startY < 0)
+        return false;
+
+    LatticeWalk walk(startX, startY, 4 * m_dimx, 4 * m_dimy);
+    Shape probe = shape;
+    WorldObjectList found;
+    // Until a candidate free of fixed objects turns up, the walk goes on
+    // through them, so it can leave an obstacle the start lies in.
+    bool inside = true;
+    int ix = 0;
+    int iy = 0;
+    while (walk.next(ix, iy))
+    {
+        probe.m_center = Vector(ix * step + offsetX, iy * step + offsetY);
+        if (probe.m_center.m_x < 0.0f || probe.m_center.m_y < 0.0f || probe.m_center.m_x >= maxX ||
+            probe.m_center.m_y >= maxY)
+        {
+            walk.skip();
+            continue;
+        }
+        found.clear();
+        getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_FIXED, omit, true);
+        if (!found.empty())
+        {
+            if (!inside)
+            {
+                walk.skip();
+                continue;
+            }
+        }
+        else
+        {
+            inside = false;
+        }
+        found.clear();
+        getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_CREATURE, omit, true);
+        if (found.empty() && !inside)
+        {
+            position = probe.m_center;
+            return true;
+        }
+        walk.expand(ix, iy);
+    }
+    return false;
+}
+
+bool Region::dropItem(Item* item, float x, float y)
+{
+    if (item == nullptr)
+        return false;
+    if (m_dropItems.count(item->m_id) != 0 || m_allObjects.count(item->m_id) != 0)
+    {
+        LOG_DEBUG("Object with id %i already exists", item->m_id);
+        return false;
+    }
+    int startX = static_cast<int>(x * 2);
+    int startY = static_cast<int>(y * 2);
+    if (startX < 0 || startY < 0)
+        return false;
+
+    LatticeWalk walk(startX, startY, 8 * m_dimx, 8 * m_dimy);
+    Shape probe;
+    probe.m_type = Shape::RECT;
+    probe.m_extent = Vector(0.5f, 0.5f);
+    probe.m_angle = 0.0f;
+    WorldObjectList found;
+    bool first = true;
+    int ix = 0;
+    int iy = 0;
+    while (walk.next(ix, iy))
+    {
+        if (ix >= 8 * m_dimx || iy >= 8 * m_dimy)
+        {
+            walk.skip();
+            continue;
+        }
+        probe.m_center = Vector(ix * 0.5f, iy * 0.5f);
+        found.clear();
+        getObjectsInShape(&probe, &found, GameObject::LAYER_BASE, WorldObject::GROUP_FIXED, nullptr, true);
+        if (!found.empty())
+        {
+            if (!first)
+            {
+                walk.skip();
+                continue;
+            }
+        }
+        else
+        {
+            first = false;
+            int place = LatticeWalk::key(ix, iy);
+            if (m_dropPlaces.count(place) == 0)
+            {
+                DropItem* dropItem = new DropItem(item);
+                dropItem->setPosition(ix * 0.5f, iy * 0.5f);
+                dropItem->setRegionId(m_id);
+                m_dropItems[dropItem->getId()] = dropItem;
+                m_dropPlaces[place] = dropItem;
+                m_allObjects[dropItem->getId()] = dropItem;
+                World* world = World::getWorld();
+                if (world != nullptr && world->isServer())
+                    insertNetEvent(NetEvent(NetEvent::DROPITEM_CREATED, 0, dropItem->getId()));
+                return true;
+            }
+        }
+        walk.expand(ix, iy);
+    }
+    return false;
+}
+
+bool Region::checkObjectFiling(const WorldObject* object) const
+{
+    int id = object->getId();
+    const WorldObject::GridLocation& location = object->getGridLocation();
+    bool inside = isInside(location.m_x, location.m_y);
+    if (object->getRegionId() != m_id)
+    {
+        LOG_ERROR("object %i has region id %i in region %i", id, object->getRegionId(), m_id);
+        return false;
+    }
+    bool inLarge = m_largeObjects.count(id) != 0 && m_largeObjects.at(id) == object;
+    switch (location.m_place)
+    {
+        case WorldObject::GridLocation::NOT_FILED:
+            if (hasGridLayer(object->getLayer()) && inside)
+            {
+                LOG_ERROR("object %i on layer %i inside the region is not filed", id, object->getLayer());
+                return false;
+            }
+            if (inLarge)
+            {
+                LOG_ERROR("object %i is not filed but in the large objects", id);
+                return false;
+            }
+            return true;
+        case WorldObject::GridLocation::LARGE_OBJECTS:
+            if (!inLarge || !hasGridLayer(object->getLayer()))
+            {
+                LOG_ERROR("object %i recorded as large: in map %i, layer %i", id, inLarge, object->getLayer());
+                return false;
+            }
+            return true;
+        case WorldObject::GridLocation::CELL:
+        {
+            if (inLarge || !inside || !hasGridLayer(object->getLayer()))
+            {
+                LOG_ERROR("object %i recorded in cell %i %i: large %i, layer %i", id, location.m_x, location.m_y,
+                          inLarge, object->getLayer());
+                return false;
+            }
+            const std::vector<WorldObject*>& list = m_grid(location.m_x, location.m_y).getList(location.m_list);
+            if (location.m_index < 0 || location.m_index >= static_cast<int>(list.size()) ||
+                list[location.m_index] != object)
+            {
+                LOG_ERROR("object %i is not at index %i of list %i of cell %i %i", id, location.m_index,
+                          location.m_list, location.m_x, location.m_y);
+                return false;
+            }
+            if (cellOf(object->getPosition().m_x) != location.m_x || cellOf(object->getPosition().m_y) != location.m_y)
+            {
+                LOG_ERROR("object %i at (%f %f) is filed in cell %i %i", id, object->getPosition().m_x,
+                          object->getPosition().m_y, location.m_x, location.m_y);
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Region::checkIntegrity() const
+{
+    size_t filed = 0;
+    for (const auto* map : {&m_objects, &m_staticObjects})
+    {
+        for (const auto& entry : *map)
+        {
+            const WorldObject* object = entry.second;
+            if (entry.first != object->getId() || !checkObjectFiling(object))
+                return false;
+            if (object->getGridLocation().m_place == WorldObject::GridLocation::CELL)
+                ++filed;
+        }
+    }
+    for (const auto& entry : m_objects)
+    {
+        auto all = m_allObjects.find(entry.first);
+        if (all == m_allObjects.end() || all->second != entry.second || m_staticObjects.count(entry.first) != 0)
+        {
+            LOG_ERROR("object %i is not in exactly the object maps", entry.first);
+            return false;
+        }
+        if (isPlayer(entry.second) != (m_players.count(entry.first) != 0))
+        {
+            LOG_ERROR("object %i and the player map disagree", entry.first);
+            return false;
+        }
+    }
+    for (const auto& entry : m_players)
+    {
+        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first) != entry.second)
+        {
+            LOG_ERROR("player %i is not in the objects", entry.first);
+            return false;
+        }
+    }
+    for (const auto& entry : m_largeObjects)
+    {
+        if (getObject(entry.first) != entry.second)
+        {
+            LOG_ERROR("large object %i is not in the region", entry.first);
+            return false;
+        }
+    }
+    // Every cell entry belongs to an object whose record names it: with the
+    // count this rules out stray and doubled entries.
+    size_t entries = 0;
+    for (int x = 0; x < m_dimx; ++x)
+    {
+        for (int y = 0; y < m_dimy; ++y)
+        {
+            for (int list = 0; list < Gridunit::NR_LISTS; ++list)
+                entries += m_grid(x, y).getList(list).size();
+        }
+    }
+    if (entries != filed)
+    {
+        LOG_ERROR("%i cell entries for %i filed objects", static_cast<int>(entries), static_cast<int>(filed));
+        return false;
+    }
+    for (const auto& entry : m_dropItems)
+    {
+        auto all = m_allObjects.find(entry.first);
+        if (all == m_allObjects.end() || all->second != entry.second)
+        {
+            LOG_ERROR("drop item %i is not in all objects", entry.first);
+            return false;
+        }
+    }
+    for (const auto& entry : m_dropPlaces)
+    {
+        auto item = m_dropItems.find(entry.second->getId());
+        if (item == m_dropItems.end() || item->second != entry.second)
+        {
+            LOG_ERROR("drop place %i holds no drop item of the region", entry.first);
+            return false;
+        }
+    }
+    // Objects and drop items are all that all objects holds so far.
+    if (m_allObjects.size() != m_objects.size() + m_dropItems.size())
+    {
+        LOG_ERROR("all objects holds %i entries", static_cast<int>(m_allObjects.size()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,340 @@
+#include "world.h"
+
+#include "fraction.h"
+#include "item.h"
+#include "logger.h"
+#include "pathfind.h"
+#include "region.h"
+#include "worldobject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+World* World::s_world = nullptr;
+int World::s_nextObjectId = 1;
+
+bool World::createWorld(bool server, int /*port*/, bool onePartyFlag, int maxPlayers)
+{
+    if (maxPlayers > 8)
+    {
+        LOG_ERROR("Maximum Number of players is 8, setting player number to this value");
+        maxPlayers = 8;
+    }
+    if (maxPlayers < 1)
+    {
+        LOG_ERROR("Got maximum player number less than 1, switching to singleplayer");
+        maxPlayers = 1;
+    }
+    deleteWorld();
+    s_world = new World(server, onePartyFlag, maxPlayers);
+    return true;
+}
+
+void World::deleteWorld()
+{
+    delete s_world;
+    s_world = nullptr;
+}
+
+int World::newObjectId()
+{
+    return s_nextObjectId++;
+}
+
+World::World(bool server, bool onePartyFlag, int maxPlayers)
+    : m_server(server), m_onePartyFlag(onePartyFlag), m_maxPlayers(server ? maxPlayers : 8)
+{
+    m_parties.resize(m_maxPlayers);
+    for (int i = 0; i < m_maxPlayers; ++i)
+        m_parties[i].init(i);
+
+    // Items take their ids from the same counter as objects: a dropped item shares its id.
+    ItemWorldLink link = Item::getWorldLink();
+    link.newObjectId = []() { return World::getWorld() != nullptr ? World::newObjectId() : 0; };
+    link.isServer = []() { return World::getWorld() != nullptr && World::getWorld()->isServer(); };
+    Item::setWorldLink(link);
+}
+
+World::~World()
+{
+    for (auto& entry : m_regions)
+        delete entry.second;
+    for (auto& entry : m_fractions)
+        delete entry.second;
+}
+
+Region* World::getRegion(short id) const
+{
+    auto it = m_regions.find(id);
+    return it != m_regions.end() ? it->second : nullptr;
+}
+
+bool World::insertRegion(short id, Region* region)
+{
+    if (region == nullptr)
+        return false;
+    return m_regions.insert(std::make_pair(id, region)).second;
+}
+
+Party* World::getParty(int id)
+{
+    if (id < 0 || id >= Fraction::NEUTRAL_TO_ALL)
+        return nullptr;
+    if (id >= static_cast<int>(m_parties.size()))
+        m_parties.resize(id + 1);
+    return &m_parties[id];
+}
+
+Fraction* World::getFraction(short id) const
+{
+    auto it = m_fractions.find(id);
+    return it != m_fractions.end() ? it->second : nullptr;
+}
+
+short World::getFractionId(const std::string& name) const
+{
+    if (name == "player")
+        return 0;
+    size_t pos = name.find("player_");
+    if (pos != std::string::npos)
+        return static_cast<short>(std::atoi(name.c_str() + pos + 7));
+    if (name == "DEFAULT" || name == "default")
+        return Fraction::DEFAULT;
+    if (name == "NEUTRAL_TO_ALL" || name == "neutral_to_all")
+        return Fraction::NEUTRAL_TO_ALL;
+    if (name == "HOSTILE_TO_ALL" || name == "hostile_to_all")
+        return Fraction::HOSTILE_TO_ALL;
+    for (const auto& entry : m_fractions)
+    {
+        if (entry.second->getName() == name)
+            return entry.first;
+    }
+    return Fraction::NOFRACTION;
+}
+
+void World::createFraction(const std::string& name)
+{
+    auto old = m_fractions.find(getFractionId(name));
+    if (old != m_fractions.end())
+    {
+        LOG_ERROR("duplicate fraction with name %s", name.c_str());
+        delete old->second;
+        m_fractions.erase(old);
+    }
+    // After a replacement the count can point at a taken id: take the next free one.
+    int id = static_cast<int>(m_fractions.size()) + Fraction::FIRST_FRACTION;
+    while (m_fractions.count(static_cast<short>(id)) != 0)
+        ++id;
+    m_fractions[static_cast<short>(id)] = new Fraction(static_cast<short>(id), name);
+}
+
+namespace
+{
+// Neighbours clockwise from (1, 1), and the first four again.
+const int OUTLINE_DX[12] = {1, 1, 1, 0, -1, -1, -1, 0, 1, 1, 1, 0};
+const int OUTLINE_DY[12] = {1, 0, -1, -1, -1, 0, 1, 1, 1, 0, -1, -1};
+
+const char BLOCK_MOVING_CREATURE = 4;
+const char BLOCK_STANDING_CREATURE = 6;
+const char BLOCK_OBSTACLE = 9;
+
+/// Rasterises one obstacle: the topmost cell above its centre, then a walk
+/// around its outline, each touched cell getting at least the block value.
+class ObstacleWriter
+{
+public:
+    ObstacleWriter(const PathfindInfo& info, Matrix2d<char>& block)
+        : m_block(block), m_side(block.getXDim()), m_cell(info.getCellSize())
+    {
+        float h = info.getHalfExtent();
+        m_min = info.m_center - Vector(h, h);
+        m_max = info.m_center + Vector(h, h);
+        m_probe.m_type = Shape::CIRCLE;
+        m_probe.m_radius = info.m_baseSize * 0.5f;
+    }
+
+    void write(const Shape& obstacle, char value)
+    {
+        const Vector& pos = obstacle.m_center;
+        int gx = clampCell(std::floor((pos.m_x - m_min.m_x) / m_cell));
+        int gy = clampCell(std::floor((pos.m_y - m_min.m_y) / m_cell));
+        // An obstacle the first probe does not meet leaves no mark.
+        if (!meets(gx, gy, obstacle))
+            return;
+        while (centre(gx, gy).m_y < m_max.m_y && meets(gx, gy, obstacle))
+            ++gy;
+        --gy;
+        mark(gx, gy, value);
+        walkOutline(gx, gy, obstacle, value);
+    }
+
+private:
+    int clampCell(float v) const
+    {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= m_side - 1 ? m_side - 1 : static_cast<int>(v);
+    }
+
+    Vector centre(int gx, int gy) const
+    {
+        return Vector(m_min.m_x + (gx + 0.5f) * m_cell, m_min.m_y + (gy + 0.5f) * m_cell);
+    }
+
+    bool outside(int gx, int gy) const
+    {
+        Vector p = centre(gx, gy);
+        return p.m_x < m_min.m_x || p.m_y < m_min.m_y || p.m_x > m_max.m_x || p.m_y > m_max.m_y;
+    }
+
+    bool meets(int gx, int gy, const Shape& obstacle)
+    {
+        m_probe.m_center = centre(gx, gy);
+        return m_probe.intersects(obstacle);
+    }
+
+    void mark(int gx, int gy, char value)
+    {
+        if (!m_block.contains(gx, gy))
+            return;
+        char& cell = m_block(gx, gy);
+        cell = std::max(cell, value);
+    }
+
+    void walkOutline(int gx, int gy, const Shape& obstacle, char value)
+    {
+        // One turn around an outline visits each cell at most a few times;
+        // the bound only stops a walk that would never close.
+        const int maxSteps = 4 * m_side * m_side + 16;
+        int i = 1;
+        for (int step = 0; step < maxSteps; ++step)
+        {
+            while (outside(gx + OUTLINE_DX[i], gy + OUTLINE_DY[i]))
+            {
+                if (++i > 10)
+                    return;
+            }
+            if (i == 10)
+                return;
+            if (meets(gx + OUTLINE_DX[i], gy + OUTLINE_DY[i], obstacle))
+            {
+                int j = i - 1;
+                if (i > 0 && !outside(gx + OUTLINE_DX[j], gy + OUTLINE_DY[j]) &&
+                    meets(gx + OUTLINE_DX[j], gy + OUTLINE_DY[j], obstacle))
+                    i = j;
+            }
+            else
+            {
+                do
+                {
+                    if (++i > 10)
+                        return;
+                } while (outside(gx + OUTLINE_DX[i], gy + OUTLINE_DY[i]) ||
+                         !meets(gx + OUTLINE_DX[i], gy + OUTLINE_DY[i], obstacle));
+            }
+            if (i >= 10)
+                return;
+            gx += OUTLINE_DX[i];
+            gy += OUTLINE_DY[i];
+            mark(gx, gy, value);
+        }
+    }
+
+    Matrix2d<char>& m_block;
+    int m_side;
+    float m_cell;
+    Vector m_min;
+    Vector m_max;
+    Shape m_probe;
+};
+
+/// Block value of a creature: standing 6, approaching 4, 0 when it moves away
+/// fast enough not to be in the walker's way.
+char creatureBlockValue(const WorldObject& creature, const PathfindInfo& info)
+{
+    const Vector& speed = creature.getSpeed();
+    if (speed.getLength() == 0.0f)
+        return BLOCK_STANDING_CREATURE;
+    Vector d = creature.getPosition() - info.m_center;
+    float distance = d.getLength();
+    // A creature at the very centre counts as approaching.
+    if (distance == 0.0f)
+        return BLOCK_MOVING_CREATURE;
+    Vector p = d * ((speed * d) / (distance * distance));
+    float gap = distance - creature.getShape()->getOuterRadius() - info.m_baseSize * 0.5f;
+    float factor = 250.0f;
+    if (p.getLength() > 0.0f && d.angle(p) > 1.570795f)
+        factor = -1000.0f;
+    float estimate = p.getLength() * factor + gap;
+    if (info.m_baseSize * 0.5f < estimate)
+        return 0;
+    return BLOCK_MOVING_CREATURE;
+}
+} // namespace
+
+bool World::buildBlockGrid(PathfindInfo* info) const
+{
+    if (info == nullptr || !info->m_block)
+    {
+        LOG_ERROR("no block grid given");
+        return false;
+    }
+    Matrix2d<char>& block = *info->m_block;
+    std::vector<WorldObject*> obstacles;
+    Region* region = getRegion(info->m_region);
+    if (region != nullptr)
+    {
+        Shape area;
+        area.m_type = Shape::RECT;
+        area.m_center = info->m_center;
+        float h = info->getHalfExtent();
+        area.m_extent = Vector(h, h);
+        region->getObjectsInShape(&area, &obstacles, info->m_layer,
+                                  WorldObject::GROUP_MONSTER | WorldObject::GROUP_PLAYER | WorldObject::GROUP_FIXED,
+                                  nullptr, false);
+    }
+    block.fill(0);
+
+    ObstacleWriter writer(*info, block);
+    for (WorldObject* obstacle : obstacles)
+    {
+        if (obstacle->getId() == info->m_id)
+            continue;
+        char value = BLOCK_OBSTACLE;
+        if (obstacle->getType() == "MONSTER" || obstacle->getType() == "PLAYER")
+            value = creatureBlockValue(*obstacle, *info);
+        if (value == 0)
+            continue;
+        writer.write(*obstacle->getShape(), value);
+    }
+    return true;
+}
+
+bool World::computePathField(PathfindInfo* info) const
+{
+    if (info == nullptr || !info->m_pot || !info->m_block)
+    {
+        LOG_ERROR("no potential field given");
+        return false;
+    }
+    float c = info->getCellSize();
+    float h = info->getHalfExtent();
+    SearchField field(info->m_dim);
+    field.init(info->m_pot.get(), info->m_block.get());
+    float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
+    float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
+    // Callers centre the grid near the goal; a goal outside it has no cell.
+    if (!(gx > -1.0f && gy > -1.0f && gx < info->m_dim && gy < info->m_dim))
+    {
+        LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
+        return false;
+    }
+    field.createPotential(static_cast<int>(gx), static_cast<int>(gy));
+    return true;
+}
+
+void World::pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const
+{
+    SearchField::getGradient(info, pos, dir);
+}

@@ -1,0 +1,74 @@
+#ifndef VELMORA_WORLD_H
+#define VELMORA_WORLD_H
+
+#include "party.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Fraction;
+struct Vector;
+class Region;
+struct PathfindInfo;
+
+/// The one game world of the process: owns the regions, parties and
+/// fractions and hands out object ids. So far it holds what regions and their
+/// objects ask of it; data loading, players, the network and the frame update
+/// come later.
+class World
+{
+public:
+    /// Replaces the single World by a new one. A player count outside 1 to 8
+    /// is clamped with an Error line. The network (on the port) is not opened yet.
+    static bool createWorld(bool server, int port, bool onePartyFlag, int maxPlayers);
+    /// Destroys the single World, if any.
+    static void deleteWorld();
+    /// The single World; null while no game runs.
+    static World* getWorld() { return s_world; }
+    /// The next id of the process-wide object id counter (starts at 1, never reset).
+    static int newObjectId();
+
+    World(bool server, bool onePartyFlag, int maxPlayers);
+    ~World();
+
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    bool isServer() const { return m_server; }
+    bool getOnePartyFlag() const { return m_onePartyFlag; }
+    int getMaxPlayers() const { return m_maxPlayers; }
+
+    Region* getRegion(short id) const;
+    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
+    bool insertRegion(short id, Region* region);
+
+    /// Null for ids below 0 or above 9997; an id beyond the last party adds default parties.
+    Party* getParty(int id);
+
+    Fraction* getFraction(short id) const;
+    /// Fraction id of a script or data name; -1 for unknown names.
+    short getFractionId(const std::string& name) const;
+    /// Creates a fraction of the world files; one of the same name is replaced.
+    void createFraction(const std::string& name);
+
+    /// Writes the obstacles around the record's grid centre into its block grid.
+    bool buildBlockGrid(PathfindInfo* info) const;
+    /// Runs the potential wave from the record's goal over its block grid.
+    bool computePathField(PathfindInfo* info) const;
+    /// The walking direction at a position, from the record's potential.
+    void pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const;
+
+private:
+    static World* s_world;
+    static int s_nextObjectId;
+
+    bool m_server;
+    bool m_onePartyFlag;
+    int m_maxPlayers;
+    std::map<short, Region*> m_regions;
+    std::vector<Party> m_parties;
+    std::map<short, Fraction*> m_fractions;
+};
+
+#endif

@@ -1,0 +1,233 @@
+#ifndef VELMORA_WORLDTESTUTIL_H
+#define VELMORA_WORLDTESTUTIL_H
+
+// Shared pieces of the world model tests: small object kinds standing in for
+// creatures, players and fixed objects, a packet written and read back, a log
+// capture and a fixture with a World and one region.
+
+#include "charconv.h"
+#include "eventsystem.h"
+#include "logger.h"
+#include "region.h"
+#include "trigger.h"
+#include "world.h"
+#include "worldobject.h"
+#include "zephnetworkpacket.h"
+#include "zephprotocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace worldtest
+{
+/// A world object of any type; "MONSTER" and "PLAYER" make it a creature of
+/// search group 1 or 2, "FIXED_OBJECT" group 4, state 3 on a creature group 8.
+class TestObject : public WorldObject
+{
+public:
+    TestObject(int id, const std::string& type, float radius = 0.5f, short layer = LAYER_NORMAL,
+               int state = STATE_ACTIVE)
+        : WorldObject(id)
+    {
+        m_type = type;
+        m_subtype = "test";
+        m_layer = layer;
+        m_state = state;
+        m_shape.m_type = Shape::CIRCLE;
+        m_shape.m_radius = radius;
+    }
+
+    /// An axis-aligned rectangle instead of the circle.
+    TestObject* rect(float ex, float ey)
+    {
+        m_shape.m_type = Shape::RECT;
+        m_shape.m_extent = Vector(ex, ey);
+        return this;
+    }
+};
+
+inline Shape circle(float x, float y, float radius)
+{
+    Shape s;
+    s.m_type = Shape::CIRCLE;
+    s.m_center = Vector(x, y);
+    s.m_radius = radius;
+    return s;
+}
+
+/// The fields a creator reads before it picks the class of an object record.
+struct RecordHead
+{
+    std::string m_type;
+    std::string m_subtype;
+    int m_id = 0;
+};
+
+inline RecordHead readHead(CharConv& in)
+{
+    RecordHead head;
+    in.readString(head.m_type);
+    in.readString(head.m_subtype);
+    in.readInt(head.m_id);
+    return head;
+}
+
+/// Writes into an outgoing packet and reads the same bytes back as a
+/// received one; also gives the payload bytes written.
+class PacketRoundTrip
+{
+public:
+    PacketRoundTrip()
+    {
+        // The network writes the protocol version after the send time.
+        m_out.writeInt(DATA_VERSION);
+        m_headerLength = m_out.getRawPacket()->position;
+    }
+
+    ~PacketRoundTrip()
+    {
+        zephPacketFree(m_out.getRawPacket());
+        delete m_in;
+        zephPacketFree(m_raw);
+    }
+
+    ZEPHNetworkPacket& out() { return m_out; }
+
+    /// Rewrites the send time in the written header (seconds, as the network keeps them).
+    void setSendTime(int seconds)
+    {
+        unsigned char* time = m_out.getRawPacket()->buffer + 1;
+        for (int i = 0; i < 4; ++i)
+            time[i] = static_cast<unsigned char>(seconds >> (24 - 8 * i));
+    }
+
+    std::vector<unsigned char> payload()
+    {
+        ZEPHRawPacket* raw = m_out.getRawPacket();
+        return std::vector<unsigned char>(raw->buffer + m_headerLength, raw->buffer + raw->position);
+    }
+
+    /// The received packet; keep only the first count payload bytes to cut the record short.
+    ZEPHNetworkPacket& in(int count = -1)
+    {
+        ZEPHRawPacket* written = m_out.getRawPacket();
+        int length = count < 0 ? written->position : m_headerLength + count;
+        m_raw = new ZEPHRawPacket();
+        m_raw->buffer = static_cast<unsigned char*>(std::malloc(length + 4));
+        std::memset(m_raw->buffer, 0, 4);
+        std::memcpy(m_raw->buffer + 4, written->buffer, length);
+        m_raw->size = length + 4;
+        m_raw->position = 4;
+        m_in = new ZEPHNetworkPacket(m_raw);
+        return *m_in;
+    }
+
+private:
+    ZEPHNetworkPacket m_out;
+    int m_headerLength = 0;
+    ZEPHRawPacket* m_raw = nullptr;
+    ZEPHNetworkPacket* m_in = nullptr;
+};
+
+/// Big-endian bytes of the values, as the packet form writes them.
+class Bytes
+{
+public:
+    Bytes& byte(int v)
+    {
+        m_bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+        return *this;
+    }
+    Bytes& shortValue(int v) { return byte(v >> 8).byte(v); }
+    Bytes& intValue(int v) { return byte(v >> 24).byte(v >> 16).byte(v >> 8).byte(v); }
+    Bytes& floatValue(float f)
+    {
+        int bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return intValue(bits);
+    }
+    Bytes& string(const std::string& s)
+    {
+        intValue(static_cast<int>(s.size()));
+        for (char c : s)
+            byte(c);
+        return *this;
+    }
+    const std::vector<unsigned char>& get() const { return m_bytes; }
+
+private:
+    std::vector<unsigned char> m_bytes;
+};
+
+/// Collects the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { LogDispatcher::getInstance().addLog("capture", new CaptureLog(m_out)); }
+    ~LogCapture() { LogDispatcher::getInstance().cleanup(); }
+    std::string text() const { return m_out.str(); }
+    bool contains(const std::string& part) const { return m_out.str().find(part) != std::string::npos; }
+
+private:
+    class CaptureLog : public Log
+    {
+    public:
+        explicit CaptureLog(std::ostringstream& out) : Log(LOGLEVEL_ALL, 0) { m_stream = &out; }
+    };
+    std::ostringstream m_out;
+};
+
+/// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
+class WorldFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EventSystem::init();
+        World::createWorld(true, 0, true, 1);
+        m_region = new Region(16, 16, 1, "testregion");
+        World::getWorld()->insertRegion(1, m_region);
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        EventSystem::cleanup();
+    }
+
+    /// Inserts a new object of the region, checking the region afterwards.
+    TestObject* add(TestObject* object, float x, float y)
+    {
+        bool inserted = m_region->insertObject(object, x, y);
+        EXPECT_TRUE(inserted) << object->getId();
+        EXPECT_TRUE(m_region->checkIntegrity());
+        return object;
+    }
+
+    /// Deletes the queued triggers (the region's update would dispatch them).
+    void clearTriggers()
+    {
+        for (Trigger* trigger : m_region->getTriggers())
+            delete trigger;
+        m_region->getTriggers().clear();
+    }
+
+    /// The types of the queued triggers, in queue order.
+    std::vector<std::string> triggerTypes()
+    {
+        std::vector<std::string> types;
+        for (Trigger* trigger : m_region->getTriggers())
+            types.push_back(trigger->getType());
+        return types;
+    }
+
+    Region* m_region = nullptr;
+};
+} // namespace worldtest
+
+#endif
