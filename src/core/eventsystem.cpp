@@ -5,6 +5,7 @@
 #include "logger.h"
 #include "luasandbox.h"
 #include "options.h"
+#include "region.h"
 #include "translatablestring.h"
 
 #include <lua.hpp>
@@ -36,8 +37,6 @@ void deleteItem(Item* item)
 } // namespace
 
 void (*EventSystem::s_itemDeleter)(Item*) = deleteItem;
-Vector (*EventSystem::s_locationLookup)(Region*, const std::string&) = nullptr;
-Shape (*EventSystem::s_areaLookup)(Region*, const std::string&) = nullptr;
 std::map<int, EventSystem::CodeReference> EventSystem::s_codeReferences;
 int EventSystem::s_nextCodeReference = 1;
 std::map<int, std::string> EventSystem::s_playerUpdateCodes;
@@ -428,8 +427,8 @@ Vector EventSystem::getVector(lua_State* L, int index)
     index = absoluteIndex(L, index);
     if (lua_istable(L, index))
         return Vector(numberAt(L, index, 1), numberAt(L, index, 2));
-    if (lua_type(L, index) == LUA_TSTRING && s_region != nullptr && s_locationLookup != nullptr)
-        return s_locationLookup(s_region, lua_tostring(L, index));
+    if (lua_type(L, index) == LUA_TSTRING && s_region != nullptr)
+        return s_region->getLocation(lua_tostring(L, index));
     return Vector();
 }
 
@@ -440,8 +439,8 @@ Shape EventSystem::getArea(lua_State* L, int index)
     area.m_type = Shape::CIRCLE;
     if (lua_isstring(L, index))
     {
-        if (s_region != nullptr && s_areaLookup != nullptr)
-            return s_areaLookup(s_region, lua_tostring(L, index));
+        if (s_region != nullptr)
+            return s_region->getArea(lua_tostring(L, index));
         return area;
     }
     if (!lua_istable(L, index))
@@ -596,13 +595,6 @@ void EventSystem::forgetContext(const void* dying)
         s_item = nullptr;
         s_itemPlaced = false;
     }
-}
-
-void EventSystem::setRegionLookups(Vector (*location)(Region*, const std::string&),
-                                   Shape (*area)(Region*, const std::string&))
-{
-    s_locationLookup = location;
-    s_areaLookup = area;
 }
 
 int EventSystem::getOption(lua_State* L)

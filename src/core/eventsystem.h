@@ -131,10 +131,6 @@ public:
 
     /// How the engine deletes an item it owns (plain delete; null restores it).
     static void setItemDeleter(void (*deleter)(Item*));
-    /// How position and area arguments that name a place of a region are looked
-    /// up; installed by the region code. Without them such names give the default.
-    static void setRegionLookups(Vector (*location)(Region*, const std::string&),
-                                 Shape (*area)(Region*, const std::string&));
 
     /// Lua: getOption(string optionname)
     static int getOption(lua_State* L);
@@ -175,8 +171,6 @@ private:
     static Item* s_item;
     static bool s_itemPlaced;
     static void (*s_itemDeleter)(Item*);
-    static Vector (*s_locationLookup)(Region*, const std::string&);
-    static Shape (*s_areaLookup)(Region*, const std::string&);
     static std::map<int, CodeReference> s_codeReferences;
     static int s_nextCodeReference;
     static std::map<int, std::string> s_playerUpdateCodes;

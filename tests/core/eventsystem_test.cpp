@@ -1,4 +1,5 @@
 #include "eventsystem.h"
+#include "region.h"
 
 #include "scripttestutil.h"
 #include "translatablestring.h"
@@ -170,8 +171,8 @@ TEST_F(EventSystemTest, ReturnValuesAreTakenAsText)
 
 TEST_F(EventSystemTest, PositionArguments)
 {
-    EventSystem::setRegionLookups([](Region*, const std::string& name) { return Vector(name == "gate" ? 7 : -1, 8); },
-                                  nullptr);
+    Region region(4, 4, 1, "test");
+    region.addLocation("gate", Vector(7, 8));
     struct Case
     {
         const char* lua;
@@ -187,10 +188,9 @@ TEST_F(EventSystemTest, PositionArguments)
     {
         EventSystem::ScriptRun run;
         EventSystem::doString(c.lua);
-        EventSystem::setRegion(c.withRegion ? fakeRegion() : nullptr);
+        EventSystem::setRegion(c.withRegion ? &region : nullptr);
         EXPECT_EQ(c.expected, EventSystem::getVector(L(), -1)) << c.lua;
     }
-    EventSystem::setRegionLookups(nullptr, nullptr);
 
     EventSystem::pushVector(L(), Vector(4, 5));
     EXPECT_EQ(Vector(4, 5), EventSystem::getVector(L(), 1));
@@ -217,10 +217,19 @@ TEST_F(EventSystemTest, AreaArguments)
          "getArea: ungueltige Typ fuer Area (muss circle oder rect sein)"},
         {"return true", Shape::CIRCLE, Vector(), 0, Vector(), "getArea: ungueltige Eingabe fuer Area"},
         {"return 'camp'", Shape::CIRCLE, Vector(), 0, Vector(), nullptr},
+        {"return 'pond'", Shape::CIRCLE, Vector(5, 6), 2, Vector(), nullptr},
     };
+    Region region(4, 4, 1, "test");
+    Shape pond;
+    pond.m_type = Shape::CIRCLE;
+    pond.m_center = Vector(5, 6);
+    pond.m_radius = 2;
+    region.addArea("pond", pond);
     for (const Case& c : cases)
     {
         LogCapture log;
+        EventSystem::ScriptRun run;
+        EventSystem::setRegion(&region);
         EventSystem::doString(c.lua);
         Shape area = EventSystem::getArea(L(), -1);
         lua_settop(L(), 0);
