@@ -34,13 +34,8 @@ bool initialiseEnet()
 
 void freeQueue()
 {
-    while (s_queueHead != nullptr)
-    {
-        ZEPHRawPacket* next = s_queueHead->next;
-        zephPacketFree(s_queueHead);
-        s_queueHead = next;
-    }
-    s_queueTail = nullptr;
+    while (ZEPHRawPacket* record = zephNextPacket())
+        zephPacketFree(record);
 }
 
 void destroyHost()
