@@ -55,12 +55,11 @@ void ZEPHServerNetwork::update()
                 handleData(record);
                 return;
             }
+            // zephPoll queues no other ids: it drops forged ones with "unknown id".
             if (record->id == ZEPH_MSG_CONNECT)
                 handleConnect(record->peer);
             else if (record->id == ZEPH_MSG_DISCONNECT)
                 handleDisconnect(record->peer);
-            else
-                LOG_DEBUG("unknown id: %i", record->id);
             zephPacketFree(record);
         });
 }
