@@ -68,6 +68,17 @@ void sendBody(Network& net, int slot, int reliability, const std::string& hex)
     net.deallocatePacket(packet);
 }
 
+/// Prints "recv <slot> <hex body>" for each packet queued on the slot and releases it.
+void printReceived(Network& net, int slot)
+{
+    NetworkPacket* packet;
+    for (net.popSlotMessage(packet, slot); packet != nullptr; net.popSlotMessage(packet, slot))
+    {
+        std::cout << "recv " << slot << " " << bodyHex(packet) << std::endl;
+        net.deallocatePacket(packet);
+    }
+}
+
 /// Reads the complete lines that are waiting on standard input; false at end of input.
 bool readLines(std::string& pending, std::vector<std::string>& lines)
 {
@@ -136,14 +147,7 @@ int runServer(int slots)
             for (int slot; (slot = net.popNewLogin()) != -2;)
                 std::cout << "login " << slot << std::endl;
             for (int slot = 0; slot < slots; ++slot)
-            {
-                NetworkPacket* packet;
-                for (net.popSlotMessage(packet, slot); packet != nullptr; net.popSlotMessage(packet, slot))
-                {
-                    std::cout << "recv " << slot << " " << bodyHex(packet) << std::endl;
-                    net.deallocatePacket(packet);
-                }
-            }
+                printReceived(net, slot);
             return true;
         });
     net.kill();
@@ -182,12 +186,7 @@ int runClient(int port)
                 }
             }
             net.update();
-            NetworkPacket* packet;
-            for (net.popSlotMessage(packet, 0); packet != nullptr; net.popSlotMessage(packet, 0))
-            {
-                std::cout << "recv 0 " << bodyHex(packet) << std::endl;
-                net.deallocatePacket(packet);
-            }
+            printReceived(net, 0);
             if (net.getSlotStatus(0) != shown)
             {
                 shown = net.getSlotStatus(0);
