@@ -4,8 +4,7 @@
 #include "charconv.h"
 #include "clientcommand.h"
 #include "packetheader.h"
-#include "zephnetworkpacket.h"
-#include "zephprotocol.h"
+#include "packettestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -158,22 +157,12 @@ private:
     std::vector<std::string> m_lines;
 };
 
-std::string hex(const unsigned char* data, int length)
+std::string hex(const std::vector<unsigned char>& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string text;
-    for (int i = 0; i < length; ++i)
-        text += std::string{digits[data[i] >> 4], digits[data[i] & 0xF]};
-    return text;
-}
-
-/// The body bytes that a writer puts into a packet after its prefix.
-template <typename Writer> std::string bodyHex(Writer write)
-{
-    ZEPHNetworkPacket* packet = ZEPHNetworkPacket::create(DATA_VERSION);
-    write(*packet);
-    std::string text = hex(packet->getRawPacket()->buffer + 9, packet->getRawPacket()->position - 9);
-    ZEPHNetworkPacket::release(packet);
+    for (unsigned char b : bytes)
+        text += std::string{digits[b >> 4], digits[b & 0xF]};
     return text;
 }
 
@@ -215,12 +204,12 @@ TEST_F(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
     click.m_action = "attack";
     click.m_goal = Vector(1.5f, -2.0f);
     click.m_id = 7;
-    std::string command = bodyHex(
+    std::string command = hex(packetBody(
         [&](CharConv& cv)
         {
             PacketHeader(PACKET_CLIENT_COMMAND, 1).toString(&cv);
             click.toString(&cv);
-        });
+        }));
     first.command("send 1 " + command);
     EXPECT_GE(server.waitFor("recv 0 " + command), 0) << server.output();
 

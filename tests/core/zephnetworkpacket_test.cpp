@@ -1,6 +1,7 @@
 #include "clientcommand.h"
 #include "nettest.h"
 #include "packetheader.h"
+#include "packettestutil.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
@@ -22,7 +23,6 @@ struct Outgoing
 {
     Outgoing() : p(ZEPHNetworkPacket::create(DATA_VERSION)) {}
     ~Outgoing() { ZEPHNetworkPacket::release(p); }
-    Bytes body() const { return Bytes(raw()->buffer + 9, raw()->buffer + raw()->position); }
     ZEPHRawPacket* raw() const { return p->getRawPacket(); }
     ZEPHNetworkPacket* p;
 };
@@ -70,11 +70,7 @@ TEST(ZephNetworkPacketTest, ValuesAreWrittenBigEndian)
         {"newline", [](CharConv& c) { c.writeNewline(); }, {}},
     };
     for (const Case& c : cases)
-    {
-        Outgoing out;
-        c.write(*out.p);
-        EXPECT_EQ(c.bytes, out.body()) << c.name;
-    }
+        EXPECT_EQ(c.bytes, packetBody(c.write)) << c.name;
 }
 
 TEST(ZephNetworkPacketTest, PrefixCarriesMarkerSendTimeAndVersion)
