@@ -24,6 +24,16 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::string text() const { return m_out.str(); }
+    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+    /// How often part stands in the captured text.
+    size_t count(const std::string& part) const
+    {
+        size_t n = 0;
+        const std::string all = text();
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1))
+            ++n;
+        return n;
+    }
 
 private:
     std::ostringstream m_out;

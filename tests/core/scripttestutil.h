@@ -2,45 +2,11 @@
 #define VELMORA_SCRIPTTESTUTIL_H
 
 #include "eventsystem.h"
-#include "logger.h"
+#include "logcapture.h"
 
 #include <lua.hpp>
 
-#include <sstream>
 #include <string>
-
-/// Collects every log line while alive.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        Sink* sink = new Sink(m_out);
-        LogDispatcher::getInstance().addLog("capture", sink);
-    }
-    ~LogCapture() { LogDispatcher::getInstance().cleanup(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text() const { return m_out.str(); }
-    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-    size_t count(const std::string& part) const
-    {
-        size_t n = 0;
-        const std::string all = text();
-        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1))
-            ++n;
-        return n;
-    }
-
-private:
-    class Sink : public Log
-    {
-    public:
-        explicit Sink(std::ostringstream& out) : Log(LOGLEVEL_ALL, FLUSH) { m_stream = &out; }
-    };
-    std::ostringstream m_out;
-};
 
 /// A fresh Lua state for each test, closed afterwards.
 class LuaStateTest
