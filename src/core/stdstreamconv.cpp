@@ -117,11 +117,6 @@ void StdStreamConv::readBool(bool& b)
     b = readLowByte() != 0;
 }
 
-void StdStreamConv::readByte(unsigned char& b)
-{
-    b = readLowByte();
-}
-
 void StdStreamConv::readChar(char& c)
 {
     c = static_cast<char>(readLowByte());

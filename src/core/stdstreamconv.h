@@ -35,7 +35,6 @@ public:
     float getDelay() override { return 0.0f; }
     void writeNewline() override;
     void writeByte(unsigned char b) override;
-    void readByte(unsigned char& b) override;
     bool failed() const override;
     /// Characters left to read; -1 when the stream cannot seek.
     int remaining() const override;
