@@ -44,6 +44,50 @@ bool isEligible(const WorldObject* object, short layer, int group, const WorldOb
 {
     return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
 }
+
+// Appends the eligible objects of the cell that meet the searched shape or
+// line, list by list: dead, fixed, creatures. True when a search that stops at
+// the first has a result (a list that came filled ends it after one list).
+template <class Meets>
+bool searchCell(const Gridunit& cell, const Meets& meets, WorldObjectList* result, short layer, int group,
+                const WorldObject* omit, bool stopAtFirst)
+{
+    for (int listGroup : {WorldObject::GROUP_DEAD, WorldObject::GROUP_FIXED, WorldObject::GROUP_CREATURE})
+    {
+        int part = group & listGroup;
+        if (part == 0)
+            continue;
+        for (WorldObject* object : cell.getObjects(part))
+        {
+            if (isEligible(object, layer, part, omit) && meets(object))
+            {
+                result->push_back(object);
+                if (stopAtFirst)
+                    return true;
+            }
+        }
+        if (stopAtFirst && !result->empty())
+            return true;
+    }
+    return false;
+}
+
+// The same for the large objects, which a search always looks at last.
+template <class Meets>
+void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, WorldObjectList* result, short layer,
+                 int group, const WorldObject* omit, bool stopAtFirst)
+{
+    for (const auto& entry : large)
+    {
+        WorldObject* object = entry.second;
+        if (isEligible(object, layer, group, omit) && meets(object))
+        {
+            result->push_back(object);
+            if (stopAtFirst)
+                return;
+        }
+    }
+}
 } // namespace
 
 Region::Region(short dimx, short dimy, short id, const std::string& name)
@@ -418,31 +462,6 @@ void Region::getCellRange(float minX, float minY, float maxX, float maxY, int& x
     y1 = std::min(m_dimy - 1, cellOf(maxY + 4.0f));
 }
 
-void Region::getObjectsInGridunit(const Shape* shape, const Gridunit& cell, WorldObjectList* result, short layer,
-                                  int group, WorldObject* omit, bool stopAtFirst) const
-{
-    const std::vector<WorldObject*>& objects = cell.getObjects(group);
-    for (WorldObject* object : objects)
-    {
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
-        {
-            result->push_back(object);
-            if (stopAtFirst)
-                return;
-        }
-    }
-}
-
-void Region::getObjectsOnLineInGridunit(const Line& line, const Gridunit& cell, WorldObjectList* result, short layer,
-                                        int group, WorldObject* omit) const
-{
-    for (WorldObject* object : cell.getObjects(group))
-    {
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
-            result->push_back(object);
-    }
-}
-
 bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, short layer, short group, WorldObject* omit,
                                bool stopAtFirst) const
 {
@@ -472,43 +491,16 @@ bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, shor
     const Vector& c = shape->m_center;
     int x0, y0, x1, y1;
     getCellRange(c.m_x - extent.m_x, c.m_y - extent.m_y, c.m_x + extent.m_x, c.m_y + extent.m_y, x0, y0, x1, y1);
+    auto meets = [shape](const WorldObject* object) { return object->getShape()->intersects(*shape); };
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
-            const Gridunit& cell = m_grid(i, j);
-            if (group & WorldObject::GROUP_DEAD)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_DEAD, omit, stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-            if (group & WorldObject::GROUP_FIXED)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_FIXED, omit, stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-            if (group & WorldObject::GROUP_CREATURE)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit,
-                                     stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-        }
-    }
-
-    for (const auto& entry : m_largeObjects)
-    {
-        WorldObject* object = entry.second;
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
-        {
-            result->push_back(object);
-            if (stopAtFirst)
+            if (searchCell(m_grid(i, j), meets, result, layer, group, omit, stopAtFirst))
                 return true;
         }
     }
+    searchLarge(m_largeObjects, meets, result, layer, group, omit, stopAtFirst);
     return true;
 }
 
@@ -525,6 +517,7 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
     int x0, y0, x1, y1;
     getCellRange(std::min(a.m_x, b.m_x), std::min(a.m_y, b.m_y), std::max(a.m_x, b.m_x), std::max(a.m_y, b.m_y), x0, y0,
                  x1, y1);
+    auto meets = [&line](const WorldObject* object) { return object->getShape()->intersectsLine(line); };
     Vector d = b - a;
     float length = d.getLength();
     bool pointOnly = length == 0.0f;
@@ -543,22 +536,10 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
                 if (q.getLength() > 32.0f)
                     continue;
             }
-            const Gridunit& cell = m_grid(i, j);
-            if (group & WorldObject::GROUP_DEAD)
-                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_DEAD, omit);
-            if (group & WorldObject::GROUP_FIXED)
-                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_FIXED, omit);
-            if (group & WorldObject::GROUP_CREATURE)
-                getObjectsOnLineInGridunit(line, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit);
+            searchCell(m_grid(i, j), meets, result, layer, group, omit, false);
         }
     }
-
-    for (const auto& entry : m_largeObjects)
-    {
-        WorldObject* object = entry.second;
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
-            result->push_back(object);
-    }
+    searchLarge(m_largeObjects, meets, result, layer, group, omit, false);
     return true;
 }
 
