@@ -550,7 +550,7 @@ WorldObject* Region::getObjectAt(float x, float y, short layer, short group) con
     point.m_center = Vector(x, y);
     point.m_radius = 0.0f;
     WorldObjectList result;
-    getObjectsInShape(&point, &result, layer, group, nullptr, false);
+    getObjectsInShape(&point, &result, layer, group, nullptr, true);
     return result.empty() ? nullptr : result.front();
 }
 
