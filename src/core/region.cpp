@@ -44,6 +44,50 @@ bool isEligible(const WorldObject* object, short layer, int group, const WorldOb
 {
     return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
 }
+
+// Appends the eligible objects of the cell that meet the searched shape or
+// line, list by list: dead, fixed, creatures. True when a search that stops at
+// the first has a result (a list that came filled ends it after one list).
+template <class Meets>
+bool searchCell(const Gridunit& cell, const Meets& meets, WorldObjectList* result, short layer, int group,
+                const WorldObject* omit, bool stopAtFirst)
+{
+    for (int listGroup : {WorldObject::GROUP_DEAD, WorldObject::GROUP_FIXED, WorldObject::GROUP_CREATURE})
+    {
+        int part = group & listGroup;
+        if (part == 0)
+            continue;
+        for (WorldObject* object : cell.getObjects(part))
+        {
+            if (isEligible(object, layer, part, omit) && meets(object))
+            {
+                result->push_back(object);
+                if (stopAtFirst)
+                    return true;
+            }
+        }
+        if (stopAtFirst && !result->empty())
+            return true;
+    }
+    return false;
+}
+
+// The same for the large objects, which a search always looks at last.
+template <class Meets>
+void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, WorldObjectList* result, short layer,
+                 int group, const WorldObject* omit, bool stopAtFirst)
+{
+    for (const auto& entry : large)
+    {
+        WorldObject* object = entry.second;
+        if (isEligible(object, layer, group, omit) && meets(object))
+        {
+            result->push_back(object);
+            if (stopAtFirst)
+                return;
+        }
+    }
+}
 } // namespace
 
 Region::Region(short dimx, short dimy, short id, const std::string& name)
@@ -418,31 +462,6 @@ void Region::getCellRange(float minX, float minY, float maxX, float maxY, int& x
     y1 = std::min(m_dimy - 1, cellOf(maxY + 4.0f));
 }
 
-void Region::getObjectsInGridunit(const Shape* shape, const Gridunit& cell, WorldObjectList* result, short layer,
-                                  int group, WorldObject* omit, bool stopAtFirst) const
-{
-    const std::vector<WorldObject*>& objects = cell.getObjects(group);
-    for (WorldObject* object : objects)
-    {
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
-        {
-            result->push_back(object);
-            if (stopAtFirst)
-                return;
-        }
-    }
-}
-
-void Region::getObjectsOnLineInGridunit(const Line& line, const Gridunit& cell, WorldObjectList* result, short layer,
-                                        int group, WorldObject* omit) const
-{
-    for (WorldObject* object : cell.getObjects(group))
-    {
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
-            result->push_back(object);
-    }
-}
-
 bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, short layer, short group, WorldObject* omit,
                                bool stopAtFirst) const
 {
@@ -472,43 +491,16 @@ bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, shor
     const Vector& c = shape->m_center;
     int x0, y0, x1, y1;
     getCellRange(c.m_x - extent.m_x, c.m_y - extent.m_y, c.m_x + extent.m_x, c.m_y + extent.m_y, x0, y0, x1, y1);
+    auto meets = [shape](const WorldObject* object) { return object->getShape()->intersects(*shape); };
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
-            const Gridunit& cell = m_grid(i, j);
-            if (group & WorldObject::GROUP_DEAD)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_DEAD, omit, stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-            if (group & WorldObject::GROUP_FIXED)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, WorldObject::GROUP_FIXED, omit, stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-            if (group & WorldObject::GROUP_CREATURE)
-            {
-                getObjectsInGridunit(shape, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit,
-                                     stopAtFirst);
-                if (stopAtFirst && !result->empty())
-                    return true;
-            }
-        }
-    }
-
-    for (const auto& entry : m_largeObjects)
-    {
-        WorldObject* object = entry.second;
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersects(*shape))
-        {
-            result->push_back(object);
-            if (stopAtFirst)
+            if (searchCell(m_grid(i, j), meets, result, layer, group, omit, stopAtFirst))
                 return true;
         }
     }
+    searchLarge(m_largeObjects, meets, result, layer, group, omit, stopAtFirst);
     return true;
 }
 
@@ -525,6 +517,7 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
     int x0, y0, x1, y1;
     getCellRange(std::min(a.m_x, b.m_x), std::min(a.m_y, b.m_y), std::max(a.m_x, b.m_x), std::max(a.m_y, b.m_y), x0, y0,
                  x1, y1);
+    auto meets = [&line](const WorldObject* object) { return object->getShape()->intersectsLine(line); };
     Vector d = b - a;
     float length = d.getLength();
     bool pointOnly = length == 0.0f;
@@ -543,22 +536,10 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
                 if (q.getLength() > 32.0f)
                     continue;
             }
-            const Gridunit& cell = m_grid(i, j);
-            if (group & WorldObject::GROUP_DEAD)
-                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_DEAD, omit);
-            if (group & WorldObject::GROUP_FIXED)
-                getObjectsOnLineInGridunit(line, cell, result, layer, WorldObject::GROUP_FIXED, omit);
-            if (group & WorldObject::GROUP_CREATURE)
-                getObjectsOnLineInGridunit(line, cell, result, layer, group & WorldObject::GROUP_CREATURE, omit);
+            searchCell(m_grid(i, j), meets, result, layer, group, omit, false);
         }
     }
-
-    for (const auto& entry : m_largeObjects)
-    {
-        WorldObject* object = entry.second;
-        if (isEligible(object, layer, group, omit) && object->getShape()->intersectsLine(line))
-            result->push_back(object);
-    }
+    searchLarge(m_largeObjects, meets, result, layer, group, omit, false);
     return true;
 }
 
@@ -569,23 +550,27 @@ WorldObject* Region::getObjectAt(float x, float y, short layer, short group) con
     point.m_center = Vector(x, y);
     point.m_radius = 0.0f;
     WorldObjectList result;
-    getObjectsInShape(&point, &result, layer, group, nullptr, false);
+    getObjectsInShape(&point, &result, layer, group, nullptr, true);
     return result.empty() ? nullptr : result.front();
 }
 
 namespace
 {
-/// Breadth-first walk over a square lattice from a start point. Keys are
-/// ix * 10000 + iy; the indices run from 0 to limit - 1 along each axis.
+/// Breadth-first walk over the lattice points offset + (ix, iy) * step from a
+/// start point. Keys are ix * 10000 + iy; the indices run from 0 to limit - 1
+/// along each axis.
 class LatticeWalk
 {
 public:
-    LatticeWalk(int startX, int startY, int limitX, int limitY) : m_limitX(limitX), m_limitY(limitY)
+    LatticeWalk(float step, const Vector& offset, int startX, int startY, int limitX, int limitY)
+        : m_step(step), m_offset(offset), m_limitX(limitX), m_limitY(limitY)
     {
         m_queue.push_back(key(startX, startY));
     }
 
     static int key(int ix, int iy) { return ix * 10000 + iy; }
+
+    Vector point(int ix, int iy) const { return Vector(ix * m_step + m_offset.m_x, iy * m_step + m_offset.m_y); }
 
     bool next(int& ix, int& iy)
     {
@@ -628,38 +613,33 @@ private:
             m_queue.push_back(k);
     }
 
+    float m_step;
+    Vector m_offset;
     int m_limitX;
     int m_limitY;
     int m_current = 0;
     std::deque<int> m_queue;
     std::unordered_set<int> m_visited;
 };
-} // namespace
 
-bool Region::getFreePlace(const Shape& shape, short layer, Vector& position, WorldObject* omit) const
+/// Walks the lattice with the probe, passing over points off the region, and
+/// calls take(ix, iy, probe) at each point where the probe meets no fixed
+/// object until take accepts one. Until such a point turns up the walk goes on
+/// through blocked points, so it can leave an obstacle the start lies in; after
+/// that a blocked point ends its branch.
+template <class Take>
+bool walkToFreePlace(const Region& region, LatticeWalk& walk, Shape probe, short layer, WorldObject* omit,
+                     const Take& take)
 {
-    const float step = 1.1f;
-    float maxX = 4.0f * m_dimx;
-    float maxY = 4.0f * m_dimy;
-    int startX = static_cast<int>(position.m_x / step + 0.5f);
-    int startY = static_cast<int>(position.m_y / step + 0.5f);
-    // Candidates are the given position shifted by whole lattice steps.
-    float offsetX = position.m_x - startX * step;
-    float offsetY = position.m_y - startY * step;
-    if (startX < 0 || startY < 0)
-        return false;
-
-    LatticeWalk walk(startX, startY, 4 * m_dimx, 4 * m_dimy);
-    Shape probe = shape;
+    float maxX = 4.0f * region.getDimX();
+    float maxY = 4.0f * region.getDimY();
     WorldObjectList found;
-    // Until a candidate free of fixed objects turns up, the walk goes on
-    // through them, so it can leave an obstacle the start lies in.
-    bool inside = true;
+    bool leaving = true;
     int ix = 0;
     int iy = 0;
     while (walk.next(ix, iy))
     {
-        probe.m_center = Vector(ix * step + offsetX, iy * step + offsetY);
+        probe.m_center = walk.point(ix, iy);
         if (probe.m_center.m_x < 0.0f || probe.m_center.m_y < 0.0f || probe.m_center.m_x >= maxX ||
             probe.m_center.m_y >= maxY)
         {
@@ -667,29 +647,45 @@ bool Region::getFreePlace(const Shape& shape, short layer, Vector& position, Wor
             continue;
         }
         found.clear();
-        getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_FIXED, omit, true);
-        if (!found.empty())
+        region.getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_FIXED, omit, true);
+        if (found.empty())
         {
-            if (!inside)
-            {
-                walk.skip();
-                continue;
-            }
+            leaving = false;
+            if (take(ix, iy, probe))
+                return true;
         }
-        else
+        else if (!leaving)
         {
-            inside = false;
-        }
-        found.clear();
-        getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_CREATURE, omit, true);
-        if (found.empty() && !inside)
-        {
-            position = probe.m_center;
-            return true;
+            walk.skip();
+            continue;
         }
         walk.expand(ix, iy);
     }
     return false;
+}
+} // namespace
+
+bool Region::getFreePlace(const Shape& shape, short layer, Vector& position, WorldObject* omit) const
+{
+    const float step = 1.1f;
+    int startX = static_cast<int>(position.m_x / step + 0.5f);
+    int startY = static_cast<int>(position.m_y / step + 0.5f);
+    if (startX < 0 || startY < 0)
+        return false;
+    // Candidates are the given position shifted by whole lattice steps.
+    Vector offset(position.m_x - startX * step, position.m_y - startY * step);
+    LatticeWalk walk(step, offset, startX, startY, 4 * m_dimx, 4 * m_dimy);
+    WorldObjectList found;
+    auto freeOfCreatures = [&](int, int, const Shape& probe)
+    {
+        found.clear();
+        getObjectsInShape(&probe, &found, layer, WorldObject::GROUP_CREATURE, omit, true);
+        if (!found.empty())
+            return false;
+        position = probe.m_center;
+        return true;
+    };
+    return walkToFreePlace(*this, walk, shape, layer, omit, freeOfCreatures);
 }
 
 bool Region::dropItem(Item* item, float x, float y)
@@ -706,54 +702,29 @@ bool Region::dropItem(Item* item, float x, float y)
     if (startX < 0 || startY < 0)
         return false;
 
-    LatticeWalk walk(startX, startY, 8 * m_dimx, 8 * m_dimy);
+    LatticeWalk walk(0.5f, Vector(0.0f, 0.0f), startX, startY, 8 * m_dimx, 8 * m_dimy);
     Shape probe;
     probe.m_type = Shape::RECT;
     probe.m_extent = Vector(0.5f, 0.5f);
     probe.m_angle = 0.0f;
-    WorldObjectList found;
-    bool first = true;
-    int ix = 0;
-    int iy = 0;
-    while (walk.next(ix, iy))
+    // A place of the lattice holds one item.
+    auto layDown = [&](int ix, int iy, const Shape& place)
     {
-        if (ix >= 8 * m_dimx || iy >= 8 * m_dimy)
-        {
-            walk.skip();
-            continue;
-        }
-        probe.m_center = Vector(ix * 0.5f, iy * 0.5f);
-        found.clear();
-        getObjectsInShape(&probe, &found, GameObject::LAYER_BASE, WorldObject::GROUP_FIXED, nullptr, true);
-        if (!found.empty())
-        {
-            if (!first)
-            {
-                walk.skip();
-                continue;
-            }
-        }
-        else
-        {
-            first = false;
-            int place = LatticeWalk::key(ix, iy);
-            if (m_dropPlaces.count(place) == 0)
-            {
-                DropItem* dropItem = new DropItem(item);
-                dropItem->setPosition(ix * 0.5f, iy * 0.5f);
-                dropItem->setRegionId(m_id);
-                m_dropItems[dropItem->getId()] = dropItem;
-                m_dropPlaces[place] = dropItem;
-                m_allObjects[dropItem->getId()] = dropItem;
-                World* world = World::getWorld();
-                if (world != nullptr && world->isServer())
-                    insertNetEvent(NetEvent(NetEvent::DROPITEM_CREATED, 0, dropItem->getId()));
-                return true;
-            }
-        }
-        walk.expand(ix, iy);
-    }
-    return false;
+        int key = LatticeWalk::key(ix, iy);
+        if (m_dropPlaces.count(key) != 0)
+            return false;
+        DropItem* dropItem = new DropItem(item);
+        dropItem->setPosition(place.m_center.m_x, place.m_center.m_y);
+        dropItem->setRegionId(m_id);
+        m_dropItems[dropItem->getId()] = dropItem;
+        m_dropPlaces[key] = dropItem;
+        m_allObjects[dropItem->getId()] = dropItem;
+        World* world = World::getWorld();
+        if (world != nullptr && world->isServer())
+            insertNetEvent(NetEvent(NetEvent::DROPITEM_CREATED, 0, dropItem->getId()));
+        return true;
+    };
+    return walkToFreePlace(*this, walk, probe, GameObject::LAYER_BASE, nullptr, layDown);
 }
 
 bool Region::checkObjectFiling(const WorldObject* object) const

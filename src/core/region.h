@@ -180,10 +180,6 @@ private:
     /// Takes the object out of where its record says it was filed.
     bool unfileObject(WorldObject* object);
 
-    void getObjectsInGridunit(const Shape* shape, const Gridunit& cell, WorldObjectList* result, short layer, int group,
-                              WorldObject* omit, bool stopAtFirst) const;
-    void getObjectsOnLineInGridunit(const Line& line, const Gridunit& cell, WorldObjectList* result, short layer,
-                                    int group, WorldObject* omit) const;
     /// The cells a search of the box looks at: widened by one cell on each side, clamped to the grid.
     void getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const;
     bool checkObjectFiling(const WorldObject* object) const;

@@ -256,9 +256,7 @@ bool WorldObject::setValue(const std::string& key)
             lua_pop(L, 1);
             return false;
         }
-        const char* text = lua_tostring(L, -1);
-        std::string name = text != nullptr ? text : "";
-        lua_pop(L, 1);
+        std::string name = EventSystem::getReturnValue();
         World* world = World::getWorld();
         if (world == nullptr)
         {

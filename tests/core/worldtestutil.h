@@ -2,12 +2,12 @@
 #define VELMORA_WORLDTESTUTIL_H
 
 // Shared pieces of the world model tests: small object kinds standing in for
-// creatures, players and fixed objects, a packet written and read back, a log
-// capture and a fixture with a World and one region.
+// creatures, players and fixed objects, a packet written and read back, a
+// test on captured log text and a fixture with a World and one region.
 
 #include "charconv.h"
 #include "eventsystem.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -19,7 +19,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,23 +163,11 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-/// Collects the log lines written while it lives.
-class LogCapture
+/// Whether the captured log holds the text.
+inline bool logged(const LogCapture& log, const std::string& text)
 {
-public:
-    LogCapture() { LogDispatcher::getInstance().addLog("capture", new CaptureLog(m_out)); }
-    ~LogCapture() { LogDispatcher::getInstance().cleanup(); }
-    std::string text() const { return m_out.str(); }
-    bool contains(const std::string& part) const { return m_out.str().find(part) != std::string::npos; }
-
-private:
-    class CaptureLog : public Log
-    {
-    public:
-        explicit CaptureLog(std::ostringstream& out) : Log(LOGLEVEL_ALL, 0) { m_stream = &out; }
-    };
-    std::ostringstream m_out;
-};
+    return log.text().find(text) != std::string::npos;
+}
 
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
 class WorldFixture : public ::testing::Test
