@@ -69,9 +69,7 @@ std::unique_ptr<Item> readHeader(CharConv* cv)
     char type = 0;
     std::string subtype;
     int id = 0;
-    cv->readChar(type);
-    cv->readString(subtype);
-    cv->readInt(id);
+    Item::readHead(cv, type, subtype, id);
     auto item = std::make_unique<Item>(id);
     item->m_type = type;
     item->m_subtype = subtype;
