@@ -72,12 +72,6 @@ const ShortKey* findShortKey(const std::string& key)
     return nullptr;
 }
 
-/// Adds delta with the int16 wrap-around of the stored field.
-short addShort(short value, int delta)
-{
-    return static_cast<short>(static_cast<unsigned short>(value + delta));
-}
-
 /// health keeps its share of the maximum; a maximum of 0 leaves it as it is.
 void keepHealthShare(float& health, float oldMax, float newMax)
 {
@@ -104,6 +98,12 @@ const char* statusXmlStem(int status)
 const char* immunityXmlName(int status)
 {
     return status >= 0 && status < NR_STATUS_EFFECTS ? s_immunityXmlNames[status] : "";
+}
+
+short addShort(short value, int delta)
+{
+    // Unsigned arithmetic: a delta near the int range must wrap, not overflow.
+    return static_cast<short>(static_cast<unsigned short>(value + static_cast<unsigned int>(delta)));
 }
 
 std::string statusTimerKey(int status)

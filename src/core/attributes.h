@@ -236,6 +236,9 @@ const char* statusXmlStem(int status);
 /// XML attribute of an immunity time of a DynAttributesMod ("dstatus_blind_immune_time" ...).
 const char* immunityXmlName(int status);
 
+/// value + delta with the int16 wrap-around of a stored attribute field.
+short addShort(short value, int delta);
+
 /// Script key of a status timer ("blind_time") or immunity timer ("blind_immune_time").
 std::string statusTimerKey(int status);
 std::string immunityTimerKey(int status);
