@@ -88,6 +88,11 @@ const char* elementXmlName(int element)
     return element >= 0 && element < NR_DAMAGE_TYPES ? names[element] : "";
 }
 
+std::string elementAttribute(const char* prefix, int element)
+{
+    return prefix + std::string(elementXmlName(element));
+}
+
 const char* statusXmlStem(int status)
 {
     static const char* const stems[NR_STATUS_EFFECTS] = {"blind", "poison",   "berserk", "confuse",
@@ -226,12 +231,9 @@ void BaseAttributes::writeToXML(TiXmlNode* node) const
     XMLUtil::setDoubleAttribute(elem, "experience", m_experience, 0);
     elem->SetAttribute("level", m_level);
     for (int e : XML_ELEMENT_ORDER)
-        XMLUtil::setIntAttribute(elem, (std::string("resistances_") + elementXmlName(e)).c_str(), m_resistances[e]);
+        XMLUtil::setIntAttribute(elem, elementAttribute("resistances_", e).c_str(), m_resistances[e]);
     for (int e : XML_ELEMENT_ORDER)
-    {
-        XMLUtil::setDoubleAttribute(elem, (std::string("resistances_cap_") + elementXmlName(e)).c_str(),
-                                    m_resistancesCap[e], 50);
-    }
+        XMLUtil::setDoubleAttribute(elem, elementAttribute("resistances_cap_", e).c_str(), m_resistancesCap[e], 50);
 
     // Abilities: reuse the child of the same type, insert the missing ones after the last.
     TiXmlNode* anchor = nullptr;
@@ -532,12 +534,9 @@ void BaseAttributesMod::writeToXML(TiXmlNode* node) const
     XMLUtil::setIntAttribute(elem, "dwalk_speed", m_dwalkSpeed);
     XMLUtil::setIntAttribute(elem, "dattack_speed", m_dattackSpeed);
     for (int e : XML_ELEMENT_ORDER)
-        XMLUtil::setIntAttribute(elem, (std::string("dresistances_") + elementXmlName(e)).c_str(), m_dresistances[e]);
+        XMLUtil::setIntAttribute(elem, elementAttribute("dresistances_", e).c_str(), m_dresistances[e]);
     for (int e : XML_ELEMENT_ORDER)
-    {
-        XMLUtil::setIntAttribute(elem, (std::string("dresistances_cap_") + elementXmlName(e)).c_str(),
-                                 m_dresistancesCap[e]);
-    }
+        XMLUtil::setIntAttribute(elem, elementAttribute("dresistances_cap_", e).c_str(), m_dresistancesCap[e]);
 }
 
 bool BaseAttributesMod::operator==(const BaseAttributesMod& o) const

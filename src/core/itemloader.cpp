@@ -58,11 +58,6 @@ int typeByName(const std::string& name)
     return ITEM_NOITEM;
 }
 
-std::string elementAttribute(const char* prefix, int element, const char* suffix = "")
-{
-    return std::string(prefix) + elementXmlName(element) + suffix;
-}
-
 std::string statusPowerAttribute(int status)
 {
     return std::string("damage_") + statusXmlStem(status) + "_power";
