@@ -22,8 +22,6 @@ const char* const s_multiplierKeys[NR_DAMAGE_TYPES] = {"phys_mult", "air_mult", 
 const int s_damageModBits[NR_DAMAGE_TYPES] = {12, 15, 14, 13};
 const int s_multiplierModBits[NR_DAMAGE_TYPES] = {16, 19, 18, 17};
 
-const char* const BASE_COLOUR = "[colour='FF2F2F2F']";
-
 std::string translate(const char* text)
 {
     return gettext(text);
@@ -282,7 +280,7 @@ std::string Damage::getDamageString(int mode, const std::string& highlight, cons
     auto add = [&](const std::string& text, bool lit)
     {
         if (lit)
-            lines.push_back(highlight + text + BASE_COLOUR);
+            lines.push_back(highlight + text + TOOLTIP_BASE_COLOUR);
         else
             lines.push_back(text);
     };
