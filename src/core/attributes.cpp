@@ -20,26 +20,6 @@ const char* const s_resistKeys[NR_DAMAGE_TYPES] = {"resist_phys", "resist_air", 
 const char* const s_maxResistKeys[NR_DAMAGE_TYPES] = {"max_resist_phys", "max_resist_air", "max_resist_ice",
                                                       "max_resist_fire"};
 
-int elementKey(const char* const* keys, const std::string& key)
-{
-    for (int i = 0; i < NR_DAMAGE_TYPES; ++i)
-    {
-        if (key == keys[i])
-            return i;
-    }
-    return -1;
-}
-
-int statusKey(const std::string& key, const char* suffix)
-{
-    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
-    {
-        if (key == std::string(statusEffectName(i)) + suffix)
-            return i;
-    }
-    return -1;
-}
-
 /// The int16 fields that BaseAttributes and BaseAttributesMod share by script key.
 struct ShortKey
 {
@@ -154,13 +134,13 @@ int BaseAttributes::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, this->*(k->base));
         return 1;
     }
-    int i = elementKey(s_resistKeys, key);
+    int i = findElementKey(s_resistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_resistances[i]);
         return 1;
     }
-    i = elementKey(s_maxResistKeys, key);
+    i = findElementKey(s_maxResistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_resistancesCap[i]);
@@ -192,9 +172,9 @@ bool BaseAttributes::setValue(const std::string& key, int& netEventMask)
         this->*(k->base) = value;
         netEventMask |= k->netBit;
     }
-    else if ((i = elementKey(s_resistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
         m_resistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_maxResistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
         m_resistancesCap[i] = scriptvalue::toShort(L, -1);
     else if (key == "level")
     {
@@ -469,13 +449,13 @@ int BaseAttributesMod::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, this->*(k->mod));
         return 1;
     }
-    int i = elementKey(s_resistKeys, key);
+    int i = findElementKey(s_resistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_dresistances[i]);
         return 1;
     }
-    i = elementKey(s_maxResistKeys, key);
+    i = findElementKey(s_maxResistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_dresistancesCap[i]);
@@ -500,9 +480,9 @@ bool BaseAttributesMod::setValue(const std::string& key)
     int i = -1;
     if (const ShortKey* k = findShortKey(key))
         this->*(k->mod) = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_resistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
         m_dresistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_maxResistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
         m_dresistancesCap[i] = scriptvalue::toShort(L, -1);
     else if (key == "time")
         m_time = scriptvalue::toFloat(L, -1);
@@ -574,7 +554,7 @@ int DynAttributesMod::getValue(const std::string& key) const
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    int i = statusKey(key, "_immune_time");
+    int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
         scriptvalue::pushNumber(L, m_dimmunityTime[i]);
     else if (key == "health")
@@ -589,7 +569,7 @@ bool DynAttributesMod::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    int i = statusKey(key, "_immune_time");
+    int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
         m_dimmunityTime[i] = scriptvalue::toFloat(L, -1);
     else if (key == "health")
@@ -637,7 +617,7 @@ int DynAttributes::getValue(const std::string& key) const
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    int i = statusKey(key, "_time");
+    int i = findStatusKey(key, "_time");
     if (i >= 0)
         scriptvalue::pushNumber(L, m_statusTimer[i]);
     else if (key == "health")
@@ -654,7 +634,7 @@ bool DynAttributes::setValue(const std::string& key, int& netEventMask)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    int i = statusKey(key, "_time");
+    int i = findStatusKey(key, "_time");
     if (i >= 0)
     {
         m_statusTimer[i] = scriptvalue::toFloat(L, -1);

@@ -32,6 +32,10 @@ constexpr int NR_STATUS_EFFECTS = 8;
 
 /// The status names used by scripts and files ("blind" ... "burning"); "" outside 0..7.
 const char* statusEffectName(int index);
+/// The status whose name followed by suffix is key ("blind_time" with "_time"); -1 for none.
+int findStatusKey(const std::string& key, const char* suffix = "");
+/// The element whose entry in keys (one per element, in element order) is key; -1 for none.
+int findElementKey(const char* const* keys, const std::string& key);
 
 /// Colour tag of plain tooltip text: a highlighted line ends with it.
 constexpr const char* TOOLTIP_BASE_COLOUR = "[colour='FF2F2F2F']";
