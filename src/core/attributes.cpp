@@ -20,26 +20,6 @@ const char* const s_resistKeys[NR_DAMAGE_TYPES] = {"resist_phys", "resist_air", 
 const char* const s_maxResistKeys[NR_DAMAGE_TYPES] = {"max_resist_phys", "max_resist_air", "max_resist_ice",
                                                       "max_resist_fire"};
 
-int elementKey(const char* const* keys, const std::string& key)
-{
-    for (int i = 0; i < NR_DAMAGE_TYPES; ++i)
-    {
-        if (key == keys[i])
-            return i;
-    }
-    return -1;
-}
-
-int statusKey(const std::string& key, const char* suffix)
-{
-    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
-    {
-        if (key == std::string(statusEffectName(i)) + suffix)
-            return i;
-    }
-    return -1;
-}
-
 /// The int16 fields that BaseAttributes and BaseAttributesMod share by script key.
 struct ShortKey
 {
@@ -72,12 +52,6 @@ const ShortKey* findShortKey(const std::string& key)
     return nullptr;
 }
 
-/// Adds delta with the int16 wrap-around of the stored field.
-short addShort(short value, int delta)
-{
-    return static_cast<short>(static_cast<unsigned short>(value + delta));
-}
-
 /// health keeps its share of the maximum; a maximum of 0 leaves it as it is.
 void keepHealthShare(float& health, float oldMax, float newMax)
 {
@@ -94,6 +68,11 @@ const char* elementXmlName(int element)
     return element >= 0 && element < NR_DAMAGE_TYPES ? names[element] : "";
 }
 
+std::string elementAttribute(const char* prefix, int element)
+{
+    return prefix + std::string(elementXmlName(element));
+}
+
 const char* statusXmlStem(int status)
 {
     static const char* const stems[NR_STATUS_EFFECTS] = {"blind", "poison",   "berserk", "confuse",
@@ -104,6 +83,12 @@ const char* statusXmlStem(int status)
 const char* immunityXmlName(int status)
 {
     return status >= 0 && status < NR_STATUS_EFFECTS ? s_immunityXmlNames[status] : "";
+}
+
+short addShort(short value, int delta)
+{
+    // Unsigned arithmetic: a delta near the int range must wrap, not overflow.
+    return static_cast<short>(static_cast<unsigned short>(value + static_cast<unsigned int>(delta)));
 }
 
 std::string statusTimerKey(int status)
@@ -149,13 +134,13 @@ int BaseAttributes::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, this->*(k->base));
         return 1;
     }
-    int i = elementKey(s_resistKeys, key);
+    int i = findElementKey(s_resistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_resistances[i]);
         return 1;
     }
-    i = elementKey(s_maxResistKeys, key);
+    i = findElementKey(s_maxResistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_resistancesCap[i]);
@@ -187,9 +172,9 @@ bool BaseAttributes::setValue(const std::string& key, int& netEventMask)
         this->*(k->base) = value;
         netEventMask |= k->netBit;
     }
-    else if ((i = elementKey(s_resistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
         m_resistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_maxResistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
         m_resistancesCap[i] = scriptvalue::toShort(L, -1);
     else if (key == "level")
     {
@@ -226,12 +211,9 @@ void BaseAttributes::writeToXML(TiXmlNode* node) const
     XMLUtil::setDoubleAttribute(elem, "experience", m_experience, 0);
     elem->SetAttribute("level", m_level);
     for (int e : XML_ELEMENT_ORDER)
-        XMLUtil::setIntAttribute(elem, (std::string("resistances_") + elementXmlName(e)).c_str(), m_resistances[e]);
+        XMLUtil::setIntAttribute(elem, elementAttribute("resistances_", e).c_str(), m_resistances[e]);
     for (int e : XML_ELEMENT_ORDER)
-    {
-        XMLUtil::setDoubleAttribute(elem, (std::string("resistances_cap_") + elementXmlName(e)).c_str(),
-                                    m_resistancesCap[e], 50);
-    }
+        XMLUtil::setDoubleAttribute(elem, elementAttribute("resistances_cap_", e).c_str(), m_resistancesCap[e], 50);
 
     // Abilities: reuse the child of the same type, insert the missing ones after the last.
     TiXmlNode* anchor = nullptr;
@@ -467,13 +449,13 @@ int BaseAttributesMod::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, this->*(k->mod));
         return 1;
     }
-    int i = elementKey(s_resistKeys, key);
+    int i = findElementKey(s_resistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_dresistances[i]);
         return 1;
     }
-    i = elementKey(s_maxResistKeys, key);
+    i = findElementKey(s_maxResistKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_dresistancesCap[i]);
@@ -498,9 +480,9 @@ bool BaseAttributesMod::setValue(const std::string& key)
     int i = -1;
     if (const ShortKey* k = findShortKey(key))
         this->*(k->mod) = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_resistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
         m_dresistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = elementKey(s_maxResistKeys, key)) >= 0)
+    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
         m_dresistancesCap[i] = scriptvalue::toShort(L, -1);
     else if (key == "time")
         m_time = scriptvalue::toFloat(L, -1);
@@ -532,12 +514,9 @@ void BaseAttributesMod::writeToXML(TiXmlNode* node) const
     XMLUtil::setIntAttribute(elem, "dwalk_speed", m_dwalkSpeed);
     XMLUtil::setIntAttribute(elem, "dattack_speed", m_dattackSpeed);
     for (int e : XML_ELEMENT_ORDER)
-        XMLUtil::setIntAttribute(elem, (std::string("dresistances_") + elementXmlName(e)).c_str(), m_dresistances[e]);
+        XMLUtil::setIntAttribute(elem, elementAttribute("dresistances_", e).c_str(), m_dresistances[e]);
     for (int e : XML_ELEMENT_ORDER)
-    {
-        XMLUtil::setIntAttribute(elem, (std::string("dresistances_cap_") + elementXmlName(e)).c_str(),
-                                 m_dresistancesCap[e]);
-    }
+        XMLUtil::setIntAttribute(elem, elementAttribute("dresistances_cap_", e).c_str(), m_dresistancesCap[e]);
 }
 
 bool BaseAttributesMod::operator==(const BaseAttributesMod& o) const
@@ -575,7 +554,7 @@ int DynAttributesMod::getValue(const std::string& key) const
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    int i = statusKey(key, "_immune_time");
+    int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
         scriptvalue::pushNumber(L, m_dimmunityTime[i]);
     else if (key == "health")
@@ -590,7 +569,7 @@ bool DynAttributesMod::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    int i = statusKey(key, "_immune_time");
+    int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
         m_dimmunityTime[i] = scriptvalue::toFloat(L, -1);
     else if (key == "health")
@@ -638,7 +617,7 @@ int DynAttributes::getValue(const std::string& key) const
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    int i = statusKey(key, "_time");
+    int i = findStatusKey(key, "_time");
     if (i >= 0)
         scriptvalue::pushNumber(L, m_statusTimer[i]);
     else if (key == "health")
@@ -655,7 +634,7 @@ bool DynAttributes::setValue(const std::string& key, int& netEventMask)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    int i = statusKey(key, "_time");
+    int i = findStatusKey(key, "_time");
     if (i >= 0)
     {
         m_statusTimer[i] = scriptvalue::toFloat(L, -1);

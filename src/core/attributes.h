@@ -231,10 +231,15 @@ public:
 extern const int XML_ELEMENT_ORDER[NR_DAMAGE_TYPES];
 /// "physical", "air", "ice", "fire" by element.
 const char* elementXmlName(int element);
+/// An attribute name of data files: prefix and the element's name ("dresistances_fire").
+std::string elementAttribute(const char* prefix, int element);
 /// The status word of data files: "blind", "poison", "berserk", "confuse", "mute", "paralyze", "frozen", "burning".
 const char* statusXmlStem(int status);
 /// XML attribute of an immunity time of a DynAttributesMod ("dstatus_blind_immune_time" ...).
 const char* immunityXmlName(int status);
+
+/// value + delta with the int16 wrap-around of a stored attribute field.
+short addShort(short value, int delta);
 
 /// Script key of a status timer ("blind_time") or immunity timer ("blind_immune_time").
 std::string statusTimerKey(int status);

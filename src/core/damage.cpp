@@ -22,8 +22,6 @@ const char* const s_multiplierKeys[NR_DAMAGE_TYPES] = {"phys_mult", "air_mult", 
 const int s_damageModBits[NR_DAMAGE_TYPES] = {12, 15, 14, 13};
 const int s_multiplierModBits[NR_DAMAGE_TYPES] = {16, 19, 18, 17};
 
-const char* const BASE_COLOUR = "[colour='FF2F2F2F']";
-
 std::string translate(const char* text)
 {
     return gettext(text);
@@ -37,17 +35,19 @@ std::string intText(float value)
     return out.str();
 }
 
-int statusIndex(const std::string& key)
+} // namespace
+
+int findStatusKey(const std::string& key, const char* suffix)
 {
     for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
     {
-        if (key == s_statusNames[i])
+        if (key == std::string(s_statusNames[i]) + suffix)
             return i;
     }
     return -1;
 }
 
-int keyIndex(const char* const* keys, const std::string& key)
+int findElementKey(const char* const* keys, const std::string& key)
 {
     for (int i = 0; i < NR_DAMAGE_TYPES; ++i)
     {
@@ -56,7 +56,6 @@ int keyIndex(const char* const* keys, const std::string& key)
     }
     return -1;
 }
-} // namespace
 
 const char* statusEffectName(int index)
 {
@@ -187,19 +186,19 @@ int Damage::getValue(const std::string& key) const
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    int i = keyIndex(s_damageKeys, key);
+    int i = findElementKey(s_damageKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushPair(L, m_minDamage[i], m_maxDamage[i]);
         return 1;
     }
-    i = keyIndex(s_multiplierKeys, key);
+    i = findElementKey(s_multiplierKeys, key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_multiplier[i]);
         return 1;
     }
-    i = statusIndex(key);
+    i = findStatusKey(key);
     if (i >= 0)
     {
         scriptvalue::pushNumber(L, m_statusPower[i]);
@@ -243,12 +242,12 @@ bool Damage::setValue(const std::string& key)
             m_specialFlags &= ~flag;
     };
 
-    int i = keyIndex(s_damageKeys, key);
+    int i = findElementKey(s_damageKeys, key);
     if (i >= 0)
         scriptvalue::toPair(L, -1, m_minDamage[i], m_maxDamage[i]);
-    else if ((i = keyIndex(s_multiplierKeys, key)) >= 0)
+    else if ((i = findElementKey(s_multiplierKeys, key)) >= 0)
         m_multiplier[i] = scriptvalue::toFloat(L, -1);
-    else if ((i = statusIndex(key)) >= 0)
+    else if ((i = findStatusKey(key)) >= 0)
         m_statusPower[i] = scriptvalue::toShort(L, -1);
     else if (key == "attack")
         m_attack = scriptvalue::toFloat(L, -1);
@@ -282,7 +281,7 @@ std::string Damage::getDamageString(int mode, const std::string& highlight, cons
     auto add = [&](const std::string& text, bool lit)
     {
         if (lit)
-            lines.push_back(highlight + text + BASE_COLOUR);
+            lines.push_back(highlight + text + TOOLTIP_BASE_COLOUR);
         else
             lines.push_back(text);
     };

@@ -32,6 +32,13 @@ constexpr int NR_STATUS_EFFECTS = 8;
 
 /// The status names used by scripts and files ("blind" ... "burning"); "" outside 0..7.
 const char* statusEffectName(int index);
+/// The status whose name followed by suffix is key ("blind_time" with "_time"); -1 for none.
+int findStatusKey(const std::string& key, const char* suffix = "");
+/// The element whose entry in keys (one per element, in element order) is key; -1 for none.
+int findElementKey(const char* const* keys, const std::string& key);
+
+/// Colour tag of plain tooltip text: a highlighted line ends with it.
+constexpr const char* TOOLTIP_BASE_COLOUR = "[colour='FF2F2F2F']";
 
 /// The bits of an item's magic-modifier set.
 typedef std::bitset<32> ModifierBits;
@@ -89,7 +96,7 @@ public:
 
     /// Tooltip text of the damage, lines separated by "\n". A line whose
     /// modifier bit is set in mods starts with highlight and ends with the base colour.
-    std::string getDamageString(int mode = TEXT_DAMAGE, const std::string& highlight = "[colour='FF2F2F2F']",
+    std::string getDamageString(int mode = TEXT_DAMAGE, const std::string& highlight = TOOLTIP_BASE_COLOUR,
                                 const ModifierBits* mods = nullptr) const;
 
     bool operator==(const Damage& other) const;

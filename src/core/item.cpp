@@ -318,6 +318,14 @@ void Item::toString(CharConv* cv) const
         cv->writeInt(m_price);
 }
 
+bool Item::readHead(CharConv* cv, char& type, std::string& subtype, int& id)
+{
+    cv->readChar(type);
+    cv->readString(subtype);
+    cv->readInt(id);
+    return !cv->failed();
+}
+
 bool Item::fromString(CharConv* cv)
 {
     char rarity = 0;

@@ -150,6 +150,9 @@ public:
     virtual void toString(CharConv* cv) const;
     /// Reads the fields after type, subtype and id (which the caller read to create the item).
     virtual bool fromString(CharConv* cv);
+    /// Reads what toString writes first and fromString leaves to the caller: type, subtype
+    /// and id. False when the stream failed.
+    static bool readHead(CharConv* cv, char& type, std::string& subtype, int& id);
     virtual int getValue(const std::string& key) const;
     virtual bool setValue(const std::string& key);
 

@@ -7,7 +7,6 @@
 
 namespace
 {
-const char* const BASE_COLOUR = "[colour='FF2F2F2F']";
 const char* const RED_COLOUR = "[colour='FFFF0000']";
 
 std::string tr(const char* text)
@@ -28,7 +27,7 @@ std::string rarityColour(int rarity)
         case 5:
             return "[colour='FFC05600']";
         default:
-            return BASE_COLOUR;
+            return TOOLTIP_BASE_COLOUR;
     }
 }
 
@@ -89,7 +88,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
     std::vector<std::string> lines;
     const std::string rc = rarityColour(m_rarity);
 
-    lines.push_back(rc + getString() + BASE_COLOUR + "\n");
+    lines.push_back(rc + getString() + TOOLTIP_BASE_COLOUR + "\n");
     lines.push_back(tr("Value") + ": " + text(m_price) + "\n");
     if (priceFactor != 0.0f && priceFactor != 1.0f)
     {
@@ -102,7 +101,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
     if (m_levelRequirement > 0)
     {
         std::string line = tr("Required level") + ": " + text(static_cast<int>(m_levelRequirement));
-        lines.push_back(req.m_level ? line + "\n" : RED_COLOUR + line + BASE_COLOUR + "\n");
+        lines.push_back(req.m_level ? line + "\n" : RED_COLOUR + line + TOOLTIP_BASE_COLOUR + "\n");
     }
 
     if (m_charRequirement != "15" && m_charRequirement != "all")
@@ -118,7 +117,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
             line += gettext(name.c_str());
             first = false;
         }
-        lines.push_back(line + BASE_COLOUR + "\n");
+        lines.push_back(line + TOOLTIP_BASE_COLOUR + "\n");
     }
 
     if (m_useupEffect)
@@ -161,7 +160,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
         auto add = [&](int bit, const std::string& line)
         {
             if (m_magicMods.test(bit))
-                lines.push_back(rc + line + BASE_COLOUR + "\n");
+                lines.push_back(rc + line + TOOLTIP_BASE_COLOUR + "\n");
             else
                 lines.push_back(line + "\n");
         };
@@ -190,7 +189,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
             if (e.m_dresistancesCap[i] > 0)
             {
                 lines.push_back(rc + "+" + text(e.m_dresistancesCap[i]) + tr(" max. ") + Damage::getResistanceName(i) +
-                                BASE_COLOUR + "\n");
+                                TOOLTIP_BASE_COLOUR + "\n");
             }
         }
     }

@@ -33,11 +33,6 @@ int truncInt(float value)
     return static_cast<int>(t);
 }
 
-short addShort(short value, int delta)
-{
-    return static_cast<short>(static_cast<unsigned short>(value + static_cast<unsigned int>(delta)));
-}
-
 /// Adds a random spread around b to an element's min and max damage.
 void damageSpread(Damage& d, int element, float b, float low, float high)
 {

@@ -406,10 +406,7 @@ bool Equipement::readItems(CharConv* cv, bool complete)
         std::string subtype;
         int id = 0;
         cv->readShort(position);
-        cv->readChar(type);
-        cv->readString(subtype);
-        cv->readInt(id);
-        if (cv->failed())
+        if (!Item::readHead(cv, type, subtype, id))
             return false;
 
         Item* item = nullptr;

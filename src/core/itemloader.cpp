@@ -58,11 +58,6 @@ int typeByName(const std::string& name)
     return ITEM_NOITEM;
 }
 
-std::string elementAttribute(const char* prefix, int element, const char* suffix = "")
-{
-    return std::string(prefix) + elementXmlName(element) + suffix;
-}
-
 std::string statusPowerAttribute(int status)
 {
     return std::string("damage_") + statusXmlStem(status) + "_power";
@@ -306,12 +301,9 @@ void ItemBasicData::writeToXML(TiXmlNode* node) const
     XMLUtil::setStringAttribute(elem, "type", type, "");
     XMLUtil::setStringAttribute(elem, "subtype", m_subtype, "");
     XMLUtil::setStringAttribute(elem, "name", m_name, "");
-    std::string size = "small";
-    if (m_size == ITEM_MEDIUM)
-        size = "medium";
-    else if (m_size == ITEM_BIG)
-        size = "big";
-    XMLUtil::setStringAttribute(elem, "size", size, "");
+    // The files know the three inventory sizes: any other is written as small.
+    int size = (m_size == ITEM_BIG || m_size == ITEM_MEDIUM) ? m_size : ITEM_SMALL;
+    XMLUtil::setStringAttribute(elem, "size", itemSizeName(size), "");
 
     TiXmlNode* point = elem->FirstChildElement("Mesh");
     if (point == nullptr)

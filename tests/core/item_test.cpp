@@ -69,9 +69,7 @@ std::unique_ptr<Item> readHeader(CharConv* cv)
     char type = 0;
     std::string subtype;
     int id = 0;
-    cv->readChar(type);
-    cv->readString(subtype);
-    cv->readInt(id);
+    Item::readHead(cv, type, subtype, id);
     auto item = std::make_unique<Item>(id);
     item->m_type = type;
     item->m_subtype = subtype;
@@ -88,18 +86,11 @@ std::unique_ptr<Item> readComplete(CharConv* cv)
 
 void expectSameItem(const Item& a, const Item& b)
 {
-    EXPECT_EQ(a.m_type, b.m_type);
-    EXPECT_EQ(a.m_subtype, b.m_subtype);
+    expectSameItemFields(a, b, a.m_subtype);
     EXPECT_EQ(a.m_id, b.m_id);
-    EXPECT_EQ(a.m_price, b.m_price);
-    EXPECT_EQ(a.m_levelRequirement, b.m_levelRequirement);
-    EXPECT_EQ(a.m_charRequirement, b.m_charRequirement);
     EXPECT_EQ(a.m_magicPower, b.m_magicPower);
     EXPECT_EQ(a.m_rarity, b.m_rarity);
     EXPECT_EQ(a.m_magicMods, b.m_magicMods);
-    expectSamePart(a.m_useupEffect, b.m_useupEffect, "use-up effect");
-    expectSamePart(a.m_equipEffect, b.m_equipEffect, "equip effect");
-    expectSamePart(a.m_weaponAttribute, b.m_weaponAttribute, "weapon attribute");
 }
 } // namespace
 

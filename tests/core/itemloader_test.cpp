@@ -175,20 +175,14 @@ TEST_F(ItemLoaderTest, WriterRoundTripsThroughTheReader)
             EXPECT_TRUE(quiet.lines().empty()) << subtype << ": " << printXml(elem);
         }
         const ItemBasicData& back = *ItemFactory::getItemBasicData(subtype);
-        EXPECT_EQ(data.m_type, back.m_type);
+        expectSameItemFields(data, back, subtype);
         EXPECT_EQ(data.m_size, back.m_size);
         EXPECT_EQ(data.m_name, back.m_name);
-        EXPECT_EQ(data.m_price, back.m_price);
-        EXPECT_EQ(data.m_levelRequirement, back.m_levelRequirement);
-        EXPECT_EQ(data.m_charRequirement, back.m_charRequirement);
         EXPECT_EQ(data.m_enchantMultiplier, back.m_enchantMultiplier);
         for (int i = 0; i < NR_MAGIC_MODS; ++i)
             EXPECT_EQ(data.m_modifierWeights[i], back.m_modifierWeights[i]) << subtype << " " << i;
         EXPECT_EQ(data.m_dropLevel, back.m_dropLevel);
         EXPECT_EQ(data.m_dropProbability, back.m_dropProbability);
-        expectSamePart(data.m_useupEffect, back.m_useupEffect, subtype);
-        expectSamePart(data.m_equipEffect, back.m_equipEffect, subtype);
-        expectSamePart(data.m_weaponAttribute, back.m_weaponAttribute, subtype);
     }
 }
 

@@ -107,13 +107,28 @@ public:
 };
 
 /// Both parts absent, or both present and equal.
-template <typename T> void expectSamePart(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b, const char* what)
+template <typename T>
+void expectSamePart(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b, const std::string& what)
 {
     ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b)) << what;
     if (a)
     {
         EXPECT_EQ(*a, *b) << what;
     }
+}
+
+/// The fields an Item takes from its ItemBasicData (all but the size): compares two items
+/// or two registered records.
+template <typename T> void expectSameItemFields(const T& a, const T& b, const std::string& what)
+{
+    EXPECT_EQ(a.m_type, b.m_type) << what;
+    EXPECT_EQ(a.m_subtype, b.m_subtype) << what;
+    EXPECT_EQ(a.m_price, b.m_price) << what;
+    EXPECT_EQ(a.m_levelRequirement, b.m_levelRequirement) << what;
+    EXPECT_EQ(a.m_charRequirement, b.m_charRequirement) << what;
+    expectSamePart(a.m_useupEffect, b.m_useupEffect, what + ": use-up effect");
+    expectSamePart(a.m_equipEffect, b.m_equipEffect, what + ": equip effect");
+    expectSamePart(a.m_weaponAttribute, b.m_weaponAttribute, what + ": weapon attribute");
 }
 
 /// An element as one line of XML text.
