@@ -1,11 +1,12 @@
 #ifndef VELMORA_ITEMTESTUTIL_H
 #define VELMORA_ITEMTESTUTIL_H
 
-// Helpers shared by the combat and item tests: log capture, a packet that is
+// Helpers shared by the combat and item tests: a packet that is
 // written and then read back, and a Lua state for the script keys.
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "logcapture.h"
 #include "logger.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
@@ -18,38 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-/// Collects log lines as "<prefix><message>", e.g. "[W] Duplicate item data: sword".
-class LogCapture
-{
-public:
-    explicit LogCapture(int mask = LOGLEVEL_ALL)
-    {
-        LogDispatcher::getInstance().addLog("capture", new Sink(m_out, mask));
-    }
-    ~LogCapture() { LogDispatcher::getInstance().cleanup(); }
-
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> result;
-        std::istringstream in(m_out.str());
-        std::string line;
-        while (std::getline(in, line))
-        {
-            size_t sep = line.find(" > ");
-            result.push_back(line.substr(0, 4) + (sep != std::string::npos ? line.substr(sep + 3) : line));
-        }
-        return result;
-    }
-
-private:
-    class Sink : public Log
-    {
-    public:
-        Sink(std::ostringstream& out, int mask) : Log(mask, FLUSH) { m_stream = &out; }
-    };
-    std::ostringstream m_out;
-};
 
 /// An outgoing packet that can be read back as a received one.
 class PacketPipe

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // A sink on any stream.
 class StreamLog : public Log
@@ -18,7 +19,10 @@ public:
 class LogCapture
 {
 public:
-    LogCapture() { LogDispatcher::getInstance().addLog("capture", new StreamLog(m_out)); }
+    explicit LogCapture(int mask = LOGLEVEL_ALL)
+    {
+        LogDispatcher::getInstance().addLog("capture", new StreamLog(m_out, mask));
+    }
     ~LogCapture() { LogDispatcher::getInstance().addLog("capture", nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -33,6 +37,20 @@ public:
         for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1))
             ++n;
         return n;
+    }
+
+    /// Each line as "<prefix><message>", e.g. "[W] Duplicate item data: sword".
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> result;
+        std::istringstream in(m_out.str());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            size_t sep = line.find(" > ");
+            result.push_back(line.substr(0, 4) + (sep != std::string::npos ? line.substr(sep + 3) : line));
+        }
+        return result;
     }
 
 private:

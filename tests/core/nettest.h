@@ -16,12 +16,6 @@
 
 namespace nettest
 {
-/// Whether the captured log holds the text.
-inline bool logged(const LogCapture& log, const std::string& text)
-{
-    return log.text().find(text) != std::string::npos;
-}
-
 /// The datagram that sending the packet puts on the wire.
 inline std::vector<unsigned char> datagramOf(const ZEPHRawPacket* raw)
 {

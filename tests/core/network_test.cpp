@@ -64,7 +64,7 @@ TEST(NetworkTest, ReliabilityMapsToTransportFlags)
         EXPECT_EQ(c.flags, raw->flags) << c.reliability;
         net.deallocatePacket(packet);
     }
-    EXPECT_TRUE(logged(log, "invalid value for reliability"));
+    EXPECT_TRUE(log.contains("invalid value for reliability"));
 }
 
 TEST(NetworkTest, PacketsOfAnotherKindAreRefused)
@@ -79,8 +79,8 @@ TEST(NetworkTest, PacketsOfAnotherKindAreRefused)
         net->deallocatePacket(packet);
     }
     // The server refuses before looking at the packet: slot 0 is not connected.
-    EXPECT_TRUE(logged(log, "Tried to send a NetworkPacket that is not a ZEPHNetworkPacket"));
-    EXPECT_TRUE(logged(log, "Tried to delete a NetworkPacket that is not a ZEPHNetworkPacket"));
+    EXPECT_TRUE(log.contains("Tried to send a NetworkPacket that is not a ZEPHNetworkPacket"));
+    EXPECT_TRUE(log.contains("Tried to delete a NetworkPacket that is not a ZEPHNetworkPacket"));
 }
 
 TEST(NetworkTest, CreatedPacketCarriesTheNetworkVersion)
@@ -118,14 +118,14 @@ TEST(NetworkTest, SlotQueueIsCapped)
         EXPECT_FALSE(slot.push(receivedOfSize(big)));
         EXPECT_EQ(fits, slot.size());
     }
-    EXPECT_TRUE(logged(log, "receive queue full"));
+    EXPECT_TRUE(log.contains("receive queue full"));
 }
 
 TEST(NetworkTest, ServerWithoutClients)
 {
     LogCapture log;
     ZEPHServerNetwork net(2, "127.0.0.1");
-    EXPECT_TRUE(logged(log, "Max slots 2"));
+    EXPECT_TRUE(log.contains("Max slots 2"));
     ASSERT_EQ(0, net.init(0));
     EXPECT_EQ(-2, net.popNewLogin());
     for (int slot : {-1, 0, 1, 2})
@@ -151,7 +151,7 @@ TEST(NetworkTest, ServerWithoutClients)
     ASSERT_NE(nullptr, holder);
     EXPECT_EQ(-1, second.init(port));
     enet_host_destroy(holder);
-    EXPECT_TRUE(logged(log, "could not create the server host"));
+    EXPECT_TRUE(log.contains("could not create the server host"));
 }
 
 TEST(NetworkTest, ClientStatusAndHostRelease)
@@ -162,7 +162,7 @@ TEST(NetworkTest, ClientStatusAndHostRelease)
         EXPECT_EQ(-2, net.getSlotStatus(0));
         net.serverConnect("", 5331); // a name that cannot be resolved
         EXPECT_EQ(-1, net.getSlotStatus(0));
-        EXPECT_TRUE(logged(log, "error connecting to server"));
+        EXPECT_TRUE(log.contains("error connecting to server"));
         net.setSlotStatus(-4, 0);
         EXPECT_EQ(-4, net.getSlotStatus(0));
     }
@@ -171,7 +171,7 @@ TEST(NetworkTest, ClientStatusAndHostRelease)
 
     ZEPHClientNetwork net;
     net.serverDisconnect();
-    EXPECT_TRUE(logged(log, "closing connection"));
+    EXPECT_TRUE(log.contains("closing connection"));
     EXPECT_EQ(-2, net.getSlotStatus(0));
     // No host any more: connecting cannot even start.
     net.serverConnect("127.0.0.1", 5331);

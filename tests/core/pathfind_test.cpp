@@ -88,7 +88,7 @@ TEST_F(PathFieldTest, StandingOnAnImpassableCellLeadsToTheLowestNeighbourButNotT
     compute();
     LogCapture log;
     EXPECT_EQ(Vector(0.0f, 1.0f), direction(6.5f, 5.5f));
-    EXPECT_TRUE(logged(log, "blockiertes Feld betreten"));
+    EXPECT_TRUE(log.contains("blockiertes Feld betreten"));
 }
 
 TEST_F(PathFieldTest, GoalOutsideTheFieldComputesNothing)

@@ -91,7 +91,7 @@ TEST_F(RegionTest, DuplicateIdIsRefusedBeforeAnyMapTakesIt)
 
         LogCapture log;
         EXPECT_FALSE(region.insertObject(&second, 9.0f, 9.0f));
-        EXPECT_TRUE(logged(log, "Object with id 5 already exists"));
+        EXPECT_TRUE(log.contains("Object with id 5 already exists"));
         EXPECT_EQ(first, region.getObject(5));
         EXPECT_EQ(Vector(2.0f, 2.0f), first->getPosition());
         EXPECT_EQ(-1, second.getRegionId());
@@ -187,7 +187,7 @@ TEST_F(RegionTest, CellListsStayConsistentWhenEntriesLeave)
     delete objects[1];
     LogCapture log;
     EXPECT_FALSE(m_region->deleteObject(11));
-    EXPECT_TRUE(logged(log, "no object with id 11"));
+    EXPECT_TRUE(log.contains("no object with id 11"));
 }
 
 TEST_F(RegionTest, StaticObjectsDoNotMove)
@@ -196,7 +196,7 @@ TEST_F(RegionTest, StaticObjectsDoNotMove)
         add(new TestObject(3, "FIXED_OBJECT", 1.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC), 20.0f, 20.0f);
     LogCapture log;
     EXPECT_FALSE(m_region->moveObject(wall, 30.0f, 30.0f));
-    EXPECT_TRUE(logged(log, "Cant move static object test:3"));
+    EXPECT_TRUE(log.contains("Cant move static object test:3"));
     EXPECT_EQ(Vector(20.0f, 20.0f), wall->getPosition());
 }
 
@@ -306,8 +306,8 @@ TEST_F(RegionTest, NamedPlaces)
     m_region->setLocation("entry", Vector(9.0f, 9.0f));
     EXPECT_EQ(Vector(9.0f, 9.0f), m_region->getLocation("entry"));
     EXPECT_EQ(Vector(-1.0f, -1.0f), m_region->getLocation("nowhere"));
-    EXPECT_TRUE(logged(log, "[W]"));
-    EXPECT_TRUE(logged(log, "Location nowhere does not exist"));
+    EXPECT_TRUE(log.contains("[W]"));
+    EXPECT_TRUE(log.contains("Location nowhere does not exist"));
 
     m_region->addArea("pond", circle(3.0f, 3.0f, 2.0f));
     m_region->addArea("pond", circle(8.0f, 8.0f, 1.0f));

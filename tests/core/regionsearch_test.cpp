@@ -101,8 +101,8 @@ TEST_F(RegionSearchTest, MissingArgumentsAreRefused)
     LogCapture log;
     EXPECT_FALSE(m_region->getObjectsInShape(nullptr, &found, 0xFF, WorldObject::GROUP_ALL));
     EXPECT_FALSE(m_region->getObjectsInShape(&point, nullptr, 0xFF, WorldObject::GROUP_ALL));
-    EXPECT_TRUE(logged(log, "no shape given"));
-    EXPECT_TRUE(logged(log, "no result list given"));
+    EXPECT_TRUE(log.contains("no shape given"));
+    EXPECT_TRUE(log.contains("no result list given"));
 }
 
 TEST_F(RegionSearchTest, BorderShapesAndFarLargeObjects)

@@ -181,7 +181,7 @@ TEST(WorldTest, FractionIds)
     // A name created again replaces the older fraction without taking another's id.
     LogCapture log;
     world.createFraction("goblins");
-    EXPECT_TRUE(logged(log, "duplicate fraction with name goblins"));
+    EXPECT_TRUE(log.contains("duplicate fraction with name goblins"));
     short id = world.getFractionId("goblins");
     EXPECT_EQ("goblins", world.getFraction(id)->getName());
     EXPECT_EQ("orcs", world.getFraction(10002)->getName());
@@ -193,7 +193,7 @@ TEST(WorldTest, PartiesAndPlayerCounts)
     LogCapture log;
     World::createWorld(true, 0, true, 9);
     EXPECT_EQ(8, World::getWorld()->getMaxPlayers());
-    EXPECT_TRUE(logged(log, "Maximum Number of players is 8"));
+    EXPECT_TRUE(log.contains("Maximum Number of players is 8"));
     World::createWorld(true, 0, true, 0);
     EXPECT_EQ(1, World::getWorld()->getMaxPlayers());
     World::createWorld(false, 0, true, 3);

@@ -89,7 +89,7 @@ TEST(WorldObjectTest, FlagCountBeyondTheRecordStopsReading)
     LogCapture log;
     object.processNetEvent(&event, &packet.in());
     EXPECT_EQ((std::set<std::string>{"kept"}), object.getFlagSet());
-    EXPECT_TRUE(logged(log, "invalid flag count 30000"));
+    EXPECT_TRUE(log.contains("invalid flag count 30000"));
 }
 
 TEST(WorldObjectTest, NetEventPartsInTheirOwnOrder)
@@ -278,7 +278,7 @@ TEST_F(WorldObjectScriptTest, FractionWrites)
     EXPECT_FALSE(player.setValue("fraction"));
     EXPECT_EQ(0, player.getFraction());
     EXPECT_EQ(0, lua_gettop(L()));
-    EXPECT_TRUE(logged(log, "You cant change the fraction of a player"));
+    EXPECT_TRUE(log.contains("You cant change the fraction of a player"));
 }
 
 TEST_F(WorldObjectScriptTest, NameAndInteractionValues)
@@ -352,5 +352,5 @@ TEST_F(WorldObjectScriptTest, HitAndUseQueueTriggersOfTheObject)
     LogCapture log;
     EXPECT_FALSE(loose.takeDamage(&damage));
     EXPECT_FALSE(loose.reactOnUse(5));
-    EXPECT_TRUE(logged(log, "outside any region"));
+    EXPECT_TRUE(log.contains("outside any region"));
 }

@@ -163,12 +163,6 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-/// Whether the captured log holds the text.
-inline bool logged(const LogCapture& log, const std::string& text)
-{
-    return log.text().find(text) != std::string::npos;
-}
-
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
 class WorldFixture : public ::testing::Test
 {

@@ -167,8 +167,8 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
         EXPECT_FALSE(zephPeersEqual(&records[2]->peer, &records[4]->peer));
         EXPECT_TRUE(zephPeersEqual(&records[0]->peer, &records[4]->peer) ||
                     zephPeersEqual(&records[1]->peer, &records[4]->peer));
-        EXPECT_TRUE(logged(log, "unknown id: 1\n"));
-        EXPECT_TRUE(logged(log, "unknown id: 2\n"));
+        EXPECT_TRUE(log.contains("unknown id: 1\n"));
+        EXPECT_TRUE(log.contains("unknown id: 2\n"));
 
         // Sending to the remaining client: id 100 first, then the bytes.
         ZEPHRawPacket* out = zephPacketCreate();
