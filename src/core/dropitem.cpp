@@ -65,10 +65,7 @@ void DropItem::fromString(CharConv* cv)
     char type = 0;
     std::string subtype;
     int id = 0;
-    cv->readChar(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    if (!Item::readHead(cv, type, subtype, id))
         return;
     m_subtype = subtype;
     if (id != m_id)
@@ -77,11 +74,14 @@ void DropItem::fromString(CharConv* cv)
     m_item = ItemFactory::createItem(static_cast<unsigned char>(type), subtype, id);
     if (m_item == nullptr)
     {
-        // The rest of the item's record cannot be told apart from what follows.
+        // Read the item's record into a scrap item so the stream stays in step.
         LOG_ERROR("could not create item %s of dropitem %i", subtype.c_str(), m_id);
-        return;
+        Item scrap(-1);
+        scrap.m_type = type;
+        if (!scrap.fromString(cv))
+            return;
     }
-    if (!m_item->fromString(cv))
+    else if (!m_item->fromString(cv))
         return;
     float angle = 0.0f;
     cv->readFloat(angle);

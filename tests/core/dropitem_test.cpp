@@ -103,6 +103,26 @@ TEST(DropItemTest, RecordRoundTripsWithTheItem)
     EXPECT_EQ("heal_1", copy->getItem()->m_subtype);
 }
 
+TEST(DropItemTest, ADropWithoutItemReadsItsWholeRecord)
+{
+    DropItemPtr drop(new DropItem(46));
+    drop->setPosition(2.0f, 3.0f);
+    PacketRoundTrip packet;
+    drop->toString(&packet.out());
+    packet.out().writeInt(1234);
+
+    LogCapture log;
+    ZEPHNetworkPacket& in = packet.in();
+    DropItemPtr copy = readDropItem(in);
+    EXPECT_EQ(nullptr, copy->getItem());
+    EXPECT_TRUE(log.contains("could not create item"));
+    // What follows the record is still read in step.
+    int next = 0;
+    in.readInt(next);
+    EXPECT_EQ(1234, next);
+    EXPECT_FALSE(in.failed());
+}
+
 TEST(DropItemTest, InconsistentIdsAreLoggedAndKept)
 {
     DropItemPtr drop = dropOf(44, ITEM_RING);
