@@ -55,6 +55,15 @@ public:
     virtual bool failed() const { return false; }
     /// Bytes (or characters) left to read; -1 when the form cannot tell.
     virtual int remaining() const { return -1; }
+    /// Whether a count read from the stream can be genuine: not negative and, where
+    /// the form can tell, no more entries than bytes left (each takes at least one).
+    bool countFits(int count) const
+    {
+        if (count < 0)
+            return false;
+        int left = remaining();
+        return left < 0 || count <= left;
+    }
 
     int getVersion() const { return m_version; }
     void setVersion(int version) { m_version = version; }

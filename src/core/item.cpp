@@ -87,7 +87,7 @@ bool readEquipEffect(CharConv* cv, BaseAttributesMod& m)
     short count = 0;
     cv->readShort(count);
     // Every name takes at least one byte: a larger count cannot be in the stream.
-    if (cv->failed() || count < 0 || (cv->remaining() >= 0 && count > cv->remaining()))
+    if (cv->failed() || !cv->countFits(count))
     {
         LOG_WARNING("invalid ability count %i in item record", count);
         return false;

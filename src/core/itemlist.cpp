@@ -393,7 +393,7 @@ bool Equipement::readItems(CharConv* cv, bool complete)
     short n = 0;
     cv->readShort(n);
     // A record holds at most one item per place; each item takes several bytes.
-    if (cv->failed() || n < 0 || n > getCapacity() || (cv->remaining() >= 0 && n > cv->remaining()))
+    if (cv->failed() || n > getCapacity() || !cv->countFits(n))
     {
         LOG_ERROR("invalid item count %i", n);
         return false;

@@ -35,8 +35,7 @@ bool WorldObject::readFlags(CharConv* cv)
     if (cv->failed())
         return false;
     // Every name takes at least one byte: a larger count cannot be genuine.
-    int left = cv->remaining();
-    if (count < 0 || (left >= 0 && count > left))
+    if (!cv->countFits(count))
     {
         LOG_WARNING("invalid flag count %i for object %i", count, m_id);
         return false;
