@@ -1,13 +1,12 @@
 #include "zephclientnetwork.h"
 
 #include "logger.h"
+#include "platformhelper.h"
 #include "random.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 ZEPHClientNetwork::ZEPHClientNetwork(const std::string& bindHost)
     : m_hostUp(zephInitClient(bindHost.empty() ? nullptr : bindHost.c_str()) != 0)
@@ -46,7 +45,7 @@ void ZEPHClientNetwork::serverDisconnect()
 {
     LOG_DEBUG("closing connection");
     kill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PlatformHelper::sleep(10);
     m_server.setStatus(NET_DISCONNECTED);
 }
 
