@@ -26,7 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+JOBS="${VELMORA_JOBS:-$(nproc)}"
 export VELMORA_ROOT="$ROOT" VELMORA_JOBS="$JOBS"
 
 configure_and_build() {
