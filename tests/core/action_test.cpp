@@ -127,12 +127,12 @@ TEST_F(ActionTest, RecordRoundTrip)
     a.m_weaponKind = 2;
     a.m_goalX = 3;
 
-    PacketPipe pipe;
-    a.toString(pipe.writer());
+    PacketRoundTrip pipe;
+    a.toString(&pipe.out());
     Action back;
     back.m_goalX = 9;
     back.m_goalObjectId = 4;
-    ASSERT_TRUE(back.fromString(pipe.reader()));
+    ASSERT_TRUE(back.fromString(&pipe.in()));
     EXPECT_EQ("attack", back.m_type);
     EXPECT_EQ(1500.0f, back.m_time);
     EXPECT_EQ(250.5f, back.m_elapsedTime);

@@ -47,21 +47,21 @@ TEST(DamageTest, TextAndPacketFormsRoundTrip)
         back.m_taunt = d.m_taunt;
         EXPECT_EQ(d, back);
 
-        PacketPipe pipe;
-        d.toString(pipe.writer());
+        PacketRoundTrip pipe;
+        d.toString(&pipe.out());
         Damage fromPacket;
-        ASSERT_TRUE(fromPacket.fromString(pipe.reader()));
+        ASSERT_TRUE(fromPacket.fromString(&pipe.in()));
         EXPECT_EQ(d, fromPacket);
     }
 }
 
 TEST(DamageTest, TruncatedPacketLeavesRecordWhole)
 {
-    PacketPipe pipe;
+    PacketRoundTrip pipe;
     for (int i = 0; i < 5; ++i)
-        pipe.writer()->writeFloat(1.0f);
+        pipe.out().writeFloat(1.0f);
     Damage d = sample();
-    EXPECT_FALSE(d.fromString(pipe.reader()));
+    EXPECT_FALSE(d.fromString(&pipe.in()));
     EXPECT_EQ(sample(), d);
 }
 

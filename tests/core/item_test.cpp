@@ -114,11 +114,11 @@ TEST(ItemTest, CompleteFormRoundTripsWithoutDpower)
         std::stringstream stream;
         StdStreamConv text(&stream);
         text.setVersion(DATA_VERSION);
-        PacketPipe pipe;
-        CharConv* out = form == 0 ? static_cast<CharConv*>(&text) : pipe.writer();
+        PacketRoundTrip pipe;
+        CharConv* out = form == 0 ? static_cast<CharConv*>(&text) : &pipe.out();
         item.toStringComplete(out);
         out->writeInt(4711);
-        CharConv* in = form == 0 ? static_cast<CharConv*>(&text) : pipe.reader();
+        CharConv* in = form == 0 ? static_cast<CharConv*>(&text) : &pipe.in();
 
         std::unique_ptr<Item> back = readComplete(in);
         ASSERT_TRUE(back) << form;
@@ -141,11 +141,11 @@ TEST(ItemTest, CompleteFormFollowsThePartsByte)
     plain.m_subtype = "ring";
     plain.m_equipEffect = std::make_unique<BaseAttributesMod>();
     plain.m_equipEffect->m_dstrength = 2;
-    PacketPipe pipe;
-    plain.toStringComplete(pipe.writer());
-    pipe.writer()->writeShort(99);
+    PacketRoundTrip pipe;
+    plain.toStringComplete(&pipe.out());
+    pipe.out().writeShort(99);
 
-    CharConv* in = pipe.reader();
+    CharConv* in = &pipe.in();
     std::unique_ptr<Item> header = readHeader(in);
     Item& reader = *header;
     reader.m_weaponAttribute = std::make_unique<WeaponAttribute>();
@@ -163,10 +163,10 @@ TEST(ItemTest, CompleteFormFollowsThePartsByte)
 TEST(ItemTest, Version15StreamCarriesNoModifierSet)
 {
     Item item = fullItem();
-    PacketPipe pipe(15);
-    item.toStringComplete(pipe.writer());
-    pipe.writer()->writeInt(-1);
-    CharConv* in = pipe.reader();
+    PacketRoundTrip pipe(15);
+    item.toStringComplete(&pipe.out());
+    pipe.out().writeInt(-1);
+    CharConv* in = &pipe.in();
     EXPECT_EQ(15, in->getVersion());
 
     std::unique_ptr<Item> header = readHeader(in);
@@ -182,30 +182,30 @@ TEST(ItemTest, Version15StreamCarriesNoModifierSet)
 TEST(ItemTest, TruncatedCompleteFormFails)
 {
     Item item = fullItem();
-    PacketPipe full;
-    item.toStringComplete(full.writer());
-    ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(full.writer())->getRawPacket();
+    PacketRoundTrip full;
+    item.toStringComplete(&full.out());
+    ZEPHRawPacket* raw = full.out().getRawPacket();
     // Cut the record inside the equip effect.
-    PacketPipe cut;
-    ZEPHRawPacket* target = static_cast<ZEPHNetworkPacket*>(cut.writer())->getRawPacket();
+    PacketRoundTrip cut;
+    ZEPHRawPacket* target = cut.out().getRawPacket();
     int header = target->position;
     zephPacketWriteBytes(target, raw->buffer + header, (raw->position - header) / 2);
-    EXPECT_EQ(nullptr, readComplete(cut.reader()));
+    EXPECT_EQ(nullptr, readComplete(&cut.in()));
 }
 
 TEST(ItemTest, GoldForms)
 {
     std::unique_ptr<Item> gold(ItemFactory::createGold(250, 9));
-    PacketPipe shortPipe;
-    gold->toString(shortPipe.writer());
-    PacketPipe completePipe;
-    gold->toStringComplete(completePipe.writer());
-    ZEPHRawPacket* a = static_cast<ZEPHNetworkPacket*>(shortPipe.writer())->getRawPacket();
-    ZEPHRawPacket* b = static_cast<ZEPHNetworkPacket*>(completePipe.writer())->getRawPacket();
+    PacketRoundTrip shortPipe;
+    gold->toString(&shortPipe.out());
+    PacketRoundTrip completePipe;
+    gold->toStringComplete(&completePipe.out());
+    ZEPHRawPacket* a = shortPipe.out().getRawPacket();
+    ZEPHRawPacket* b = completePipe.out().getRawPacket();
     ASSERT_EQ(a->position, b->position);
     EXPECT_EQ(0, memcmp(a->buffer, b->buffer, a->position)) << "complete form of gold is the short form";
 
-    CharConv* in = shortPipe.reader();
+    CharConv* in = &shortPipe.in();
     char type = 0;
     std::string subtype;
     int id = 0;

@@ -252,10 +252,10 @@ TEST_F(EquipementTest, ShortFormRoundTripAndBadRecords)
     e.swapItem(gold, 11);
     e.setGold(5);
 
-    PacketPipe pipe;
-    e.toString(pipe.writer());
+    PacketRoundTrip pipe;
+    e.toString(&pipe.out());
     Equipement back(5, 14, 30);
-    ASSERT_TRUE(back.fromString(pipe.reader()));
+    ASSERT_TRUE(back.fromString(&pipe.in()));
     EXPECT_EQ(contents(e), contents(back));
     EXPECT_EQ(40, back.getItem(11)->m_price);
     EXPECT_EQ(12, back.getItem(3000)->m_id);
@@ -263,8 +263,8 @@ TEST_F(EquipementTest, ShortFormRoundTripAndBadRecords)
 
     // An unknown subtype is an Error and a skipped record; the rest is read.
     {
-        PacketPipe p;
-        CharConv* w = p.writer();
+        PacketRoundTrip p;
+        CharConv* w = &p.out();
         w->writeShort(3);
         Item unknown(21);
         unknown.m_type = ITEM_ARMOR;
@@ -279,7 +279,7 @@ TEST_F(EquipementTest, ShortFormRoundTripAndBadRecords)
         std::unique_ptr<Item>(make("ring", 23))->toString(w);
         Equipement r(5, 14, 30);
         LogCapture log(LOGLEVEL_ERROR);
-        ASSERT_TRUE(r.fromString(p.reader()));
+        ASSERT_TRUE(r.fromString(&p.in()));
         EXPECT_EQ((std::vector<std::string>{"[E] unknown item subtype dragon_scale (type 1) skipped",
                                             "[E] unknown item subtype  (type 0) skipped"}),
                   log.lines());
@@ -289,25 +289,25 @@ TEST_F(EquipementTest, ShortFormRoundTripAndBadRecords)
     // Counts beyond the places, negative counts and cut streams stop the reader.
     for (short count : {short(66), short(-1), short(2)})
     {
-        PacketPipe p;
-        p.writer()->writeShort(count);
-        p.writer()->writeShort(3000);
-        std::unique_ptr<Item>(make("ring", 30))->toString(p.writer());
+        PacketRoundTrip p;
+        p.out().writeShort(count);
+        p.out().writeShort(3000);
+        std::unique_ptr<Item>(make("ring", 30))->toString(&p.out());
         Equipement r(5, 14, 30);
         LogCapture quiet;
-        EXPECT_FALSE(r.fromString(p.reader())) << count;
+        EXPECT_FALSE(r.fromString(&p.in())) << count;
         EXPECT_LE(r.getNumberItems(), 1);
     }
 
     // A place named twice keeps the later item; a position that names no place drops its item.
-    PacketPipe p;
-    p.writer()->writeShort(3);
+    PacketRoundTrip p;
+    p.out().writeShort(3);
     for (int position : {3000, 3000, 5000})
     {
-        p.writer()->writeShort(static_cast<short>(position));
-        std::unique_ptr<Item>(make("ring", position + 1))->toString(p.writer());
+        p.out().writeShort(static_cast<short>(position));
+        std::unique_ptr<Item>(make("ring", position + 1))->toString(&p.out());
     }
     Equipement twice(5, 14, 30);
-    ASSERT_TRUE(twice.fromString(p.reader()));
+    ASSERT_TRUE(twice.fromString(&p.in()));
     EXPECT_EQ(std::vector<std::string>{"3000 ring"}, contents(twice));
 }

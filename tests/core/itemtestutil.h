@@ -8,6 +8,7 @@
 #include "eventsystem.h"
 #include "logcapture.h"
 #include "logger.h"
+#include "packettestutil.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
@@ -19,45 +20,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-/// An outgoing packet that can be read back as a received one.
-class PacketPipe
-{
-public:
-    explicit PacketPipe(int version = DATA_VERSION)
-    {
-        zephPacketWriteInt(m_out.getRawPacket(), version);
-        m_out.setVersion(version);
-    }
-    ~PacketPipe()
-    {
-        zephPacketFree(m_out.getRawPacket());
-        if (m_raw != nullptr)
-            zephPacketFree(m_raw);
-    }
-    PacketPipe(const PacketPipe&) = delete;
-    PacketPipe& operator=(const PacketPipe&) = delete;
-
-    CharConv* writer() { return &m_out; }
-
-    /// The written bytes as a received packet (valid until the pipe goes).
-    CharConv* reader()
-    {
-        ZEPHRawPacket* written = m_out.getRawPacket();
-        m_raw = zephPacketCreate();
-        zephPacketWriteInt(m_raw, ZEPH_MSG_DATA);
-        zephPacketWriteBytes(m_raw, written->buffer, written->position);
-        m_raw->size = m_raw->position;
-        m_raw->position = 4;
-        m_in = std::make_unique<ZEPHNetworkPacket>(m_raw);
-        return m_in.get();
-    }
-
-private:
-    ZEPHNetworkPacket m_out;
-    ZEPHRawPacket* m_raw = nullptr;
-    std::unique_ptr<ZEPHNetworkPacket> m_in;
-};
 
 /// Opens the Lua state for a test and closes it afterwards.
 class LuaState

@@ -8,6 +8,7 @@
 #include "charconv.h"
 #include "eventsystem.h"
 #include "logcapture.h"
+#include "packettestutil.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -75,63 +76,6 @@ inline RecordHead readHead(CharConv& in)
     in.readInt(head.m_id);
     return head;
 }
-
-/// Writes into an outgoing packet and reads the same bytes back as a
-/// received one; also gives the payload bytes written.
-class PacketRoundTrip
-{
-public:
-    PacketRoundTrip()
-    {
-        // The network writes the protocol version after the send time.
-        m_out.writeInt(DATA_VERSION);
-        m_headerLength = m_out.getRawPacket()->position;
-    }
-
-    ~PacketRoundTrip()
-    {
-        zephPacketFree(m_out.getRawPacket());
-        delete m_in;
-        zephPacketFree(m_raw);
-    }
-
-    ZEPHNetworkPacket& out() { return m_out; }
-
-    /// Rewrites the send time in the written header (seconds, as the network keeps them).
-    void setSendTime(int seconds)
-    {
-        unsigned char* time = m_out.getRawPacket()->buffer + 1;
-        for (int i = 0; i < 4; ++i)
-            time[i] = static_cast<unsigned char>(seconds >> (24 - 8 * i));
-    }
-
-    std::vector<unsigned char> payload()
-    {
-        ZEPHRawPacket* raw = m_out.getRawPacket();
-        return std::vector<unsigned char>(raw->buffer + m_headerLength, raw->buffer + raw->position);
-    }
-
-    /// The received packet; keep only the first count payload bytes to cut the record short.
-    ZEPHNetworkPacket& in(int count = -1)
-    {
-        ZEPHRawPacket* written = m_out.getRawPacket();
-        int length = count < 0 ? written->position : m_headerLength + count;
-        m_raw = new ZEPHRawPacket();
-        m_raw->buffer = static_cast<unsigned char*>(std::malloc(length + 4));
-        std::memset(m_raw->buffer, 0, 4);
-        std::memcpy(m_raw->buffer + 4, written->buffer, length);
-        m_raw->size = length + 4;
-        m_raw->position = 4;
-        m_in = new ZEPHNetworkPacket(m_raw);
-        return *m_in;
-    }
-
-private:
-    ZEPHNetworkPacket m_out;
-    int m_headerLength = 0;
-    ZEPHRawPacket* m_raw = nullptr;
-    ZEPHNetworkPacket* m_in = nullptr;
-};
 
 /// Big-endian bytes of the values, as the packet form writes them.
 class Bytes
