@@ -189,7 +189,7 @@ int Damage::getValue(const std::string& key) const
     int i = findElementKey(s_damageKeys, key);
     if (i >= 0)
     {
-        scriptvalue::pushPair(L, m_minDamage[i], m_maxDamage[i]);
+        EventSystem::pushVector(L, Vector(m_minDamage[i], m_maxDamage[i]));
         return 1;
     }
     i = findElementKey(s_multiplierKeys, key);

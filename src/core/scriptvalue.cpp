@@ -73,15 +73,6 @@ void pushBool(lua_State* L, bool value)
     lua_pushboolean(L, value ? 1 : 0);
 }
 
-void pushPair(lua_State* L, double a, double b)
-{
-    lua_createtable(L, 2, 0);
-    lua_pushnumber(L, a);
-    lua_rawseti(L, -2, 1);
-    lua_pushnumber(L, b);
-    lua_rawseti(L, -2, 2);
-}
-
 void toPair(lua_State* L, int index, float& a, float& b)
 {
     a = 0.0f;

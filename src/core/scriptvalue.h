@@ -25,8 +25,6 @@ std::string toString(lua_State* L, int index);
 void pushNumber(lua_State* L, double value);
 void pushString(lua_State* L, const std::string& value);
 void pushBool(lua_State* L, bool value);
-/// Pushes the table {a, b}.
-void pushPair(lua_State* L, double a, double b);
 /// Elements 1 and 2 of a table (0 each when missing or not a table).
 void toPair(lua_State* L, int index, float& a, float& b);
 void pop(lua_State* L);
