@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
@@ -46,9 +47,11 @@ int World::newObjectId()
 World::World(bool server, bool onePartyFlag, int maxPlayers)
     : m_server(server), m_onePartyFlag(onePartyFlag), m_maxPlayers(server ? maxPlayers : 8)
 {
-    m_parties.resize(m_maxPlayers);
     for (int i = 0; i < m_maxPlayers; ++i)
-        m_parties[i].init(i);
+    {
+        m_parties.push_back(std::make_unique<Party>());
+        m_parties.back()->init(i);
+    }
 
     // Items take their ids from the same counter as objects: a dropped item shares its id.
     ItemWorldLink link = Item::getWorldLink();
@@ -85,9 +88,9 @@ Party* World::getParty(int id)
 {
     if (id < 0 || id >= Fraction::NEUTRAL_TO_ALL)
         return nullptr;
-    if (id >= static_cast<int>(m_parties.size()))
-        m_parties.resize(id + 1);
-    return &m_parties[id];
+    while (static_cast<int>(m_parties.size()) <= id)
+        m_parties.push_back(std::make_unique<Party>());
+    return m_parties[id].get();
 }
 
 Fraction* World::getFraction(short id) const

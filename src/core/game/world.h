@@ -4,6 +4,7 @@
 #include "party.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ private:
     bool m_onePartyFlag;
     int m_maxPlayers;
     std::map<short, Region*> m_regions;
-    std::vector<Party> m_parties;
+    // Parties stay where they are when more are added: callers hold their pointers.
+    std::vector<std::unique_ptr<Party>> m_parties;
     std::map<short, Fraction*> m_fractions;
 };
 

@@ -206,3 +206,21 @@ TEST(WorldTest, PartiesAndPlayerCounts)
     World::deleteWorld();
     EXPECT_EQ(nullptr, World::getWorld());
 }
+
+TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
+{
+    World::createWorld(true, 0, true, 2);
+    World* world = World::getWorld();
+    Party* first = world->getParty(1);
+    Party* far = world->getParty(500);
+    Party* farther = world->getParty(9997);
+    first->addMember(4);
+    far->addMember(5);
+    EXPECT_EQ(first, world->getParty(1));
+    EXPECT_EQ(far, world->getParty(500));
+    EXPECT_EQ(farther, world->getParty(9997));
+    EXPECT_EQ(1, first->getId());
+    EXPECT_EQ(std::set<int>{4}, world->getParty(1)->getMembers());
+    EXPECT_EQ(std::set<int>{5}, world->getParty(500)->getMembers());
+    World::deleteWorld();
+}
