@@ -35,3 +35,9 @@ fi
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
+
+echo "== each test binary once more, all its tests in one process in shuffled order"
+while read -r binary; do
+  (cd "$(dirname "$binary")" && LANG=C.UTF-8 "$binary" --gtest_shuffle --gtest_brief=1) ||
+    { echo "failed in shuffled order: $binary (the seed is printed above)"; exit 1; }
+done <build/test-binaries.txt

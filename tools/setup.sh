@@ -29,10 +29,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${VELMORA_JOBS:-$(nproc)}"
 export VELMORA_ROOT="$ROOT" VELMORA_JOBS="$JOBS"
 
+# Configures every time (fast when nothing changed), so options given here or
+# added to CMakeLists.txt take effect in a build folder made before them.
 configure_and_build() {
   local dir="$1"; shift
-  if [ ! -f "$ROOT/$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
-  fi
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j "$JOBS"
 }

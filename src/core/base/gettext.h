@@ -18,6 +18,8 @@ public:
     static const std::string& getLocale() { return s_locale; }
     /// True once after each successful change.
     static bool getLocaleChanged();
+    /// Forgets the chosen language (no change pending); the next setLocale sets it anew.
+    static void cleanup();
 
     /// The catalogue's translation of text in domain (the text itself when there is none).
     static std::string translate(const std::string& text, const std::string& domain);
