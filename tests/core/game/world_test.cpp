@@ -171,9 +171,24 @@ TEST(WorldTest, FractionIds)
         short id;
     };
     const Case cases[] = {
-        {"player", 0},      {"player_3", 3},          {"default", -2},
-        {"DEFAULT", -2},    {"neutral_to_all", 9998}, {"HOSTILE_TO_ALL", 9999},
-        {"goblins", 10001}, {"orcs", 10002},          {"dragons", -1},
+        {"player", 0},
+        {"player_3", 3},
+        {"default", -2},
+        {"DEFAULT", -2},
+        {"neutral_to_all", 9998},
+        {"HOSTILE_TO_ALL", 9999},
+        {"goblins", 10001},
+        {"orcs", 10002},
+        {"dragons", -1},
+        // party fractions of script text: whole party ids only
+        {"player_9997", 9997},
+        {"player_", -1},
+        {"player_12x", -1},
+        {"player_-3", -1},
+        {"player_ 3", -1},
+        {"player_9998", -1},
+        {"player_99999999999999999999", -1},
+        {"player_70000", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.id, world.getFractionId(c.name)) << c.name;
