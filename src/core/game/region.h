@@ -65,7 +65,14 @@ struct RegionLight
 class Region
 {
 public:
+    /// The largest size in cells whose drop places the location key can hold
+    /// (the key is x * 10000 + y in half units, x a 16-bit number).
+    static const short MAX_DIM_X = 4095;
+    static const short MAX_DIM_Y = 1249;
+
     Region(short dimx, short dimy, short id, const std::string& name);
+    /// True for a size from 1 x 1 up to MAX_DIM_X x MAX_DIM_Y; an Error line otherwise.
+    static bool checkSize(int dimx, int dimy);
     ~Region();
 
     Region(const Region&) = delete;

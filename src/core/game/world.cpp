@@ -81,7 +81,7 @@ Region* World::getRegion(short id) const
 
 bool World::insertRegion(short id, Region* region)
 {
-    if (region == nullptr)
+    if (region == nullptr || !Region::checkSize(region->getDimX(), region->getDimY()))
         return false;
     return m_regions.insert(std::make_pair(id, region)).second;
 }

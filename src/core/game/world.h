@@ -41,7 +41,8 @@ public:
     int getMaxPlayers() const { return m_maxPlayers; }
 
     Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
+    /// Takes over the region under its id; false (the caller keeps it) when the id
+    /// is taken or the size is beyond what a region can hold (an Error line).
     bool insertRegion(short id, Region* region);
 
     /// Null for ids below 0 or above 9997; an id beyond the last party adds default parties.
