@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
+#include <string>
 #include <vector>
 
 using namespace nettest;
@@ -119,6 +122,38 @@ TEST(NetworkTest, SlotQueueIsCapped)
         EXPECT_EQ(fits, slot.size());
     }
     EXPECT_TRUE(log.contains("receive queue full"));
+}
+
+TEST(NetworkTest, DropsAreLoggedAtABoundedRateWithTheirCount)
+{
+    LogCapture log;
+    ZEPHServerNetwork net(1);
+    const int drops = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        NetworkSlot slot(&net);
+        for (int i = 0; i < NetworkSlot::MAX_QUEUED_PACKETS; ++i)
+            ASSERT_TRUE(slot.push(receivedOfSize(20)));
+        for (int i = 0; i < drops; ++i)
+            EXPECT_FALSE(slot.push(receivedOfSize(20)));
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // Every drop is counted once; the lines are one per interval and one at the end.
+    const std::regex counted("([0-9]+) (more )?packets dropped");
+    long reported = 0;
+    size_t lines = 0;
+    for (const std::string& line : log.lines())
+    {
+        std::smatch match;
+        if (!std::regex_search(line, match, counted))
+            continue;
+        EXPECT_EQ(0u, line.find("[W]")) << line;
+        reported += std::stol(match[1]);
+        ++lines;
+    }
+    EXPECT_EQ(drops, reported) << log.text();
+    EXPECT_GE(lines, 2u);
+    EXPECT_LE(lines, static_cast<size_t>(seconds.count()) + 3) << log.text();
 }
 
 TEST(NetworkTest, ServerWithoutClients)
