@@ -33,15 +33,7 @@ protected:
         rock.m_shape.m_angle = 1.0f;
         ObjectFactory::registerFixedObject("rock", rock);
         ObjectFactory::registerCreatureType("goblin", "MONSTER");
-        ObjectFactory::setCreatureCreator(
-            [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
-            {
-                if (type != "MONSTER")
-                    return nullptr;
-                TestObject* monster = new TestObject(id, type);
-                monster->setSubtype(subtype);
-                return monster;
-            });
+        registerTestMonsters();
         ObjectFactory::registerObjectTemplate("$stone", "meadow", "rock");
         ObjectFactory::registerObjectTemplate("$stone", "desert", "notype");
     }

@@ -10,6 +10,7 @@
 #include "event.h"
 #include "eventsystem.h"
 #include "logcapture.h"
+#include "objectfactory.h"
 #include "packettestutil.h"
 #include "region.h"
 #include "trigger.h"
@@ -110,6 +111,20 @@ inline std::string luaValue(const std::string& expression)
     std::string result = lua_gettop(L) > top && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_settop(L, top);
     return result;
+}
+
+/// Lets the object factory make "MONSTER" objects of any subtype as test objects.
+inline void registerTestMonsters()
+{
+    ObjectFactory::setCreatureCreator(
+        [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+        {
+            if (type != "MONSTER")
+                return nullptr;
+            TestObject* monster = new TestObject(id, type);
+            monster->setSubtype(subtype);
+            return monster;
+        });
 }
 
 inline Shape circle(float x, float y, float radius)
