@@ -1,6 +1,20 @@
 #include "fixedobject.h"
 
+#include "charconv.h"
+#include "netevent.h"
+
 #include <tinyxml.h>
+
+namespace
+{
+void readBool(CharConv* cv, bool& value)
+{
+    char c = 0;
+    cv->readChar(c);
+    if (!cv->failed())
+        value = c != 0;
+}
+} // namespace
 
 void FixedObjectData::writeToXML(TiXmlNode* node) const
 {
@@ -69,4 +83,30 @@ bool FixedObject::init()
     m_state = STATE_STATIC;
     m_netEventMask = 0;
     return true;
+}
+
+void FixedObject::writeRecordWith(CharConv* cv, bool value) const
+{
+    WorldObject::toString(cv);
+    cv->writeChar(value ? 1 : 0);
+}
+
+void FixedObject::readRecordWith(CharConv* cv, bool& value)
+{
+    WorldObject::fromString(cv);
+    readBool(cv, value);
+}
+
+void FixedObject::writeNetEventWith(const NetEvent* event, CharConv* cv, int bit, bool value) const
+{
+    WorldObject::writeNetEvent(event, cv);
+    if (event->m_data & bit)
+        cv->writeChar(value ? 1 : 0);
+}
+
+void FixedObject::processNetEventWith(const NetEvent* event, CharConv* cv, int bit, bool& value)
+{
+    WorldObject::processNetEvent(event, cv);
+    if (event->m_data & bit)
+        readBool(cv, value);
 }

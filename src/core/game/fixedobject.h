@@ -26,6 +26,14 @@ public:
     /// Does nothing: scenery has no animation of its own.
     bool update(float time) override;
     bool init() override;
+
+protected:
+    // Kinds that add one bool send it after the WorldObject record, and in
+    // changed parts after the WorldObject parts when its bit is set.
+    void writeRecordWith(CharConv* cv, bool value) const;
+    void readRecordWith(CharConv* cv, bool& value);
+    void writeNetEventWith(const NetEvent* event, CharConv* cv, int bit, bool value) const;
+    void processNetEventWith(const NetEvent* event, CharConv* cv, int bit, bool& value);
 };
 
 #endif

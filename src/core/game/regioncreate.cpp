@@ -25,6 +25,15 @@ float roll()
     return Random::rand() / 32768.0f;
 }
 
+/// The fields a creator reads before it picks the class of a record; false when the stream ended.
+bool readRecordHead(CharConv* cv, std::string& type, std::string& subtype, int& id)
+{
+    cv->readString(type);
+    cv->readString(subtype);
+    cv->readInt(id);
+    return !cv->failed();
+}
+
 /// The point (cx, cy) of a group placed at (x, y) turned by angle.
 Vector place(float x, float y, float angle, const Vector& c)
 {
@@ -198,10 +207,7 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
     std::string type;
     std::string subtype;
     int id = 0;
-    cv->readString(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    if (!readRecordHead(cv, type, subtype, id))
         return false;
 
     bool player = type == "PLAYER";
@@ -260,10 +266,7 @@ bool Region::createProjectileFromString(CharConv* cv)
     std::string type;
     std::string subtype;
     int id = 0;
-    cv->readString(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    if (!readRecordHead(cv, type, subtype, id))
         return false;
     std::unique_ptr<Projectile> projectile(ObjectFactory::createProjectile(subtype, id));
     if (!projectile)
@@ -307,10 +310,7 @@ void Region::createDropItemFromString(CharConv* cv)
     std::string type;
     std::string subtype;
     int id = 0;
-    cv->readString(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    if (!readRecordHead(cv, type, subtype, id))
         return;
     std::unique_ptr<DropItem> dropItem(new DropItem(id));
     dropItem->fromString(cv);

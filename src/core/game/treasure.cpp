@@ -1,8 +1,6 @@
 #include "treasure.h"
 
-#include "charconv.h"
 #include "logger.h"
-#include "netevent.h"
 #include "region.h"
 
 Treasure::Treasure(int id, const TreasureData& data) : FixedObject(id)
@@ -29,35 +27,22 @@ bool Treasure::init()
 
 void Treasure::toString(CharConv* cv) const
 {
-    WorldObject::toString(cv);
-    cv->writeChar(m_opened ? 1 : 0);
+    writeRecordWith(cv, m_opened);
 }
 
 void Treasure::fromString(CharConv* cv)
 {
-    WorldObject::fromString(cv);
-    char opened = 0;
-    cv->readChar(opened);
-    if (!cv->failed())
-        m_opened = opened != 0;
+    readRecordWith(cv, m_opened);
 }
 
 void Treasure::writeNetEvent(const NetEvent* event, CharConv* cv) const
 {
-    WorldObject::writeNetEvent(event, cv);
-    if (event->m_data & NETEVENT_FLAGS)
-        cv->writeChar(m_opened ? 1 : 0);
+    writeNetEventWith(event, cv, NETEVENT_FLAGS, m_opened);
 }
 
 void Treasure::processNetEvent(const NetEvent* event, CharConv* cv)
 {
-    WorldObject::processNetEvent(event, cv);
-    if (!(event->m_data & NETEVENT_FLAGS))
-        return;
-    char opened = 0;
-    cv->readChar(opened);
-    if (!cv->failed())
-        m_opened = opened != 0;
+    processNetEventWith(event, cv, NETEVENT_FLAGS, m_opened);
 }
 
 bool Treasure::update(float time)

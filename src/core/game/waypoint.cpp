@@ -1,7 +1,5 @@
 #include "waypoint.h"
 
-#include "charconv.h"
-#include "netevent.h"
 #include "region.h"
 #include "world.h"
 
@@ -34,35 +32,22 @@ bool Waypoint::init()
 
 void Waypoint::toString(CharConv* cv) const
 {
-    WorldObject::toString(cv);
-    cv->writeChar(m_active ? 1 : 0);
+    writeRecordWith(cv, m_active);
 }
 
 void Waypoint::fromString(CharConv* cv)
 {
-    WorldObject::fromString(cv);
-    char active = 0;
-    cv->readChar(active);
-    if (!cv->failed())
-        m_active = active != 0;
+    readRecordWith(cv, m_active);
 }
 
 void Waypoint::writeNetEvent(const NetEvent* event, CharConv* cv) const
 {
-    WorldObject::writeNetEvent(event, cv);
-    if (event->m_data & NETEVENT_ACTIVE)
-        cv->writeChar(m_active ? 1 : 0);
+    writeNetEventWith(event, cv, NETEVENT_ACTIVE, m_active);
 }
 
 void Waypoint::processNetEvent(const NetEvent* event, CharConv* cv)
 {
-    WorldObject::processNetEvent(event, cv);
-    if (!(event->m_data & NETEVENT_ACTIVE))
-        return;
-    char active = 0;
-    cv->readChar(active);
-    if (!cv->failed())
-        m_active = active != 0;
+    processNetEventWith(event, cv, NETEVENT_ACTIVE, m_active);
 }
 
 bool Waypoint::update(float /*time*/)

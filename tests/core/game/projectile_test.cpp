@@ -42,11 +42,8 @@ protected:
     static ProjectileData kind(const std::string& implementation, unsigned char flags = 0, float lifetime = 2000.0f,
                                int counter = 1)
     {
-        ProjectileData data;
-        data.m_subtype = "test_" + implementation;
-        data.m_implementation = implementation;
+        ProjectileData data = projectileKind("test_" + implementation, implementation, lifetime);
         data.m_flags = flags;
-        data.m_lifetime = lifetime;
         data.m_counter = counter;
         data.m_radius = 0.1f;
         data.m_critPercent = 0.5f;

@@ -258,10 +258,7 @@ TEST_F(RegionCreateTest, RecordsOfUnknownKindsAreRefused)
 
 TEST_F(RegionCreateTest, ProjectileAndDropItemRecordsReplaceWhatTheyFind)
 {
-    ProjectileData bolt;
-    bolt.m_subtype = "bolt";
-    bolt.m_implementation = "fly";
-    bolt.m_lifetime = 500.0f;
+    ProjectileData bolt = projectileKind("bolt", "fly", 500.0f);
     ObjectFactory::registerProjectile(bolt);
     Projectile* first = ObjectFactory::createProjectile("bolt", 70);
     m_region->insertProjectile(first, 5.0f, 5.0f);

@@ -169,10 +169,7 @@ TEST_F(RegionUpdateTest, AnEventThatTakesItselfOutFinishesItsEffect)
 
 TEST_F(RegionUpdateTest, DestroyedThingsLeaveOnlyOnTheServer)
 {
-    ProjectileData arrow;
-    arrow.m_subtype = "arrow";
-    arrow.m_implementation = "fly";
-    arrow.m_lifetime = 1000.0f;
+    ProjectileData arrow = projectileKind("arrow", "fly", 1000.0f);
     for (bool server : {true, false})
     {
         SCOPED_TRACE(server);

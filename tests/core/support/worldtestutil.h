@@ -12,6 +12,7 @@
 #include "logcapture.h"
 #include "objectfactory.h"
 #include "packettestutil.h"
+#include "projectile.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -111,6 +112,16 @@ inline std::string luaValue(const std::string& expression)
     std::string result = lua_gettop(L) > top && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_settop(L, top);
     return result;
+}
+
+/// A projectile kind without effects.
+inline ProjectileData projectileKind(const std::string& subtype, const std::string& implementation, float lifetime)
+{
+    ProjectileData data;
+    data.m_subtype = subtype;
+    data.m_implementation = implementation;
+    data.m_lifetime = lifetime;
+    return data;
 }
 
 /// Lets the object factory make "MONSTER" objects of any subtype as test objects.
