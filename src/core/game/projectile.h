@@ -85,8 +85,8 @@ public:
     float getLifetime() const { return m_lifetime; }
     void setMaxRadius(float radius) { m_maxRadius = radius; }
     float getMaxRadius() const { return m_maxRadius; }
-    void setFlags(unsigned char flags) { m_flags = flags; }
-    unsigned char getFlags() const { return m_flags; }
+    void setProjectileFlags(unsigned char flags) { m_flags = flags; }
+    unsigned char getProjectileFlags() const { return m_flags; }
     void setCounter(int counter) { m_counter = counter; }
     int getCounter() const { return m_counter; }
     float getTimer() const { return m_timer; }

@@ -306,7 +306,7 @@ TEST_F(ProjectileTest, FragmentsLieAroundTheCentreWithHalfTheDamage)
     {
         EXPECT_NEAR(2.0f, fragment->getPosition().distanceTo(Vector(30.0f, 30.0f)), 1e-4);
         EXPECT_EQ(1.0f, fragment->getMaxRadius());
-        EXPECT_EQ(0, fragment->getFlags() & Projectile::MULTI_EXPLODES);
+        EXPECT_EQ(0, fragment->getProjectileFlags() & Projectile::MULTI_EXPLODES);
         EXPECT_FLOAT_EQ(0.5f, fragment->getDamage()->m_multiplier[DAMAGE_FIRE]);
     }
 }
@@ -373,7 +373,7 @@ TEST_F(ProjectileTest, RecordsAndChangedPartsComeBack)
         EXPECT_EQ(1500.0f, copy->getLifetime());
         EXPECT_EQ(3.0f, copy->getMaxRadius());
     }
-    EXPECT_EQ(Projectile::PIERCING, record.getFlags());
+    EXPECT_EQ(Projectile::PIERCING, record.getProjectileFlags());
     EXPECT_EQ("fly_guided", record.getImplementation());
     EXPECT_EQ(PLAYERS, record.getFraction());
     EXPECT_FALSE(in.failed());
