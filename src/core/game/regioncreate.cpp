@@ -73,7 +73,7 @@ std::string Region::getEnvironment(float x, float y) const
 
 int Region::createObject(const std::string& genericType, float x, float y, float angle, float height, int state)
 {
-    std::string environment = m_environments.empty() ? "" : getEnvironment(x, y);
+    std::string environment = getEnvironment(x, y);
     std::string subtype = ObjectFactory::resolveObjectTemplate(environment, genericType);
     if (subtype == "notype")
         return 0;
@@ -111,7 +111,7 @@ int Region::createObject(const std::string& genericType, float x, float y, float
 void Region::createObjectGroup(const std::string& templateName, float x, float y, float angle, const std::string& name,
                                int state)
 {
-    std::string environment = m_environments.empty() ? "" : getEnvironment(x, y);
+    std::string environment = getEnvironment(x, y);
     std::string groupName = ObjectFactory::resolveGroupTemplate(environment, templateName);
     if (groupName == "notype")
         return;
