@@ -429,3 +429,41 @@ TEST_F(RegionUpdateTest, LightsMusicAndCameraSurviveTheirRecords)
     EXPECT_EQ(12.0f, copy.getCamera().getPositions().front().m_distance);
     EXPECT_EQ(2000.0f, copy.getCamera().getPositions().front().m_time);
 }
+
+namespace
+{
+/// A dialogue that records who left it.
+class RecordingDialogue : public Dialogue
+{
+public:
+    RecordingDialogue(short regionId, int id) : Dialogue(regionId, "", id) {}
+    void removeSpeaker(int id) override { m_removed.push_back(id); }
+    std::vector<int> m_removed;
+};
+
+/// A creature taking part in a dialogue.
+class TalkingCreature : public TestObject
+{
+public:
+    TalkingCreature(int id, int dialogue) : TestObject(id, "MONSTER"), m_dialogue(dialogue) {}
+    int getDialogueId() const override { return m_dialogue; }
+    int m_dialogue;
+};
+} // namespace
+
+TEST_F(RegionUpdateTest, ACreatureLeavingTheRegionLeavesItsDialogue)
+{
+    RecordingDialogue* dialogue = new RecordingDialogue(1, 100);
+    m_region->insertDialogue(dialogue);
+    TalkingCreature* speaker = new TalkingCreature(5, 100);
+    TalkingCreature* elsewhere = new TalkingCreature(6, 999);
+    add(speaker, 10.0f, 10.0f);
+    add(elsewhere, 12.0f, 10.0f);
+
+    EXPECT_TRUE(m_region->removeObject(speaker));
+    EXPECT_TRUE(m_region->removeObject(elsewhere));
+
+    EXPECT_EQ(std::vector<int>{5}, dialogue->m_removed);
+    delete speaker;
+    delete elsewhere;
+}
