@@ -6,6 +6,8 @@
 #include "xmlutil.h"
 
 #include <AL/alut.h>
+#include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Null/Renderer.h>
 #include <OGRE/Ogre.h>
 #include <OGRE/OgreDefaultHardwareBufferManager.h>
 #include <tinyxml.h>
@@ -13,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -338,6 +341,79 @@ void checkCatalogues(const std::string& share)
     }
 }
 
+// Loads the scheme, every font and every imageset through CEGUI without a display, and
+// makes one window of each type the game relies on.
+void checkGui(const std::string& share)
+{
+    CEGUI::Exception::setStdErrEnabled(false);
+    new CEGUI::DefaultLogger();
+    CEGUI::Logger::getSingleton().setLogFilename("datacheck-cegui.log");
+    CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
+    renderer.setDisplaySize(CEGUI::Sizef(1280, 720));
+    CEGUI::System::getSingleton().notifyDisplaySizeChanged(CEGUI::Sizef(1280, 720));
+    auto* provider = static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
+    const std::string gui = share + "/resources/gui/";
+    const std::pair<const char*, std::string> groups[] = {
+        {"schemes", gui + "schemes/"},
+        {"imagesets", gui + "imagesets/"},
+        {"fonts", gui + "fonts/"},
+        {"looknfeels", gui + "looknfeel/"},
+        {"emotionsets", share + "/resources/emotionsets/"},
+        {"itempictures", share + "/resources/itempictures/"},
+    };
+    for (const auto& [group, folder] : groups)
+        provider->setResourceGroupDirectory(group, folder);
+    CEGUI::Scheme::setDefaultResourceGroup("schemes");
+    CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
+    CEGUI::Font::setDefaultResourceGroup("fonts");
+    CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeels");
+
+    auto guarded = [](const std::string& file, const std::function<void()>& load)
+    {
+        try
+        {
+            load();
+            ++g_checked;
+        }
+        catch (const CEGUI::Exception& e)
+        {
+            fault(file, e.getMessage().c_str());
+        }
+    };
+    guarded("TaharezLook.scheme", [] { CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme"); });
+    for (const auto& [file, path] : filesOf("GUI", ".font"))
+        guarded(path,
+                [&, file = file]
+                {
+                    if (!CEGUI::FontManager::getSingleton().isDefined(file.substr(0, file.size() - 5)))
+                        CEGUI::FontManager::getSingleton().createFromFile(file);
+                });
+    for (const auto& [file, path] : filesOf("GUI", ".imageset"))
+        guarded(path,
+                [&, file = file]
+                {
+                    if (file != "TaharezLook.imageset")
+                        CEGUI::ImageManager::getSingleton().loadImageset(file);
+                });
+    for (const char* group : {"emotionsets", "itempictures"})
+        for (const auto& [file, path] : filesOf(group, ".imageset"))
+            guarded(path, [&, file = file] { CEGUI::ImageManager::getSingleton().loadImageset(file, group); });
+    for (const auto& [file, path] : filesOf("itempictures", ".png"))
+        guarded(path,
+                [&, file = file] { CEGUI::ImageManager::getSingleton().addFromImageFile(file, file, "itempictures"); });
+    for (const char* image : {"TaharezLook/MouseArrow", "CharScreen/PlusBtnReleased", "CharScreen/PlusBtnPressed"})
+        if (!CEGUI::ImageManager::getSingleton().isDefined(image))
+            fault(image, "image not defined by the GUI files");
+    for (const char* type : {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow"})
+        guarded(type,
+                [type] {
+                    CEGUI::WindowManager::getSingleton().destroyWindow(
+                        CEGUI::WindowManager::getSingleton().createWindow(type));
+                });
+    CEGUI::NullRenderer::destroySystem();
+    delete CEGUI::Logger::getSingletonPtr();
+}
+
 // Animations and bones of the skeleton of a mesh, or empty without one.
 struct MeshFacts
 {
@@ -483,6 +559,7 @@ int main(int argc, char** argv)
         checkModels(materials);
         std::set<std::string> particles = checkParticles(materials);
         checkGuiReferences();
+        checkGui(share);
         std::set<std::string> sounds = checkSounds();
         checkMusic();
         checkCatalogues(share);
