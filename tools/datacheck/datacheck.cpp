@@ -1,6 +1,7 @@
 // Loads every model, skeleton, material, texture, particle template, picture, sound,
 // music track, catalogue and render info of a share folder, without a display, and
 // names each file that is missing or broken. Exit code 1 when anything is.
+#include "gettext.h"
 #include "logger.h"
 #include "renderinforegistry.h"
 #include "xmlutil.h"
@@ -40,29 +41,6 @@ const std::pair<const char*, std::vector<const char*>> GROUPS[] = {
     {"music", {"resources/music"}},
     {"renderinfo", {"data/renderinfo"}},
     {"sounddata", {"data/sound"}},
-};
-
-const char* const DOMAINS[] = {
-    "defend_rareredarad",
-    "fortify_rareredarad",
-    "goblin_raid",
-    "herb_collector",
-    "vudiveriduzer",
-    "maylons_grave",
-    "menu",
-    "rescue_willard",
-    "rob_the_robber",
-    "scout",
-    "velmora",
-    "testquest",
-    "the_ambush_of_the_undead",
-    "the_ambush",
-    "the_besieged_farm",
-    "the_goblinslayer",
-    "the_poolmonster",
-    "the_trader",
-    "tools",
-    "tutorial",
 };
 
 int g_faults = 0;
@@ -331,7 +309,7 @@ void checkMusic()
 
 void checkCatalogues(const std::string& share)
 {
-    for (const char* domain : DOMAINS)
+    for (const std::string& domain : Gettext::getTextDomains())
     {
         std::string path = share + "/translation/de/LC_MESSAGES/" + domain + ".mo";
         if (!std::ifstream(path).good())
