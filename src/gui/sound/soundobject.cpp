@@ -11,22 +11,22 @@ SoundObject::~SoundObject()
     deleteSource();
 }
 
+int SoundObject::sourceState() const
+{
+    ALint state = AL_STOPPED;
+    if (m_hasSource && SoundSystem::isAvailable())
+        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
 bool SoundObject::sourceStopped() const
 {
-    if (!m_hasSource || !SoundSystem::isAvailable())
-        return false;
-    ALint state = AL_STOPPED;
-    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-    return state == AL_STOPPED;
+    return m_hasSource && sourceState() == AL_STOPPED;
 }
 
 bool SoundObject::isPlaying() const
 {
-    if (!m_hasSource || !SoundSystem::isAvailable())
-        return false;
-    ALint state = AL_STOPPED;
-    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    return sourceState() == AL_PLAYING;
 }
 
 void SoundObject::deleteSource()
@@ -74,7 +74,7 @@ void SoundObject::setBuffer(unsigned int buffer)
         m_currentSound.clear();
         return;
     }
-    alSourcef(m_source, AL_GAIN, m_gain * m_volume);
+    applyGain();
     alSourcei(m_source, AL_BUFFER, static_cast<ALint>(buffer));
     SoundSystem::checkErrors();
 }
@@ -131,13 +131,17 @@ void SoundObject::update()
 void SoundObject::setVolume(float volume)
 {
     m_volume = volume;
-    if (m_hasSource && SoundSystem::isAvailable())
-        alSourcef(m_source, AL_GAIN, m_gain * m_volume);
+    applyGain();
 }
 
 void SoundObject::setGain(float gain)
 {
     m_gain = gain;
+    applyGain();
+}
+
+void SoundObject::applyGain()
+{
     if (m_hasSource && SoundSystem::isAvailable())
         alSourcef(m_source, AL_GAIN, m_gain * m_volume);
 }

@@ -39,6 +39,9 @@ public:
 
 private:
     void applyPosition();
+    void applyGain();
+    /// The OpenAL state of the source; stopped without one.
+    int sourceState() const;
     bool sourceStopped() const;
 
     unsigned int m_source = 0;
