@@ -231,15 +231,28 @@ void SoundSystem::deleteSoundObject(const std::string& name)
         LOG_ERROR("Cant delete Sound Object %s", name.c_str());
         return;
     }
-    // The one-shot list must never point at a deleted object.
-    s_ambientList.remove(it->second.m_object.get());
-    s_soundObjects.erase(it);
+    eraseObject(it);
 }
 
 void SoundSystem::deleteSoundObject(SoundObject* object)
 {
-    if (object != nullptr)
-        deleteSoundObject(object->getName());
+    if (object == nullptr)
+        return;
+    // Only the registered object itself, never another one of the same name.
+    auto it = s_soundObjects.find(object->getName());
+    if (it == s_soundObjects.end() || it->second.m_object.get() != object)
+    {
+        LOG_ERROR("Cant delete Sound Object %s", object->getName().c_str());
+        return;
+    }
+    eraseObject(it);
+}
+
+void SoundSystem::eraseObject(std::map<std::string, Entry>::iterator it)
+{
+    // The one-shot list must never point at a deleted object.
+    s_ambientList.remove(it->second.m_object.get());
+    s_soundObjects.erase(it);
 }
 
 void SoundSystem::deleteAllSoundObjects()

@@ -91,6 +91,7 @@ private:
         SoundObjectOwner m_owner;
     };
     static std::map<std::string, Entry> s_soundObjects;
+    static void eraseObject(std::map<std::string, Entry>::iterator it);
     static std::list<SoundObject*> s_ambientList;
     static int s_ambientCounter;
 };

@@ -134,6 +134,30 @@ TEST_F(MusicTest, DamagedDataEndsTheTrackWithAMessage)
     EXPECT_TRUE(music().isPlaying());
 }
 
+TEST_F(MusicTest, ATrackCutOffFromItsDataStopsWithAMessage)
+{
+    LogCapture log(LOGLEVEL_ERROR);
+    music().play(soundtest::fixture("tune_mono.ogg"));
+    ASSERT_TRUE(music().isPlaying());
+    // Someone else stops the source and takes its queued data away.
+    unsigned int source = music().getStream().getSource();
+    alSourceStop(source);
+    ALint queued = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    while (queued-- > 0)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    }
+
+    music().update();
+    EXPECT_FALSE(music().isPlaying());
+    EXPECT_FALSE(music().getStream().isOpen());
+    EXPECT_EQ(std::vector<std::string>{"[E] Ogg stream playing file " + soundtest::fixture("tune_mono.ogg") +
+                                       " was interrupted"},
+              log.lines());
+}
+
 TEST_F(MusicTest, PlayDuringATrackStartsTheNewOne)
 {
     LogCapture log;

@@ -165,10 +165,16 @@ TEST_F(SoundTest, SecondObjectOfANameIsTheFirst)
     EXPECT_FLOAT_EQ(0.3f, first->getVolume());
     EXPECT_TRUE(log.contains("Sound object with name door already exists"));
 
-    SoundSystem::deleteSoundObject("door");
+    // An object of the same name that the sound system does not hold is not a handle on the held one.
+    SoundObject stranger("door");
+    SoundSystem::deleteSoundObject(&stranger);
+    EXPECT_EQ(first, SoundSystem::getSoundObject("door"));
+    EXPECT_EQ(1u, log.count("Cant delete Sound Object door"));
+
+    SoundSystem::deleteSoundObject(first);
     EXPECT_EQ(nullptr, SoundSystem::getSoundObject("door"));
     SoundSystem::deleteSoundObject("door");
-    EXPECT_TRUE(log.contains("Cant delete Sound Object door"));
+    EXPECT_EQ(2u, log.count("Cant delete Sound Object door"));
 }
 
 TEST_F(SoundTest, OneShotSoundsAreNumberedAndFreedWhenDone)
