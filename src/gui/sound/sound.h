@@ -70,13 +70,22 @@ public:
     static bool setListenerPosition(float x, float y);
     /// Frees the one-shot sounds that have finished.
     static void update();
+    /// Silences every object and forgets the sound data (data reload).
     static void clearSoundData();
+    /// Deletes the sound data and every object, the caller's too (shutdown).
     static void cleanup();
 
     static size_t getAmbientCount() { return s_ambientList.size(); }
 
 private:
+    struct Entry
+    {
+        std::unique_ptr<SoundObject> m_object;
+        SoundObjectOwner m_owner;
+    };
+
     static void deleteBuffers();
+    static void eraseObject(std::map<std::string, Entry>::iterator it);
 
     static void* s_device;
     static void* s_context;
@@ -85,13 +94,7 @@ private:
     static int s_contextGeneration;
     static float s_soundVolume;
     static std::map<std::string, SoundInfo> s_soundData;
-    struct Entry
-    {
-        std::unique_ptr<SoundObject> m_object;
-        SoundObjectOwner m_owner;
-    };
     static std::map<std::string, Entry> s_soundObjects;
-    static void eraseObject(std::map<std::string, Entry>::iterator it);
     static std::list<SoundObject*> s_ambientList;
     static int s_ambientCounter;
 };
