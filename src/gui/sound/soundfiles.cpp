@@ -45,7 +45,11 @@ std::vector<std::string> SoundFiles::find(const std::string& group, const std::s
 {
     if (!isPlainFileName(fileName))
     {
-        LOG_WARNING("refused file name %s in group %s", fileName.c_str(), group.c_str());
+        // A track is looked for every frame until found: one line per refused name, not per frame.
+        static std::string s_lastRefused;
+        if (fileName != s_lastRefused)
+            LOG_WARNING("refused file name %s in group %s", fileName.c_str(), group.c_str());
+        s_lastRefused = fileName;
         return {};
     }
     if (finder())

@@ -56,6 +56,12 @@ TEST_F(SoundFilesTest, OnlyPlainFileNamesAreLookedUp)
     }
     EXPECT_EQ(2, calls);
     EXPECT_TRUE(log.contains("refused file name ../tune_mono.ogg in group music"));
+
+    // The view asks again every frame; the log says it once.
+    LogCapture frames;
+    for (int frame = 0; frame < 3; ++frame)
+        SoundFiles::find("music", "*.wav");
+    EXPECT_EQ(1u, frames.count("refused file name *.wav"));
 }
 
 TEST_F(SoundFilesTest, FoldersAreSearchedPerGroupInOrder)
