@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 /// The message catalogues: binds the text domains, chooses the language and
 /// reports a language change once.
@@ -20,6 +21,9 @@ public:
     static bool getLocaleChanged();
     /// Forgets the chosen language (no change pending); the next setLocale sets it anew.
     static void cleanup();
+
+    /// Every text domain the program binds, in binding order.
+    static const std::vector<std::string>& getTextDomains();
 
     /// The catalogue's translation of text in domain (the text itself when there is none).
     static std::string translate(const std::string& text, const std::string& domain);
