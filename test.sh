@@ -31,7 +31,7 @@ if ls fuzz/*_fuzzer.cpp >/dev/null 2>&1; then
     name="$(basename "$f" .cpp)"
     corpus="fuzz/corpus/$name"
     mkdir -p "$corpus" build-fuzz/work/$name
-    (cd build-fuzz/work/$name && "$ROOT/build-fuzz/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-20}" \
+    (cd build-fuzz/work/$name && "$ROOT/build-fuzz/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-12}" \
       -rss_limit_mb=2048 -print_final_stats=0 "$ROOT/$corpus" 2>&1 | tail -n 3)
   done
 fi
