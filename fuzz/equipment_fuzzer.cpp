@@ -2,38 +2,15 @@
 // savegame or a peer gives them; a record read whole is written back the same.
 
 #include "fuzzsupport.h"
-#include "item.h"
-#include "itemfactory.h"
 #include "itemlist.h"
 
 #include <vector>
-
-namespace
-{
-void registerSubtypes()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const std::pair<int, const char*> kinds[] = {
-        {ITEM_WEAPON, "short_sw"}, {ITEM_ARMOR, "leath_arm"}, {ITEM_POTION, "heal_1"}, {ITEM_RING, "ring"}};
-    for (const auto& kind : kinds)
-    {
-        ItemBasicData* data = new ItemBasicData;
-        data->m_type = kind.first;
-        data->m_subtype = kind.second;
-        data->m_size = kind.first == ITEM_POTION ? ITEM_SMALL : ITEM_MEDIUM;
-        ItemFactory::registerItem(kind.first, kind.second, data, true);
-    }
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > fuzz::MAX_INPUT)
         return 0;
-    registerSubtypes();
+    fuzz::registerItemSubtypes();
     // The first byte chooses the form; the rest is the packet.
     const bool complete = (data[0] & 1) != 0;
     fuzz::Packet packet(data + 1, size - 1);

@@ -3,6 +3,8 @@
 
 // Helpers of the fuzz targets.
 
+#include "item.h"
+#include "itemfactory.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
@@ -65,6 +67,26 @@ inline std::vector<unsigned char> datagram(const std::vector<unsigned char>& bod
         bytes.push_back(static_cast<unsigned char>((static_cast<unsigned>(version) >> shift) & 0xFF));
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
+}
+
+/// Registers one subtype of each of several kinds once, so that both the
+/// registered and the unknown item paths run.
+inline void registerItemSubtypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const std::pair<int, const char*> kinds[] = {
+        {ITEM_WEAPON, "short_sw"}, {ITEM_ARMOR, "leath_arm"}, {ITEM_POTION, "heal_1"}, {ITEM_RING, "ring"}};
+    for (const auto& kind : kinds)
+    {
+        ItemBasicData* data = new ItemBasicData;
+        data->m_type = kind.first;
+        data->m_subtype = kind.second;
+        data->m_size = kind.first == ITEM_POTION ? ITEM_SMALL : ITEM_MEDIUM;
+        ItemFactory::registerItem(kind.first, kind.second, data, true);
+    }
 }
 
 /// Largest input a target reads: a savegame record or a snapshot is far smaller.

@@ -10,33 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-void registerSubtypes()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // One known subtype of each kind, so that both the registered and the unknown paths run.
-    const std::pair<int, const char*> kinds[] = {
-        {ITEM_WEAPON, "short_sw"}, {ITEM_ARMOR, "leath_arm"}, {ITEM_POTION, "heal_1"}};
-    for (const auto& kind : kinds)
-    {
-        ItemBasicData* data = new ItemBasicData;
-        data->m_type = kind.first;
-        data->m_subtype = kind.second;
-        data->m_size = ITEM_MEDIUM;
-        ItemFactory::registerItem(kind.first, kind.second, data, true);
-    }
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > fuzz::MAX_INPUT)
         return 0;
-    registerSubtypes();
+    fuzz::registerItemSubtypes();
     fuzz::Packet packet(data, size);
     CharConv& cv = packet.cv();
     char type = 0;
