@@ -77,6 +77,8 @@ public:
     /// The object group to create for a group template in an environment.
     static std::string resolveGroupTemplate(const std::string& environment, const std::string& name);
     static const ObjectGroupTemplate* getObjectGroup(const std::string& name);
+    /// The footprint of an object group or group template; centre (-1, -1) for a name that is neither.
+    static Shape getObjectGroupShape(const std::string& name);
     static const MonsterGroup* getMonsterGroup(const std::string& name);
 
     // Registration; each replaces an entry of the same name.
@@ -93,6 +95,8 @@ public:
                                        const std::string& subtype);
     static void registerGroupTemplate(const std::string& name, const std::string& environment,
                                       const std::string& group);
+    /// The footprint that every group a template stands for shares.
+    static void registerGroupTemplateShape(const std::string& name, const Shape& shape);
     static void setCreatureCreator(const CreatureCreator& creator);
     /// Forgets every registered record and the creature creator.
     static void cleanup();

@@ -1,0 +1,202 @@
+// Generates one region headless and prints what the map generator made: the
+// base map as text, the placed object groups, the named locations, the
+// exits, the waypoint and the spawn points. The same options give the same
+// output on every run.
+//
+//   mapgen [--seed <world seed>] [--id <region id>] [--dim <dimx> <dimy>]
+//          [--area <area_percent>] [--complexity <c>] [--granularity <g>]
+//          [--exits <w|e|n|s letters>] [--template <object group>]
+//
+// The region is a sample with a named camp, a waypoint, random rocks and
+// trees and two spawn groups; the options change its settings. Exit code 1
+// when the region could not be generated, 2 on a bad option.
+
+#include "fixedobject.h"
+#include "logger.h"
+#include "mapgenerator.h"
+#include "objectfactory.h"
+#include "region.h"
+#include "regiondata.h"
+#include "spawnpoint.h"
+#include "world.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace
+{
+/// Errors and warnings go to standard error, apart from the printed region.
+class ErrorLog : public Log
+{
+public:
+    ErrorLog() : Log(LOGLEVEL_ERROR | LOGLEVEL_WARNING, FLUSH) { m_stream = &std::cerr; }
+};
+
+Shape circle(float radius)
+{
+    Shape shape;
+    shape.m_type = Shape::CIRCLE;
+    shape.m_radius = radius;
+    return shape;
+}
+
+Shape rect(float ex, float ey)
+{
+    Shape shape;
+    shape.m_type = Shape::RECT;
+    shape.m_extent = Vector(ex, ey);
+    return shape;
+}
+
+void registerGroup(const std::string& name, const Shape& shape, const char* subtype,
+                   const std::map<std::string, Vector>& locations)
+{
+    ObjectGroupTemplate group;
+    group.m_shape = shape;
+    if (subtype != nullptr)
+        group.m_objects.push_back(ObjectGroupTemplate::Entry{subtype, "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
+    group.m_locations = locations;
+    ObjectFactory::registerObjectGroup(name, group);
+}
+
+void registerSampleContent()
+{
+    FixedObjectData data;
+    data.m_shape = circle(0.5f);
+    for (const char* subtype : {"tent", "rock", "tree"})
+        ObjectFactory::registerFixedObject(subtype, data);
+    registerGroup("camp", rect(8.0f, 6.0f), "tent", {{"fire", Vector(3.0f, 0.0f)}});
+    registerGroup("waypoint_templ", circle(4.0f), nullptr, {{"WaypointLoc", Vector(0.0f, 0.0f)}});
+    registerGroup("rocks", rect(4.0f, 2.0f), "rock", {});
+    registerGroup("tree", circle(2.0f), "tree", {});
+    registerGroup("arena", rect(16.0f, 16.0f), "rock",
+                  {{"WaypointLoc", Vector(-8.0f, 0.0f)}, {"gate", Vector(0.0f, 14.0f)}});
+}
+
+void fillSampleData(RegionData& data)
+{
+    data.m_id = 1;
+    data.m_name = "sample";
+    data.m_dimx = 64;
+    data.m_dimy = 64;
+    data.m_areaPercent = 0.4f;
+    data.m_complexity = 0.5f;
+    data.m_granularity = 16;
+    data.m_exitDirections[0] = true;
+    data.m_exitDirections[3] = true;
+    data.m_waypoint = true;
+    data.m_environments.push_back(std::make_pair(0.5f, std::string("meadow")));
+    data.m_environments.push_back(std::make_pair(1.1f, std::string("hills")));
+    data.addNamedObjectGroup("camp", "camp", 0.0f, 0);
+    data.addObjectGroup("rocks", 1, 10, 0.8f, false);
+    data.addObjectGroup("tree", 0, 30, 0.9f, true);
+    data.m_spawnGroups.push_back(std::make_pair(std::string("goblins"), 6));
+    data.m_spawnGroups.push_back(std::make_pair(std::string("wolves"), 4));
+    RegionExit exit;
+    exit.m_shape = circle(3.0f);
+    exit.m_exitname = "exit_west";
+    exit.m_destinationRegion = "town";
+    exit.m_destinationLocation = "entry_east";
+    data.m_exits.push_back(exit);
+}
+
+bool parseOptions(int argc, char** argv, RegionData& data, int& seed)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string option = argv[i];
+        int values = option == "--dim" ? 2 : 1;
+        if (i + values >= argc)
+            return false;
+        const char* value = argv[i + 1];
+        if (option == "--seed")
+            seed = std::atoi(value);
+        else if (option == "--id")
+            data.m_id = static_cast<short>(std::atoi(value));
+        else if (option == "--dim")
+        {
+            data.m_dimx = static_cast<short>(std::atoi(value));
+            data.m_dimy = static_cast<short>(std::atoi(argv[i + 2]));
+        }
+        else if (option == "--area")
+            data.m_areaPercent = static_cast<float>(std::atof(value));
+        else if (option == "--complexity")
+            data.m_complexity = static_cast<float>(std::atof(value));
+        else if (option == "--granularity")
+            data.m_granularity = std::atoi(value);
+        else if (option == "--exits")
+        {
+            const char letters[4] = {'w', 'e', 'n', 's'};
+            for (int d = 0; d < 4; ++d)
+                data.m_exitDirections[d] = std::strchr(value, letters[d]) != nullptr;
+        }
+        else if (option == "--template")
+            data.m_regionTemplate = value;
+        else
+            return false;
+        i += values;
+    }
+    return true;
+}
+
+void printReport(const Region& region, const MapReport& report, int seed)
+{
+    std::printf("region %s id %i seed %i: %i x %i cells, attempt %i\n", region.getName().c_str(), region.getId(), seed,
+                region.getDimX(), region.getDimY(), report.m_attempts);
+    std::printf("base map (one line per y; ' ' outside, '.' free, '+' reserved, '#' border):\n%s",
+                basemap::toText(report.m_baseMap).c_str());
+    std::printf("groups:\n");
+    for (const MapReport::Group& group : report.m_groups)
+        std::printf("  %s at (%.2f, %.2f) angle %.5f%s%s\n", group.m_name.c_str(), group.m_position.m_x,
+                    group.m_position.m_y, group.m_angle, group.m_groupName.empty() ? "" : " as ",
+                    group.m_groupName.c_str());
+    std::printf("locations:\n");
+    for (const auto& location : region.getLocations())
+        std::printf("  %s (%.2f, %.2f)\n", location.first.c_str(), location.second.m_x, location.second.m_y);
+    std::printf("exits:\n");
+    for (const RegionExit& exit : region.getExits())
+        std::printf("  %s at (%.2f, %.2f) to %s:%s\n", exit.m_exitname.c_str(), exit.m_shape.m_center.m_x,
+                    exit.m_shape.m_center.m_y, exit.m_destinationRegion.c_str(), exit.m_destinationLocation.c_str());
+    std::printf("waypoint: (%.2f, %.2f)\n", region.getWaypointLocation().m_x, region.getWaypointLocation().m_y);
+    std::printf("spawn points:\n");
+    for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
+    {
+        for (const auto& entry : *objects)
+        {
+            const Spawnpoint* spawnpoint = dynamic_cast<const Spawnpoint*>(entry.second);
+            if (spawnpoint != nullptr)
+                std::printf("  %s at (%.2f, %.2f)\n", spawnpoint->getMonsterGroup().c_str(),
+                            spawnpoint->getShape()->m_center.m_x, spawnpoint->getShape()->m_center.m_y);
+        }
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegionData data;
+    fillSampleData(data);
+    int seed = 0;
+    if (!parseOptions(argc, argv, data, seed))
+    {
+        std::fprintf(stderr, "usage: mapgen [--seed n] [--id n] [--dim x y] [--area p] [--complexity c] "
+                             "[--granularity g] [--exits wens] [--template group]\n");
+        return 2;
+    }
+    LogDispatcher::getInstance().addLog("stderr", new ErrorLog);
+    registerSampleContent();
+    World::createWorld(true, 0, true, 1);
+    MapReport report;
+    std::unique_ptr<Region> region(MapGenerator::createRegionFromSeed(data, seed, &report));
+    bool generated = region != nullptr;
+    if (generated)
+        printReport(*region, report, seed);
+    region.reset();
+    World::deleteWorld();
+    ObjectFactory::cleanup();
+    return generated ? 0 : 1;
+}
