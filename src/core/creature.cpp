@@ -97,11 +97,29 @@ bool Creature::canAct() const
     return m_state == STATE_ACTIVE && m_dialogueId == 0;
 }
 
+std::string Creature::getActionName() const
+{
+    if (m_state == STATE_DEAD)
+        return "die";
+    if (m_action.m_type != "noaction")
+        return m_action.m_type;
+    if (!m_animationName.empty())
+        return m_animationName;
+    return m_speakText.isEmpty() ? "noaction" : "talk";
+}
+
 float Creature::getActionPercent() const
 {
-    if (m_action.m_time <= 0)
-        return 0;
-    return m_action.m_elapsedTime / m_action.m_time;
+    if (m_state == STATE_DEAD)
+        return 0.999999f;
+    if (m_action.m_type == "noaction")
+    {
+        if (!m_animationName.empty())
+            return m_animationDuration > 0 ? m_animationTime / m_animationDuration : 0;
+        if (!m_speakText.isEmpty())
+            return std::fmod(m_speakText.m_elapsedTime, 1000.0f) / 1000.0f;
+    }
+    return m_action.m_time > 0 ? m_action.m_elapsedTime / m_action.m_time : 0;
 }
 
 void Creature::setEquipement(Equipement* equipement)

@@ -63,7 +63,8 @@ public:
     TranslatableString getName() const override;
     void writeNetEvent(const NetEvent* event, CharConv* cv) const override;
     void processNetEvent(const NetEvent* event, CharConv* cv) override;
-    std::string getActionName() const override { return m_action.m_type; }
+    /// What the view shows: "die" when dead, an animation or "talk" while idle, else the action.
+    std::string getActionName() const override;
     float getActionPercent() const override;
     void getFlags(std::set<std::string>& flags) const override;
     int getValue(const std::string& key) override;

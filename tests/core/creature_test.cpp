@@ -208,3 +208,28 @@ TEST_F(CreatureTest, JoiningADialogueStopsWhatTheCreatureDoes)
     c->setTradePartner(12345);
     EXPECT_EQ(nullptr, c->getTradePartner());
 }
+
+TEST_F(CreatureTest, TheViewSeesTheActionAnAnimationOrTalk)
+{
+    TestCreature c(3, "MONSTER");
+    EXPECT_EQ("noaction", c.getActionName());
+    SpeakText text;
+    text.m_text = TranslatableString("hi", "");
+    c.setSpeakText(text);
+    c.getSpeakText().m_elapsedTime = 2250;
+    EXPECT_EQ("talk", c.getActionName());
+    EXPECT_FLOAT_EQ(0.25f, c.getActionPercent());
+    c.setAnimation("wave", 400, false);
+    EXPECT_EQ("wave", c.getActionName());
+    Action attack("attack");
+    attack.m_time = 800;
+    attack.m_elapsedTime = 200;
+    c.setAction(attack);
+    EXPECT_EQ("attack", c.getActionName());
+    EXPECT_FLOAT_EQ(0.25f, c.getActionPercent());
+    attack.m_time = 0;
+    c.setAction(attack);
+    EXPECT_EQ(0.0f, c.getActionPercent());
+    c.setState(GameObject::STATE_DEAD);
+    EXPECT_EQ("die", c.getActionName());
+}

@@ -45,9 +45,10 @@ TEST_F(CreatureLevelTest, ExperienceGivesLevelsWhileTheThresholdIsReached)
         creature->gainExperience(c.gain);
         EXPECT_EQ(c.levels, creature->m_levels);
         if (c.left >= 0)
+        {
             EXPECT_FLOAT_EQ(c.left, creature->getDynAttr().m_experience);
-        if (c.levels > 0)
-            EXPECT_TRUE(creature->getNetEventMask() & Creature::NETEVENT_LEVEL);
+        }
+        EXPECT_EQ(c.levels > 0, (creature->getNetEventMask() & Creature::NETEVENT_LEVEL) != 0);
     }
 }
 
