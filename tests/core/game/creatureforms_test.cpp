@@ -331,3 +331,34 @@ TEST_F(CreatureNetStateTest, MovementCorrectionStaysFiniteAtTheEndOfAnAction)
         }
     }
 }
+
+TEST(CreatureFormsTest, CutRecordsDoNoHarm)
+{
+    TestCreature original(7, "MONSTER");
+    fill(original);
+    int all = 0;
+    for (int bit : CREATURE_BITS)
+        all |= bit;
+    const std::vector<unsigned char> text = textBytes(original, DATA_VERSION);
+    const std::vector<unsigned char> net = netBytes(original, all, DATA_VERSION);
+    for (size_t length = 0; length < text.size(); ++length)
+    {
+        PacketRoundTrip packet;
+        original.toString(&packet.out());
+        ZEPHNetworkPacket& in = packet.in(static_cast<int>(length));
+        TestCreature copy(7, "MONSTER");
+        readHead(in);
+        copy.fromString(&in);
+        EXPECT_TRUE(std::isfinite(copy.getPosition().m_x) && std::isfinite(copy.getSpeed().m_x)) << length;
+    }
+    for (size_t length = 0; length < net.size(); ++length)
+    {
+        PacketRoundTrip packet;
+        NetEvent event(NetEvent::OBJECT_CHANGED, all, 7);
+        original.writeNetEvent(&event, &packet.out());
+        TestCreature copy(7, "MONSTER");
+        ZEPHNetworkPacket& in = packet.in(static_cast<int>(length));
+        copy.processNetEvent(&event, &in);
+        EXPECT_TRUE(std::isfinite(copy.getPosition().m_x) && std::isfinite(copy.getSpeed().m_x)) << length;
+    }
+}
