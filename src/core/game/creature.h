@@ -187,6 +187,8 @@ protected:
     /// Number of ability timers a stream of the version carries.
     static int timerCount(const CharConv* cv);
     void writeStatus(CharConv* cv) const;
+    /// Count, then name, timer number, time and timer value of each modified ability (and its rating).
+    void writeAbilities(CharConv* cv, bool withRating) const;
     /// False when the stream failed.
     bool readStatus(CharConv* cv);
     /// After a script wrote a dynamic attribute: revival of a dead creature, then pending levels.

@@ -68,6 +68,19 @@ void foldPhysicalMultiplier(Damage& d, int element)
     d.m_multiplier[DAMAGE_PHYSICAL] = 1;
 }
 
+/// A weapon enchantment adds the physical damage, up to 4 and 6 times the magic power, as an element.
+void addFromPhysical(Damage& d, int element, int magicPower)
+{
+    d.m_minDamage[element] += std::min(4.0f * magicPower, d.m_minDamage[DAMAGE_PHYSICAL]);
+    d.m_maxDamage[element] += std::min(6.0f * magicPower, d.m_maxDamage[DAMAGE_PHYSICAL]);
+}
+
+void scalePhysical(Damage& d, float factor)
+{
+    d.m_minDamage[DAMAGE_PHYSICAL] *= factor;
+    d.m_maxDamage[DAMAGE_PHYSICAL] *= factor;
+}
+
 void addStatusPower(Damage& d, int status, int amount)
 {
     d.m_statusPower[status] = addShort(d.m_statusPower[status], amount);
@@ -120,10 +133,8 @@ void Creature::calcDamage(const std::string& action, Damage& d)
         addStatusPower(d, STATUS_BURNING, std::min(static_cast<int>(minDamage[DAMAGE_FIRE]), mp));
     if (flags & BaseAttributes::FIRESWORD)
     {
-        minDamage[DAMAGE_PHYSICAL] *= 0.75f;
-        maxDamage[DAMAGE_PHYSICAL] *= 0.75f;
-        minDamage[DAMAGE_FIRE] += std::min(4.0f * mp, minDamage[DAMAGE_PHYSICAL]);
-        maxDamage[DAMAGE_FIRE] += std::min(6.0f * mp, maxDamage[DAMAGE_PHYSICAL]);
+        scalePhysical(d, 0.75f);
+        addFromPhysical(d, DAMAGE_FIRE, mp);
         minDamage[DAMAGE_ICE] = 0;
         maxDamage[DAMAGE_ICE] = 0;
         if (flags & BaseAttributes::FLAMESWORD)
@@ -134,10 +145,8 @@ void Creature::calcDamage(const std::string& action, Damage& d)
         d.m_critChance += 0.2f;
     if (flags & BaseAttributes::ICE_ARROWS)
     {
-        minDamage[DAMAGE_ICE] += std::min(4.0f * mp, minDamage[DAMAGE_PHYSICAL]);
-        maxDamage[DAMAGE_ICE] += std::min(6.0f * mp, maxDamage[DAMAGE_PHYSICAL]);
-        minDamage[DAMAGE_PHYSICAL] *= 0.5f;
-        maxDamage[DAMAGE_PHYSICAL] *= 0.5f;
+        addFromPhysical(d, DAMAGE_ICE, mp);
+        scalePhysical(d, 0.5f);
         minDamage[DAMAGE_FIRE] = 0;
         maxDamage[DAMAGE_FIRE] = 0;
         if (flags & BaseAttributes::FROST_ARROWS)
@@ -146,10 +155,8 @@ void Creature::calcDamage(const std::string& action, Damage& d)
     }
     if (flags & BaseAttributes::WIND_ARROWS)
     {
-        minDamage[DAMAGE_AIR] += std::min(minDamage[DAMAGE_PHYSICAL], 4.0f * mp);
-        maxDamage[DAMAGE_AIR] += std::min(maxDamage[DAMAGE_PHYSICAL], 6.0f * mp);
-        minDamage[DAMAGE_PHYSICAL] *= 0.5f;
-        maxDamage[DAMAGE_PHYSICAL] *= 0.5f;
+        addFromPhysical(d, DAMAGE_AIR, mp);
+        scalePhysical(d, 0.5f);
         if (flags & BaseAttributes::STORM_ARROWS)
         {
             d.m_multiplier[DAMAGE_AIR] *= 1.4f;

@@ -61,6 +61,20 @@ bool Creature::readStatus(CharConv* cv)
     return !cv->failed();
 }
 
+void Creature::writeAbilities(CharConv* cv, bool withRating) const
+{
+    cv->writeShort(static_cast<short>(m_modifiedAttributes.m_abilities.size()));
+    for (const auto& entry : m_modifiedAttributes.m_abilities)
+    {
+        cv->writeString(entry.first);
+        cv->writeInt(entry.second.m_timerNr);
+        cv->writeFloat(entry.second.m_time);
+        cv->writeFloat(entry.second.m_timerValue);
+        if (withRating)
+            cv->writeFloat(entry.second.m_rating);
+    }
+}
+
 void Creature::toString(CharConv* cv) const
 {
     WorldObject::toString(cv);
@@ -82,14 +96,7 @@ void Creature::toString(CharConv* cv) const
         cv->writeFloat(m_timers[i]);
         cv->writeFloat(m_timerMaxima[i]);
     }
-    cv->writeShort(static_cast<short>(m_modifiedAttributes.m_abilities.size()));
-    for (const auto& entry : m_modifiedAttributes.m_abilities)
-    {
-        cv->writeString(entry.first);
-        cv->writeInt(entry.second.m_timerNr);
-        cv->writeFloat(entry.second.m_time);
-        cv->writeFloat(entry.second.m_timerValue);
-    }
+    writeAbilities(cv, false);
     cv->writeFloat(m_speed.m_x);
     cv->writeFloat(m_speed.m_y);
     cv->writeString(m_emotionSet);
@@ -200,17 +207,7 @@ void Creature::writeNetEvent(const NetEvent* event, CharConv* cv) const
     if (data & NETEVENT_NEXT_COMMAND)
         m_nextCommand.toString(cv);
     if (data & NETEVENT_ABILITIES)
-    {
-        cv->writeShort(static_cast<short>(m_modifiedAttributes.m_abilities.size()));
-        for (const auto& entry : m_modifiedAttributes.m_abilities)
-        {
-            cv->writeString(entry.first);
-            cv->writeInt(entry.second.m_timerNr);
-            cv->writeFloat(entry.second.m_time);
-            cv->writeFloat(entry.second.m_timerValue);
-            cv->writeFloat(entry.second.m_rating);
-        }
-    }
+        writeAbilities(cv, true);
     if (data & NETEVENT_SPECIAL_FLAGS)
         cv->writeInt(static_cast<int>(m_modifiedAttributes.m_specialFlags));
     if (data & NETEVENT_EXPERIENCE)

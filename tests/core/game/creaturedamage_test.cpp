@@ -46,11 +46,6 @@ protected:
                    "<CppImplementation type=\"flamesword\"/><CppImplementation type=\"storm_arrows\"/>"
                    "<CppImplementation type=\"unknown\"/></BaseAttributesMod></Ability>");
     }
-    void TearDown() override
-    {
-        Action::clearAbilityData();
-        CreatureFixture::TearDown();
-    }
 };
 } // namespace
 

@@ -108,6 +108,18 @@ std::vector<unsigned char> netBytes(const Creature& c, int bits, int version)
     return packet.payload();
 }
 
+/// Sends the parts of the bits from one creature to the other; the reader must use up exactly the record.
+void transfer(const Creature& from, Creature& to, int bits, int version = DATA_VERSION)
+{
+    PacketRoundTrip packet(version);
+    NetEvent event(NetEvent::OBJECT_CHANGED, bits, from.getId());
+    from.writeNetEvent(&event, &packet.out());
+    ZEPHNetworkPacket& in = packet.in();
+    to.processNetEvent(&event, &in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(0, in.remaining());
+}
+
 std::vector<unsigned char> textBytes(const Creature& c, int version)
 {
     PacketRoundTrip packet(version);
@@ -126,13 +138,7 @@ TEST(CreatureFormsTest, EveryNetEventPartReadsBackIntoTheSameFields)
         {
             SCOPED_TRACE(testing::Message() << "version " << version << " bit 0x" << std::hex << bit);
             TestCreature client(7, "MONSTER");
-            PacketRoundTrip packet(version);
-            NetEvent event(NetEvent::OBJECT_CHANGED, bit, 7);
-            server.writeNetEvent(&event, &packet.out());
-            ZEPHNetworkPacket& in = packet.in();
-            client.processNetEvent(&event, &in);
-            EXPECT_FALSE(in.failed());
-            EXPECT_EQ(0, in.remaining());
+            transfer(server, client, bit, version);
             EXPECT_EQ(netBytes(server, bit, version), netBytes(client, bit, version));
         }
     }
@@ -149,13 +155,7 @@ TEST(CreatureFormsTest, AllPartsTogetherStayInStep)
         TestCreature server(7, "MONSTER");
         fill(server);
         TestCreature client(7, "MONSTER");
-        PacketRoundTrip packet(version);
-        NetEvent event(NetEvent::OBJECT_CHANGED, all, 7);
-        server.writeNetEvent(&event, &packet.out());
-        ZEPHNetworkPacket& in = packet.in();
-        client.processNetEvent(&event, &in);
-        EXPECT_FALSE(in.failed());
-        EXPECT_EQ(0, in.remaining());
+        transfer(server, client, all, version);
         EXPECT_EQ("grim_ref", client.getRefName());
         EXPECT_EQ(55, client.getTradePartnerId());
         EXPECT_EQ("Hello", client.getSpeakText().m_text.getRawText());
@@ -246,10 +246,7 @@ protected:
         TestCreature server(client.getId(), client.getType());
         fill(server);
         serverSetup(server);
-        PacketRoundTrip packet;
-        NetEvent event(NetEvent::OBJECT_CHANGED, bits, client.getId());
-        server.writeNetEvent(&event, &packet.out());
-        client.processNetEvent(&event, &packet.in());
+        transfer(server, client, bits);
     }
 };
 

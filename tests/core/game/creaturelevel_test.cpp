@@ -9,12 +9,6 @@ namespace
 {
 class CreatureLevelTest : public CreatureFixture
 {
-protected:
-    void TearDown() override
-    {
-        Action::clearAbilityData();
-        CreatureFixture::TearDown();
-    }
 };
 } // namespace
 

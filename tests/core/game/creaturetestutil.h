@@ -88,6 +88,7 @@ protected:
 
     void TearDown() override
     {
+        Action::clearAbilityData();
         CreatureServices::reset();
         worldtest::WorldFixture::TearDown();
     }
