@@ -54,6 +54,10 @@ bool Creature::takeDamage(Damage* damage)
     // The caller's record stays as it is: every target of an area, every critical
     // moment and every hit of a piercing projectile is judged by the same record.
     Damage d = *damage;
+    // Hits are decided where the world is authoritative; a client learns them from its NetEvents.
+    World* world = World::getWorld();
+    if (world != nullptr && !world->isServer())
+        return false;
     if (!canAct() || d.m_attacker == m_id || CreatureServices::get().relation(d.m_attackerFraction, *this) != 2)
         return false;
 
@@ -198,9 +202,7 @@ bool Creature::takeDamage(Damage* damage)
     }
     WorldObject::takeDamage(&d);
 
-    World* world = World::getWorld();
-    if (region != nullptr && world != nullptr && world->isServer() && loss > 0.5f &&
-        !(d.m_specialFlags & Damage::NOVISUALIZE))
+    if (region != nullptr && world != nullptr && loss > 0.5f && !(d.m_specialFlags & Damage::NOVISUALIZE))
     {
         short size = ((d.m_specialFlags & Damage::VISUALIZE_SMALL) && !critical) ? 1 : 2;
         services.damageText(*region, static_cast<int>(loss + 0.5f), getPosition(), size);

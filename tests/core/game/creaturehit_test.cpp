@@ -307,3 +307,18 @@ TEST_F(CreatureHitTest, APlayerLearnsTheBlockChanceAndArmourAgainstItsAttacker)
     EXPECT_EQ("tester", player->getLastAttackerName().getRawText());
     EXPECT_TRUE(player->getNetEventMask() & Creature::NETEVENT_COMBAT_INFO);
 }
+
+TEST(CreatureHitClientTest, AClientsCopyLeavesEveryHitToTheServer)
+{
+    World::createWorld(false, 0, true, 1);
+    CreatureServices::get().relation = [](short, const Creature&) { return 2; };
+    TestCreature copy(DEFENDER, "MONSTER", 1000);
+    Damage d;
+    d.m_attacker = ATTACKER;
+    d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 10;
+    EXPECT_FALSE(copy.takeDamage(&d));
+    EXPECT_EQ(1000.0f, copy.getDynAttr().m_health);
+    EXPECT_EQ(0, copy.getDynAttr().m_lastAttacker);
+    CreatureServices::reset();
+    World::deleteWorld();
+}

@@ -130,6 +130,15 @@ TEST_F(CreatureValuesTest, IgnoredByAiAndTheEmotionSet)
     ASSERT_TRUE(ObjectFactory::registerEmotionSet(set));
     EXPECT_EQ("orc_angry", c->getEmotionImage("angry"));
     EXPECT_EQ("orc_plain", c->getEmotionImage("sad"));
+
+    // A second set of the name is refused; the first stays.
+    EmotionSet* second = new EmotionSet;
+    second->m_name = "orcs";
+    second->m_defaultImage = "other";
+    LogCapture log;
+    EXPECT_FALSE(ObjectFactory::registerEmotionSet(second));
+    EXPECT_TRUE(log.contains("Emotionset with name orcs already exists"));
+    EXPECT_EQ("orc_plain", c->getEmotionImage("sad"));
     ObjectFactory::clearEmotionSets();
 }
 
