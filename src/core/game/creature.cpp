@@ -1,6 +1,5 @@
 #include "creature.h"
 
-#include "creatureservices.h"
 #include "item.h"
 #include "itemlist.h"
 #include "logger.h"
@@ -24,6 +23,13 @@ const std::pair<unsigned int, const char*> SPECIAL_FLAG_NAMES[] = {
     {BaseAttributes::STATIC_SHIELD, "static_shield"},
 };
 } // namespace
+
+std::function<float(const std::string&)> Creature::s_payFactorLookup;
+
+void Creature::setPayFactorLookup(const std::function<float(const std::string& trader)>& lookup)
+{
+    s_payFactorLookup = lookup;
+}
 
 Creature::Creature(int id) : WorldObject(id)
 {
@@ -268,7 +274,7 @@ void Creature::buyTradeItem(Item*& offered, int& gold)
     }
     else
     {
-        float payFactor = CreatureServices::get().payFactor(getDisplayName());
+        float payFactor = s_payFactorLookup ? s_payFactorLookup(getDisplayName()) : 1.0f;
         payment = std::max(1, static_cast<int>(offered->m_price * payFactor));
     }
     long long sum = static_cast<long long>(gold) + payment;
@@ -334,12 +340,15 @@ void Creature::clearFlags()
     m_modifiedAttributes.m_specialFlags = 0;
 }
 
+bool Creature::sameName(const TranslatableString& a, const TranslatableString& b)
+{
+    return a.getRawText() == b.getRawText() && a.getDomain() == b.getDomain();
+}
+
 void Creature::setCombatInfo(float hitChance, float armorFactor, const TranslatableString& targetName)
 {
-    bool nameChanged = targetName.getRawText() != m_lastTargetName.getRawText() ||
-                       targetName.getDomain() != m_lastTargetName.getDomain();
     if (std::fabs(hitChance - m_lastTargetHitChance) <= 0.01f &&
-        std::fabs(armorFactor - m_lastTargetArmorFactor) <= 0.01f && !nameChanged)
+        std::fabs(armorFactor - m_lastTargetArmorFactor) <= 0.01f && sameName(targetName, m_lastTargetName))
         return;
     m_lastTargetHitChance = hitChance;
     m_lastTargetArmorFactor = armorFactor;

@@ -8,6 +8,7 @@
 #include "speaktext.h"
 #include "worldobject.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -119,7 +120,7 @@ public:
 
     // Dialogue, trade, speech.
     void setDialogueId(int id);
-    int getDialogueId() const { return m_dialogueId; }
+    int getDialogueId() const override { return m_dialogueId; }
     void setTradePartner(int id);
     int getTradePartnerId() const { return m_tradePartner; }
     /// The creature traded with; null when none, outside a region, or not a creature.
@@ -180,6 +181,10 @@ public:
     float getLastTargetHitChance() const { return m_lastTargetHitChance; }
     float getLastTargetArmorFactor() const { return m_lastTargetArmorFactor; }
 
+    /// The pay factor of the trade record of a trader's display name; until trade records
+    /// are installed every trader pays the full price.
+    static void setPayFactorLookup(const std::function<float(const std::string& trader)>& lookup);
+
     /// Base duration (ms) of a status effect at power equal to willpower.
     static float getStatusBaseDuration(int status);
 
@@ -196,8 +201,12 @@ protected:
     /// Gains levels while the experience reaches the threshold; stops when a level does
     /// not raise the threshold, when it is not above 0, or after MAX_LEVELS_PER_CALL.
     void gainPendingLevels();
+    /// Names count as the same when text and text domain agree.
+    static bool sameName(const TranslatableString& a, const TranslatableString& b);
     /// Runs a damage or modifier implementation's Lua code with this creature as "self".
     void runAbilityCode(int code);
+    /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.
+    void dischargeStaticShield(Region& region);
 
     Action m_action;
     Command m_command;
@@ -227,6 +236,9 @@ protected:
     float m_lastTargetArmorFactor = 1;
     std::unique_ptr<PathfindInfo> m_pathInfos[NR_PATH_INFOS];
     float m_stuckCounter = 0;
+
+private:
+    static std::function<float(const std::string&)> s_payFactorLookup;
 };
 
 #endif

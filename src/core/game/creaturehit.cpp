@@ -2,7 +2,8 @@
 // race rules, and what the region's scripts and players learn of it.
 
 #include "creature.h"
-#include "creatureservices.h"
+#include "objectfactory.h"
+#include "projectile.h"
 #include "random.h"
 #include "region.h"
 #include "trigger.h"
@@ -35,11 +36,6 @@ float resistanceShare(const BaseAttributes& attr, int element)
 {
     return (100 - std::min(attr.m_resistances[element], attr.m_resistancesCap[element])) * 0.01f;
 }
-
-bool sameName(const TranslatableString& a, const TranslatableString& b)
-{
-    return a.getRawText() == b.getRawText() && a.getDomain() == b.getDomain();
-}
 } // namespace
 
 float Creature::getStatusBaseDuration(int status)
@@ -56,14 +52,13 @@ bool Creature::takeDamage(Damage* damage)
     Damage d = *damage;
     // Hits are decided where the world is authoritative; a client learns them from its NetEvents.
     World* world = World::getWorld();
-    if (world != nullptr && !world->isServer())
+    if (world == nullptr || !world->isServer())
         return false;
-    if (!canAct() || d.m_attacker == m_id || CreatureServices::get().relation(d.m_attackerFraction, *this) != 2)
+    if (!canAct() || d.m_attacker == m_id || world->getCreatureRelation(d.m_attackerFraction, this) != 2)
         return false;
 
     const BaseAttributes& attr = m_modifiedAttributes;
     DynAttributes& dyn = m_dynAttributes;
-    CreatureServices& services = CreatureServices::get();
     Region* region = getRegion();
 
     float blockChance = 0;
@@ -127,9 +122,10 @@ bool Creature::takeDamage(Damage* damage)
         if (region != nullptr)
         {
             short size = (d.m_specialFlags & Damage::VISUALIZE_SMALL) ? 1 : 2;
-            services.floatingText(*region, TranslatableString("Miss", "menu"), getPosition(), size, HIT_TEXT_COLOUR,
-                                  1000, 0.1f);
-            services.sound(*region, "block", getPosition(), 1.0f);
+            const Vector& at = getPosition();
+            region->createFloatingText(TranslatableString("Miss", "menu"), at.m_x, at.m_y, size, HIT_TEXT_COLOUR, 1000,
+                                       0.1f);
+            region->playSound("block", at.m_x, at.m_y, 1.0f);
         }
         return true;
     }
@@ -181,16 +177,7 @@ bool Creature::takeDamage(Damage* damage)
         die();
 
     if (region != nullptr && (attr.m_specialFlags & BaseAttributes::STATIC_SHIELD) && loss > attr.m_maxHealth * 0.02f)
-    {
-        Damage discharge;
-        discharge.m_minDamage[DAMAGE_AIR] = attr.m_magicPower * 0.2f;
-        discharge.m_maxDamage[DAMAGE_AIR] = attr.m_magicPower * 0.3f;
-        discharge.m_multiplier[DAMAGE_AIR] = 1;
-        discharge.m_statusPower[STATUS_PARALYZED] = attr.m_magicPower;
-        discharge.m_attackerFraction = m_fraction;
-        discharge.m_attacker = 0;
-        services.projectile(*region, "static_shield", discharge, m_shape.m_radius + 1, getPosition());
-    }
+        dischargeStaticShield(*region);
 
     if (region != nullptr)
     {
@@ -202,10 +189,29 @@ bool Creature::takeDamage(Damage* damage)
     }
     WorldObject::takeDamage(&d);
 
-    if (region != nullptr && world != nullptr && loss > 0.5f && !(d.m_specialFlags & Damage::NOVISUALIZE))
+    if (region != nullptr && loss > 0.5f && !(d.m_specialFlags & Damage::NOVISUALIZE))
     {
         short size = ((d.m_specialFlags & Damage::VISUALIZE_SMALL) && !critical) ? 1 : 2;
-        services.damageText(*region, static_cast<int>(loss + 0.5f), getPosition(), size);
+        region->createDamageText(static_cast<int>(loss + 0.5f), getPosition().m_x, getPosition().m_y, size);
     }
     return true;
+}
+
+void Creature::dischargeStaticShield(Region& region)
+{
+    Projectile* projectile = ObjectFactory::createProjectile("static_shield");
+    if (projectile == nullptr)
+        return;
+    const BaseAttributes& attr = m_modifiedAttributes;
+    Damage discharge;
+    discharge.m_minDamage[DAMAGE_AIR] = attr.m_magicPower * 0.2f;
+    discharge.m_maxDamage[DAMAGE_AIR] = attr.m_magicPower * 0.3f;
+    discharge.m_multiplier[DAMAGE_AIR] = 1;
+    discharge.m_statusPower[STATUS_PARALYZED] = attr.m_magicPower;
+    discharge.m_attackerFraction = m_fraction;
+    discharge.m_attacker = 0;
+    projectile->setDamage(&discharge);
+    projectile->getShape()->m_radius = m_shape.m_radius + 1;
+    if (!region.insertProjectile(projectile, getPosition().m_x, getPosition().m_y))
+        delete projectile;
 }

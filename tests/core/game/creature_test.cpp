@@ -68,7 +68,7 @@ TEST_F(CreatureTest, ATraderSellsAndBuysItsItemBackAtThePricePaid)
 {
     TestCreature* t = trader(5);
     // The NPC record pays little; the item sold last is bought back at the price it fetched.
-    CreatureServices::get().payFactor = [](const std::string& name) { return name == "smith" ? 0.1f : 1.0f; };
+    Creature::setPayFactorLookup([](const std::string& name) { return name == "smith" ? 0.1f : 1.0f; });
     Item* stock = smallItem(501, 30);
     short position = t->getEquipement()->insertItem(stock);
     ASSERT_NE(0, position);

@@ -1,6 +1,8 @@
 #include "creature.h"
 #include "creaturetestutil.h"
 #include "fraction.h"
+#include "objectfactory.h"
+#include "projectile.h"
 
 #include <cmath>
 #include <functional>
@@ -51,7 +53,7 @@ protected:
     {
         Damage d;
         d.m_attacker = ATTACKER;
-        d.m_attackerFraction = 1;
+        d.m_attackerFraction = Fraction::HOSTILE_TO_ALL;
         d.m_minDamage[DAMAGE_PHYSICAL] = 10;
         d.m_maxDamage[DAMAGE_PHYSICAL] = 10;
         return d;
@@ -141,8 +143,7 @@ TEST_F(CreatureHitTest, HitsFollowTheRollsOfTheGenerator)
             seedWhere(c.rolls);
         else
             Random::srand(1);
-        m_texts.clear();
-        m_damageTexts.clear();
+        newTexts();
         float health = m_defender->getDynAttr().m_health;
 
         EXPECT_TRUE(m_defender->takeDamage(&d));
@@ -150,22 +151,17 @@ TEST_F(CreatureHitTest, HitsFollowTheRollsOfTheGenerator)
         EXPECT_NEAR(c.loss, health - m_defender->getDynAttr().m_health, 0.001f);
         EXPECT_FLOAT_EQ(c.poisonTime, m_defender->getDynAttr().m_statusTimer[STATUS_POISONED]);
         EXPECT_EQ(ATTACKER, m_defender->getDynAttr().m_lastAttacker);
-        if (c.shown == -1)
+        std::vector<const FloatingText*> texts = newTexts();
+        if (c.shown == 0)
         {
-            ASSERT_EQ(1u, m_texts.size());
-            EXPECT_EQ("Miss", m_texts[0].m_text);
-            EXPECT_TRUE(m_damageTexts.empty());
-        }
-        else if (c.shown == 0)
-        {
-            EXPECT_TRUE(m_damageTexts.empty());
+            EXPECT_TRUE(texts.empty());
         }
         else
         {
-            ASSERT_EQ(1u, m_damageTexts.size());
-            EXPECT_EQ(static_cast<int>(c.loss + 0.5f), std::stoi(m_damageTexts[0].m_text));
-            EXPECT_EQ(c.shown, m_damageTexts[0].m_size);
-            EXPECT_TRUE(m_texts.empty());
+            ASSERT_EQ(1u, texts.size());
+            std::string expected = c.shown == -1 ? "Miss" : std::to_string(static_cast<int>(c.loss + 0.5f));
+            EXPECT_EQ(expected, texts[0]->m_text.getRawText());
+            EXPECT_EQ(c.shown == -1 ? 2 : c.shown, texts[0]->m_size);
         }
 
         m_defender->getBaseAttrMod() = saved;
@@ -185,13 +181,14 @@ TEST_F(CreatureHitTest, ABlockedHitShowsMissAndStillTeachesBothSides)
 
     EXPECT_TRUE(m_defender->takeDamage(&d));
 
-    ASSERT_EQ(1u, m_texts.size());
-    EXPECT_EQ("Miss", m_texts[0].m_text);
-    EXPECT_EQ("menu", m_texts[0].m_domain);
-    EXPECT_EQ(1, m_texts[0].m_size);
-    EXPECT_EQ("FFFF5555", m_texts[0].m_colour);
-    EXPECT_EQ(1000.0f, m_texts[0].m_time);
-    EXPECT_EQ(std::vector<std::string>{"block"}, m_sounds);
+    std::vector<const FloatingText*> texts = newTexts();
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(TranslatableString("Miss", "menu"), texts[0]->m_text);
+    EXPECT_EQ(1, texts[0]->m_size);
+    EXPECT_EQ("FFFF5555", texts[0]->m_colour);
+    EXPECT_EQ(1000.0f, texts[0]->m_time);
+    EXPECT_EQ(Vector(10, 10), texts[0]->m_position);
+    EXPECT_EQ(std::vector<std::string>{"block"}, soundNames());
     EXPECT_EQ(1000.0f, m_defender->getDynAttr().m_health);
     EXPECT_EQ(0.0f, m_defender->getDynAttr().m_statusTimer[STATUS_POISONED]);
     EXPECT_EQ(ATTACKER, m_defender->getDynAttr().m_lastAttacker);
@@ -258,7 +255,6 @@ TEST_F(CreatureHitTest, RefusedHitsChangeNothing)
         m_defender->setState(GameObject::STATE_ACTIVE);
     }
     // A confused attacker's hits count as hostile to all: its own allies are hurt.
-    CreatureServices::reset();
     Damage confused = plainHit();
     confused.m_attacker = 70;
     confused.m_attackerFraction = Fraction::HOSTILE_TO_ALL;
@@ -273,19 +269,35 @@ TEST_F(CreatureHitTest, AStrongHitOnAStaticShieldDischargesAndAKillingHitKills)
     attr.m_specialFlags = BaseAttributes::STATIC_SHIELD;
     attr.m_magicPower = 50;
     m_defender->recalcAttributes();
+    ProjectileData kind;
+    kind.m_subtype = "static_shield";
+    kind.m_implementation = "stationary";
+    ObjectFactory::registerProjectile(kind);
     Damage d = plainHit();
     d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 1000;
+    m_region->getNetEvents().clear();
 
     EXPECT_TRUE(m_defender->takeDamage(&d));
+    ObjectFactory::cleanup();
 
     EXPECT_EQ(GameObject::STATE_DIEING, m_defender->getState());
-    ASSERT_EQ(std::vector<std::string>{"static_shield"}, m_projectiles);
-    EXPECT_FLOAT_EQ(1.5f, m_projectileRadius);
-    EXPECT_FLOAT_EQ(10.0f, m_projectileDamage.m_minDamage[DAMAGE_AIR]);
-    EXPECT_FLOAT_EQ(15.0f, m_projectileDamage.m_maxDamage[DAMAGE_AIR]);
-    EXPECT_EQ(50, m_projectileDamage.m_statusPower[STATUS_PARALYZED]);
-    EXPECT_EQ(0, m_projectileDamage.m_attacker);
-    EXPECT_EQ(2, m_projectileDamage.m_attackerFraction);
+    Projectile* discharge = nullptr;
+    for (const NetEvent& event : m_region->getNetEvents())
+    {
+        if (event.m_type == NetEvent::PROJECTILE_CREATED)
+            discharge = m_region->getProjectile(event.m_id);
+    }
+    ASSERT_NE(nullptr, discharge);
+    EXPECT_EQ("static_shield", discharge->getSubtype());
+    EXPECT_EQ(Vector(10, 10), discharge->getPosition());
+    EXPECT_FLOAT_EQ(1.5f, discharge->getShape()->m_radius);
+    const Damage* shock = discharge->getDamage();
+    ASSERT_NE(nullptr, shock);
+    EXPECT_FLOAT_EQ(10.0f, shock->m_minDamage[DAMAGE_AIR]);
+    EXPECT_FLOAT_EQ(15.0f, shock->m_maxDamage[DAMAGE_AIR]);
+    EXPECT_EQ(50, shock->m_statusPower[STATUS_PARALYZED]);
+    EXPECT_EQ(0, shock->m_attacker);
+    EXPECT_EQ(2, shock->m_attackerFraction);
 }
 
 TEST_F(CreatureHitTest, APlayerLearnsTheBlockChanceAndArmourAgainstItsAttacker)
@@ -295,7 +307,6 @@ TEST_F(CreatureHitTest, APlayerLearnsTheBlockChanceAndArmourAgainstItsAttacker)
     player->getBaseAttrMod().m_armor = 10;
     Damage d = plainHit();
     d.m_attacker = DEFENDER;
-    d.m_attackerFraction = 2;
     d.m_attack = 10;
     d.m_power = 10;
     seedWhere([](const std::vector<int>& r) { return r[0] > 20000; });
@@ -311,14 +322,13 @@ TEST_F(CreatureHitTest, APlayerLearnsTheBlockChanceAndArmourAgainstItsAttacker)
 TEST(CreatureHitClientTest, AClientsCopyLeavesEveryHitToTheServer)
 {
     World::createWorld(false, 0, true, 1);
-    CreatureServices::get().relation = [](short, const Creature&) { return 2; };
     TestCreature copy(DEFENDER, "MONSTER", 1000);
     Damage d;
     d.m_attacker = ATTACKER;
+    d.m_attackerFraction = Fraction::HOSTILE_TO_ALL;
     d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 10;
     EXPECT_FALSE(copy.takeDamage(&d));
     EXPECT_EQ(1000.0f, copy.getDynAttr().m_health);
     EXPECT_EQ(0, copy.getDynAttr().m_lastAttacker);
-    CreatureServices::reset();
     World::deleteWorld();
 }

@@ -1,16 +1,17 @@
 #ifndef VELMORA_CREATURETESTUTIL_H
 #define VELMORA_CREATURETESTUTIL_H
 
-// A creature of a chosen type in a server World's region, with the creature
-// services replaced by recorders of what players would see and hear.
+// Creatures of a chosen type in a server World's region, and what the region
+// shows and plays of them.
 
 #include "creature.h"
-#include "creatureservices.h"
+#include "floatingtext.h"
 #include "random.h"
 #include "worldtestutil.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,46 +51,14 @@ public:
     int m_levels = 0;
 };
 
-struct FloatingText
-{
-    std::string m_text;
-    std::string m_domain;
-    short m_size;
-    std::string m_colour;
-    float m_time;
-};
-
-/// A server World with one region; creatures of fractions 1 and 2 are enemies.
+/// A server World with one region; creatures are inserted there.
 class CreatureFixture : public worldtest::WorldFixture
 {
 protected:
-    void SetUp() override
-    {
-        worldtest::WorldFixture::SetUp();
-        CreatureServices& s = CreatureServices::get();
-        s.relation = [](short fraction, const Creature& creature)
-        { return fraction != creature.getFraction() ? 2 : CreatureServices::plainRelation(fraction, fraction); };
-        s.floatingText = [this](Region&, const TranslatableString& text, const Vector&, short size,
-                                const std::string& colour, float time, float) {
-            m_texts.push_back({text.getRawText(), text.getDomain(), size, colour, time});
-        };
-        s.damageText = [this](Region&, int damage, const Vector&, short size) {
-            m_damageTexts.push_back({std::to_string(damage), "", size, "", 0});
-        };
-        s.sound = [this](Region&, const std::string& name, const Vector&, float) { m_sounds.push_back(name); };
-        s.projectile = [this](Region&, const std::string& type, const Damage& damage, float radius, const Vector&)
-        {
-            m_projectiles.push_back(type);
-            m_projectileDamage = damage;
-            m_projectileRadius = radius;
-            return true;
-        };
-    }
-
     void TearDown() override
     {
         Action::clearAbilityData();
-        CreatureServices::reset();
+        Creature::setPayFactorLookup(nullptr);
         worldtest::WorldFixture::TearDown();
     }
 
@@ -101,6 +70,28 @@ protected:
         creature->setFraction(fraction);
         EXPECT_TRUE(m_region->insertObject(creature, x, y));
         return creature;
+    }
+
+    /// The floating texts the region got since the last call, oldest first.
+    std::vector<const FloatingText*> newTexts()
+    {
+        std::vector<const FloatingText*> texts;
+        for (const auto& entry : m_region->getFloatingTexts())
+        {
+            if (entry.first > m_lastText)
+                texts.push_back(entry.second.get());
+        }
+        if (!m_region->getFloatingTexts().empty())
+            m_lastText = std::max(m_lastText, m_region->getFloatingTexts().rbegin()->first);
+        return texts;
+    }
+
+    std::vector<std::string> soundNames() const
+    {
+        std::vector<std::string> names;
+        for (const RegionSound& sound : m_region->getSounds())
+            names.push_back(sound.m_name);
+        return names;
     }
 
     /// Lua value of a field of the last queued trigger of the type, after its variables ran.
@@ -126,12 +117,7 @@ protected:
         return value;
     }
 
-    std::vector<FloatingText> m_texts;
-    std::vector<FloatingText> m_damageTexts;
-    std::vector<std::string> m_sounds;
-    std::vector<std::string> m_projectiles;
-    Damage m_projectileDamage;
-    float m_projectileRadius = 0;
+    int m_lastText = 0;
 };
 
 /// The next count rolls of the generator after seeding it; the generator is left seeded again.
