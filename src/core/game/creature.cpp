@@ -223,6 +223,12 @@ void Creature::setDialogueId(int id)
     }
 }
 
+Dialogue* Creature::getDialogue() const
+{
+    Region* region = getRegion();
+    return region != nullptr && m_dialogueId != 0 ? region->getDialogue(m_dialogueId) : nullptr;
+}
+
 void Creature::setTradePartner(int id)
 {
     m_tradePartner = id;

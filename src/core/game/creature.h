@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+class Dialogue;
 class Equipement;
 class Item;
 struct PathfindInfo;
@@ -121,6 +122,8 @@ public:
     // Dialogue, trade, speech.
     void setDialogueId(int id);
     int getDialogueId() const override { return m_dialogueId; }
+    /// The dialogue the creature takes part in; null when none or outside a region.
+    Dialogue* getDialogue() const;
     void setTradePartner(int id);
     int getTradePartnerId() const { return m_tradePartner; }
     /// The creature traded with; null when none, outside a region, or not a creature.

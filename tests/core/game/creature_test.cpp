@@ -1,5 +1,6 @@
 #include "creature.h"
 #include "creaturetestutil.h"
+#include "dialogue.h"
 #include "item.h"
 #include "itemlist.h"
 
@@ -202,6 +203,11 @@ TEST_F(CreatureTest, JoiningADialogueStopsWhatTheCreatureDoes)
     c->clearNetEventMask();
     c->setDialogueId(9);
     EXPECT_EQ(0, c->getNetEventMask());
+
+    EXPECT_EQ(nullptr, c->getDialogue());
+    Dialogue* dialogue = new Dialogue(m_region->getId(), "smith", 9);
+    m_region->insertDialogue(dialogue);
+    EXPECT_EQ(dialogue, c->getDialogue());
 
     c->setTradePartner(3);
     EXPECT_EQ(c, c->getTradePartner());
