@@ -192,7 +192,9 @@ bool Creature::takeDamage(Damage* damage)
     if (region != nullptr && loss > 0.5f && !(d.m_specialFlags & Damage::NOVISUALIZE))
     {
         short size = ((d.m_specialFlags & Damage::VISUALIZE_SMALL) && !critical) ? 1 : 2;
-        region->createDamageText(static_cast<int>(loss + 0.5f), getPosition().m_x, getPosition().m_y, size);
+        // Scripts can make any damage: the number shown stays an int.
+        int shown = static_cast<int>(std::min(loss + 0.5f, 2.0e9f));
+        region->createDamageText(shown, getPosition().m_x, getPosition().m_y, size);
     }
     return true;
 }
