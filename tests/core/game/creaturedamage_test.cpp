@@ -328,3 +328,25 @@ TEST_F(CreatureDamageTest, CuringBerserkEndsTheCommand)
     EXPECT_EQ(5000.0f, c.getDynAttr().m_immunityTimer[STATUS_BERSERK]);
     EXPECT_EQ("noaction", c.getCommand().m_type);
 }
+
+TEST_F(CreatureDamageTest, AbilityCodeRunsWithTheCreatureAsSelf)
+{
+    addAbility("<Ability type=\"zap\" time=\"1000\"><Damage><LuaImplementation>zapped = self</LuaImplementation>"
+               "</Damage><BaseAttributesMod><LuaImplementation>boosted = self</LuaImplementation>"
+               "</BaseAttributesMod></Ability>");
+    TestCreature c(9, "MONSTER");
+    Damage d;
+    c.calcDamage("zap", d);
+    BaseAttributesMod base;
+    DynAttributesMod dyn;
+    c.calcAbilityMods("zap", base, dyn);
+
+    lua_State* L = EventSystem::getLuaState();
+    lua_getglobal(L, "zapped");
+    lua_getglobal(L, "boosted");
+    EXPECT_EQ(9, lua_tointeger(L, -2));
+    EXPECT_EQ(9, lua_tointeger(L, -1));
+    lua_pop(L, 2);
+    EXPECT_EQ(nullptr, EventSystem::getDamage());
+    EXPECT_EQ(nullptr, EventSystem::getBaseMod());
+}
