@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "renderinforegistry.h"
 
+#include <OgreAnimationState.h>
 #include <OgreEntity.h>
 #include <OgreException.h>
 #include <OgreSceneManager.h>
@@ -380,9 +381,24 @@ void GraphicObject::makeHighlightCopy(MovableRecord& record)
         LOG_WARNING("no highlight material %s: %s", m_highlightMaterial.c_str(), e.getDescription().c_str());
     }
     entity->setRenderQueueGroup(GraphicManager::HIGHLIGHT_QUEUE_GROUP);
+    copyAnimationStates(static_cast<Ogre::Entity*>(record.movable), entity);
     record.node->attachObject(entity);
     entity->setVisible(record.movable->getVisible());
     record.highlight = entity;
+}
+
+void GraphicObject::copyAnimationStates(Ogre::Entity* from, Ogre::Entity* to)
+{
+    if (to == nullptr || from->getAllAnimationStates() == nullptr || to->getAllAnimationStates() == nullptr)
+        return;
+    try
+    {
+        from->getAllAnimationStates()->copyMatchingState(to->getAllAnimationStates());
+    }
+    catch (const Ogre::Exception&)
+    {
+        // A copy with other animations keeps its own pose.
+    }
 }
 
 void GraphicObject::removeHighlightCopy(MovableRecord& record)

@@ -146,6 +146,8 @@ private:
     void releaseBoneHook(BoneHook hook);
     void makeHighlightCopy(MovableRecord& record);
     void removeHighlightCopy(MovableRecord& record);
+    /// The copy shows the pose of the entity.
+    static void copyAnimationStates(Ogre::Entity* from, Ogre::Entity* to);
     /// Bone nodes take the transform of their tag points.
     void followBones();
     void advanceStates(float elapsedMs);

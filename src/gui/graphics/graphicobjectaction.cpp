@@ -232,17 +232,7 @@ void GraphicObject::updateActionPart(const ActionRenderPart& part, float u)
             entity->getSkeleton()->setAnimationState(*entity->getAllAnimationStates());
             entity->getSkeleton()->_updateTransforms();
         }
-        if (Ogre::Entity* highlight = getHighlightEntity(part.objectname))
-        {
-            try
-            {
-                entity->getAllAnimationStates()->copyMatchingState(highlight->getAllAnimationStates());
-            }
-            catch (const Ogre::Exception&)
-            {
-                // A copy with other animations keeps its own pose.
-            }
-        }
+        copyAnimationStates(entity, getHighlightEntity(part.objectname));
         return;
     }
     Ogre::Node* node = getObjectNode(part.objectname);

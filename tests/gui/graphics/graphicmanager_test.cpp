@@ -1,5 +1,6 @@
 #include "graphicstestenv.h"
 #include "logcapture.h"
+#include "ogrestage.h"
 
 #include <OgreEntity.h>
 #include <OgreMesh.h>
@@ -155,7 +156,7 @@ TEST_F(GraphicManagerTest, StaticObjectsShareOneTemplateThatIsNotDrawnItself)
     EXPECT_EQ(geometry->getName(), "StaticObjects");
     EXPECT_EQ(geometry->getRegionDimensions(), Ogre::Vector3(16, 16, 16));
     EXPECT_EQ(geometry->getRegions().size(), 2u) << "40 units apart: two regions";
-    GraphicsTestEnvironment::screenshot("static_objects");
+    ogrestage::screenshot("static_objects");
 
     GraphicManager::clearStaticGeometry();
     EXPECT_EQ(countMovables("Entity"), entities);

@@ -1,5 +1,6 @@
 #include "graphicstestenv.h"
 #include "logcapture.h"
+#include "ogrestage.h"
 
 #include <OgreBone.h>
 #include <OgreEntity.h>
@@ -11,6 +12,8 @@
 #include <OgreTagPoint.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -311,28 +314,50 @@ TEST_F(GraphicObjectTest, ObjectsOfAReplacedRenderInfoRebuildAtTheirNextUpdate)
     EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 3u) << "the nested shields went with the old objects";
 }
 
-TEST_F(GraphicObjectTest, ScreenshotOfAHighlightedModel)
+TEST_F(GraphicObjectTest, AHighlightBrightensEveryPixelOfTheModelExactlyOnce)
 {
     GraphicObject* knight = GraphicManager::createGraphicObject("knight", "k", 1);
     knight->removeMovableObject("rider");
     knight->removeMovableObject("banner");
-    knight->getTopNode()->yaw(Ogre::Degree(-25));
+    // Turned so that arm, hand, sword and shield overlap the body.
+    knight->getTopNode()->yaw(Ogre::Degree(-60));
     knight->updateAction("walk", 0.3f, 1);
+    unsigned int width = 0;
+    unsigned int height = 0;
+    // The first frames pose the skeleton; then the hands carry sword and shield.
+    ogrestage::grab(width, height);
     knight->update(16.0f);
-    GraphicObject* plain = GraphicManager::createGraphicObject("knight", "k", 2);
-    plain->removeMovableObject("rider");
-    plain->removeMovableObject("banner");
-    plain->getTopNode()->setPosition(-1.0f, 0.0f, 0.0f);
-    plain->getTopNode()->yaw(Ogre::Degree(25));
-    plain->updateAction("walk", 0.3f, 1);
-    plain->update(16.0f);
-    knight->getTopNode()->setPosition(1.0f, 0.0f, 0.0f);
+    std::vector<unsigned char> plain = ogrestage::grab(width, height);
+    ogrestage::screenshot("plain");
+
     knight->setHighlight(true, "white_highlight_alpha_nodepth");
-    // The first frames animate the skeletons; then the hands carry the swords.
-    GraphicsTestEnvironment::screenshot("highlight_warmup");
-    knight->update(16.0f);
-    plain->update(16.0f);
-    std::string path = GraphicsTestEnvironment::screenshot("highlight");
-    std::printf("screenshot: %s\n", path.c_str());
+    knight->updateAction("walk", 0.3f, 1);
+    std::vector<unsigned char> lit = ogrestage::grab(width, height);
+    std::printf("screenshot: %s\n", ogrestage::screenshot("highlight").c_str());
+
+    // One blend of white at alpha 0.35 per pixel, however many parts overlap there.
+    const unsigned char* background = plain.data();
+    size_t model = 0;
+    size_t uneven = 0;
+    for (size_t p = 0; p < plain.size(); p += 3)
+    {
+        bool isModel = false;
+        for (int c = 0; c < 3; ++c)
+            isModel |= std::abs(plain[p + c] - background[c]) > 2;
+        if (!isModel)
+            continue;
+        ++model;
+        for (int c = 0; c < 3; ++c)
+        {
+            float expected = 0.65f * plain[p + c] + 0.35f * 255.0f;
+            if (std::abs(lit[p + c] - expected) > 4.0f)
+            {
+                ++uneven;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(model, 5000u);
+    EXPECT_LT(uneven, model / 100) << uneven << " of " << model << " model pixels";
 }
 } // namespace

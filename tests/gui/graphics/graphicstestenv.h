@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
-// One OGRE root with a GL window under Xvfb for the whole test binary, the game's
-// models, materials and particle templates as resources, and the graphic manager on
-// the scene manager "DefaultSceneManager".
+// The OGRE stage for the whole test binary (see ogrestage.h).
 class GraphicsTestEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override;
     void TearDown() override;
-
-    static Ogre::Root* root();
-    static Ogre::RenderWindow* window();
-    static Ogre::Camera* camera();
-    /// Renders one frame and writes it as PNG into the build tree; returns the path.
-    static std::string screenshot(const std::string& name);
 };
 
 // What the fake sound emitters saw, in order: "create <name>", "play <name> <sound>",
