@@ -314,6 +314,59 @@ TEST_F(GraphicObjectTest, ObjectsOfAReplacedRenderInfoRebuildAtTheirNextUpdate)
     EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 3u) << "the nested shields went with the old objects";
 }
 
+// The game's own render infos build, play every action and switch every state quietly.
+TEST(GameRenderInfoTest, EveryRenderInfoOfTheGameBuildsAndPlaysWithoutComplaint)
+{
+    for (const char* file : {"creatures.xml", "items.xml", "objects.xml"})
+        ASSERT_TRUE(
+            RenderInfoRegistry::loadRenderInfoData(std::string(VELMORA_SHARE_DIR) + "/data/renderinfo/" + file));
+    std::vector<std::string> names;
+    for (const auto& entry : RenderInfoRegistry::getRenderInfos())
+        names.push_back(entry.first);
+    ASSERT_GE(names.size(), 10u);
+
+    LogCapture log(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
+    for (const std::string& name : names)
+    {
+        GraphicObject* object = GraphicManager::createGraphicObject(name, name, 1);
+        Ogre::Entity* main = object->getEntity("");
+        if (main != nullptr)
+        {
+            EXPECT_NE(meshOf(main), "dummy_r.mesh") << name;
+        }
+        std::set<std::string> actions;
+        for (const auto& action : object->getRenderInfo()->getActions())
+            actions.insert(action.first);
+        for (const auto& alias : object->getRenderInfo()->getActionReferences())
+            actions.insert(alias.first);
+        for (const std::string& action : actions)
+        {
+            size_t colon = action.find(':');
+            if (colon != std::string::npos)
+            {
+                object->updateAllStates({action.substr(colon + 1)});
+                object->update(700.0f);
+                object->update(700.0f);
+                object->updateAllStates({});
+                object->update(700.0f);
+                continue;
+            }
+            for (float fraction : {0.0f, 0.5f, 1.0f})
+            {
+                object->updateAction(action, fraction);
+                object->update(16.0f);
+            }
+        }
+        GraphicManager::destroyGraphicObject(object);
+    }
+    // A child's objects hide its parent's of the same name, with a warning each.
+    for (const std::string& line : log.lines())
+        EXPECT_NE(line.find("goblin#chief: subobject"), std::string::npos) << line;
+    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u);
+    RenderInfoRegistry::clearRenderInfos();
+    GraphicManager::clearParticleSystemPool();
+}
+
 TEST_F(GraphicObjectTest, AHighlightBrightensEveryPixelOfTheModelExactlyOnce)
 {
     GraphicObject* knight = GraphicManager::createGraphicObject("knight", "k", 1);
