@@ -135,6 +135,12 @@ void GraphicManager::destroyGraphicObject(GraphicObject* object)
 {
     if (object == nullptr)
         return;
+    if (GraphicObject* holder = object->getHolder())
+    {
+        // The holder lets go of it and its bone first, then comes back here.
+        holder->removeNestedObject(object);
+        return;
+    }
     auto it = s_graphicObjects.find(object->getName());
     if (it == s_graphicObjects.end() || it->second.get() != object)
     {
@@ -220,11 +226,16 @@ void GraphicManager::detachMovableObject(Ogre::MovableObject* movable)
 Ogre::ParticleSystem* GraphicManager::getPooledParticleSystem(const std::string& templateName)
 {
     Ogre::ParticleSystem* system = nullptr;
-    auto it = s_particlePool.find(templateName);
-    if (it != s_particlePool.end())
+    // Only a system of the current scene manager will do (previews have their own).
+    auto range = s_particlePool.equal_range(templateName);
+    auto it = range.first;
+    while (it != range.second && it->second->_getManager() != s_sceneManager)
+        ++it;
+    if (it != range.second)
     {
         system = it->second;
         s_particlePool.erase(it);
+        detachMovableObject(system);
     }
     else
     {

@@ -159,7 +159,6 @@ bool GraphicObject::addMovableObject(const MovableObjectInfo& info)
         if (node->getParent() != nullptr)
             node->getParent()->removeChild(node);
         nested->setAnimationUpdateFlag(m_immediateAnimationUpdate);
-        nested->m_holder = this;
     }
     else if (info.type == SOUNDOBJECT)
     {
@@ -210,6 +209,7 @@ bool GraphicObject::addMovableObject(const MovableObjectInfo& info)
         placeNode(node, info);
         if (nested != nullptr)
         {
+            nested->m_holder = this;
             m_nested[objectName] = NestedRecord{nested, hook.tagPoint, hook.entity, hook.boneNode};
             if (m_highlight)
                 nested->setHighlight(true, m_highlightMaterial);
@@ -229,8 +229,10 @@ bool GraphicObject::addMovableObject(const MovableObjectInfo& info)
     return true;
 }
 
-void GraphicObject::removeMovableObject(const std::string& objectName)
+void GraphicObject::removeMovableObject(const std::string& name)
 {
+    // A copy: the name may be a key of one of the maps emptied below.
+    const std::string objectName = name;
     auto attachment = m_attachments.find(objectName);
     while (attachment != m_attachments.end() && !attachment->second.children.empty())
     {
@@ -256,6 +258,7 @@ void GraphicObject::removeMovableObject(const std::string& objectName)
     {
         NestedRecord record = nested->second;
         m_nested.erase(nested);
+        record.object->m_holder = nullptr;
         if (record.tagPoint != nullptr)
             record.boneEntity->getSkeleton()->freeTagPoint(record.tagPoint);
         GraphicManager::destroyGraphicObject(record.object);
@@ -278,6 +281,16 @@ void GraphicObject::removeMovableObject(const std::string& objectName)
             }
     }
     m_attachments.erase(objectName);
+}
+
+void GraphicObject::removeNestedObject(const GraphicObject* nested)
+{
+    for (const auto& entry : m_nested)
+        if (entry.second.object == nested)
+        {
+            removeMovableObject(entry.first);
+            return;
+        }
 }
 
 bool GraphicObject::updateSubobject(const MovableObjectInfo& info)

@@ -57,7 +57,9 @@ public:
     /// Creates and hangs one object; false when it was refused or failed.
     bool addMovableObject(const MovableObjectInfo& info);
     /// Removes the object and, first, everything hung on it.
-    void removeMovableObject(const std::string& objectName);
+    void removeMovableObject(const std::string& name);
+    /// Removes the object that holds the nested object.
+    void removeNestedObject(const GraphicObject* nested);
     /// Keeps the nested object of the info's name in line with its source; true on a change.
     bool updateSubobject(const MovableObjectInfo& info);
     /// Removes every object and drops the action and the states without ending them.

@@ -5,6 +5,7 @@
 #include <OgreEntity.h>
 #include <OgreMesh.h>
 #include <OgreParticleSystem.h>
+#include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreStaticGeometry.h>
@@ -108,6 +109,17 @@ TEST_F(GraphicManagerTest, AReleasedParticleSystemComesBackClearedFromThePool)
     GraphicManager::destroyMovableObject(other);
     GraphicManager::destroyMovableObject(again);
     EXPECT_EQ(GraphicManager::getPooledParticleSystemCount(), 2u);
+    // A preview scene gets systems of its own, not those of the main scene.
+    Ogre::SceneManager* main = GraphicManager::getSceneManager();
+    Ogre::SceneManager* preview = ogrestage::root()->createSceneManager();
+    GraphicManager::setSceneManager(preview);
+    Ogre::ParticleSystem* previewFire = GraphicManager::getPooledParticleSystem("Velmora/Fire");
+    GraphicManager::setSceneManager(main);
+    EXPECT_EQ(previewFire->_getManager(), preview);
+    EXPECT_EQ(GraphicManager::getPooledParticleSystemCount(), 2u);
+    preview->destroyParticleSystem(previewFire);
+    ogrestage::root()->destroySceneManager(preview);
+
     GraphicManager::clearParticleSystemPool();
     EXPECT_EQ(GraphicManager::getPooledParticleSystemCount(), 0u);
     EXPECT_FALSE(GraphicManager::getSceneManager()->hasParticleSystem(name));

@@ -166,6 +166,17 @@ TEST_F(GraphicObjectTest, RemovingTheMainMeshRemovesEverythingHungOnIt)
     EXPECT_EQ(knight->getTopNode()->numChildren(), 1u);
 }
 
+TEST_F(GraphicObjectTest, DestroyingANestedObjectDirectlyLetsItsHolderForgetIt)
+{
+    GraphicObject* knight = GraphicManager::createGraphicObject("knight", "k", 1);
+    GraphicManager::destroyGraphicObject(knight->getSubobject("shield"));
+    EXPECT_EQ(knight->getSubobject("shield"), nullptr);
+    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 1u);
+    knight->update(16.0f);
+    GraphicManager::destroyGraphicObject(knight);
+    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u);
+}
+
 TEST_F(GraphicObjectTest, ASecondObjectOfOneNameIsRefusedAndAChildHidesItsParentsObject)
 {
     LogCapture log;

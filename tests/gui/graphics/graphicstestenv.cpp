@@ -54,6 +54,7 @@ void GraphicsTest::SetUp()
 void GraphicsTest::TearDown()
 {
     GraphicManager::destroyAllGraphicObjects();
+    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u) << "nested objects without a holder";
     GraphicManager::clearStaticGeometry();
     GraphicManager::clearParticleSystemPool();
     RenderInfoRegistry::clearRenderInfos();
