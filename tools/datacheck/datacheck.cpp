@@ -1,11 +1,14 @@
 // Loads every model, skeleton, material, texture, particle template, picture, sound,
 // music track, catalogue and render info of a share folder, without a display, and
 // names each file that is missing or broken. Exit code 1 when anything is.
+#include "gettext.h"
 #include "logger.h"
 #include "renderinforegistry.h"
 #include "xmlutil.h"
 
 #include <AL/alut.h>
+#include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Null/Renderer.h>
 #include <OGRE/Ogre.h>
 #include <OGRE/OgreDefaultHardwareBufferManager.h>
 #include <tinyxml.h>
@@ -13,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -37,29 +41,6 @@ const std::pair<const char*, std::vector<const char*>> GROUPS[] = {
     {"music", {"resources/music"}},
     {"renderinfo", {"data/renderinfo"}},
     {"sounddata", {"data/sound"}},
-};
-
-const char* const DOMAINS[] = {
-    "defend_rareredarad",
-    "fortify_rareredarad",
-    "goblin_raid",
-    "herb_collector",
-    "vudiveriduzer",
-    "maylons_grave",
-    "menu",
-    "rescue_willard",
-    "rob_the_robber",
-    "scout",
-    "velmora",
-    "testquest",
-    "the_ambush_of_the_undead",
-    "the_ambush",
-    "the_besieged_farm",
-    "the_goblinslayer",
-    "the_poolmonster",
-    "the_trader",
-    "tools",
-    "tutorial",
 };
 
 int g_faults = 0;
@@ -131,6 +112,7 @@ void checkImage(const std::string& name, const std::string& group, const std::st
     }
 }
 
+// Every material of the data, as "group/name"; textures are looked up in the material's group.
 std::set<std::string> checkMaterials()
 {
     std::set<std::string> names;
@@ -138,15 +120,16 @@ std::set<std::string> checkMaterials()
     {
         auto* material = static_cast<Ogre::Material*>(entry.second.get());
         const std::string& name = material->getName();
-        if (material->getGroup() != "General")
+        const std::string& group = material->getGroup();
+        if (group == Ogre::RGN_INTERNAL || group == Ogre::RGN_AUTODETECT)
             continue;
-        names.insert(name);
+        names.insert(group + "/" + name);
         ++g_checked;
         for (Ogre::Technique* technique : material->getTechniques())
             for (Ogre::Pass* pass : technique->getPasses())
                 for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
                     if (!unit->getTextureName().empty())
-                        checkImage(unit->getTextureName(), "General", "material " + name);
+                        checkImage(unit->getTextureName(), group, "material " + name);
     }
     return names;
 }
@@ -174,7 +157,7 @@ void checkModels(const std::set<std::string>& materials)
             if (mesh->hasSkeleton() && !mesh->getSkeleton())
                 fault(path, "its skeleton " + mesh->getSkeletonName() + " is missing");
             for (Ogre::SubMesh* sub : mesh->getSubMeshes())
-                if (materials.count(sub->getMaterialName()) == 0)
+                if (materials.count("General/" + sub->getMaterialName()) == 0)
                     fault(path, "unknown material '" + sub->getMaterialName() + "'");
         }
         catch (const Ogre::Exception& e)
@@ -194,8 +177,9 @@ std::set<std::string> checkParticles(const std::set<std::string>& materials)
         Ogre::ParticleSystem* system = it.getNext();
         names.insert(name);
         ++g_checked;
-        if (materials.count(system->getMaterialName()) == 0)
-            fault("particle template " + name, "unknown material " + system->getMaterialName());
+        if (materials.count(system->getResourceGroupName() + "/" + system->getMaterialName()) == 0)
+            fault("particle template " + name,
+                  "unknown material " + system->getMaterialName() + " in group " + system->getResourceGroupName());
         if (system->getNumEmitters() == 0)
             fault("particle template " + name, "no emitter");
     }
@@ -328,7 +312,7 @@ void checkMusic()
 
 void checkCatalogues(const std::string& share)
 {
-    for (const char* domain : DOMAINS)
+    for (const std::string& domain : Gettext::getTextDomains())
     {
         std::string path = share + "/translation/de/LC_MESSAGES/" + domain + ".mo";
         if (!std::ifstream(path).good())
@@ -336,6 +320,79 @@ void checkCatalogues(const std::string& share)
         else
             ++g_checked;
     }
+}
+
+// Loads the scheme, every font and every imageset through CEGUI without a display, and
+// makes one window of each type the game relies on.
+void checkGui(const std::string& share)
+{
+    CEGUI::Exception::setStdErrEnabled(false);
+    new CEGUI::DefaultLogger();
+    CEGUI::Logger::getSingleton().setLogFilename("datacheck-cegui.log");
+    CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
+    renderer.setDisplaySize(CEGUI::Sizef(1280, 720));
+    CEGUI::System::getSingleton().notifyDisplaySizeChanged(CEGUI::Sizef(1280, 720));
+    auto* provider = static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
+    const std::string gui = share + "/resources/gui/";
+    const std::pair<const char*, std::string> groups[] = {
+        {"schemes", gui + "schemes/"},
+        {"imagesets", gui + "imagesets/"},
+        {"fonts", gui + "fonts/"},
+        {"looknfeels", gui + "looknfeel/"},
+        {"emotionsets", share + "/resources/emotionsets/"},
+        {"itempictures", share + "/resources/itempictures/"},
+    };
+    for (const auto& [group, folder] : groups)
+        provider->setResourceGroupDirectory(group, folder);
+    CEGUI::Scheme::setDefaultResourceGroup("schemes");
+    CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
+    CEGUI::Font::setDefaultResourceGroup("fonts");
+    CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeels");
+
+    auto guarded = [](const std::string& file, const std::function<void()>& load)
+    {
+        try
+        {
+            load();
+            ++g_checked;
+        }
+        catch (const CEGUI::Exception& e)
+        {
+            fault(file, e.getMessage().c_str());
+        }
+    };
+    guarded("TaharezLook.scheme", [] { CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme"); });
+    for (const auto& [file, path] : filesOf("GUI", ".font"))
+        guarded(path,
+                [&, file = file]
+                {
+                    if (!CEGUI::FontManager::getSingleton().isDefined(file.substr(0, file.size() - 5)))
+                        CEGUI::FontManager::getSingleton().createFromFile(file);
+                });
+    for (const auto& [file, path] : filesOf("GUI", ".imageset"))
+        guarded(path,
+                [&, file = file]
+                {
+                    if (file != "TaharezLook.imageset")
+                        CEGUI::ImageManager::getSingleton().loadImageset(file);
+                });
+    for (const char* group : {"emotionsets", "itempictures"})
+        for (const auto& [file, path] : filesOf(group, ".imageset"))
+            guarded(path, [&, file = file] { CEGUI::ImageManager::getSingleton().loadImageset(file, group); });
+    for (const auto& [file, path] : filesOf("itempictures", ".png"))
+        guarded(path,
+                [&, file = file] { CEGUI::ImageManager::getSingleton().addFromImageFile(file, file, "itempictures"); });
+    for (const char* image : {"TaharezLook/MouseArrow", "CharScreen/PlusBtnReleased", "CharScreen/PlusBtnPressed"})
+        if (!CEGUI::ImageManager::getSingleton().isDefined(image))
+            fault(image, "image not defined by the GUI files");
+    for (const char* type : {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow"})
+        guarded(type,
+                [type] {
+                    CEGUI::WindowManager::getSingleton().destroyWindow(
+                        CEGUI::WindowManager::getSingleton().createWindow(type));
+                });
+    CEGUI::NullRenderer::destroySystem();
+    delete CEGUI::Logger::getSingletonPtr();
 }
 
 // Animations and bones of the skeleton of a mesh, or empty without one.
@@ -483,6 +540,7 @@ int main(int argc, char** argv)
         checkModels(materials);
         std::set<std::string> particles = checkParticles(materials);
         checkGuiReferences();
+        checkGui(share);
         std::set<std::string> sounds = checkSounds();
         checkMusic();
         checkCatalogues(share);

@@ -206,12 +206,16 @@ ActionRenderInfo* search(RenderInfo* info, const std::string& action, int varian
                          int depth);
 } // namespace
 
-ActionRenderInfo* RenderInfo::lookup(const std::string& action, int variant, bool climb, Lookup& result)
+ActionRenderInfo* RenderInfo::lookup(const std::string& action, int variant, bool climb, bool& tooDeep)
 {
     LookupTrace trace;
     ActionRenderInfo* found = search(this, action, variant, climb, trace, 0);
-    result = trace.tooDeep ? Lookup::TOO_DEEP : (found != nullptr ? Lookup::FOUND : Lookup::MISSING);
-    return trace.tooDeep ? nullptr : found;
+    tooDeep = trace.tooDeep;
+    if (!tooDeep)
+        return found;
+    LOG_ERROR("RenderInfo %s: action %s leads into a cycle of aliases or parents (or a chain longer than %d)",
+              m_name.c_str(), action.c_str(), MAX_CHAIN);
+    return nullptr;
 }
 
 namespace
@@ -257,28 +261,16 @@ ActionRenderInfo* search(RenderInfo* info, const std::string& action, int varian
 }
 } // namespace
 
-void RenderInfo::reportTooDeep(const std::string& action) const
-{
-    LOG_ERROR("RenderInfo %s: action %s leads into a cycle of aliases or parents (or a chain longer than %d)",
-              m_name.c_str(), action.c_str(), MAX_CHAIN);
-}
-
 ActionRenderInfo* RenderInfo::getActionRenderInfo(const std::string& action, int variant)
 {
-    Lookup result;
-    ActionRenderInfo* found = lookup(action, variant, false, result);
-    if (result == Lookup::TOO_DEEP)
-        reportTooDeep(action);
-    return found;
+    bool tooDeep = false;
+    return lookup(action, variant, false, tooDeep);
 }
 
 ActionRenderInfo* RenderInfo::getInheritedActionRenderInfo(const std::string& action, int variant)
 {
-    Lookup result;
-    ActionRenderInfo* found = lookup(action, variant, true, result);
-    if (result == Lookup::TOO_DEEP)
-        reportTooDeep(action);
-    return found;
+    bool tooDeep = false;
+    return lookup(action, variant, true, tooDeep);
 }
 
 ActionRenderInfo* RenderInfo::findActionRenderInfo(const std::string& action, int variant)
@@ -286,14 +278,9 @@ ActionRenderInfo* RenderInfo::findActionRenderInfo(const std::string& action, in
     std::string name = action;
     while (true)
     {
-        Lookup result;
-        ActionRenderInfo* found = lookup(name, variant, true, result);
-        if (result == Lookup::TOO_DEEP)
-        {
-            reportTooDeep(name);
-            return nullptr;
-        }
-        if (found != nullptr)
+        bool tooDeep = false;
+        ActionRenderInfo* found = lookup(name, variant, true, tooDeep);
+        if (found != nullptr || tooDeep)
             return found;
         size_t cut = name.rfind('#');
         if (cut == std::string::npos)

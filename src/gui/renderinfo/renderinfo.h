@@ -160,14 +160,8 @@ public:
     void writeToXML(TiXmlElement* element) const;
 
 private:
-    enum class Lookup
-    {
-        FOUND,
-        MISSING,
-        TOO_DEEP,
-    };
-    ActionRenderInfo* lookup(const std::string& action, int variant, bool climb, Lookup& result);
-    void reportTooDeep(const std::string& action) const;
+    /// One search; a cycle or an overlong chain logs one error, sets tooDeep and gives null.
+    ActionRenderInfo* lookup(const std::string& action, int variant, bool climb, bool& tooDeep);
 
     std::vector<MovableObjectInfo> m_objects;
     std::multimap<std::string, std::unique_ptr<ActionRenderInfo>> m_actions;

@@ -285,7 +285,7 @@ void RenderInfoRegistry::loadActionPart(TiXmlElement* element, ActionRenderInfo&
             entry.objects.push_back(object);
             continue;
         }
-        int type = ActionPartType(ActionRenderPart::typeOfElement(tag));
+        int type = ActionRenderPart::typeOfElement(tag);
         if (type == 0)
             continue;
         ActionRenderPart part;

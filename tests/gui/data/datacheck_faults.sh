@@ -20,6 +20,9 @@ sed -i 's/source="tree.mesh"/source="bush.mesh"/; s/source="Velmora\/Fire"/sourc
     "$s/data/renderinfo/objects.xml"
 sed -i 's/<Sound name="coins"\/>/<Sound name="clink"\/>/' "$s/data/renderinfo/items.xml"
 sed -i 's/bone="crown"/bone="Crown"/' "$s/data/renderinfo/creatures.xml"
+sed -i 's/CustomTooltip">/CustomToolTip">/' "$s/resources/gui/looknfeel/Velmora.looknfeel"
+sed -i 's/DejaVuSerif.ttf/DejaVuSerif-Bold.ttf/' "$s/resources/gui/fonts/DejaVuSerif-8.font"
+sed -i 's/PlusBtnPressed/PlusButtonPressed/' "$s/resources/gui/imagesets/CharScreen.imageset"
 printf '<RenderInfo name="half">\n<Entity>\n' > "$s/data/renderinfo/broken.xml"
 
 cd "$work"
@@ -31,7 +34,8 @@ status=0
 for expected in "sound/block.wav" "coins.wav: sound file of coins" "models/sword.mesh" \
     "goblin.skeleton is missing" "music/meadow.ogg" "gold.png" "tools.mo" "chest.mesh: unknown material" \
     "mesh bush.mesh not found" "particle template Velmora/Smoke not found" "unknown sound clink" \
-    "no bone Crown" "Failed to load file $s/data/renderinfo/broken.xml"; do
+    "no bone Crown" "TaharezLook/CustomTooltip" "DejaVuSerif-8.font" \
+    "CharScreen/PlusBtnPressed" "Failed to load file $s/data/renderinfo/broken.xml"; do
     if ! grep -qF "$expected" out.txt; then
         echo "not named: $expected"
         status=1
