@@ -3,6 +3,8 @@
 #include "graphicobject.h"
 #include "logger.h"
 #include "renderinforegistry.h"
+#include "sound.h"
+#include "soundobject.h"
 
 #include <OgreEntity.h>
 #include <OgreException.h>
@@ -21,6 +23,40 @@ namespace
 {
 const char* const STATIC_GEOMETRY_NAME = "StaticObjects";
 const char* const FALLBACK_MESH = "dummy_r.mesh";
+
+// An emitter over a sound object of the sound system. The sound system may delete
+// every object at shutdown, so the object is looked up by name at each use.
+class SoundObjectEmitter : public SoundEmitter
+{
+public:
+    explicit SoundObjectEmitter(const std::string& name) : m_name(name)
+    {
+        SoundSystem::createSoundObject(name, SoundObjectOwner::Caller);
+    }
+    ~SoundObjectEmitter() override
+    {
+        if (SoundSystem::getSoundObject(m_name) != nullptr)
+            SoundSystem::deleteSoundObject(m_name);
+    }
+    void setSound(const std::string& soundName) override
+    {
+        if (SoundObject* object = SoundSystem::getSoundObject(m_name))
+            object->setSound(soundName);
+    }
+    void setPosition(float x, float y) override
+    {
+        if (SoundObject* object = SoundSystem::getSoundObject(m_name))
+            object->setPosition(x, y);
+    }
+    void update() override
+    {
+        if (SoundObject* object = SoundSystem::getSoundObject(m_name))
+            object->update();
+    }
+
+private:
+    std::string m_name;
+};
 } // namespace
 
 /// Draws the highlight group so that each pixel is highlighted once: the first
@@ -351,5 +387,5 @@ std::unique_ptr<SoundEmitter> GraphicManager::createSoundEmitter(const std::stri
     if (s_soundEmitterFactory)
         if (std::unique_ptr<SoundEmitter> emitter = s_soundEmitterFactory(name))
             return emitter;
-    return std::make_unique<SoundEmitter>();
+    return std::make_unique<SoundObjectEmitter>(name);
 }

@@ -69,8 +69,10 @@ public:
     static void buildStaticGeometry();
     static void clearStaticGeometry();
 
+    /// Emitters of another kind instead of the sound system's objects (tests); null
+    /// brings the sound system's back.
     static void setSoundEmitterFactory(SoundEmitterFactory factory) { s_soundEmitterFactory = std::move(factory); }
-    /// An emitter of the installed factory, or a silent one.
+    /// A sound object of the sound system under the name, or one of the installed factory.
     static std::unique_ptr<SoundEmitter> createSoundEmitter(const std::string& name);
 
 private:

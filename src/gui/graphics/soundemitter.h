@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-/// A named sound source of a graphic object. The graphics layer does not know the
-/// sound system: the client installs a factory that wraps its sound objects
-/// (GraphicManager::setSoundEmitterFactory). Without one, emitters are silent.
+/// A named sound source of a graphic object: a sound object of the sound system, or
+/// a stand-in that tests install (GraphicManager::setSoundEmitterFactory).
 class SoundEmitter
 {
 public:

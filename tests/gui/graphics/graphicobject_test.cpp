@@ -1,6 +1,7 @@
 #include "graphicstestenv.h"
 #include "logcapture.h"
 #include "ogrestage.h"
+#include "sound.h"
 
 #include <OgreBone.h>
 #include <OgreEntity.h>
@@ -292,6 +293,33 @@ TEST_F(GraphicObjectTest, SoundEmittersAreNamedPlacedAndPlayed)
     GraphicManager::destroyGraphicObject(knight);
     EXPECT_EQ(m_sounds.live, 0);
     EXPECT_EQ(m_sounds.calls.back(), "delete " + create.substr(7));
+}
+
+TEST_F(GraphicObjectTest, TheSoundSystemsObjectsServeAsEmittersAndGoWithTheirObject)
+{
+    GraphicManager::setSoundEmitterFactory(nullptr);
+    GraphicObject* knight = GraphicManager::createGraphicObject("knight", "k", 1);
+    std::string name;
+    for (int n = 0; n < 100000 && name.empty(); ++n)
+        if (SoundSystem::getSoundObject("k:" + std::to_string(n) + ":voice") != nullptr)
+            name = "k:" + std::to_string(n) + ":voice";
+    ASSERT_FALSE(name.empty());
+
+    // A region change clears the sound system's own objects, not those of graphic objects.
+    SoundSystem::deleteAllSoundObjects();
+    EXPECT_NE(SoundSystem::getSoundObject(name), nullptr);
+    knight->update(16.0f);
+    GraphicManager::destroyGraphicObject(knight);
+    EXPECT_EQ(SoundSystem::getSoundObject(name), nullptr);
+
+    // After the sound system let go of everything, graphic objects still play and go quietly.
+    knight = GraphicManager::createGraphicObject("knight", "k", 1);
+    SoundSystem::cleanup();
+    LogCapture log;
+    knight->updateAction("walk", 0.5f);
+    knight->update(16.0f);
+    GraphicManager::destroyGraphicObject(knight);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(GraphicObjectTest, ObjectsOfAReplacedRenderInfoRebuildAtTheirNextUpdate)
