@@ -6,6 +6,7 @@
 #include <OgreBone.h>
 #include <OgreEntity.h>
 #include <OgreMesh.h>
+#include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
@@ -402,6 +403,33 @@ TEST(GameRenderInfoTest, EveryRenderInfoOfTheGameBuildsAndPlaysWithoutComplaint)
     for (const std::string& line : log.lines())
         EXPECT_NE(line.find("goblin#chief: subobject"), std::string::npos) << line;
     EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u);
+
+    // The hero burning (flames on the spine bone) beside an attacking goblin chief.
+    GraphicObject* hero = GraphicManager::createGraphicObject("hero", "hero", 1);
+    GraphicObject* chief = GraphicManager::createGraphicObject("goblin#chief", "chief", 2);
+    hero->getTopNode()->setPosition(-0.7f, 0.0f, 0.0f);
+    hero->getTopNode()->yaw(Ogre::Degree(30));
+    chief->getTopNode()->setPosition(0.8f, 0.0f, 0.0f);
+    chief->getTopNode()->yaw(Ogre::Degree(-40));
+    hero->updateAllStates({"burning"});
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        hero->updateAction("walk", frame / 30.0f);
+        chief->updateAction("attack", 0.2f + frame / 60.0f, 1);
+        hero->update(40.0f);
+        chief->update(40.0f);
+        ogrestage::root()->renderOneFrame(0.04f);
+    }
+    EXPECT_NE(hero->getMovableObject("flames"), nullptr);
+    EXPECT_EQ(hero->getState("burning")->phase, 2);
+    std::printf("screenshot: %s\n", ogrestage::screenshot("game_objects").c_str());
+    size_t pooled = GraphicManager::getPooledParticleSystemCount();
+    hero->updateAllStates({});
+    hero->update(400.0f);
+    EXPECT_EQ(hero->getMovableObject("flames"), nullptr) << "the deactivation detaches the flames";
+    EXPECT_EQ(GraphicManager::getPooledParticleSystemCount(), pooled + 1);
+    GraphicManager::destroyGraphicObject(hero);
+    GraphicManager::destroyGraphicObject(chief);
     RenderInfoRegistry::clearRenderInfos();
     GraphicManager::clearParticleSystemPool();
 }
