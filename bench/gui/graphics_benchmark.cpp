@@ -24,7 +24,7 @@ std::vector<GraphicObject*> createGoblins(int count)
     {
         GraphicObject* goblin = GraphicManager::createGraphicObject("goblin", "goblin", i + 1);
         // A grid in front of the camera, small enough to stay in view.
-        goblin->getTopNode()->setPosition((i % 25 - 12) * 0.25f, 0.0f, -(i / 25) * 0.4f);
+        goblin->getTopNode()->setPosition((i % 25 - 12) * 0.12f, 0.0f, -(i / 25) * 0.3f);
         goblin->getTopNode()->setScale(0.3f, 0.3f, 0.3f);
         goblins.push_back(goblin);
     }
@@ -97,6 +97,11 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    // What the drawn frames showed.
+    std::vector<GraphicObject*> goblins = createGoblins(500);
+    animate(goblins, 10);
+    std::printf("picture: %s\n", ogrestage::screenshot("goblins").c_str());
+    destroy(goblins);
     GraphicManager::destroyAllGraphicObjects();
     RenderInfoRegistry::clearRenderInfos();
     ogrestage::stop();
