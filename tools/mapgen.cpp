@@ -11,9 +11,9 @@
 // trees and two spawn groups; the options change its settings. Exit code 1
 // when the region could not be generated, 2 on a bad option.
 
-#include "fixedobject.h"
 #include "logger.h"
 #include "mapgenerator.h"
+#include "mapsample.h"
 #include "objectfactory.h"
 #include "region.h"
 #include "regiondata.h"
@@ -35,74 +35,6 @@ class ErrorLog : public Log
 public:
     ErrorLog() : Log(LOGLEVEL_ERROR | LOGLEVEL_WARNING, FLUSH) { m_stream = &std::cerr; }
 };
-
-Shape circle(float radius)
-{
-    Shape shape;
-    shape.m_type = Shape::CIRCLE;
-    shape.m_radius = radius;
-    return shape;
-}
-
-Shape rect(float ex, float ey)
-{
-    Shape shape;
-    shape.m_type = Shape::RECT;
-    shape.m_extent = Vector(ex, ey);
-    return shape;
-}
-
-void registerGroup(const std::string& name, const Shape& shape, const char* subtype,
-                   const std::map<std::string, Vector>& locations)
-{
-    ObjectGroupTemplate group;
-    group.m_shape = shape;
-    if (subtype != nullptr)
-        group.m_objects.push_back(ObjectGroupTemplate::Entry{subtype, "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
-    group.m_locations = locations;
-    ObjectFactory::registerObjectGroup(name, group);
-}
-
-void registerSampleContent()
-{
-    FixedObjectData data;
-    data.m_shape = circle(0.5f);
-    for (const char* subtype : {"tent", "rock", "tree"})
-        ObjectFactory::registerFixedObject(subtype, data);
-    registerGroup("camp", rect(8.0f, 6.0f), "tent", {{"fire", Vector(3.0f, 0.0f)}});
-    registerGroup("waypoint_templ", circle(4.0f), nullptr, {{"WaypointLoc", Vector(0.0f, 0.0f)}});
-    registerGroup("rocks", rect(4.0f, 2.0f), "rock", {});
-    registerGroup("tree", circle(2.0f), "tree", {});
-    registerGroup("arena", rect(16.0f, 16.0f), "rock",
-                  {{"WaypointLoc", Vector(-8.0f, 0.0f)}, {"gate", Vector(0.0f, 14.0f)}});
-}
-
-void fillSampleData(RegionData& data)
-{
-    data.m_id = 1;
-    data.m_name = "sample";
-    data.m_dimx = 64;
-    data.m_dimy = 64;
-    data.m_areaPercent = 0.4f;
-    data.m_complexity = 0.5f;
-    data.m_granularity = 16;
-    data.m_exitDirections[0] = true;
-    data.m_exitDirections[3] = true;
-    data.m_waypoint = true;
-    data.m_environments.push_back(std::make_pair(0.5f, std::string("meadow")));
-    data.m_environments.push_back(std::make_pair(1.1f, std::string("hills")));
-    data.addNamedObjectGroup("camp", "camp", 0.0f, 0);
-    data.addObjectGroup("rocks", 1, 10, 0.8f, false);
-    data.addObjectGroup("tree", 0, 30, 0.9f, true);
-    data.m_spawnGroups.push_back(std::make_pair(std::string("goblins"), 6));
-    data.m_spawnGroups.push_back(std::make_pair(std::string("wolves"), 4));
-    RegionExit exit;
-    exit.m_shape = circle(3.0f);
-    exit.m_exitname = "exit_west";
-    exit.m_destinationRegion = "town";
-    exit.m_destinationLocation = "entry_east";
-    data.m_exits.push_back(exit);
-}
 
 bool parseOptions(int argc, char** argv, RegionData& data, int& seed)
 {
@@ -179,7 +111,7 @@ void printReport(const Region& region, const MapReport& report, int seed)
 int main(int argc, char** argv)
 {
     RegionData data;
-    fillSampleData(data);
+    mapsample::fillData(data, 64);
     int seed = 0;
     if (!parseOptions(argc, argv, data, seed))
     {
@@ -188,7 +120,7 @@ int main(int argc, char** argv)
         return 2;
     }
     LogDispatcher::getInstance().addLog("stderr", new ErrorLog);
-    registerSampleContent();
+    mapsample::registerContent();
     World::createWorld(true, 0, true, 1);
     MapReport report;
     std::unique_ptr<Region> region(MapGenerator::createRegionFromSeed(data, seed, &report));

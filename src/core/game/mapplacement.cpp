@@ -28,6 +28,16 @@ void placeGroup(Region& region, MapReport* report, const std::string& name, cons
         report->m_groups.push_back(MapReport::Group{name, position, angle, groupName});
 }
 
+/// The footprint of a registered group or group template; false, with an Error, for an unknown name.
+bool lookUpShape(const std::string& name, Shape& shape)
+{
+    shape = ObjectFactory::getObjectGroupShape(name);
+    if (shape.m_center.m_x >= 0)
+        return true;
+    LOG_ERROR("unknown object group %s", name.c_str());
+    return false;
+}
+
 /// The centre of a base-map cell in world units.
 Vector cellCentre(int i, int j)
 {
@@ -93,12 +103,9 @@ bool MapGenerator::insertGroupTemplates(BaseMap& baseMap, Region& region, const 
     for (auto it = data.m_namedObjectGroups.rbegin(); it != data.m_namedObjectGroups.rend(); ++it)
     {
         const RegionData::NamedObjectGroup& entry = it->second;
-        Shape shape = ObjectFactory::getObjectGroupShape(entry.m_groupName);
-        if (shape.m_center.m_x < 0)
-        {
-            LOG_ERROR("unknown object group %s", entry.m_groupName.c_str());
+        Shape shape;
+        if (!lookUpShape(entry.m_groupName, shape))
             continue;
-        }
         Vector position;
         if (!templateMap.findPlace(shape, position))
         {
@@ -113,13 +120,10 @@ bool MapGenerator::insertGroupTemplates(BaseMap& baseMap, Region& region, const 
     if (data.m_waypoint)
     {
         const std::string name = "waypoint_templ";
-        Shape shape = ObjectFactory::getObjectGroupShape(name);
-        if (shape.m_center.m_x < 0)
-        {
-            // Without the group there is no place for the waypoint.
-            LOG_ERROR("unknown object group %s", name.c_str());
+        Shape shape;
+        // Without the group there is no place for the waypoint.
+        if (!lookUpShape(name, shape))
             return false;
-        }
         Vector position;
         if (!templateMap.findPlace(shape, position))
         {
@@ -134,12 +138,9 @@ bool MapGenerator::insertGroupTemplates(BaseMap& baseMap, Region& region, const 
     for (auto it = data.m_objectGroups.rbegin(); it != data.m_objectGroups.rend(); ++it)
     {
         const RegionData::ObjectGroupEntry& entry = it->second;
-        Shape shape = ObjectFactory::getObjectGroupShape(entry.m_groupName);
-        if (shape.m_center.m_x < 0)
-        {
-            LOG_ERROR("unknown object group %s", entry.m_groupName.c_str());
+        Shape shape;
+        if (!lookUpShape(entry.m_groupName, shape))
             continue;
-        }
         for (int n = 0; n < entry.m_number; ++n)
         {
             if (Random::randomFloat() > entry.m_probability)
