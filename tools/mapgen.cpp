@@ -127,6 +127,9 @@ int main(int argc, char** argv)
     bool generated = region != nullptr;
     if (generated)
         printReport(*region, report, seed);
+    else
+        std::fprintf(stderr, "no region: the data was refused or %i attempts found no place for a group\n",
+                     report.m_attempts);
     region.reset();
     World::deleteWorld();
     ObjectFactory::cleanup();
