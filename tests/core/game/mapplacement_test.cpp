@@ -282,6 +282,30 @@ TEST_F(MapPlacementTest, RandomGroupsStopWhenFullAndDecorationsReserveNothing)
     }
 }
 
+TEST_F(MapPlacementTest, AGroupTemplateIsPlacedByItsOwnFootprintAndResolvedInTheRegion)
+{
+    // The template's footprint covers 3 x 3 grid cells; the group it stands for is the small "stone".
+    ObjectFactory::registerGroupTemplate("$ruin", "meadow", "stone");
+    ObjectFactory::registerGroupTemplateShape("$ruin", rect(6.0f, 6.0f));
+    m_data->addNamedObjectGroup("$ruin", "ruin", 0.0f, 0);
+    BaseMap base(8, 8);
+    base.fill(basemap::FREE);
+    Region* region = makeRegion(16, 16);
+    MapReport report;
+    ASSERT_TRUE(MapGenerator::insertGroupTemplates(base, *region, *m_data, &report));
+    ASSERT_EQ(report.m_groups.size(), 1u);
+    EXPECT_EQ(report.m_groups[0].m_name, "$ruin");
+    ASSERT_EQ(objectsOf("rock").size(), 1u);
+    EXPECT_EQ(objectsOf("rock")[0]->getShape()->m_center, report.m_groups[0].m_position);
+    // A 12-unit block: its centre lies 6 units from the block's corner on the 4-unit grid.
+    EXPECT_EQ(static_cast<int>(report.m_groups[0].m_position.m_x) % 4, 2);
+    int reserved = 0;
+    for (char c : basemap::toText(base))
+        reserved += c == '+' ? 1 : 0;
+    EXPECT_GE(reserved, 4);
+    EXPECT_LE(reserved, 9);
+}
+
 TEST_F(MapPlacementTest, ExitsAndTheWaypointReserveTheCellsAroundThem)
 {
     BaseMap base(6, 6);
