@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using maptest::MapFixture;
@@ -399,5 +401,41 @@ TEST_F(MapGeneratorTest, EnvironmentsKeepTheFirstOfEachHeight)
     ASSERT_NE(region, nullptr);
     std::map<float, std::string> expected = {{0.5f, "meadow"}, {1.5f, "rocks"}};
     EXPECT_EQ(region->getEnvironments(), expected);
+}
+/// The standard output of the map tool run with the arguments, and its exit code.
+std::string runTool(const std::string& arguments, int& exitCode)
+{
+    std::string command = std::string(VELMORA_TOOL_DIR) + "/mapgen " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (pipe == nullptr)
+    {
+        exitCode = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST(MapToolTest, TwoRunsPrintTheSameRegionAndAnotherSeedAnother)
+{
+    int code = -1;
+    std::string first = runTool("--seed 7 --dim 48 40", code);
+    EXPECT_EQ(code, 0);
+    for (const char* part : {"base map", "groups:", "camp at", "$border", "locations:", "entry_west",
+                             "exits:", "exit_west at", "waypoint:", "spawn points:", "goblins at"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
+    EXPECT_EQ(runTool("--seed 7 --dim 48 40", code), first);
+    EXPECT_NE(runTool("--seed 8 --dim 48 40", code), first);
+
+    EXPECT_EQ(runTool("--dim 1 40", code), "");
+    EXPECT_EQ(code, 1);
+    runTool("--seed", code);
+    EXPECT_EQ(code, 2);
 }
 } // namespace
