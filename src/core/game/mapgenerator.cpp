@@ -114,20 +114,18 @@ Region* MapGenerator::createRegionFromSeed(const RegionData& data, int worldSeed
             createExits(generated ? &baseMap : nullptr, *region, data);
             if (generated)
                 createSpawnpoints(baseMap, *region, data);
-            seed(static_cast<uint32_t>(savedSeed));
-            if (report != nullptr)
-            {
-                attemptReport.m_baseMap = baseMap;
-                *report = std::move(attemptReport);
-            }
-            return region.release();
         }
-        LOG_DEBUG("not successful");
         if (report != nullptr)
         {
             attemptReport.m_baseMap = baseMap;
             *report = std::move(attemptReport);
         }
+        if (success)
+        {
+            seed(static_cast<uint32_t>(savedSeed));
+            return region.release();
+        }
+        LOG_DEBUG("not successful");
     }
     return nullptr;
 }
