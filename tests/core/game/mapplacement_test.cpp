@@ -113,20 +113,25 @@ protected:
         return m_region.get();
     }
 
-    /// The groups of the report as "name@x,y".
-    static std::vector<std::string> placed(const MapReport& report)
+    /// Places the data's groups on a 16 x 16 region whose base map is free everywhere.
+    MapReport placeOnOpenMap(BaseMap& base)
     {
-        std::vector<std::string> names;
-        for (const MapReport::Group& group : report.m_groups)
-            names.push_back(group.m_name + "@" + std::to_string(static_cast<int>(group.m_position.m_x)) + "," +
-                            std::to_string(static_cast<int>(group.m_position.m_y)));
-        return names;
+        base = BaseMap(8, 8);
+        base.fill(basemap::FREE);
+        MapReport report;
+        EXPECT_TRUE(MapGenerator::insertGroupTemplates(base, *makeRegion(16, 16), *m_data, &report));
+        return report;
     }
 
     std::vector<const WorldObject*> objectsOf(const std::string& subtype) const
     {
+        return objectsOf(*m_region, subtype);
+    }
+
+    static std::vector<const WorldObject*> objectsOf(const Region& region, const std::string& subtype)
+    {
         std::vector<const WorldObject*> found;
-        for (const auto* objects : {&m_region->getObjects(), &m_region->getStaticObjects()})
+        for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
             for (const auto& entry : *objects)
                 if (entry.second->getSubtype() == subtype)
                     found.push_back(entry.second);
@@ -236,12 +241,10 @@ TEST_F(MapPlacementTest, NamedGroupsByPriorityThenTheWaypointThenRandomGroups)
     m_data->addObjectGroup("a", 9, 5, 0.0f, false);
     m_data->addObjectGroup("missing", 1, 1, 1.0f, false);
 
-    BaseMap base(8, 8);
-    base.fill(basemap::FREE);
-    Region* region = makeRegion(16, 16);
-    MapReport report;
+    BaseMap base(0, 0);
     LogCapture log;
-    ASSERT_TRUE(MapGenerator::insertGroupTemplates(base, *region, *m_data, &report));
+    MapReport report = placeOnOpenMap(base);
+    Region* region = m_region.get();
     std::vector<std::string> order;
     for (const MapReport::Group& group : report.m_groups)
         order.push_back(group.m_name + ":" + group.m_groupName);
@@ -263,11 +266,8 @@ TEST_F(MapPlacementTest, RandomGroupsStopWhenFullAndDecorationsReserveNothing)
     {
         m_data = regionData(1, 16);
         m_data->addObjectGroup("stone", 0, 300, 1.0f, c.decoration);
-        BaseMap base(8, 8);
-        base.fill(basemap::FREE);
-        Region* region = makeRegion(16, 16);
-        MapReport report;
-        ASSERT_TRUE(MapGenerator::insertGroupTemplates(base, *region, *m_data, &report));
+        BaseMap base(0, 0);
+        MapReport report = placeOnOpenMap(base);
         // 15 x 15 usable cells of the grid, one each.
         EXPECT_EQ(report.m_groups.size(), 225u);
         EXPECT_EQ(objectsOf("rock").size(), 225u);
@@ -288,11 +288,8 @@ TEST_F(MapPlacementTest, AGroupTemplateIsPlacedByItsOwnFootprintAndResolvedInThe
     ObjectFactory::registerGroupTemplate("$ruin", "meadow", "stone");
     ObjectFactory::registerGroupTemplateShape("$ruin", rect(6.0f, 6.0f));
     m_data->addNamedObjectGroup("$ruin", "ruin", 0.0f, 0);
-    BaseMap base(8, 8);
-    base.fill(basemap::FREE);
-    Region* region = makeRegion(16, 16);
-    MapReport report;
-    ASSERT_TRUE(MapGenerator::insertGroupTemplates(base, *region, *m_data, &report));
+    BaseMap base(0, 0);
+    MapReport report = placeOnOpenMap(base);
     ASSERT_EQ(report.m_groups.size(), 1u);
     EXPECT_EQ(report.m_groups[0].m_name, "$ruin");
     ASSERT_EQ(objectsOf("rock").size(), 1u);
@@ -409,13 +406,7 @@ TEST_F(MapPlacementTest, AGeneratedRegionIsWalledInAndUsesOnlyItsInside)
             else
                 EXPECT_EQ(base(i, j), basemap::BORDER) << group.m_name;
         }
-        std::vector<const WorldObject*> spawns;
-        for (const auto& entry : region->getObjects())
-            if (entry.second->getSubtype() == "spawnpoint")
-                spawns.push_back(entry.second);
-        for (const auto& entry : region->getStaticObjects())
-            if (entry.second->getSubtype() == "spawnpoint")
-                spawns.push_back(entry.second);
+        std::vector<const WorldObject*> spawns = objectsOf(*region, "spawnpoint");
         EXPECT_LE(spawns.size(), 6u);
         for (const WorldObject* spawn : spawns)
         {
