@@ -19,9 +19,11 @@ struct Registry
     std::map<std::string, TreasureData> treasures;
     std::map<std::string, ObjectGroupTemplate> objectGroups;
     std::map<std::string, MonsterGroup> monsterGroups;
+    std::map<std::string, std::unique_ptr<EmotionSet>> emotionSets;
     /// Template name, then environment, to a subtype or group name.
     std::map<std::string, std::map<std::string, std::string>> objectTemplates;
     std::map<std::string, std::map<std::string, std::string>> groupTemplates;
+    std::map<std::string, Shape> groupTemplateShapes;
     ObjectFactory::CreatureCreator creatureCreator;
 };
 
@@ -148,9 +150,52 @@ const ObjectGroupTemplate* ObjectFactory::getObjectGroup(const std::string& name
     return find(registry().objectGroups, name);
 }
 
+Shape ObjectFactory::getObjectGroupShape(const std::string& name)
+{
+    Registry& r = registry();
+    std::string key = name;
+    while (!key.empty() && key[0] == '$')
+    {
+        if (r.groupTemplates.count(key) != 0 || r.groupTemplateShapes.count(key) != 0)
+        {
+            const Shape* shape = find(r.groupTemplateShapes, key);
+            return shape != nullptr ? *shape : Shape();
+        }
+        key.erase(0, 1);
+    }
+    const ObjectGroupTemplate* group = getObjectGroup(key);
+    if (group != nullptr)
+        return group->m_shape;
+    Shape missing;
+    missing.m_center = Vector(-1.0f, -1.0f);
+    return missing;
+}
+
 const MonsterGroup* ObjectFactory::getMonsterGroup(const std::string& name)
 {
     return find(registry().monsterGroups, name);
+}
+
+const EmotionSet* ObjectFactory::getEmotionSet(const std::string& name)
+{
+    const std::unique_ptr<EmotionSet>* set = find(registry().emotionSets, name);
+    return set != nullptr ? set->get() : nullptr;
+}
+
+bool ObjectFactory::registerEmotionSet(EmotionSet* set)
+{
+    std::unique_ptr<EmotionSet> owned(set);
+    if (set == nullptr)
+        return false;
+    auto& sets = registry().emotionSets;
+    if (sets.count(set->m_name) != 0)
+    {
+        LOG_ERROR("Emotionset with name %s already exists", set->m_name.c_str());
+        return false;
+    }
+    std::string name = set->m_name;
+    sets[name] = std::move(owned);
+    return true;
 }
 
 void ObjectFactory::registerProjectile(const ProjectileData& data)
@@ -203,6 +248,11 @@ void ObjectFactory::registerGroupTemplate(const std::string& name, const std::st
     registry().groupTemplates[name][environment] = group;
 }
 
+void ObjectFactory::registerGroupTemplateShape(const std::string& name, const Shape& shape)
+{
+    registry().groupTemplateShapes[name] = shape;
+}
+
 void ObjectFactory::setCreatureCreator(const CreatureCreator& creator)
 {
     registry().creatureCreator = creator;
@@ -218,7 +268,9 @@ void ObjectFactory::cleanup()
     r.treasures.clear();
     r.objectGroups.clear();
     r.monsterGroups.clear();
+    r.emotionSets.clear();
     r.objectTemplates.clear();
     r.groupTemplates.clear();
+    r.groupTemplateShapes.clear();
     r.creatureCreator = nullptr;
 }
