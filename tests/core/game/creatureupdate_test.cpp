@@ -336,3 +336,53 @@ TEST_F(CreatureUpdateTest, AWalkerInAnotherRegionGetsNoDirectionAndAFarOneGoesSt
     ASSERT_NE(nullptr, target->getPathInfo(0));
     EXPECT_EQ(129, target->getPathInfo(0)->m_dim);
 }
+
+TEST_F(CreatureUpdateTest, ABerserkAttacksTheNearestActiveHostileAtShortRange)
+{
+    Walker* berserk = spawn<Walker>(101000, "PLAYER", 1, 20, 20);
+    berserk->getBaseAttr().m_attackRange = 6;
+    berserk->recalcAttributes();
+    spawn<Walker>(101001, "PLAYER", 1, 21, 20);
+    spawn<Walker>(101002, "MONSTER", Fraction::HOSTILE_TO_ALL, 25, 20);
+    spawn<Walker>(101003, "MONSTER", Fraction::HOSTILE_TO_ALL, 20, 23);
+    Walker* dying = spawn<Walker>(101004, "MONSTER", Fraction::HOSTILE_TO_ALL, 20, 18);
+    dying->setState(GameObject::STATE_DIEING);
+    berserk->getDynAttr().m_statusTimer[STATUS_BERSERK] = 5000;
+    berserk->getNextCommand() = command("walk", 40, 40);
+
+    berserk->updateCommand();
+    const Command& c = berserk->getCommand();
+    EXPECT_EQ("attack", c.m_type);
+    EXPECT_EQ(101003, c.m_goalObjectId);
+    EXPECT_EQ(Vector(20, 23), Vector(c.m_goalX, c.m_goalY));
+    EXPECT_FLOAT_EQ(2.0f, c.m_range);
+}
+
+TEST_F(CreatureUpdateTest, AConfusedCreatureTurnsItsCommandAsideAndSometimesSwapsIt)
+{
+    const struct
+    {
+        std::function<bool(const std::vector<int>&)> rolls;
+        const char* type;
+        bool turned;
+    } cases[] = {
+        {[](const std::vector<int>& r) { return r[0] >= 10923 && r[2] < 9830; }, "attack", true},
+        {[](const std::vector<int>& r) { return r[0] >= 10923 && r[2] > 9831; }, "walk", true},
+        {[](const std::vector<int>& r) { return r[0] < 10922; }, "walk", false},
+    };
+    int id = 102000;
+    for (const auto& c : cases)
+    {
+        Walker* confused = spawn<Walker>(id, "PLAYER", 1, 20, 10 + 10 * (id - 102000));
+        ++id;
+        confused->getDynAttr().m_statusTimer[STATUS_CONFUSED] = 5000;
+        confused->getNextCommand() = command("walk", 30, confused->getPosition().m_y);
+        seedWhere(c.rolls);
+        confused->updateCommand();
+        const Command& result = confused->getCommand();
+        EXPECT_EQ(c.type, result.m_type);
+        Vector goal(result.m_goalX, result.m_goalY);
+        EXPECT_NEAR(10.0f, goal.distanceTo(confused->getPosition()), 1e-4);
+        EXPECT_EQ(c.turned, goal.m_y != confused->getPosition().m_y);
+    }
+}
