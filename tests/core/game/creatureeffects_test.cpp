@@ -248,3 +248,22 @@ TEST_F(CreatureEffectsTest, ScaredEnemiesMayFleeAsFarAsTheTauntOutweighsTheirWil
         delete victim;
     }
 }
+
+TEST_F(CreatureEffectsTest, AHammerBashHitsTheTargetInFullAndSplashesHalfAroundIt)
+{
+    addAbility("<Ability type=\"bash\" target_type=\"melee\"><Effect><CppImplementation type=\"dmg_at_target\"/>"
+               "<CppImplementation type=\"hammer_bash\"/></Effect></Ability>");
+    TestCreature* target = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 21, 20);
+    TestCreature* bystander = spawn(FAR_ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 21, 21.2f);
+    TestCreature* ally = spawn(ALLY, "PLAYER", 1, 21, 18.8f);
+    giveAbilities(m_caster, {"bash"});
+    m_caster->getAction().m_type = "bash";
+    Damage& d = m_caster->getDamage();
+    m_caster->calcDamage("bash", d);
+    d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 10;
+    m_caster->performActionCritPart(21, 20, target);
+    EXPECT_FLOAT_EQ(90.0f, target->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(95.0f, bystander->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, ally->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(0.5f, d.m_multiplier[DAMAGE_PHYSICAL]);
+}

@@ -386,3 +386,31 @@ TEST_F(CreatureUpdateTest, AConfusedCreatureTurnsItsCommandAsideAndSometimesSwap
         EXPECT_EQ(c.turned, goal.m_y != confused->getPosition().m_y);
     }
 }
+
+TEST_F(CreatureUpdateTest, AWalkerPushedBackTooOftenGivesUpAndOneOnItsGoalIsDone)
+{
+    Walker* walker = spawn<Walker>(103000, "MONSTER", 1, 20, 20);
+    walker->getCommand() = command("walk", 28, 20);
+    walker->moveTowards(28, 20, nullptr);
+    EXPECT_NEAR(1.0f, walker->getSpeed().m_x, 1e-6);
+    walker->setStuckCounter(20);
+    walker->moveTowards(28, 20, nullptr);
+    EXPECT_FLOAT_EQ(12.0f, walker->getStuckCounter());
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ("walk", walker->getCommand().m_type) << i;
+        walker->setSpeed(Vector(-1, 0));
+        walker->moveTowards(28, 20, nullptr);
+    }
+    EXPECT_FLOAT_EQ(52.0f, walker->getStuckCounter());
+    EXPECT_EQ("noaction", walker->getCommand().m_type);
+    EXPECT_EQ("noaction", walker->getAction().m_type);
+
+    walker->getCommand() = command("walk", 20, 20);
+    walker->getAction().m_type = "walk";
+    walker->setStuckCounter(0);
+    walker->moveTowards(20, 20, nullptr);
+    EXPECT_EQ("noaction", walker->getCommand().m_type);
+    EXPECT_EQ("noaction", walker->getAction().m_type);
+}
