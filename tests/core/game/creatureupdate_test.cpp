@@ -414,3 +414,26 @@ TEST_F(CreatureUpdateTest, AWalkerPushedBackTooOftenGivesUpAndOneOnItsGoalIsDone
     EXPECT_EQ("noaction", walker->getCommand().m_type);
     EXPECT_EQ("noaction", walker->getAction().m_type);
 }
+
+TEST_F(CreatureUpdateTest, FlameArmourBurnsHostileNeighboursOnTheServersHalfSecondTick)
+{
+    Walker* wearer = spawn<Walker>(104000, "PLAYER", 1, 20, 20);
+    wearer->getBaseAttr().m_specialFlags = BaseAttributes::FLAMEARMOR;
+    wearer->getBaseAttr().m_magicPower = 100;
+    wearer->recalcAttributes();
+    Walker* neighbour = spawn<Walker>(104001, "MONSTER", Fraction::HOSTILE_TO_ALL, 21.9f, 20);
+    Walker* farOne = spawn<Walker>(104002, "MONSTER", Fraction::HOSTILE_TO_ALL, 23, 20);
+    Walker* ally = spawn<Walker>(104003, "PLAYER", 1, 20, 21.5f);
+
+    wearer->update(10);
+    EXPECT_FLOAT_EQ(100.0f, neighbour->getDynAttr().m_health);
+    World::getWorld()->setTimerTick(World::TIMER_500MS, true);
+    wearer->update(10);
+    World::getWorld()->setTimerTick(World::TIMER_500MS, false);
+    float loss = 100.0f - neighbour->getDynAttr().m_health;
+    EXPECT_GE(loss, 15.0f);
+    EXPECT_LE(loss, 25.0f);
+    EXPECT_FLOAT_EQ(100.0f, farOne->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, ally->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, wearer->getDynAttr().m_health);
+}
