@@ -174,3 +174,41 @@ TEST_F(CreatureActionTest, AChargeBuildsUpSpeedTowardsItsLimit)
         EXPECT_NEAR(c.limit, m_actor->getCommand().m_speedFactor, 1e-3) << c.ability;
     }
 }
+
+TEST_F(CreatureActionTest, ABlindCreaturesAimScattersAndDropsItsTarget)
+{
+    TestCreature* enemy = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 24, 20);
+    m_actor->getBaseAttr().m_strength = 100;
+    m_actor->recalcAttributes();
+    const struct
+    {
+        bool blind;
+        std::function<bool(const std::vector<int>&)> rolls;
+        bool hit;
+    } cases[] = {
+        {false, [](const std::vector<int>&) { return true; }, true},
+        // The aim moves about 2 units sideways: past the enemy.
+        {true, [](const std::vector<int>& r) { return std::abs(r[0] - 16383) < 300 && r[1] < 300; }, false},
+        // The aim moves about 2 units further along the line: through the enemy.
+        {true, [](const std::vector<int>& r) { return r[0] < 300 && std::abs(r[1] - 16383) < 300; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        enemy->getDynAttr().m_health = 100;
+        m_actor->getDynAttr().m_statusTimer[STATUS_BLIND] = c.blind ? 5000 : 0;
+        m_actor->getCommand().clear();
+        m_actor->getCommand().m_type = "attack";
+        m_actor->getCommand().m_goalObjectId = ENEMY;
+        m_actor->getAction() = Action("attack");
+        m_actor->getAction().m_goalX = 24;
+        m_actor->getAction().m_goalY = 20;
+        m_actor->getAction().m_goalObjectId = ENEMY;
+        m_actor->getAction().m_time = 1000;
+        m_actor->calcDamage("attack", m_actor->getDamage());
+        seedWhere(c.rolls);
+        float dt = 600;
+        m_actor->performAction(dt);
+        EXPECT_EQ(c.blind ? 0 : ENEMY, m_actor->getAction().m_goalObjectId) << c.blind;
+        EXPECT_EQ(c.hit, enemy->getDynAttr().m_health < 100) << c.blind << c.hit;
+    }
+}
