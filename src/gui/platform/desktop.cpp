@@ -1,0 +1,83 @@
+#include "desktop.h"
+
+#include "logger.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace desktop
+{
+namespace
+{
+const int ICON_SIZE = 32;
+
+/// A round shield, gold on dark red, as _NET_WM_ICON wants it: width,
+/// height, then ARGB pixels, each in a long.
+std::vector<unsigned long> iconPixels()
+{
+    std::vector<unsigned long> data = {ICON_SIZE, ICON_SIZE};
+    const float centre = (ICON_SIZE - 1) / 2.0f;
+    for (int y = 0; y < ICON_SIZE; ++y)
+    {
+        for (int x = 0; x < ICON_SIZE; ++x)
+        {
+            float dx = x - centre;
+            float dy = y - centre;
+            float d2 = dx * dx + dy * dy;
+            unsigned long pixel = 0;
+            if (d2 <= 15.5f * 15.5f)
+                pixel = d2 <= 11.0f * 11.0f ? 0xFF8A1C1C : 0xFFD4A52A;
+            if (d2 <= 4.0f * 4.0f)
+                pixel = 0xFFD4A52A;
+            data.push_back(pixel);
+        }
+    }
+    return data;
+}
+} // namespace
+
+ScreenMode queryScreen()
+{
+    ScreenMode mode;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        LOG_INFO("No X display, assuming a screen of %d x %d, %d bits", mode.width, mode.height, mode.depth);
+        return mode;
+    }
+    int screen = DefaultScreen(display);
+    mode.width = DisplayWidth(display, screen);
+    mode.height = DisplayHeight(display, screen);
+    int depth = DefaultDepth(display, screen);
+    // A 24-bit visual is stored in 32 bits per pixel.
+    mode.depth = depth == 24 ? 32 : depth;
+    XCloseDisplay(display);
+    return mode;
+}
+
+bool setWindowIcon(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window == 0)
+    {
+        LOG_INFO("No X display: the window keeps the default icon");
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return false;
+    }
+    std::vector<unsigned long> data = iconPixels();
+    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+
+std::string systemFontFolder()
+{
+    return "/usr/share/fonts/truetype/dejavu";
+}
+} // namespace desktop

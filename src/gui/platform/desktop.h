@@ -1,0 +1,27 @@
+#ifndef VELMORA_DESKTOP_H
+#define VELMORA_DESKTOP_H
+
+#include <string>
+
+/// What the client asks of the Linux desktop: the screen, the window icon and
+/// the system fonts.
+namespace desktop
+{
+struct ScreenMode
+{
+    int width = 1024;
+    int height = 768;
+    int depth = 32;
+};
+
+/// The default screen's size and depth through a short-lived X connection;
+/// the fallback values when there is no display.
+ScreenMode queryScreen();
+/// Puts the program's icon on the X window (its id); false, with a log line,
+/// when there is no display.
+bool setWindowIcon(unsigned long window);
+/// The folder of the DejaVu fonts.
+std::string systemFontFolder();
+} // namespace desktop
+
+#endif
