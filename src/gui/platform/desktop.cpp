@@ -76,6 +76,37 @@ bool setWindowIcon(unsigned long window)
     return true;
 }
 
+bool acceptCloseRequests(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window == 0)
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return false;
+    }
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool takeCloseRequest(void* display, unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    Display* x = static_cast<Display*>(display);
+    const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    bool requested = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(x, window, ClientMessage, &event))
+    {
+        if (event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+            requested = true;
+    }
+    return requested;
+}
+
 std::string systemFontFolder()
 {
     return "/usr/share/fonts/truetype/dejavu";

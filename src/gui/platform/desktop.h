@@ -20,6 +20,13 @@ ScreenMode queryScreen();
 /// Puts the program's icon on the X window (its id); false, with a log line,
 /// when there is no display.
 bool setWindowIcon(unsigned long window);
+/// Makes the window manager's close button ask the window to close
+/// (WM_DELETE_WINDOW) instead of ending the program's X connection.
+bool acceptCloseRequests(unsigned long window);
+/// Whether the window manager asked to close the window since the last call:
+/// takes the window's WM_DELETE_WINDOW messages from the display's queue
+/// (display: the Display* that created the window).
+bool takeCloseRequest(void* display, unsigned long window);
 /// The folder of the DejaVu fonts.
 std::string systemFontFolder();
 } // namespace desktop

@@ -362,6 +362,8 @@ bool Application::initOgre()
     size_t window = 0;
     m_renderWindow->getCustomAttribute("WINDOW", &window);
     desktop::setWindowIcon(window);
+    // OGRE's GL window announces the wrong protocol atom, so a close button would kill the connection.
+    desktop::acceptCloseRequests(window);
 
     int width = 0;
     int height = 0;
@@ -388,6 +390,8 @@ bool Application::initOgre()
     Ogre::Camera* camera = m_sceneManager->createCamera("StartScreenCamera");
     m_sceneManager->getRootSceneNode()->createChildSceneNode()->attachObject(camera);
     m_renderWindow->addViewport(camera)->setBackgroundColour(Ogre::ColourValue::Black);
+    // The message pump serves only the windows it is told about.
+    OgreBites::WindowEventUtilities::_addRenderWindow(m_renderWindow);
     OgreBites::WindowEventUtilities::addWindowEventListener(m_renderWindow, this);
     Ogre::LogManager::getSingleton().createLog(PlatformHelper::getUserDirectoryName() + "/BenchLog.log", false, true,
                                                false);
@@ -589,7 +593,7 @@ void Application::updateStartScreen(float progress)
         m_mainWindow->setLoadingProgress(progress);
     }
     injectTimePulse(ms / 1000.0f);
-    OgreBites::WindowEventUtilities::messagePump();
+    pumpMessages();
     m_root->renderOneFrame();
     m_startScreenTimer->reset();
 }
@@ -610,6 +614,21 @@ void Application::run()
     {
     }
     LOG_DEBUG("Application: run function has run its course");
+}
+
+void Application::pumpMessages()
+{
+    // OGRE's pump would take the close request and match it against its wrong protocol atom.
+    size_t window = 0;
+    m_renderWindow->getCustomAttribute("WINDOW", &window);
+    for (const char* connection : {"XDISPLAY", "DISPLAY"})
+    {
+        void* display = nullptr;
+        m_renderWindow->getCustomAttribute(connection, &display);
+        if (desktop::takeCloseRequest(display, window))
+            windowClosing(m_renderWindow);
+    }
+    OgreBites::WindowEventUtilities::messagePump();
 }
 
 bool Application::runFrame()
@@ -645,7 +664,7 @@ bool Application::runFrame()
     if (updateTime > FRAME_MIN_MS)
         LOG_DEBUG("update time was %f", updateTime);
 
-    OgreBites::WindowEventUtilities::messagePump();
+    pumpMessages();
     stats.messagePump += stats.step();
 
     // Only a running single-player game stops while its window is in the background.
@@ -732,7 +751,10 @@ Application::~Application()
     std::printf("deleting application\n");
     std::fflush(stdout);
     if (m_renderWindow != nullptr)
+    {
         OgreBites::WindowEventUtilities::removeWindowEventListener(m_renderWindow, this);
+        OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
+    }
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

@@ -63,6 +63,8 @@ private:
     void setupShadows();
     ResourceLoader& resourceLoader();
     void injectTimePulse(float seconds);
+    /// The window messages, with the close request.
+    void pumpMessages();
     /// The "Video Mode" of the render system; width and height read from it.
     std::string retrieveRenderSystemWindowSize(int& width, int& height);
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Starts the real program twice from a fresh program folder under X (Xvfb when
+# there is no display): the first run writes the user folder, shows the start
+# menu and ends with exit code 0 when the window is closed; the second keeps
+# the user's files and logs the frame statistics.
+# Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <data> <CEGUI data> <work folder>
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+velmora="$1"; closewindow="$2"; make_share="$3"; data="$4"; cegui="$5"; work="$6"
+export ALSOFT_DRIVERS=null
+prog="$work/prog"
+rm -rf "$prog"
+mkdir -p "$prog"
+cp "$velmora" "$prog/velmora"
+"$make_share" "$data" "$cegui" "$prog/share"
+
+fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
+expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
+
+# Runs the program, waits for the start menu, calls the given function, closes the window.
+run() {
+  local started=$(date +%s.%N)
+  (cd /tmp && "$prog/velmora" >"$work/out.txt" 2>&1) &
+  local pid=$!
+  for _ in $(seq 300); do
+    grep -q "Application initialized" "$work/out.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || fail "the program ended during the start-up"
+    sleep 0.1
+  done
+  grep -q "Application initialized" "$work/out.txt" || fail "no start menu after 30 s"
+  echo "time from start to the start menu: $(echo "$(date +%s.%N) - $started" | bc) s"
+  "$@"
+  local window
+  window=$(xdotool search --name '^Velmora$' | head -1)
+  [ -n "$window" ] || fail "no window named Velmora"
+  "$closewindow" "$window"
+  local rc=0
+  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end after the window closed"
+  wait $pid || rc=$?
+  [ $rc -eq 0 ] || fail "exit code $rc"
+}
+
+screenshot() {
+  sleep 1
+  xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
+  echo "screenshot: $work/startmenu.png"
+}
+
+run screenshot
+expect "User dir doesn't exist, making it: $prog/.velmora"
+expect "Save dir doesn't exist, making it: $prog/.velmora/save"
+for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
+expect "Application got a window closing event."
+expect "deleting application"
+for f in ogre.cfg plugins.cfg resources.cfg velmora.log ogre.log CEGUI.log; do
+  [ -s "$prog/.velmora/$f" ] || fail "the user folder lacks $f"
+done
+[ -d "$prog/.velmora/save" ] || fail "no save folder"
+
+# Second run: the user's edit survives and the statistics come every 100 frames.
+echo "# edited by the user" >>"$prog/.velmora/plugins.cfg"
+echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
+run sleep 3
+grep -q "Created" "$work/out.txt" && fail "an existing file was written again"
+grep -qF "# edited by the user" "$prog/.velmora/plugins.cfg" || fail "plugins.cfg was overwritten"
+reports=$(grep -c "average stats over 100 frames" "$work/out.txt" || true)
+[ "$reports" -ge 1 ] || fail "no frame statistics"
+for line in "frame time: " "app update time: " "message pump time: " "world update time: " \
+  "scene update time: " "gui update time: " "ogre  time: "; do
+  [ "$(grep -c -- "$line" "$work/out.txt")" -eq "$reports" ] || fail "not one '$line' per report"
+done
+echo "start menu $(grep "frame time: " "$work/out.txt" | tail -1 | sed 's/.*> //')"
+echo "OK"
