@@ -156,12 +156,12 @@ public:
             images.addFromImageFile(file, file, group);
     }
 
-    void createImageset(const std::string& file) override
+    void createImageset(const std::string& file, const std::string& group) override
     {
         // loadImageset raises for an imageset whose images exist: keep the loaded one.
         try
         {
-            CEGUI::ImageManager::getSingleton().loadImageset(file);
+            CEGUI::ImageManager::getSingleton().loadImageset(file, group);
         }
         catch (const CEGUI::AlreadyExistsException&)
         {

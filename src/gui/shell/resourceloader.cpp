@@ -27,7 +27,7 @@ void ResourceLoader::loadResources(int bits, bool running)
         {
             for (const ResourceFile& file : m_backend.findFiles(group, "*.imageset"))
             {
-                m_backend.createImageset(file.name);
+                m_backend.createImageset(file.name, group);
                 m_backend.showProgress(progress);
             }
         }

@@ -40,8 +40,8 @@ public:
     virtual void unloadGroup(const std::string& group) = 0;
     /// An imageset named after the image file; an existing one stays.
     virtual void createImagesetFromImage(const std::string& file, const std::string& group) = 0;
-    /// The imageset a ".imageset" file defines; an existing one stays.
-    virtual void createImageset(const std::string& file) = 0;
+    /// The imageset a ".imageset" file of the group defines; an existing one stays.
+    virtual void createImageset(const std::string& file, const std::string& group) = 0;
     /// Parses a particle script again; failures are logged and skipped.
     virtual void parseParticleScript(const std::string& file) = 0;
     /// Removes every particle system template and empties the particle pool.

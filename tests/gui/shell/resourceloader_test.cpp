@@ -29,7 +29,10 @@ public:
     {
         record("image " + file + " " + group);
     }
-    void createImageset(const std::string& file) override { record("imageset " + file); }
+    void createImageset(const std::string& file, const std::string& group) override
+    {
+        record("imageset " + file + " " + group);
+    }
     void parseParticleScript(const std::string& file) override { record("particle " + file); }
     void clearParticleSystems() override { record("clear particles"); }
     void resetGraphicObjects() override { record("reset graphics"); }
@@ -95,9 +98,9 @@ TEST(ResourceLoader, StartUpLoadsEveryKindInOrderBehindARisingLoadingBar)
     const std::vector<std::string> expected = {
         "image sword.png itempictures",
         "bar 0.1",
-        "imageset items.imageset",
+        "imageset items.imageset itempictures",
         "bar 0.2",
-        "imageset faces.imageset",
+        "imageset faces.imageset emotionsets",
         "bar 0.3",
         "group General",
         "group Particles",

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Starts the real program twice from a fresh program folder under X (Xvfb when
-# there is no display): the first run writes the user folder, shows the start
+# Starts the real program twice from a fresh program folder on an Xvfb display
+# of its own: the first run writes the user folder, shows the start
 # menu and ends with exit code 0 when the window is closed; the second keeps
 # the user's files and logs the frame statistics.
 # Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <data> <CEGUI data> <work folder>
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+if [ -z "${VELMORA_XVFB:-}" ]; then
+  VELMORA_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 velmora="$1"; closewindow="$2"; make_share="$3"; data="$4"; cegui="$5"; work="$6"
 export ALSOFT_DRIVERS=null
