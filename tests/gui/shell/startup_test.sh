@@ -3,18 +3,18 @@
 # of its own: the first run writes the user folder, shows the start
 # menu and ends with exit code 0 when the window is closed; the second keeps
 # the user's files and logs the frame statistics.
-# Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <data> <CEGUI data> <work folder>
+# Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 if [ -z "${VELMORA_XVFB:-}" ]; then
   VELMORA_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-velmora="$1"; closewindow="$2"; make_share="$3"; data="$4"; cegui="$5"; work="$6"
+velmora="$1"; closewindow="$2"; make_share="$3"; share="$4"; work="$5"
 export ALSOFT_DRIVERS=null
 prog="$work/prog"
 rm -rf "$prog"
 mkdir -p "$prog"
 cp "$velmora" "$prog/velmora"
-"$make_share" "$data" "$cegui" "$prog/share"
+"$make_share" "$share" "$prog/share"
 
 fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
@@ -62,7 +62,13 @@ done
 # Second run: the user's edit survives and the statistics come every 100 frames.
 echo "# edited by the user" >>"$prog/.velmora/plugins.cfg"
 echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
-run sleep 3
+statistics() {
+  for _ in $(seq 300); do
+    grep -q "ogre  time" "$work/out.txt" && return
+    sleep 0.1
+  done
+}
+run statistics
 grep -q "Created" "$work/out.txt" && fail "an existing file was written again"
 grep -qF "# edited by the user" "$prog/.velmora/plugins.cfg" || fail "plugins.cfg was overwritten"
 reports=$(grep -c "average stats over 100 frames" "$work/out.txt" || true)
