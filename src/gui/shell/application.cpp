@@ -8,6 +8,7 @@
 #include "document.h"
 #include "eventsystem.h"
 #include "featurelist.h"
+#include "framestats.h"
 #include "gettext.h"
 #include "itemfactory.h"
 #include "itemloader.h"
@@ -33,8 +34,6 @@
 
 namespace
 {
-const float FRAME_MIN_MS = 20;
-const int STATS_INTERVAL = 100;
 
 // Debug options are compared as whole texts.
 bool debugOptionTrue(const char* name, const char* def)
@@ -89,35 +88,6 @@ void createPlane(const char* name, float width, float height, int segments)
                                                   Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
 }
 } // namespace
-
-/// The seven timing sums of the frame loop, over STATS_INTERVAL frames.
-struct Application::FrameStats
-{
-    Ogre::Timer frameTimer;
-    Ogre::Timer stepTimer;
-    int frames = 0;
-    float frame = 0, appUpdate = 0, messagePump = 0, world = 0, scene = 0, gui = 0, render = 0;
-
-    float step()
-    {
-        float ms = stepTimer.getMicroseconds() / 1000.0f;
-        stepTimer.reset();
-        return ms;
-    }
-
-    void log() const
-    {
-        const float n = STATS_INTERVAL;
-        LOG_DEBUG("average stats over %i frames", STATS_INTERVAL);
-        LOG_DEBUG("frame time: %f (%f fps)", frame / n, 1000.0f / (frame / n));
-        LOG_DEBUG("app update time: %f", appUpdate / n);
-        LOG_DEBUG("message pump time: %f", messagePump / n);
-        LOG_DEBUG("world update time: %f", world / n);
-        LOG_DEBUG("scene update time: %f", scene / n);
-        LOG_DEBUG("gui update time: %f", gui / n);
-        LOG_DEBUG("ogre  time: %f \n", render / n);
-    }
-};
 
 /// Loading through OGRE's resource groups, CEGUI and the registries.
 class OgreResourceBackend : public ResourceBackend
@@ -584,7 +554,7 @@ void Application::cleanupResources(int bits)
 
 void Application::updateStartScreen(float progress)
 {
-    if (m_running || m_startScreenTimer->getMilliseconds() < FRAME_MIN_MS)
+    if (m_running || m_startScreenTimer->getMilliseconds() < FrameStats::MIN_FRAME_MS)
         return;
     float ms = static_cast<float>(m_startScreenTimer->getMilliseconds());
     if (m_mainWindow)
@@ -631,6 +601,13 @@ void Application::pumpMessages()
     OgreBites::WindowEventUtilities::messagePump();
 }
 
+float Application::step()
+{
+    float ms = m_stepTimer->getMicroseconds() / 1000.0f;
+    m_stepTimer->reset();
+    return ms;
+}
+
 bool Application::runFrame()
 {
     if (m_shutdown || m_document->getGameState() == GAME_STATE_QUIT)
@@ -639,33 +616,29 @@ bool Application::runFrame()
     {
         m_running = true;
         m_stats = std::make_unique<FrameStats>();
+        m_frameTimer = std::make_unique<Ogre::Timer>();
+        m_stepTimer = std::make_unique<Ogre::Timer>();
     }
     FrameStats& stats = *m_stats;
-    float frameTime = stats.frameTimer.getMicroseconds() / 1000.0f;
-    if (debugOptionTrue("cap_fps", "true") && frameTime < FRAME_MIN_MS)
+    float frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
+    if (debugOptionTrue("cap_fps", "true") && FrameStats::capSleep(frameTime) > 0)
     {
-        PlatformHelper::sleep(static_cast<int>(FRAME_MIN_MS - frameTime));
-        frameTime = stats.frameTimer.getMicroseconds() / 1000.0f;
+        PlatformHelper::sleep(FrameStats::capSleep(frameTime));
+        frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
     }
-    stats.frame += frameTime;
-    stats.frameTimer.reset();
-    if (++stats.frames == STATS_INTERVAL)
-    {
-        if (debugOptionTrue("print_fps", "false"))
-            stats.log();
-        stats = FrameStats{};
-        stats.frameTimer.reset();
-    }
+    m_frameTimer->reset();
+    // The option is looked up only when a report is due.
+    stats.addFrame(frameTime, stats.intervalEnds() && debugOptionTrue("print_fps", "false"));
 
-    stats.step();
+    step();
     update();
-    float updateTime = stats.step();
-    stats.appUpdate += updateTime;
-    if (updateTime > FRAME_MIN_MS)
+    float updateTime = step();
+    stats.addStep(FrameStats::APP_UPDATE, updateTime);
+    if (updateTime > FrameStats::MIN_FRAME_MS)
         LOG_DEBUG("update time was %f", updateTime);
 
     pumpMessages();
-    stats.messagePump += stats.step();
+    stats.addStep(FrameStats::MESSAGE_PUMP, step());
 
     // Only a running single-player game stops while its window is in the background.
     bool pausable = World::getWorld() != nullptr && m_document->isSinglePlayer() &&
@@ -677,7 +650,7 @@ bool Application::runFrame()
         render = false;
     else
         m_document->update(frameTime);
-    stats.world += stats.step();
+    stats.addStep(FrameStats::WORLD_UPDATE, step());
 
     try
     {
@@ -688,14 +661,14 @@ bool Application::runFrame()
         LOG_ERROR("Error message: %s", e.getMessage().c_str());
         return false;
     }
-    stats.scene += stats.step();
+    stats.addStep(FrameStats::SCENE_UPDATE, step());
 
     injectTimePulse(frameTime / 1000.0f);
-    stats.gui += stats.step();
+    stats.addStep(FrameStats::GUI_UPDATE, step());
 
     if (render)
         m_root->renderOneFrame();
-    stats.render += stats.step();
+    stats.addStep(FrameStats::RENDER, step());
 
     if (ShellHooks::get().updateMusic)
         ShellHooks::get().updateMusic();

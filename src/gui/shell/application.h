@@ -13,6 +13,7 @@ namespace CEGUI
 class System;
 }
 class Document;
+class FrameStats;
 class MainWindow;
 class ResourceLoader;
 class ResourceBackend;
@@ -68,7 +69,8 @@ private:
     /// The "Video Mode" of the render system; width and height read from it.
     std::string retrieveRenderSystemWindowSize(int& width, int& height);
 
-    struct FrameStats;
+    /// Milliseconds since the last call.
+    float step();
 
     Ogre::LogManager* m_logManager = nullptr;
     Ogre::Root* m_root = nullptr;
@@ -82,6 +84,8 @@ private:
     std::unique_ptr<ResourceLoader> m_resourceLoader;
     std::unique_ptr<Ogre::Timer> m_startScreenTimer;
     std::unique_ptr<FrameStats> m_stats;
+    std::unique_ptr<Ogre::Timer> m_frameTimer;
+    std::unique_ptr<Ogre::Timer> m_stepTimer;
     bool m_running = false;
 };
 
