@@ -76,6 +76,26 @@ bool setWindowIcon(unsigned long window)
     return true;
 }
 
+bool makeBorderless(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window == 0)
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return false;
+    }
+    // The Motif hints are what window managers read for decorations: flags 2 (decorations), decorations 0.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
+                    5);
+    XMoveWindow(display, window, 0, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+
 bool acceptCloseRequests(unsigned long window)
 {
     Display* display = XOpenDisplay(nullptr);

@@ -20,6 +20,9 @@ ScreenMode queryScreen();
 /// Puts the program's icon on the X window (its id); false, with a log line,
 /// when there is no display.
 bool setWindowIcon(unsigned long window);
+/// Takes the window's frame and title bar away and puts it at the top left
+/// corner (a window covering the desktop).
+bool makeBorderless(unsigned long window);
 /// Makes the window manager's close button ask the window to close
 /// (WM_DELETE_WINDOW) instead of ending the program's X connection.
 bool acceptCloseRequests(unsigned long window);

@@ -348,7 +348,7 @@ bool Application::initOgre()
     {
         LOG_DEBUG("Windowed (Fullscreen) mode selected; desktop at %d x %d.", screen.width, screen.height);
         LOG_DEBUG("Correcting settings.");
-        m_renderWindow->reposition(0, 0);
+        desktop::makeBorderless(window);
         options.setDisplayMode(2);
     }
 

@@ -15,6 +15,8 @@
 
 namespace
 {
+const int OIS_START_POSITION = 6;
+
 CEGUI::UDim scale(float value)
 {
     return CEGUI::UDim(value, 0);
@@ -85,6 +87,11 @@ bool MainWindow::initInputDevices()
         m_mouse = static_cast<OIS::Mouse*>(m_inputManager->createInputObject(OIS::OISMouse, true));
         m_mouse->setEventCallback(this);
         setMouseArea(static_cast<int>(m_renderWindow->getWidth()), static_cast<int>(m_renderWindow->getHeight()));
+        // OIS's X11 mouse moves its position by the pointer's motion from a
+        // starting point of (6, 6): starting there too keeps it on the pointer.
+        auto& state = const_cast<OIS::MouseState&>(m_mouse->getMouseState());
+        state.X.abs = OIS_START_POSITION;
+        state.Y.abs = OIS_START_POSITION;
         m_keyboard = static_cast<OIS::Keyboard*>(m_inputManager->createInputObject(OIS::OISKeyboard, true));
         m_keyboard->setEventCallback(this);
         m_keyboard->setTextTranslation(OIS::Keyboard::Unicode);

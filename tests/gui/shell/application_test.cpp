@@ -5,7 +5,7 @@
 #include "platformhelper.h"
 #include "widgetregistry.h"
 
-#include <CEGUI/Window.h>
+#include <CEGUI/CEGUI.h>
 #include <Ogre.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -87,6 +87,19 @@ TEST_F(ApplicationTest, StartScreenShowsTheLoadingBarUntilTheDataIsLoaded)
     // Outside the bar the start screen is the same picture.
     EXPECT_EQ(loading.getColourAt(loading.getWidth() / 2, loading.getHeight() / 4, 0),
               menu.getColourAt(menu.getWidth() / 2, menu.getHeight() / 4, 0));
+}
+
+TEST_F(ApplicationTest, TheGuiCursorFollowsThePointer)
+{
+    const std::pair<int, int> points[] = {{300, 400}, {1000, 100}, {20, 900}};
+    for (const auto& [x, y] : points)
+    {
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str()), 0);
+        frames(3);
+        CEGUI::Vector2f cursor = CEGUI::System::getSingleton().getDefaultGUIContext().getMouseCursor().getPosition();
+        EXPECT_EQ(cursor.d_x, x);
+        EXPECT_EQ(cursor.d_y, y);
+    }
 }
 
 TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)
