@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <vector>
 
 namespace desktop
@@ -36,6 +37,19 @@ std::vector<unsigned long> iconPixels()
     }
     return data;
 }
+/// Runs the change on a short-lived connection; false when there is no display or window.
+bool withWindow(unsigned long window, const std::function<void(Display*)>& change)
+{
+    if (window == 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    change(display);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
 } // namespace
 
 ScreenMode queryScreen()
@@ -59,56 +73,43 @@ ScreenMode queryScreen()
 
 bool setWindowIcon(unsigned long window)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || window == 0)
-    {
+    bool done = withWindow(window,
+                           [window](Display* display)
+                           {
+                               std::vector<unsigned long> data = iconPixels();
+                               Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+                               XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                                               reinterpret_cast<const unsigned char*>(data.data()),
+                                               static_cast<int>(data.size()));
+                           });
+    if (!done)
         LOG_INFO("No X display: the window keeps the default icon");
-        if (display != nullptr)
-            XCloseDisplay(display);
-        return false;
-    }
-    std::vector<unsigned long> data = iconPixels();
-    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-    XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    XFlush(display);
-    XCloseDisplay(display);
-    return true;
+    return done;
 }
 
 bool makeBorderless(unsigned long window)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || window == 0)
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-        return false;
-    }
-    // The Motif hints are what window managers read for decorations: flags 2 (decorations), decorations 0.
-    const long hints[5] = {2, 0, 0, 0, 0};
-    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
-                    5);
-    XMoveWindow(display, window, 0, 0);
-    XFlush(display);
-    XCloseDisplay(display);
-    return true;
+    return withWindow(window,
+                      [window](Display* display)
+                      {
+                          // The Motif hints are what window managers read for decorations: flags 2 (decorations),
+                          // decorations 0.
+                          const long hints[5] = {2, 0, 0, 0, 0};
+                          Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+                          XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                                          reinterpret_cast<const unsigned char*>(hints), 5);
+                          XMoveWindow(display, window, 0, 0);
+                      });
 }
 
 bool acceptCloseRequests(unsigned long window)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || window == 0)
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-        return false;
-    }
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    XCloseDisplay(display);
-    return true;
+    return withWindow(window,
+                      [window](Display* display)
+                      {
+                          Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+                          XSetWMProtocols(display, window, &deleteWindow, 1);
+                      });
 }
 
 bool takeCloseRequest(void* display, unsigned long window)

@@ -102,6 +102,38 @@ TEST_F(ApplicationTest, TheGuiCursorFollowsThePointer)
     }
 }
 
+TEST_F(ApplicationTest, TheViewAppliesTheSheetAndTheShownWindowsOnlyWhenFlagged)
+{
+    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
+    GuiState& gui = s_app->getDocument()->getGuiState();
+    CEGUI::Window* saveExit = widgetregistry::get("SaveExitWindow");
+
+    gui.sheet = GuiState::GAME_SCREEN;
+    gui.shownWindows = SHOW_SAVE_EXIT;
+    frames(1);
+    EXPECT_EQ(context.getRootWindow()->getName(), "MainMenu");
+    EXPECT_FALSE(saveExit->isVisible());
+
+    gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+    frames(1);
+    EXPECT_EQ(context.getRootWindow()->getName(), "GameScreen");
+    EXPECT_TRUE(saveExit->isVisible());
+    EXPECT_TRUE(saveExit->getModalState());
+    EXPECT_EQ(gui.changeFlags, 0);
+
+    s_app->getDocument()->onButtonSaveExitAbort();
+    frames(1);
+    EXPECT_FALSE(saveExit->isVisible());
+    EXPECT_FALSE(saveExit->getModalState());
+
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.shownWindows = SHOW_START_MENU;
+    gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+    frames(1);
+    EXPECT_EQ(context.getRootWindow()->getName(), "MainMenu");
+    EXPECT_TRUE(widgetregistry::get("StartScreenImage")->isVisible());
+}
+
 TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)
 {
     LogCapture log;
