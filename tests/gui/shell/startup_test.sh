@@ -6,7 +6,7 @@
 # Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 if [ -z "${VELMORA_XVFB:-}" ]; then
-  VELMORA_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  VELMORA_XVFB=1 exec "$(dirname "$0")/../xvfb.sh" "$0" "$@"
 fi
 velmora="$1"; closewindow="$2"; make_share="$3"; share="$4"; work="$5"
 export ALSOFT_DRIVERS=null
