@@ -112,6 +112,7 @@ void checkImage(const std::string& name, const std::string& group, const std::st
     }
 }
 
+// Every material of the data, as "group/name"; textures are looked up in the material's group.
 std::set<std::string> checkMaterials()
 {
     std::set<std::string> names;
@@ -119,15 +120,16 @@ std::set<std::string> checkMaterials()
     {
         auto* material = static_cast<Ogre::Material*>(entry.second.get());
         const std::string& name = material->getName();
-        if (material->getGroup() != "General")
+        const std::string& group = material->getGroup();
+        if (group == Ogre::RGN_INTERNAL || group == Ogre::RGN_AUTODETECT)
             continue;
-        names.insert(name);
+        names.insert(group + "/" + name);
         ++g_checked;
         for (Ogre::Technique* technique : material->getTechniques())
             for (Ogre::Pass* pass : technique->getPasses())
                 for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
                     if (!unit->getTextureName().empty())
-                        checkImage(unit->getTextureName(), "General", "material " + name);
+                        checkImage(unit->getTextureName(), group, "material " + name);
     }
     return names;
 }
@@ -155,7 +157,7 @@ void checkModels(const std::set<std::string>& materials)
             if (mesh->hasSkeleton() && !mesh->getSkeleton())
                 fault(path, "its skeleton " + mesh->getSkeletonName() + " is missing");
             for (Ogre::SubMesh* sub : mesh->getSubMeshes())
-                if (materials.count(sub->getMaterialName()) == 0)
+                if (materials.count("General/" + sub->getMaterialName()) == 0)
                     fault(path, "unknown material '" + sub->getMaterialName() + "'");
         }
         catch (const Ogre::Exception& e)
@@ -175,8 +177,9 @@ std::set<std::string> checkParticles(const std::set<std::string>& materials)
         Ogre::ParticleSystem* system = it.getNext();
         names.insert(name);
         ++g_checked;
-        if (materials.count(system->getMaterialName()) == 0)
-            fault("particle template " + name, "unknown material " + system->getMaterialName());
+        if (materials.count(system->getResourceGroupName() + "/" + system->getMaterialName()) == 0)
+            fault("particle template " + name,
+                  "unknown material " + system->getMaterialName() + " in group " + system->getResourceGroupName());
         if (system->getNumEmitters() == 0)
             fault("particle template " + name, "no emitter");
     }

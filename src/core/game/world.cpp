@@ -81,6 +81,45 @@ bool World::insertRegion(short id, Region* region)
     return m_regions.insert(std::make_pair(id, region)).second;
 }
 
+short World::getRegionId(const std::string& name) const
+{
+    for (const auto& entry : m_regions)
+    {
+        if (entry.second->getName() == name)
+            return entry.first;
+    }
+    return -1;
+}
+
+bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location)
+{
+    Region* region = getRegion(regionId);
+    if (player == nullptr || region == nullptr)
+    {
+        LOG_ERROR("cannot place player in region %i", regionId);
+        return false;
+    }
+    Vector position = region->getLocation(location);
+    return region->insertObject(player, position.m_x, position.m_y, player->getAngle());
+}
+
+int World::getRelation(short id, short other) const
+{
+    if (id == Fraction::HOSTILE_TO_ALL || other == Fraction::HOSTILE_TO_ALL)
+        return 2;
+    if (id == Fraction::NEUTRAL_TO_ALL || other == Fraction::NEUTRAL_TO_ALL)
+        return 0;
+    if (id == other)
+        return 1;
+    // Parties and fractions without a relation of their own are neutral to each other.
+    return 0;
+}
+
+int World::getCreatureRelation(short id, const WorldObject* creature) const
+{
+    return creature != nullptr ? getRelation(id, creature->getFraction()) : 0;
+}
+
 Party* World::getParty(int id)
 {
     if (id < 0 || id >= Fraction::NEUTRAL_TO_ALL)

@@ -10,6 +10,7 @@
 class Fraction;
 struct Vector;
 class Region;
+class WorldObject;
 struct PathfindInfo;
 
 /// The one game world of the process: owns the regions, parties and
@@ -42,6 +43,33 @@ public:
     Region* getRegion(short id) const;
     /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
     bool insertRegion(short id, Region* region);
+    /// The id of the region of that name; -1 when unknown.
+    short getRegionId(const std::string& name) const;
+    /// Places the player at the location of the region; false (the caller
+    /// keeps the player) when there is no such region.
+    bool insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location);
+
+    /// 0 neutral, 1 allied, 2 hostile.
+    int getRelation(short id, short other) const;
+    int getCreatureRelation(short id, const WorldObject* creature) const;
+
+    enum Timer
+    {
+        TIMER_200MS = 0,
+        TIMER_500MS = 1,
+        TIMER_1000MS = 2,
+        TIMER_2000MS = 3,
+        TIMER_5000MS = 4,
+        TIMER_10000MS = 5,
+        NR_TIMERS = 6,
+    };
+    /// Whether the timer passed its interval in this frame.
+    bool getTimerTick(int timer) const { return timer >= 0 && timer < NR_TIMERS && m_timerTicks[timer]; }
+    void setTimerTick(int timer, bool tick)
+    {
+        if (timer >= 0 && timer < NR_TIMERS)
+            m_timerTicks[timer] = tick;
+    }
 
     /// Null for ids below 0 or above 9997; an id beyond the last party adds default parties.
     Party* getParty(int id);
@@ -69,6 +97,7 @@ private:
     std::map<short, Region*> m_regions;
     std::vector<Party> m_parties;
     std::map<short, Fraction*> m_fractions;
+    bool m_timerTicks[NR_TIMERS] = {};
 };
 
 #endif

@@ -14,10 +14,14 @@
 #include "itemloader.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "music.h"
 #include "options.h"
 #include "platformhelper.h"
+#include "renderinforegistry.h"
 #include "resourceloader.h"
 #include "shellhooks.h"
+#include "sound.h"
+#include "soundservices.h"
 #include "stopwatch.h"
 #include "widgetregistry.h"
 #include "world.h"
@@ -172,6 +176,10 @@ public:
             Action::loadAbilityData(path);
         else if (kind == DataKind::Items)
             ItemLoader::loadItemData(path);
+        else if (kind == DataKind::RenderInfos)
+            RenderInfoRegistry::loadRenderInfoData(path);
+        else if (kind == DataKind::Sounds)
+            SoundSystem::loadSoundData(path);
         else if (ShellHooks::get().loadData)
             ShellHooks::get().loadData(kind, path);
     }
@@ -184,8 +192,12 @@ public:
             ItemFactory::cleanup();
         if (bits & RELOAD_ABILITIES)
             Action::clearAbilityData();
+        if (bits & RELOAD_RENDER_INFOS)
+            RenderInfoRegistry::clearRenderInfos();
         if (bits & RELOAD_SCRIPT_ENGINE)
             EventSystem::cleanup();
+        if (bits & RELOAD_SOUNDS)
+            SoundSystem::clearSoundData();
     }
 
     void markItemEditorDirty() override { ClientServices::get().markEditorComponentDirty("ItemEditor"); }
@@ -527,8 +539,8 @@ bool Application::createView()
 
 bool Application::initSound()
 {
-    const auto& start = ShellHooks::get().initSound;
-    return !start || start();
+    ClientServices::install(new SoundServices());
+    return SoundSystem::init() && !SoundSystem::checkErrors();
 }
 
 ResourceLoader& Application::resourceLoader()
@@ -670,8 +682,7 @@ bool Application::runFrame()
         m_root->renderOneFrame();
     stats.addStep(FrameStats::RENDER, step());
 
-    if (ShellHooks::get().updateMusic)
-        ShellHooks::get().updateMusic();
+    MusicManager::getInstance().update();
     return true;
 }
 
@@ -748,8 +759,8 @@ Application::~Application()
     delete m_root;
     delete m_logManager;
     ItemFactory::cleanup();
-    if (ShellHooks::get().cleanupSound)
-        ShellHooks::get().cleanupSound();
+    SoundSystem::cleanup();
+    ClientServices::install(nullptr);
     LogDispatcher::getInstance().cleanup();
     LogDispatcher::destroyInstance();
     PHYSFS_deinit();

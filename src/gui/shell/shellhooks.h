@@ -6,16 +6,10 @@
 #include <functional>
 #include <string>
 
-/// Registration points that the client's sound, graphics and content
-/// libraries fill before the application starts; an empty hook is skipped.
+/// Registration points that the client's graphics and content libraries
+/// fill before the application starts; an empty hook is skipped.
 struct ShellHooks
 {
-    /// Opens the sound device; false when sound cannot start.
-    std::function<bool()> initSound;
-    /// Refills the music stream, once per frame.
-    std::function<void()> updateMusic;
-    /// Releases the sound system at shutdown.
-    std::function<void()> cleanupSound;
     /// Reads one data file of a kind the core does not load itself.
     std::function<bool(DataKind kind, const std::string& path)> loadData;
     /// Releases the client-side registries the DataReloadBits name.

@@ -6,9 +6,13 @@
 // test on captured log text and a fixture with a World and one region.
 
 #include "charconv.h"
+#include "damage.h"
+#include "event.h"
 #include "eventsystem.h"
 #include "logcapture.h"
+#include "objectfactory.h"
 #include "packettestutil.h"
+#include "projectile.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -17,6 +21,7 @@
 #include "zephprotocol.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +55,88 @@ public:
         return this;
     }
 };
+
+/// A creature that records the hits it takes: attacker and the first element multiplier of each.
+class TestCreature : public TestObject
+{
+public:
+    TestCreature(int id, const std::string& type, short fraction, float radius = 0.5f)
+        : TestObject(id, type, radius, LAYER_NORMAL)
+    {
+        m_fraction = fraction;
+    }
+
+    bool takeDamage(Damage* damage) override
+    {
+        m_hits.push_back(damage->m_multiplier[DAMAGE_PHYSICAL]);
+        return true;
+    }
+
+    std::vector<float> m_hits;
+};
+
+/// A player with the revival steps the region asks of players.
+class TestPlayer : public TestObject
+{
+public:
+    explicit TestPlayer(int id) : TestObject(id, "PLAYER") { m_fraction = 0; }
+
+    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
+    RegionLocation getRevivePosition() const override { return m_revive; }
+    void revive() override { m_state = STATE_ACTIVE; }
+    void addWaypoint(short regionId, bool) override { m_waypoints.push_back(regionId); }
+    void setUsingWaypoint(bool on) override { m_usingWaypoint = on; }
+
+    RegionLocation m_revive;
+    std::vector<short> m_waypoints;
+    bool m_usingWaypoint = false;
+};
+
+/// A Lua event of the condition (empty: none) and effect.
+inline Event* luaEvent(const std::string& condition, const std::string& effect, bool once = false)
+{
+    Event* event = new Event;
+    if (!condition.empty())
+        event->setCondition(condition);
+    event->setEffect(effect);
+    event->setOnce(once);
+    return event;
+}
+
+/// The value of a Lua expression as text ("nil" for nil).
+inline std::string luaValue(const std::string& expression)
+{
+    lua_State* L = EventSystem::getLuaState();
+    int top = lua_gettop(L);
+    EventSystem::doString(("return tostring(" + expression + ")").c_str());
+    std::string result = lua_gettop(L) > top && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, top);
+    return result;
+}
+
+/// A projectile kind without effects.
+inline ProjectileData projectileKind(const std::string& subtype, const std::string& implementation, float lifetime)
+{
+    ProjectileData data;
+    data.m_subtype = subtype;
+    data.m_implementation = implementation;
+    data.m_lifetime = lifetime;
+    return data;
+}
+
+/// Lets the object factory make "MONSTER" objects of any subtype as test objects.
+inline void registerTestMonsters()
+{
+    ObjectFactory::setCreatureCreator(
+        [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+        {
+            if (type != "MONSTER")
+                return nullptr;
+            TestObject* monster = new TestObject(id, type);
+            monster->setSubtype(subtype);
+            return monster;
+        });
+}
 
 inline Shape circle(float x, float y, float radius)
 {
