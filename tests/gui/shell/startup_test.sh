@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program twice from a fresh program folder on an Xvfb display
-# of its own: the first run writes the user folder, shows the start
-# menu and ends with exit code 0 when the window is closed; the second keeps
-# the user's files and logs the frame statistics.
+# Starts the real program from a fresh program folder on an Xvfb display of its
+# own: the first run writes the user folder, shows the start menu and ends with
+# exit code 0 when the window is closed; the second keeps the user's files and
+# logs the frame statistics; the third, without data, fails its start-up and
+# still ends with exit code 0.
 # Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 if [ -z "${VELMORA_XVFB:-}" ]; then
@@ -77,5 +78,14 @@ for line in "frame time: " "app update time: " "message pump time: " "world upda
   "scene update time: " "gui update time: " "ogre  time: "; do
   [ "$(grep -c -- "$line" "$work/out.txt")" -eq "$reports" ] || fail "not one '$line' per report"
 done
+# Third run without data: the start-up fails, the frame loop never runs, the program ends with 0.
+rm -rf "$prog/share"
+rc=0
+(cd /tmp && timeout 60 "$prog/velmora" >"$work/out.txt" 2>&1) || rc=$?
+[ $rc -eq 0 ] || fail "a failed start-up ended with exit code $rc"
+expect "Error message: "
+expect "deleting application"
+grep -q "Application initialized" "$work/out.txt" && fail "the start-up went on without its data"
+
 echo "start menu $(grep "frame time: " "$work/out.txt" | tail -1 | sed 's/.*> //')"
 echo "OK"
