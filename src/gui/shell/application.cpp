@@ -10,6 +10,7 @@
 #include "featurelist.h"
 #include "framestats.h"
 #include "gettext.h"
+#include "graphicmanager.h"
 #include "itemfactory.h"
 #include "itemloader.h"
 #include "logger.h"
@@ -156,8 +157,12 @@ public:
         }
     }
 
-    void clearParticleSystems() override { Ogre::ParticleSystemManager::getSingleton().removeAllTemplates(true); }
-    void resetGraphicObjects() override {}
+    void clearParticleSystems() override
+    {
+        Ogre::ParticleSystemManager::getSingleton().removeAllTemplates(true);
+        GraphicManager::clearParticleSystemPool();
+    }
+    void resetGraphicObjects() override { GraphicManager::resetGraphicObjects(); }
     void createGroundMesh() override { createPlane("ground", 200, 200, 5); }
     void showProgress(float fraction) override { m_app.updateStartScreen(fraction); }
 
@@ -193,7 +198,7 @@ public:
         if (bits & RELOAD_ABILITIES)
             Action::clearAbilityData();
         if (bits & RELOAD_RENDER_INFOS)
-            RenderInfoRegistry::clearRenderInfos();
+            GraphicManager::clearRenderInfos();
         if (bits & RELOAD_SCRIPT_ENGINE)
             EventSystem::cleanup();
         if (bits & RELOAD_SOUNDS)

@@ -4,6 +4,7 @@
 #include "dialogwindows.h"
 #include "document.h"
 #include "gettext.h"
+#include "graphicmanager.h"
 #include "logger.h"
 #include "options.h"
 #include "widgetregistry.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
     : m_renderWindow(renderWindow), m_document(document)
 {
     bool ok = initInputDevices();
+    GraphicManager::init();
     ok = setupMainMenu() && ok;
     ok = setupGameScreen() && ok;
     context().setRootWindow(m_mainMenuSheet);
@@ -62,6 +64,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
 
 MainWindow::~MainWindow()
 {
+    GraphicManager::shutdown();
     if (m_inputManager != nullptr)
     {
         m_inputManager->destroyInputObject(m_mouse);
