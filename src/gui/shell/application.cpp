@@ -287,7 +287,8 @@ bool Application::init()
     // A log manager of our own first, so that OGRE writes its log to the file only.
     m_logManager = new Ogre::LogManager();
     m_logManager->createLog(userPath + "/ogre.log", true, false, false);
-    m_root = new Ogre::Root(userPath + "/plugins.cfg", userPath + "/ogre.cfg", "");
+    m_root = new Ogre::Root("", userPath + "/ogre.cfg", "");
+    loadPlugins(userPath + "/plugins.cfg");
 
     Options::getInstance().readFromFile(userPath + "/options.xml");
     if (!configureOgre())
@@ -310,6 +311,28 @@ bool Application::init()
     loadResources(RELOAD_ALL);
     LOG_DEBUG("Application initialized. Storing data in folder [%s]\n\n", userPath.c_str());
     return true;
+}
+
+void Application::loadPlugins(const std::string& file)
+{
+    // Loaded one by one rather than by the root: a failing plugin is reported and
+    // skipped, and its library stays loaded while its exception is read.
+    Ogre::ConfigFile config;
+    config.load(file);
+    std::string folder = config.getSetting("PluginFolder");
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    for (const std::string& plugin : config.getMultiSetting("Plugin"))
+    {
+        try
+        {
+            m_root->loadPlugin(folder + plugin);
+        }
+        catch (const Ogre::Exception& e)
+        {
+            LOG_ERROR("plugin %s not loaded: %s", plugin.c_str(), e.getFullDescription().c_str());
+        }
+    }
 }
 
 bool Application::configureOgre()

@@ -53,6 +53,8 @@ public:
 
 private:
     bool init();
+    /// The plugins that the OGRE plugin file names.
+    void loadPlugins(const std::string& file);
     bool configureOgre();
     bool initOgre();
     bool setupResources();
