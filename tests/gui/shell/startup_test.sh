@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Starts the real program from a fresh program folder on an Xvfb display of its
+# Starts the real program from a fresh program folder on Xvfb displays of its
 # own: the first run writes the user folder, shows the start menu and ends with
 # exit code 0 when the window is closed; the second keeps the user's files and
 # logs the frame statistics; the third, without data, fails its start-up and
 # still ends with exit code 0.
 # Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <built share> <work folder>
 set -euo pipefail
-if [ -z "${VELMORA_XVFB:-}" ]; then
-  VELMORA_XVFB=1 exec "$(dirname "$0")/../xvfb.sh" "$0" "$@"
-fi
 velmora="$1"; closewindow="$2"; make_share="$3"; share="$4"; work="$5"
 export ALSOFT_DRIVERS=null
 prog="$work/prog"
@@ -20,17 +17,56 @@ cp "$velmora" "$prog/velmora"
 fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
 
-# Runs the program, waits for the start menu, calls the given function, closes the window.
-run() {
-  local started=$(date +%s.%N)
+# Each run gets an Xvfb display of its own: a display that a GL client has just
+# left sometimes refuses the next connection.
+xserver=""
+start_x() {
+  local n
+  for _ in $(seq 20); do
+    n=$((100 + RANDOM % 5000))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xserver=$!
+    for _ in $(seq 50); do
+      [ -S "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
+      kill -0 $xserver 2>/dev/null || break
+      sleep 0.1
+    done
+    kill $xserver 2>/dev/null || true
+  done
+  fail "no Xvfb display"
+}
+stop_x() { kill $xserver 2>/dev/null || true; wait $xserver 2>/dev/null || true; }
+trap stop_x EXIT
+
+# Starts the program and waits for the start menu; false when the program ended first.
+launch() {
+  started=$(date +%s.%N)
   (cd /tmp && "$prog/velmora" >"$work/out.txt" 2>&1) &
-  local pid=$!
+  pid=$!
   for _ in $(seq 300); do
-    grep -q "Application initialized" "$work/out.txt" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || fail "the program ended during the start-up"
+    grep -q "Application initialized" "$work/out.txt" 2>/dev/null && return 0
+    kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
   done
-  grep -q "Application initialized" "$work/out.txt" || fail "no start menu after 30 s"
+  fail "no start menu after 30 s"
+}
+
+# Runs the program, waits for the start menu, calls the given function, closes the window.
+run() {
+  stop_x
+  start_x
+  local fresh=0
+  [ -d "$prog/.velmora" ] || fresh=1
+  if ! launch; then
+    # Now and then a new display refuses a connection; that is the machine's, not the program's.
+    grep -q "open X display" "$work/out.txt" || fail "the program ended during the start-up"
+    echo "the display refused the program; once more"
+    [ $fresh -eq 0 ] || rm -rf "$prog/.velmora"
+    stop_x
+    start_x
+    launch || fail "the program ended during the start-up"
+  fi
   echo "time from start to the start menu: $(echo "$(date +%s.%N) - $started" | bc) s"
   "$@"
   local window
