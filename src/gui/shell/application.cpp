@@ -65,18 +65,18 @@ bool writeTemplate(const std::string& path, const std::string& text, const char*
     }
     if (written < static_cast<PHYSFS_sint64>(text.size()))
     {
-        std::printf(failure, path.c_str(), physfsError().c_str());
+        std::printf("%s: PHYSFS_write('%s') failed: %s\n", failure, path.c_str(), physfsError().c_str());
         return false;
     }
     std::printf("Created '%s%s'\n", PHYSFS_getWriteDir(), path.c_str());
     return true;
 }
 
-bool makeFolder(const std::string& path, const char* message)
+bool makeFolder(const std::string& path, const char* what)
 {
     if (PHYSFS_exists(path.c_str()))
         return true;
-    std::printf(message, PHYSFS_getWriteDir(), path.c_str());
+    std::printf("%s doesn't exist, making it: %s%s\n", what, PHYSFS_getWriteDir(), path.c_str());
     if (PHYSFS_mkdir(path.c_str()) == 0)
     {
         std::printf("PHYSFS_mkdir failed: %s\n", physfsError().c_str());
@@ -265,15 +265,11 @@ bool Application::init()
     const std::string resourcesCfg = configtemplates::resourcesConfig();
 
     const std::string user = PlatformHelper::getUserDirectoryName();
-    if (!makeFolder(user, "User dir doesn't exist, making it: %s%s\n") ||
-        !makeFolder(PlatformHelper::getSaveDirectory(), "Save dir doesn't exist, making it: %s%s\n"))
+    if (!makeFolder(user, "User dir") || !makeFolder(PlatformHelper::getSaveDirectory(), "Save dir"))
         return false;
-    if (!writeTemplate(user + "/ogre.cfg", ogreCfg,
-                       "Attempting to write a local Ogre configuration file failed: PHYSFS_write('%s') failed: %s\n") ||
-        !writeTemplate(user + "/plugins.cfg", pluginsCfg,
-                       "Attempting to write local Ogre plugins file failed: PHYSFS_write('%s') failed: %s\n") ||
-        !writeTemplate(user + "/resources.cfg", resourcesCfg,
-                       "Attempting to write local resources config file failed: PHYSFS_write('%s') failed: %s\n"))
+    if (!writeTemplate(user + "/ogre.cfg", ogreCfg, "Attempting to write a local Ogre configuration file failed") ||
+        !writeTemplate(user + "/plugins.cfg", pluginsCfg, "Attempting to write local Ogre plugins file failed") ||
+        !writeTemplate(user + "/resources.cfg", resourcesCfg, "Attempting to write local resources config file failed"))
         return false;
 
     const std::string userPath = getUserPath();
