@@ -873,3 +873,9 @@ bool Region::checkIntegrity() const
     }
     return true;
 }
+
+void Region::update(float ms)
+{
+    for (auto& entry : m_allObjects)
+        entry.second->update(ms);
+}

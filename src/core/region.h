@@ -137,6 +137,9 @@ public:
     /// takes it over; false (the caller keeps it) when there is none.
     bool dropItem(Item* item, float x, float y);
 
+    /// Advances the region by ms milliseconds.
+    void update(float ms);
+
     /// Checks that every object is in exactly the containers its record says
     /// and that the records follow the filing rule; logs the first fault.
     /// For tests and debugging; the game does not call it.

@@ -6,9 +6,11 @@
 // test on captured log text and a fixture with a World and one region.
 
 #include "charconv.h"
+#include "clientcommand.h"
 #include "eventsystem.h"
 #include "logcapture.h"
 #include "packettestutil.h"
+#include "playerservices.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -105,6 +107,91 @@ public:
 
 private:
     std::vector<unsigned char> m_bytes;
+};
+
+/// A player as the tests need it: what the World and the parties ask of a
+/// player kept in plain fields.
+class TestPlayer : public TestObject
+{
+public:
+    explicit TestPlayer(int id, const std::string& name = "hero") : TestObject(id, "PLAYER")
+    {
+        setName(TranslatableString(name, ""));
+    }
+
+    int m_candidateParty = -1;
+    std::vector<std::string> m_messages;
+    std::vector<ClientCommand> m_commands;
+    std::vector<std::string> m_spoken;
+    std::string m_reviveRegion;
+    std::string m_reviveLocation;
+    std::string m_scriptText;
+    int m_scriptUpdates = 0;
+};
+
+/// Player services over TestPlayer. The savegame record is the name, the
+/// revive region and the revive location.
+class TestPlayerServices : public PlayerServices
+{
+public:
+    TestPlayerServices() { PlayerServices::set(this); }
+    ~TestPlayerServices() override { PlayerServices::set(nullptr); }
+
+    static TestPlayer* cast(WorldObject* player) { return static_cast<TestPlayer*>(player); }
+    static const TestPlayer* cast(const WorldObject* player) { return static_cast<const TestPlayer*>(player); }
+
+    int getCandidateParty(const WorldObject* player) const override { return cast(player)->m_candidateParty; }
+    void setCandidateParty(WorldObject* player, int party) override { cast(player)->m_candidateParty = party; }
+    WorldObject* createFromSavegame(CharConv* cv, bool) override
+    {
+        std::string name;
+        TestPlayer* player = new TestPlayer(World::newObjectId());
+        cv->readString(name);
+        cv->readString(player->m_reviveRegion);
+        cv->readString(player->m_reviveLocation);
+        player->setName(TranslatableString(name, ""));
+        if (cv->failed())
+        {
+            delete player;
+            return nullptr;
+        }
+        return player;
+    }
+    void toSavegame(const WorldObject* player, CharConv* cv) const override
+    {
+        cv->writeString(player->getOwnName().getRawText());
+        cv->writeString(cast(player)->m_reviveRegion);
+        cv->writeString(cast(player)->m_reviveLocation);
+    }
+    WorldObject* create(const std::string&, int id) override { return new TestPlayer(id); }
+    void onEnterWorld(WorldObject*) override {}
+    void onClientCommand(WorldObject* player, const ClientCommand& command, float) override
+    {
+        cast(player)->m_commands.push_back(command);
+    }
+    void addMessage(WorldObject* player, const std::string& text) override { cast(player)->m_messages.push_back(text); }
+    void speak(WorldObject* player, const TranslatableString& line) override
+    {
+        cast(player)->m_spoken.push_back(line.getRawText());
+    }
+    void getRevivePosition(const WorldObject* player, std::string& region, std::string& location) const override
+    {
+        region = cast(player)->m_reviveRegion;
+        location = cast(player)->m_reviveLocation;
+    }
+    void setRevivePosition(WorldObject* player, const std::string& region, const std::string& location) override
+    {
+        cast(player)->m_reviveRegion = region;
+        cast(player)->m_reviveLocation = location;
+    }
+    void stopAction(WorldObject*) override {}
+    void runScriptUpdate(WorldObject* player) override { ++cast(player)->m_scriptUpdates; }
+    std::string takeScriptText(WorldObject* player) override
+    {
+        std::string text;
+        text.swap(cast(player)->m_scriptText);
+        return text;
+    }
 };
 
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.

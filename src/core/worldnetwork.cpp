@@ -1,0 +1,7 @@
+#include "world.h"
+
+void World::acceptLogins() {}
+
+void World::updateLogins() {}
+
+void World::updatePlayers() {}
