@@ -6,6 +6,7 @@
 class CharConv;
 class WorldObject;
 struct ClientCommand;
+struct NetEvent;
 class TranslatableString;
 
 /// What the World and the parties ask of the player class: the player class
@@ -42,6 +43,13 @@ public:
     virtual void setRevivePosition(WorldObject* player, const std::string& region, const std::string& location) = 0;
     /// Ends the current command and sets the action "noaction".
     virtual void stopAction(WorldObject* player) = 0;
+    /// Writes the payload of a player event (waypoint 15, items 20 and 21,
+    /// weapon set 22); false when the event must not be sent.
+    virtual bool writeEvent(const WorldObject* player, const NetEvent& event, CharConv* cv) const = 0;
+    /// Applies a player event read from the server; false when it cannot be applied.
+    virtual bool processEvent(WorldObject* player, const NetEvent& event, CharConv* cv) = 0;
+    /// A console line typed here (without its "$"): item, get, set or Lua.
+    virtual void runConsoleCommand(WorldObject* player, const std::string& command) = 0;
     /// Runs the local player's pending script text and its variables update.
     virtual void runScriptUpdate(WorldObject* player) = 0;
     /// Takes a remote player's pending script text, which its client runs; empty when none.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CharConv;
 class DropItem;
 class Event;
 class GameObject;
@@ -139,6 +140,35 @@ public:
 
     /// Advances the region by ms milliseconds.
     void update(float ms);
+
+    // Snapshot and region check.
+    /// Writes the whole region for a client (after its dimensions).
+    void toString(CharConv* cv) const;
+    /// Reads a snapshot (after the dimensions) into this copy; players are
+    /// taken from the World's players. False when the record is refused.
+    bool fromString(CharConv* cv);
+    /// The ids of the objects, projectiles and dropped items, for the region check.
+    void writeObjectIds(CharConv* cv) const;
+    /// Client: compares the server's ids with this copy; differences that
+    /// persist over two checks are removed or requested.
+    void checkRegionData(CharConv* cv);
+    /// Reads an object record and puts the object in; one of the same id is replaced.
+    bool createObjectFromString(CharConv* cv);
+    bool createDropItemFromString(CharConv* cv);
+    /// Sets the mode and tells the clients.
+    void setCutsceneMode(bool on);
+    /// Camera: distance, phi, theta, position, then '1' and the goal of a move under way or '0'.
+    void writeCamera(CharConv* cv) const;
+    void readCamera(CharConv* cv);
+    /// The ambient, hero and directional light, seven floats each.
+    void writeLights(CharConv* cv) const;
+    void readLights(CharConv* cv);
+    /// Count and file names.
+    void writeMusicList(CharConv* cv) const;
+    /// False for a count beyond the data.
+    bool readMusicList(CharConv* cv);
+    /// Takes over a dropped item at its position; false (the caller keeps it) for a taken id.
+    bool insertDropItem(DropItem* dropItem);
 
     /// Checks that every object is in exactly the containers its record says
     /// and that the records follow the filing rule; logs the first fault.

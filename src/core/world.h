@@ -14,6 +14,7 @@ class CharConv;
 class Fraction;
 class GameObject;
 class Network;
+struct PacketHeader;
 class Region;
 class TranslatableString;
 class WorldObject;
@@ -30,6 +31,10 @@ struct WorldContentLink
     Region* (*createRegion)(short id) = nullptr;
     /// A new, empty object of the kind (type, subtype, id); null for unknown kinds.
     GameObject* (*createObject)(const std::string& type, const std::string& subtype, int id) = nullptr;
+    /// Writes the payload of a creature's equipment event (50, 51, 52); false when it must not be sent.
+    bool (*writeEquipmentEvent)(const WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
+    /// Applies a creature's equipment event; false when it cannot be applied.
+    bool (*processEquipmentEvent)(WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
 };
 
 /// A client's request for data it lacks (the body of content type 206).
@@ -176,7 +181,7 @@ public:
     /// Answers a client's data request (server).
     void handleDataRequest(const DataRequest& request, int slot);
     /// Makes a player of a savegame record; slot -1 is the local player.
-    void handleSavegame(CharConv* cv, int slot);
+    bool handleSavegame(CharConv* cv, int slot);
     /// Applies a command to the player of a slot; a client also sends it to the server.
     void handleCommand(const ClientCommand& command, int slot, float delay = 0.0f);
     /// A chat line: slot -1 typed here, -2 printed by a script, 0 or more from a client.
@@ -202,6 +207,9 @@ private:
     void removePlayer(int slot, WorldObject* player);
     void readServerPackets(int slot, WorldObject* player);
     void readClientPackets();
+    void readClientPacket(const PacketHeader& header, CharConv* cv);
+    /// Runs a "$" line typed here as a console command.
+    void runConsoleCommand(const std::string& text);
     void sendToClients();
     /// Sends the player to the start location of the start region.
     bool sendToStart(WorldObject* player);

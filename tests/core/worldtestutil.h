@@ -9,6 +9,7 @@
 #include "clientcommand.h"
 #include "eventsystem.h"
 #include "logcapture.h"
+#include "netevent.h"
 #include "packettestutil.h"
 #include "playerservices.h"
 #include "region.h"
@@ -22,6 +23,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,11 @@ public:
     std::string m_reviveLocation;
     std::string m_scriptText;
     int m_scriptUpdates = 0;
+    std::vector<std::string> m_consoleCommands;
+    std::set<int> m_waypoints;
+    /// Item values by place, standing in for the equipment.
+    std::map<int, int> m_items;
+    bool m_secondWeaponSet = false;
 };
 
 /// Player services over TestPlayer. The savegame record is the name, the
@@ -185,6 +193,56 @@ public:
         cast(player)->m_reviveLocation = location;
     }
     void stopAction(WorldObject*) override {}
+    /// Items travel as their int value, the weapon set as one byte.
+    bool writeEvent(const WorldObject* p, const NetEvent& event, CharConv* cv) const override
+    {
+        const TestPlayer* player = cast(p);
+        switch (event.m_type)
+        {
+            case NetEvent::PLAYER_ITEM_SET:
+            {
+                auto it = player->m_items.find(event.m_data);
+                if (it == player->m_items.end())
+                    return false;
+                cv->writeInt(it->second);
+                return true;
+            }
+            case NetEvent::PLAYER_WEAPON_SET:
+                cv->writeChar(player->m_secondWeaponSet ? 1 : 0);
+                return true;
+            default:
+                return true;
+        }
+    }
+    bool processEvent(WorldObject* p, const NetEvent& event, CharConv* cv) override
+    {
+        TestPlayer* player = cast(p);
+        switch (event.m_type)
+        {
+            case NetEvent::PLAYER_WAYPOINT_LEARNED:
+                player->m_waypoints.insert(event.m_data);
+                return true;
+            case NetEvent::PLAYER_ITEM_SET:
+                cv->readInt(player->m_items[event.m_data]);
+                return !cv->failed();
+            case NetEvent::PLAYER_ITEM_REMOVED:
+                player->m_items.erase(event.m_data);
+                return true;
+            case NetEvent::PLAYER_WEAPON_SET:
+            {
+                char flag = 0;
+                cv->readChar(flag);
+                player->m_secondWeaponSet = flag != 0;
+                return !cv->failed();
+            }
+            default:
+                return false;
+        }
+    }
+    void runConsoleCommand(WorldObject* player, const std::string& command) override
+    {
+        cast(player)->m_consoleCommands.push_back(command);
+    }
     void runScriptUpdate(WorldObject* player) override { ++cast(player)->m_scriptUpdates; }
     std::string takeScriptText(WorldObject* player) override
     {
