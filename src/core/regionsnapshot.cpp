@@ -11,6 +11,7 @@
 #include "world.h"
 #include "worldobject.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -330,55 +331,8 @@ void Region::checkRegionData(CharConv* cv)
         s_check = CheckLists();
         s_check.m_region = m_id;
     }
-    const int requestKind[3] = {DataRequest::OBJECT, DataRequest::PROJECTILE, DataRequest::DROPITEM};
-    const char* names[3] = {"object", "projectile", "dropitem"};
 
-    // First what the previous check found, if it still holds.
-    for (int kind = CHECK_OBJECTS; kind <= CHECK_DROPITEMS; ++kind)
-    {
-        for (int id : s_check.m_serverLacks[kind])
-        {
-            if (kind == CHECK_OBJECTS)
-            {
-                WorldObject* object = getObject(id);
-                if (object == nullptr)
-                    continue;
-                LOG_WARNING("object %i does not exist at server", id);
-                removeObject(object);
-                if (object->getType() != "PLAYER")
-                {
-                    object->destroy();
-                    delete object;
-                }
-            }
-            else if (kind == CHECK_PROJECTILES)
-            {
-                // Projectiles leave with their region's own removal.
-                auto it = m_allObjects.find(id);
-                if (it != m_allObjects.end() && it->second->getBaseType() == GameObject::PROJECTILE)
-                    LOG_WARNING("projectile %i does not exist at server", id);
-            }
-            else if (m_dropItems.count(id) != 0)
-            {
-                LOG_WARNING("dropitem %i does not exist at server", id);
-                deleteDropItem(id, true);
-            }
-        }
-        for (int id : s_check.m_clientLacks[kind])
-        {
-            bool present = kind == CHECK_OBJECTS     ? getObject(id) != nullptr
-                           : kind == CHECK_DROPITEMS ? m_dropItems.count(id) != 0
-                                                     : m_allObjects.count(id) != 0;
-            if (present)
-                continue;
-            LOG_WARNING("%s %i is missing", names[kind], id);
-            sendDataRequest(requestKind[kind], id, m_id);
-        }
-        s_check.m_serverLacks[kind].clear();
-        s_check.m_clientLacks[kind].clear();
-    }
-
-    // Then the new differences.
+    // The differences of this list.
     std::vector<int> own[3];
     for (const auto& entry : m_objects)
     {
@@ -388,6 +342,8 @@ void Region::checkRegionData(CharConv* cv)
     own[CHECK_PROJECTILES] = projectileIds(m_allObjects);
     for (const auto& entry : m_dropItems)
         own[CHECK_DROPITEMS].push_back(entry.first);
+    std::set<int> serverLacks[3];
+    std::set<int> clientLacks[3];
     for (int kind = CHECK_OBJECTS; kind <= CHECK_DROPITEMS; ++kind)
     {
         int count = 0;
@@ -403,17 +359,68 @@ void Region::checkRegionData(CharConv* cv)
             cv->readInt(id);
             sent.insert(id);
         }
-        std::set<int> held(own[kind].begin(), own[kind].end());
+        if (cv->failed())
+        {
+            LOG_ERROR("region check of region %i ends early", m_id);
+            return;
+        }
         for (int id : sent)
         {
-            if (held.count(id) == 0)
-                s_check.m_clientLacks[kind].insert(id);
+            if (std::find(own[kind].begin(), own[kind].end(), id) == own[kind].end())
+                clientLacks[kind].insert(id);
         }
-        for (int id : held)
+        for (int id : own[kind])
         {
             if (sent.count(id) == 0)
-                s_check.m_serverLacks[kind].insert(id);
+                serverLacks[kind].insert(id);
         }
+    }
+
+    // Acted on are only differences this list and the one before share, so
+    // that NetEvents still on their way can arrive first.
+    const int requestKind[3] = {DataRequest::OBJECT, DataRequest::PROJECTILE, DataRequest::DROPITEM};
+    const char* names[3] = {"object", "projectile", "dropitem"};
+    for (int kind = CHECK_OBJECTS; kind <= CHECK_DROPITEMS; ++kind)
+    {
+        std::set<int> lacking = serverLacks[kind];
+        for (int id : lacking)
+        {
+            if (s_check.m_serverLacks[kind].count(id) == 0)
+                continue;
+            if (kind == CHECK_OBJECTS)
+            {
+                WorldObject* object = getObject(id);
+                LOG_WARNING("object %i does not exist at server", id);
+                removeObject(object);
+                if (object->getType() != "PLAYER")
+                {
+                    object->destroy();
+                    delete object;
+                }
+            }
+            else if (kind == CHECK_PROJECTILES)
+            {
+                // Projectiles end with their own flight; the client's copy only reports it.
+                LOG_WARNING("projectile %i does not exist at server", id);
+            }
+            else
+            {
+                LOG_WARNING("dropitem %i does not exist at server", id);
+                deleteDropItem(id, true);
+            }
+            serverLacks[kind].erase(id);
+        }
+        std::set<int> missing = clientLacks[kind];
+        for (int id : missing)
+        {
+            if (s_check.m_clientLacks[kind].count(id) == 0)
+                continue;
+            LOG_WARNING("%s %i is missing", names[kind], id);
+            sendDataRequest(requestKind[kind], id, m_id);
+            clientLacks[kind].erase(id);
+        }
+        s_check.m_serverLacks[kind].swap(serverLacks[kind]);
+        s_check.m_clientLacks[kind].swap(clientLacks[kind]);
     }
 }
 
@@ -467,6 +474,13 @@ bool Region::createObjectFromString(CharConv* cv)
     if (type == "PLAYER" && !known && world != nullptr)
         world->insertPlayer(object, -2);
 
+    if (known)
+    {
+        // A player stands in one region only.
+        Region* other = world->getRegion(object->getRegionId());
+        if (other != nullptr && other != this && other->getObject(id) == object)
+            other->removeObject(object);
+    }
     WorldObject* old = getObject(id);
     if (old != nullptr)
     {
