@@ -128,6 +128,15 @@ bool World::init(int port)
     return true;
 }
 
+void World::setNetwork(Network* network)
+{
+    if (m_network)
+        m_network->kill();
+    m_network.reset(network);
+    if (m_network)
+        m_network->setVersion(DATA_VERSION);
+}
+
 void World::update(float ms)
 {
     if (m_server && ms > MAX_SERVER_FRAME)

@@ -111,6 +111,8 @@ public:
     bool getOnePartyFlag() const { return m_onePartyFlag; }
     int getMaxPlayers() const { return m_maxPlayers; }
     Network* getNetwork() const { return m_network.get(); }
+    /// Replaces the network by another transport (taken over); its version is set to the data version.
+    void setNetwork(Network* network);
     bool getTimerTick(int timer) const { return m_timerTicks[timer]; }
     float getTimerValue(int timer) const { return m_timers[timer]; }
 

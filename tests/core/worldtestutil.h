@@ -125,6 +125,7 @@ public:
     int m_candidateParty = -1;
     std::vector<std::string> m_messages;
     std::vector<ClientCommand> m_commands;
+    std::vector<float> m_delays;
     std::vector<std::string> m_spoken;
     std::string m_reviveRegion;
     std::string m_reviveLocation;
@@ -173,9 +174,10 @@ public:
     }
     WorldObject* create(const std::string&, int id) override { return new TestPlayer(id); }
     void onEnterWorld(WorldObject*) override {}
-    void onClientCommand(WorldObject* player, const ClientCommand& command, float) override
+    void onClientCommand(WorldObject* player, const ClientCommand& command, float delay) override
     {
         cast(player)->m_commands.push_back(command);
+        cast(player)->m_delays.push_back(delay);
     }
     void addMessage(WorldObject* player, const std::string& text) override { cast(player)->m_messages.push_back(text); }
     void speak(WorldObject* player, const TranslatableString& line) override
