@@ -129,8 +129,17 @@ public:
     /// Clears every context member that points to the object (call from its destructor).
     static void forgetContext(const void* dying);
 
-    /// How the engine deletes an item it owns (plain delete; null restores it).
+    /// How the engine deletes an item it owns. The game installs it; without one
+    /// (null) the engine deletes nothing and the item stays with its creator.
     static void setItemDeleter(void (*deleter)(Item*));
+
+    /// How a place name in a position or area argument becomes a place of the
+    /// context region. The game installs them; without them a name is no place.
+    static void setPlaceLookup(Vector (*location)(const Region* region, const std::string& name),
+                               Shape (*area)(const Region* region, const std::string& name));
+
+    // Script functions that live with what they reach (the options) and are
+    // registered there through registerFunction.
 
     /// Lua: getOption(string optionname)
     static int getOption(lua_State* L);
@@ -171,6 +180,8 @@ private:
     static Item* s_item;
     static bool s_itemPlaced;
     static void (*s_itemDeleter)(Item*);
+    static Vector (*s_locationLookup)(const Region*, const std::string&);
+    static Shape (*s_areaLookup)(const Region*, const std::string&);
     static std::map<int, CodeReference> s_codeReferences;
     static int s_nextCodeReference;
     static std::map<int, std::string> s_playerUpdateCodes;

@@ -1,11 +1,8 @@
 #include "eventsystem.h"
 
 #include "event.h"
-#include "item.h"
 #include "logger.h"
 #include "luasandbox.h"
-#include "options.h"
-#include "region.h"
 #include "translatablestring.h"
 
 #include <lua.hpp>
@@ -28,15 +25,9 @@ Event* EventSystem::s_event = nullptr;
 CharConv* EventSystem::s_charConv = nullptr;
 Item* EventSystem::s_item = nullptr;
 bool EventSystem::s_itemPlaced = false;
-namespace
-{
-void deleteItem(Item* item)
-{
-    delete item;
-}
-} // namespace
-
-void (*EventSystem::s_itemDeleter)(Item*) = deleteItem;
+void (*EventSystem::s_itemDeleter)(Item*) = nullptr;
+Vector (*EventSystem::s_locationLookup)(const Region*, const std::string&) = nullptr;
+Shape (*EventSystem::s_areaLookup)(const Region*, const std::string&) = nullptr;
 std::map<int, EventSystem::CodeReference> EventSystem::s_codeReferences;
 int EventSystem::s_nextCodeReference = 1;
 std::map<int, std::string> EventSystem::s_playerUpdateCodes;
@@ -84,10 +75,7 @@ EventSystem::ScriptRun::~ScriptRun()
 
 std::vector<std::pair<std::string, lua_CFunction>>& EventSystem::functions()
 {
-    static std::vector<std::pair<std::string, lua_CFunction>> registered = {
-        {"getOption", &EventSystem::getOption},
-        {"setOption", &EventSystem::setOption},
-    };
+    static std::vector<std::pair<std::string, lua_CFunction>> registered;
     return registered;
 }
 
@@ -427,8 +415,8 @@ Vector EventSystem::getVector(lua_State* L, int index)
     index = absoluteIndex(L, index);
     if (lua_istable(L, index))
         return Vector(numberAt(L, index, 1), numberAt(L, index, 2));
-    if (lua_type(L, index) == LUA_TSTRING && s_region != nullptr)
-        return s_region->getLocation(lua_tostring(L, index));
+    if (lua_type(L, index) == LUA_TSTRING && s_region != nullptr && s_locationLookup != nullptr)
+        return s_locationLookup(s_region, lua_tostring(L, index));
     return Vector();
 }
 
@@ -439,8 +427,8 @@ Shape EventSystem::getArea(lua_State* L, int index)
     area.m_type = Shape::CIRCLE;
     if (lua_isstring(L, index))
     {
-        if (s_region != nullptr)
-            return s_region->getArea(lua_tostring(L, index));
+        if (s_region != nullptr && s_areaLookup != nullptr)
+            return s_areaLookup(s_region, lua_tostring(L, index));
         return area;
     }
     if (!lua_istable(L, index))
@@ -550,7 +538,8 @@ void EventSystem::setItem(Item* item)
     {
         Item* old = s_item;
         s_item = nullptr;
-        s_itemDeleter(old);
+        if (s_itemDeleter != nullptr)
+            s_itemDeleter(old);
     }
     s_item = item;
 }
@@ -597,30 +586,14 @@ void EventSystem::forgetContext(const void* dying)
     }
 }
 
-int EventSystem::getOption(lua_State* L)
-{
-    if (lua_gettop(L) < 1 || !lua_isstring(L, 1))
-    {
-        LOG_ERROR("Syntax: getOption(string optionname)");
-        return 0;
-    }
-    return Options::getInstance().getLuaValue(L, lua_tostring(L, 1));
-}
-
-int EventSystem::setOption(lua_State* L)
-{
-    if (lua_gettop(L) < 2 || !lua_isstring(L, 1) || !Options::isLuaKey(lua_tostring(L, 1)))
-    {
-        LOG_ERROR("Syntax: setOption(string optionname, value)");
-        return 0;
-    }
-    std::string name = lua_tostring(L, 1);
-    lua_settop(L, 2);
-    Options::getInstance().setLuaValue(L, name);
-    return 0;
-}
-
 void EventSystem::setItemDeleter(void (*deleter)(Item*))
 {
-    s_itemDeleter = deleter != nullptr ? deleter : deleteItem;
+    s_itemDeleter = deleter;
+}
+
+void EventSystem::setPlaceLookup(Vector (*location)(const Region*, const std::string&),
+                                 Shape (*area)(const Region*, const std::string&))
+{
+    s_locationLookup = location;
+    s_areaLookup = area;
 }

@@ -71,6 +71,8 @@ Options& Options::getInstance()
 
 Options::Options()
 {
+    EventSystem::registerFunction("getOption", &EventSystem::getOption);
+    EventSystem::registerFunction("setOption", &EventSystem::setOption);
     setDefaultShortkeys();
     setMusicVolume(1.0f);
     setSoundVolume(1.0f);
@@ -477,4 +479,27 @@ bool Options::setLuaValue(lua_State* L, const std::string& name)
 bool Options::isLuaKey(const std::string& name)
 {
     return isNamedLuaKey(name) || isXmlName(name);
+}
+
+int EventSystem::getOption(lua_State* L)
+{
+    if (lua_gettop(L) < 1 || !lua_isstring(L, 1))
+    {
+        LOG_ERROR("Syntax: getOption(string optionname)");
+        return 0;
+    }
+    return Options::getInstance().getLuaValue(L, lua_tostring(L, 1));
+}
+
+int EventSystem::setOption(lua_State* L)
+{
+    if (lua_gettop(L) < 2 || !lua_isstring(L, 1) || !Options::isLuaKey(lua_tostring(L, 1)))
+    {
+        LOG_ERROR("Syntax: setOption(string optionname, value)");
+        return 0;
+    }
+    std::string name = lua_tostring(L, 1);
+    lua_settop(L, 2);
+    Options::getInstance().setLuaValue(L, name);
+    return 0;
 }

@@ -1,5 +1,4 @@
 #include "eventsystem.h"
-#include "region.h"
 
 #include "scripttestutil.h"
 #include "translatablestring.h"
@@ -29,6 +28,23 @@ int probeRegion(lua_State*)
 {
     s_seenRegion = EventSystem::getRegion();
     return 0;
+}
+
+// Place names of the fake region, as the game's lookup would give them.
+Vector gateLookup(const Region* region, const std::string& name)
+{
+    return region == fakeRegion() && name == "gate" ? Vector(7, 8) : Vector();
+}
+Shape pondLookup(const Region* region, const std::string& name)
+{
+    Shape shape;
+    shape.m_type = Shape::CIRCLE;
+    if (region == fakeRegion() && name == "pond")
+    {
+        shape.m_center = Vector(5, 6);
+        shape.m_radius = 2;
+    }
+    return shape;
 }
 
 std::vector<Item*> s_deleted;
@@ -171,8 +187,7 @@ TEST_F(EventSystemTest, ReturnValuesAreTakenAsText)
 
 TEST_F(EventSystemTest, PositionArguments)
 {
-    Region region(4, 4, 1, "test");
-    region.addLocation("gate", Vector(7, 8));
+    EventSystem::setPlaceLookup(gateLookup, pondLookup);
     struct Case
     {
         const char* lua;
@@ -188,13 +203,20 @@ TEST_F(EventSystemTest, PositionArguments)
     {
         EventSystem::ScriptRun run;
         EventSystem::doString(c.lua);
-        EventSystem::setRegion(c.withRegion ? &region : nullptr);
+        EventSystem::setRegion(c.withRegion ? fakeRegion() : nullptr);
         EXPECT_EQ(c.expected, EventSystem::getVector(L(), -1)) << c.lua;
     }
 
     EventSystem::pushVector(L(), Vector(4, 5));
     EXPECT_EQ(Vector(4, 5), EventSystem::getVector(L(), 1));
     lua_pop(L(), 1);
+
+    // Without the game's lookup a name is no place.
+    EventSystem::setPlaceLookup(nullptr, nullptr);
+    EventSystem::ScriptRun run;
+    EventSystem::doString("return 'gate'");
+    EventSystem::setRegion(fakeRegion());
+    EXPECT_EQ(Vector(0, 0), EventSystem::getVector(L(), -1));
 }
 
 TEST_F(EventSystemTest, AreaArguments)
@@ -219,17 +241,12 @@ TEST_F(EventSystemTest, AreaArguments)
         {"return 'camp'", Shape::CIRCLE, Vector(), 0, Vector(), nullptr},
         {"return 'pond'", Shape::CIRCLE, Vector(5, 6), 2, Vector(), nullptr},
     };
-    Region region(4, 4, 1, "test");
-    Shape pond;
-    pond.m_type = Shape::CIRCLE;
-    pond.m_center = Vector(5, 6);
-    pond.m_radius = 2;
-    region.addArea("pond", pond);
+    EventSystem::setPlaceLookup(gateLookup, pondLookup);
     for (const Case& c : cases)
     {
         LogCapture log;
         EventSystem::ScriptRun run;
-        EventSystem::setRegion(&region);
+        EventSystem::setRegion(fakeRegion());
         EventSystem::doString(c.lua);
         Shape area = EventSystem::getArea(L(), -1);
         lua_settop(L(), 0);
@@ -242,6 +259,7 @@ TEST_F(EventSystemTest, AreaArguments)
             EXPECT_TRUE(log.contains(std::string("EventSystem::getArea > ") + c.error)) << log.text();
         }
     }
+    EventSystem::setPlaceLookup(nullptr, nullptr);
 }
 
 TEST_F(EventSystemTest, TextArgumentsTakeTheDomainOnTopOfTheStack)

@@ -72,7 +72,7 @@ TEST(PlatformHelperTest, FoldersAndFiles)
     const std::string exe = PlatformHelper::getExecutablePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ('/', exe[0]);
-    EXPECT_EQ("core_tests", exe.substr(exe.rfind('/') + 1));
+    EXPECT_EQ("base_tests", exe.substr(exe.rfind('/') + 1));
     const std::string folder = exe.substr(0, exe.rfind('/') + 1);
     EXPECT_EQ(folder, PlatformHelper::getExecutableDirectory());
 

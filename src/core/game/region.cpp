@@ -2,6 +2,7 @@
 
 #include "dropitem.h"
 #include "event.h"
+#include "eventsystem.h"
 #include "item.h"
 #include "logger.h"
 #include "party.h"
@@ -94,6 +95,10 @@ Region::Region(short dimx, short dimy, short id, const std::string& name)
     : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name)
 {
     m_triggers.push_back(new Trigger("create_region"));
+    // Scripts name places of the region they run in.
+    EventSystem::setPlaceLookup([](const Region* region, const std::string& place)
+                                { return region->getLocation(place); },
+                                [](const Region* region, const std::string& place) { return region->getArea(place); });
 }
 
 Region::~Region()

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "eventsystem.h"
 #include "fraction.h"
 #include "item.h"
 #include "logger.h"
@@ -72,10 +73,13 @@ World::World(bool server, bool onePartyFlag, int maxPlayers)
     link.newObjectId = []() { return World::getWorld() != nullptr ? World::newObjectId() : 0; };
     link.isServer = []() { return World::getWorld() != nullptr && World::getWorld()->isServer(); };
     Item::setWorldLink(link);
+    // An item a script made and never placed goes with the script run.
+    EventSystem::setItemDeleter([](Item* item) { delete item; });
 }
 
 World::~World()
 {
+    EventSystem::setItemDeleter(nullptr);
     if (m_network)
     {
         m_network->kill();

@@ -331,3 +331,20 @@ TEST_F(RegionTest, NamedPlaces)
     EXPECT_EQ(17, m_region->getIdByNameRef("boss"));
     EXPECT_EQ(0, m_region->getIdByNameRef("nobody"));
 }
+
+TEST_F(RegionTest, ScriptsNamePlacesOfTheRegionTheyRunIn)
+{
+    LogCapture log;
+    m_region->addLocation("gate", Vector(7.0f, 8.0f));
+    m_region->addArea("pond", circle(5.0f, 6.0f, 2.0f));
+    lua_State* L = EventSystem::getLuaState();
+    EventSystem::ScriptRun run;
+    EventSystem::setRegion(m_region);
+    EventSystem::doString("return 'gate', 'pond', 'nowhere'");
+    EXPECT_EQ(Vector(7.0f, 8.0f), EventSystem::getVector(L, -3));
+    Shape pond = EventSystem::getArea(L, -2);
+    EXPECT_EQ(Vector(5.0f, 6.0f), pond.m_center);
+    EXPECT_EQ(2.0f, pond.m_radius);
+    EXPECT_EQ(Vector(-1.0f, -1.0f), EventSystem::getVector(L, -1));
+    EXPECT_TRUE(log.contains("Location nowhere does not exist"));
+}
