@@ -145,6 +145,7 @@ void World::update(float ms)
 {
     if (m_server && ms > MAX_SERVER_FRAME)
         ms = MAX_SERVER_FRAME;
+    m_frameTime = ms;
     for (int i = 0; i < TIMER_COUNT; ++i)
     {
         m_timers[i] += ms;

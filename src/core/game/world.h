@@ -78,6 +78,8 @@ public:
 
     /// The longest frame the server advances by.
     static constexpr float MAX_SERVER_FRAME = 100.0f;
+    /// How long a refused client stays connected, so that the refusal reaches it.
+    static constexpr float REFUSED_SLOT_GRACE = 1000.0f;
     /// Incoming chat lines are cut to this many characters.
     static constexpr size_t MAX_CHAT_LENGTH = 500;
 
@@ -236,6 +238,9 @@ private:
     std::unique_ptr<Network> m_network;
     WorldObject* m_localPlayer = nullptr;
     std::vector<int> m_pendingLogins;
+    /// Refused slots and the milliseconds until they are kicked.
+    std::map<int, float> m_refusedSlots;
+    float m_frameTime = 0.0f;
     std::vector<NetEvent> m_netEvents;
     float m_timers[TIMER_COUNT] = {};
     bool m_timerTicks[TIMER_COUNT] = {};

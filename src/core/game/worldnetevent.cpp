@@ -238,6 +238,7 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             WorldObject* player = getPlayer(id);
             if (player == nullptr || player == m_localPlayer)
                 return true;
+            LOG_DEBUG("player %i left the game", id);
             Region* own = getRegion(player->getRegionId());
             if (own != nullptr)
                 own->removeObject(player);

@@ -200,11 +200,31 @@ void World::updateLogins()
     ServerNetwork* network = dynamic_cast<ServerNetwork*>(m_network.get());
     if (network == nullptr)
         return;
+    // What a refused client sends is not read.
+    for (auto it = m_refusedSlots.begin(); it != m_refusedSlots.end();)
+    {
+        for (NetworkPacket* packet = nullptr; network->numberSlotMessages(it->first) > 0;)
+        {
+            network->popSlotMessage(packet, it->first);
+            network->deallocatePacket(packet);
+        }
+        it->second -= m_frameTime;
+        if (it->second <= 0.0f || network->getSlotStatus(it->first) != NET_CONNECTED)
+        {
+            network->kickSlot(it->first);
+            it = m_refusedSlots.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
     std::vector<int> pending;
     for (int slot : m_pendingLogins)
     {
-        // A slot that left, or that already has a player, is no login any more.
-        if (network->getSlotStatus(slot) != NET_CONNECTED || getPlayerBySlot(slot) != nullptr)
+        // A slot that left, that already has a player or was refused is no login any more.
+        if (network->getSlotStatus(slot) != NET_CONNECTED || getPlayerBySlot(slot) != nullptr ||
+            m_refusedSlots.count(slot) != 0)
             continue;
         if (network->numberSlotMessages(slot) == 0)
         {
@@ -230,9 +250,8 @@ void World::updateLogins()
             {
                 LOG_DEBUG("Rejected Savegame from Slot %i", slot);
                 sendPacket(slot, PACKET_SAVEGAME_REJECTED, 1);
-                // What the refused client sends is not read; it is let go.
-                m_network->update();
-                network->kickSlot(slot);
+                // Kicked once the refusal had time to arrive; a kick drops what is still queued.
+                m_refusedSlots[slot] = REFUSED_SLOT_GRACE;
             }
         }
         else
@@ -628,6 +647,7 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
             break;
         }
         case PACKET_REGION_CHANGE:
+            LOG_DEBUG("region change to %i", header.m_number);
             if (m_localPlayer == nullptr)
                 return;
             {

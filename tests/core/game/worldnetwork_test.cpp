@@ -261,9 +261,19 @@ TEST_F(HostTest, BeyondMaxPlayersTheSavegameIsRefused)
     EXPECT_EQ(nullptr, join(1, "carl"));
     EXPECT_TRUE(log.contains("Rejected Savegame from Slot 1"));
     EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME_REJECTED}, m_network->contents(1));
-    EXPECT_EQ(NET_CONNECT_ERROR, m_network->getSlotStatus(1));
     EXPECT_EQ(2u, m_world->getPlayersBySlot().size());
     EXPECT_TRUE(m_world->getPendingLogins().empty());
+
+    // The refused client stays connected long enough to learn of it; what it sends meanwhile goes unread.
+    m_network->receive(1, PACKET_SAVEGAME, 1, savegame("carl"));
+    m_world->update(20.0f);
+    EXPECT_EQ(NET_CONNECTED, m_network->getSlotStatus(1));
+    EXPECT_EQ(0, m_network->numberSlotMessages(1));
+    EXPECT_EQ(1, log.count("got savegame from slot 1"));
+    for (int frame = 0; frame < 50; ++frame)
+        m_world->update(20.0f);
+    EXPECT_EQ(NET_CONNECT_ERROR, m_network->getSlotStatus(1));
+    EXPECT_EQ(2u, m_world->getPlayersBySlot().size());
 }
 
 TEST_F(HostTest, PendingLogins)
