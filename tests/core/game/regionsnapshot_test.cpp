@@ -76,6 +76,9 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     packet.out().writeShort(server->getDimX());
     packet.out().writeShort(server->getDimY());
     server->toString(&packet.out());
+    RegionLight lights[3];
+    for (int i = 0; i < 3; ++i)
+        lights[i] = server->getLight(i);
 
     World::createWorld(false, 0, true, 1);
     // A stale copy: a monster the server no longer has, and the local player.
@@ -120,9 +123,9 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     EXPECT_EQ(Vector(8.0f, 9.0f), client->getCamera().m_position);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(server->getLight(i).m_current[i], client->getLight(i).m_current[i]);
-        EXPECT_EQ(server->getLight(i).m_target[2 - i], client->getLight(i).m_target[2 - i]);
-        EXPECT_EQ(server->getLight(i).m_fadeTime, client->getLight(i).m_fadeTime);
+        EXPECT_EQ(lights[i].m_current[i], client->getLight(i).m_current[i]);
+        EXPECT_EQ(lights[i].m_target[2 - i], client->getLight(i).m_target[2 - i]);
+        EXPECT_EQ(lights[i].m_fadeTime, client->getLight(i).m_fadeTime);
     }
     EXPECT_TRUE(client->checkIntegrity());
 
