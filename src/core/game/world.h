@@ -37,6 +37,15 @@ struct WorldContentLink
     bool (*processEquipmentEvent)(WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
 };
 
+/// A region on the world map: its name, id and place on the map.
+struct WaypointInfo
+{
+    std::string m_name;
+    short m_id = -1;
+    float m_worldX = 0.0f;
+    float m_worldY = 0.0f;
+};
+
 /// A client's request for data it lacks (the body of content type 206).
 struct DataRequest
 {
@@ -132,6 +141,9 @@ public:
     void setRegionId(const std::string& name, short id) { m_regionIds[name] = id; }
     const std::map<std::string, short>& getRegionIds() const { return m_regionIds; }
     void setStartPosition(const std::string& region, const std::string& location);
+    /// The world-map entry of a region (replacing one of its id).
+    void setWaypointInfo(const WaypointInfo& info) { m_waypointInfos[info.m_id] = info; }
+    const std::map<short, WaypointInfo>& getWaypointInfos() const { return m_waypointInfos; }
     const std::string& getStartRegion() const { return m_startRegion; }
     const std::string& getStartLocation() const { return m_startLocation; }
 
@@ -244,6 +256,7 @@ private:
     std::vector<NetEvent> m_netEvents;
     float m_timers[TIMER_COUNT] = {};
     bool m_timerTicks[TIMER_COUNT] = {};
+    std::map<short, WaypointInfo> m_waypointInfos;
     std::map<int, std::string> m_rememberedLocations;
     std::string m_startRegion;
     std::string m_startLocation;

@@ -331,9 +331,17 @@ bool World::handleSavegame(CharConv* cv, int slot)
     }
     if (slot == -1)
         return true;
-    sendPacket(slot, PACKET_WORLD_MAP, 0,
+    sendPacket(slot, PACKET_WORLD_MAP, static_cast<short>(m_waypointInfos.size()),
                [this](CharConv* out)
                {
+                   for (const auto& entry : m_waypointInfos)
+                   {
+                       out->writeShort(entry.first);
+                       out->writeString(entry.second.m_name);
+                       out->writeShort(entry.second.m_id);
+                       out->writeFloat(entry.second.m_worldX);
+                       out->writeFloat(entry.second.m_worldY);
+                   }
                    out->writeInt(static_cast<int>(m_regionIds.size()));
                    for (const auto& entry : m_regionIds)
                    {
@@ -594,22 +602,25 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
             break;
         case PACKET_WORLD_MAP:
         {
-            // The world-map entries: region id, name, id, world x and y.
-            for (int i = 0; i < header.m_number; ++i)
+            std::map<short, WaypointInfo> infos;
+            for (int i = 0; i < header.m_number && !cv->failed(); ++i)
             {
-                short id = 0;
-                std::string name;
-                float x = 0.0f;
-                cv->readShort(id);
-                cv->readString(name);
-                cv->readShort(id);
-                cv->readFloat(x);
-                cv->readFloat(x);
+                short key = 0;
+                WaypointInfo info;
+                cv->readShort(key);
+                cv->readString(info.m_name);
+                cv->readShort(info.m_id);
+                cv->readFloat(info.m_worldX);
+                cv->readFloat(info.m_worldY);
+                infos[key] = info;
             }
             int count = 0;
             cv->readInt(count);
             if (!cv->countFits(count))
+            {
+                LOG_ERROR("world map refused");
                 return;
+            }
             std::map<std::string, short> ids;
             for (int i = 0; i < count; ++i)
             {
@@ -619,8 +630,13 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
                 cv->readInt(id);
                 ids[name] = static_cast<short>(id);
             }
-            if (!cv->failed())
-                m_regionIds.swap(ids);
+            if (cv->failed())
+            {
+                LOG_ERROR("world map ends early");
+                return;
+            }
+            m_waypointInfos.swap(infos);
+            m_regionIds.swap(ids);
             break;
         }
         case PACKET_PARTY:

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "clientnetwork.h"
 #include "fraction.h"
 #include "packetheader.h"
 #include "servernetwork.h"
@@ -107,6 +108,40 @@ public:
     std::vector<SentPacket> m_sent;
 };
 
+/// A client's connection without sockets: the test hands it the host's
+/// datagrams; what the World sends is kept.
+class FakeClientNetwork : public ClientNetwork
+{
+public:
+    FakeClientNetwork() { m_server.setStatus(NET_CONNECTED); }
+    ~FakeClientNetwork() override { m_server.clear(); }
+
+    void kill() override {}
+    void update() override {}
+    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
+    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
+    void pushSlotMessage(NetworkPacket* data, int, int) override
+    {
+        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(raw));
+        zephPacketToDatagram(raw, datagram.data());
+        FakeServerNetwork::ReceivedBody body(datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        m_sent.push_back(header.m_content);
+    }
+    void serverConnect(const std::string&, int) override {}
+    void serverDisconnect() override {}
+
+    void feed(const std::vector<unsigned char>& datagram)
+    {
+        m_server.push(
+            new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()))));
+    }
+
+    std::vector<int> m_sent;
+};
+
 std::function<void(CharConv&)> savegame(const std::string& name, const std::string& region = "start",
                                         const std::string& location = "gate")
 {
@@ -157,6 +192,7 @@ protected:
             host->setRegionId(region->getName(), id);
         }
         host->setStartPosition("start", "gate");
+        host->setWaypointInfo(WaypointInfo{"cave", 2, 0.25f, 0.75f});
         host->createFraction("goblins");
         PacketRoundTrip record;
         savegame("host")(record.out());
@@ -420,4 +456,73 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
     start->removeObject(m_local);
     delete start;
     EXPECT_FALSE(m_world->insertPlayerIntoRegion(m_local, 5, "entry"));
+}
+
+TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    m_world->getParty(0)->setRelation(3, 2);
+    m_world->update(20.0f);
+    int bobId = bob->getId();
+    int hostId = m_local->getId();
+    std::vector<std::vector<unsigned char>> received;
+    for (const SentPacket& p : m_network->m_sent)
+        if (p.m_slot == 0)
+            received.push_back(p.m_datagram);
+
+    // The client's own process: its World, its savegame, then the host's packets.
+    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
+    World* client = World::getWorld();
+    FakeClientNetwork* network = new FakeClientNetwork;
+    client->setNetwork(network);
+    PacketRoundTrip record;
+    savegame("bob")(record.out());
+    client->handleSavegame(&record.in(), -1);
+    EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME}, network->m_sent);
+    TestPlayer* local = static_cast<TestPlayer*>(client->getLocalPlayer());
+    for (const std::vector<unsigned char>& datagram : received)
+        network->feed(datagram);
+    client->update(20.0f);
+
+    EXPECT_EQ(bobId, local->getId());
+    EXPECT_EQ(local, client->getPlayer(bobId));
+    EXPECT_EQ(local, client->getPlayerBySlot(-1));
+    ASSERT_NE(nullptr, client->getPlayer(hostId));
+    EXPECT_EQ("host", client->getPlayer(hostId)->getOwnName().getRawText());
+    EXPECT_EQ(2, client->getRegionId("cave"));
+    ASSERT_EQ(1u, client->getWaypointInfos().size());
+    EXPECT_EQ(0.75f, client->getWaypointInfos().at(2).m_worldY);
+    ASSERT_NE(nullptr, client->getFraction(10001));
+    EXPECT_EQ("goblins", client->getFraction(10001)->getName());
+    EXPECT_EQ((std::set<int>{hostId, bobId}), client->getParty(0)->getMembers());
+    EXPECT_EQ(2, client->getParty(0)->getRelation(3));
+
+    // The snapshot built the region with the host in it; NetEvent 12 placed the local player.
+    Region* region = client->getRegion(1);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ("start", region->getName());
+    EXPECT_EQ(client->getPlayer(hostId), region->getObject(hostId));
+    EXPECT_EQ(local, region->getObject(bobId));
+    EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
+    EXPECT_TRUE(region->checkIntegrity());
+
+    // Region change: the player leaves its copy and asks for the new region's snapshot.
+    PacketRoundTrip change;
+    PacketHeader(PACKET_REGION_CHANGE, 2).toString(&change.out());
+    std::vector<unsigned char> datagram(zephPacketDatagramSize(change.out().getRawPacket()));
+    zephPacketToDatagram(change.out().getRawPacket(), datagram.data());
+    network->feed(datagram);
+    client->update(20.0f);
+    EXPECT_EQ(nullptr, region->getObject(bobId));
+    EXPECT_EQ(GameObject::STATE_ENTER_REGION, local->getState());
+    client->update(20.0f);
+    EXPECT_EQ(GameObject::STATE_REGION_DATA_WAITING, local->getState());
+    EXPECT_EQ(PACKET_DATA_REQUEST, network->m_sent.back());
+
+    // A lost connection: the local player is leaving.
+    network->setSlotStatus(NET_TIMEOUT, 0);
+    client->update(20.0f);
+    EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
 }
