@@ -19,6 +19,7 @@
 #include "packetheader.h"
 #include "playerservices.h"
 #include "region.h"
+#include "stdinlines.h"
 #include "stdstreamconv.h"
 #include "world.h"
 #include "worldobject.h"
@@ -103,26 +104,6 @@ public:
     void runScriptUpdate(WorldObject*) override {}
     std::string takeScriptText(WorldObject*) override { return ""; }
 };
-
-/// Reads the complete lines waiting on standard input; false at end of input.
-bool readLines(std::string& pending, std::vector<std::string>& lines)
-{
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    while (poll(&fd, 1, 0) > 0)
-    {
-        char buffer[4096];
-        ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (n <= 0)
-            return false;
-        pending.append(buffer, n);
-    }
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;)
-    {
-        lines.push_back(pending.substr(0, end));
-        pending.erase(0, end + 1);
-    }
-    return true;
-}
 
 /// The start region every peer holds: the host plays in it, a client gets its copy from the host.
 void addStartRegion(World* world)

@@ -163,38 +163,29 @@ bool Region::fromString(CharConv* cv)
         delete trigger;
     m_triggers.clear();
 
-    int count = 0;
-    for (int list = 0; list < 2; ++list)
+    // Each list: a count the data can hold, then its records. Projectiles and
+    // dialogues have no place in a client copy of this region.
+    auto readList = [this, cv](int entrySize, const char* kind, bool (Region::*create)(CharConv*))
     {
-        if (!readCount(cv, 9, count))
+        int count = 0;
+        if (!readCount(cv, entrySize, count))
             return false;
+        if (count > 0 && create == nullptr)
+        {
+            LOG_ERROR("region %i: snapshot holds %i %s the region cannot take", m_id, count, kind);
+            return false;
+        }
         for (int i = 0; i < count; ++i)
         {
-            if (!createObjectFromString(cv))
+            if (!(this->*create)(cv))
                 return false;
         }
-    }
-    if (!readCount(cv, 9, count))
+        return true;
+    };
+    if (!readList(9, "static objects", &Region::createObjectFromString) ||
+        !readList(9, "objects", &Region::createObjectFromString) || !readList(9, "projectiles", nullptr) ||
+        !readList(9, "dropped items", &Region::createDropItemFromString) || !readList(4, "dialogues", nullptr))
         return false;
-    if (count > 0)
-    {
-        LOG_ERROR("region %i: snapshot holds %i projectiles this build cannot insert", m_id, count);
-        return false;
-    }
-    if (!readCount(cv, 9, count))
-        return false;
-    for (int i = 0; i < count; ++i)
-    {
-        if (!createDropItemFromString(cv))
-            return false;
-    }
-    if (!readCount(cv, 4, count))
-        return false;
-    if (count > 0)
-    {
-        LOG_ERROR("region %i: snapshot holds %i dialogues this build cannot insert", m_id, count);
-        return false;
-    }
 
     if (!readMusicList(cv))
         return false;
@@ -226,22 +217,22 @@ void Region::writeCamera(CharConv* cv) const
 void Region::readCamera(CharConv* cv)
 {
     RegionCamera camera;
-    cv->readFloat(camera.m_distance);
-    cv->readFloat(camera.m_phi);
-    cv->readFloat(camera.m_theta);
-    cv->readFloat(camera.m_position.m_x);
-    cv->readFloat(camera.m_position.m_y);
+    auto readValues = [cv](RegionCamera& c)
+    {
+        cv->readFloat(c.m_distance);
+        cv->readFloat(c.m_phi);
+        cv->readFloat(c.m_theta);
+        cv->readFloat(c.m_position.m_x);
+        cv->readFloat(c.m_position.m_y);
+    };
+    readValues(camera);
     char moving = 0;
     cv->readChar(moving);
     if (moving == '1')
     {
         // A camera on its way is shown at its goal.
         float time = 0.0f;
-        cv->readFloat(camera.m_distance);
-        cv->readFloat(camera.m_phi);
-        cv->readFloat(camera.m_theta);
-        cv->readFloat(camera.m_position.m_x);
-        cv->readFloat(camera.m_position.m_y);
+        readValues(camera);
         cv->readFloat(time);
     }
     if (!cv->failed())
@@ -426,14 +417,12 @@ void Region::checkRegionData(CharConv* cv)
 
 bool Region::createObjectFromString(CharConv* cv)
 {
-    std::string type;
-    std::string subtype;
-    int id = 0;
-    cv->readString(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    ObjectHead head;
+    if (!head.fromString(cv))
         return false;
+    const std::string& type = head.m_type;
+    const std::string& subtype = head.m_subtype;
+    int id = head.m_id;
 
     World* world = World::getWorld();
     WorldObject* object = nullptr;
@@ -504,14 +493,10 @@ bool Region::createObjectFromString(CharConv* cv)
 
 bool Region::createDropItemFromString(CharConv* cv)
 {
-    std::string type;
-    std::string subtype;
-    int id = 0;
-    cv->readString(type);
-    cv->readString(subtype);
-    cv->readInt(id);
-    if (cv->failed())
+    ObjectHead head;
+    if (!head.fromString(cv))
         return false;
+    int id = head.m_id;
     DropItem* dropItem = new DropItem(id);
     dropItem->fromString(cv);
     if (cv->failed())

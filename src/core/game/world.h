@@ -46,6 +46,17 @@ struct WaypointInfo
     float m_worldY = 0.0f;
 };
 
+/// What opens every object record: type, subtype and id; a reader picks the class by them.
+struct ObjectHead
+{
+    std::string m_type;
+    std::string m_subtype;
+    int m_id = 0;
+
+    /// False for a record that ends early.
+    bool fromString(CharConv* cv);
+};
+
 /// A client's request for data it lacks (the body of content type 206).
 struct DataRequest
 {

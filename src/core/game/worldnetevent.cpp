@@ -26,6 +26,14 @@ GameObject* findProjectile(Region* region, int id)
 }
 } // namespace
 
+bool ObjectHead::fromString(CharConv* cv)
+{
+    cv->readString(m_type);
+    cv->readString(m_subtype);
+    cv->readInt(m_id);
+    return !cv->failed();
+}
+
 void DataRequest::toString(CharConv* cv) const
 {
     cv->writeChar(static_cast<char>(m_kind));

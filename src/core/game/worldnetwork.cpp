@@ -526,14 +526,11 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
         case PACKET_PLAYER_DATA:
             for (int i = 0; i < header.m_number; ++i)
             {
-                std::string type;
-                std::string subtype;
-                int id = 0;
-                cv->readString(type);
-                cv->readString(subtype);
-                cv->readInt(id);
-                if (cv->failed())
+                ObjectHead head;
+                if (!head.fromString(cv))
                     return;
+                const std::string& subtype = head.m_subtype;
+                int id = head.m_id;
                 LOG_DEBUG("got data for player %s id %i", subtype.c_str(), id);
                 WorldObject* player = getPlayer(id);
                 if (player == nullptr)

@@ -11,11 +11,6 @@ using namespace worldtest;
 
 namespace
 {
-GameObject* createTestObject(const std::string& type, const std::string&, int id)
-{
-    return new TestObject(id, type);
-}
-
 /// One NetEvent: the server's state and event, the client's state before
 /// reading, and what the client shows afterwards.
 struct Case
@@ -49,19 +44,11 @@ TestPlayer* playerOf(World& world, int id)
 class NetEventTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        EventSystem::init();
-        m_link = World::getContentLink();
-        WorldContentLink link;
-        link.createObject = createTestObject;
-        World::setContentLink(link);
-    }
+    void SetUp() override { EventSystem::init(); }
 
     void TearDown() override
     {
         World::deleteWorld();
-        World::setContentLink(m_link);
         EventSystem::cleanup();
     }
 
@@ -93,7 +80,7 @@ protected:
     }
 
     TestPlayerServices m_services;
-    WorldContentLink m_link;
+    TestObjectCreation m_creation;
 };
 } // namespace
 

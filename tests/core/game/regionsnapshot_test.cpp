@@ -8,11 +8,6 @@ using namespace worldtest;
 
 namespace
 {
-GameObject* createTestObject(const std::string& type, const std::string&, int id)
-{
-    return new TestObject(id, type);
-}
-
 /// A server region filled with one of everything a snapshot carries.
 void fill(Region& region)
 {
@@ -45,24 +40,16 @@ void fill(Region& region)
 class SnapshotTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        EventSystem::init();
-        m_link = World::getContentLink();
-        WorldContentLink link;
-        link.createObject = createTestObject;
-        World::setContentLink(link);
-    }
+    void SetUp() override { EventSystem::init(); }
 
     void TearDown() override
     {
         World::deleteWorld();
-        World::setContentLink(m_link);
         EventSystem::cleanup();
     }
 
     TestPlayerServices m_services;
-    WorldContentLink m_link;
+    TestObjectCreation m_creation;
 };
 } // namespace
 

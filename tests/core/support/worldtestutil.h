@@ -254,6 +254,25 @@ public:
     }
 };
 
+/// While it lives, records of any type but "PLAYER" are read into TestObjects.
+class TestObjectCreation
+{
+public:
+    TestObjectCreation() : m_saved(World::getContentLink())
+    {
+        WorldContentLink link = m_saved;
+        link.createObject = [](const std::string& type, const std::string&, int id) -> GameObject*
+        { return new TestObject(id, type); };
+        World::setContentLink(link);
+    }
+    ~TestObjectCreation() { World::setContentLink(m_saved); }
+    TestObjectCreation(const TestObjectCreation&) = delete;
+    TestObjectCreation& operator=(const TestObjectCreation&) = delete;
+
+private:
+    WorldContentLink m_saved;
+};
+
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
 class WorldFixture : public ::testing::Test
 {
