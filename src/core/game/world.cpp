@@ -7,6 +7,7 @@
 #include "network.h"
 #include "pathfind.h"
 #include "playerservices.h"
+#include "random.h"
 #include "region.h"
 #include "worldobject.h"
 #include "zephclientnetwork.h"
@@ -221,6 +222,8 @@ bool World::createRegion(short id)
         LOG_ERROR("no data for region %i", id);
         return false;
     }
+    // Generation reseeds from the region and the world seed; this start makes it independent of earlier rolls.
+    Random::srand(1000);
     Region* region = s_contentLink.createRegion != nullptr ? s_contentLink.createRegion(id) : nullptr;
     if (region == nullptr)
         return false;

@@ -135,6 +135,8 @@ public:
     Network* getNetwork() const { return m_network.get(); }
     /// Replaces the network by another transport (taken over); its version is set to the data version.
     void setNetwork(Network* network);
+    /// Mixed into every region's map generation; set when the local savegame is handed over.
+    int getSeed() const { return m_seed; }
     bool getTimerTick(int timer) const { return m_timerTicks[timer]; }
     float getTimerValue(int timer) const { return m_timers[timer]; }
 

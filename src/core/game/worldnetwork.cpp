@@ -8,6 +8,7 @@
 #include "network.h"
 #include "packetheader.h"
 #include "playerservices.h"
+#include "random.h"
 #include "region.h"
 #include "servernetwork.h"
 #include "translatablestring.h"
@@ -277,6 +278,7 @@ bool World::handleSavegame(CharConv* cv, int slot)
     if (slot == -1)
     {
         m_seed = static_cast<int>(time(nullptr));
+        Random::srand(static_cast<unsigned int>(m_seed));
         m_localPlayer = player;
         if (!m_server)
         {

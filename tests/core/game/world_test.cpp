@@ -406,3 +406,47 @@ TEST(FractionTest, WireForm)
     Fraction refused(10001, "x");
     EXPECT_FALSE(refused.fromString(&bad.in()));
 }
+
+TEST(WorldPlayersTest, PartiesOfNewPlayers)
+{
+    struct Case
+    {
+        bool server;
+        bool oneParty;
+        std::vector<int> parties;
+    };
+    const Case cases[] = {
+        {true, true, {0, 0, 0}},
+        {true, false, {0, 1, 2}},
+        {false, false, {-1, -1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        World::createWorld(c.server, 0, c.oneParty, 3);
+        World* world = World::getWorld();
+        std::vector<int> parties;
+        for (int i = 0; i < 3; ++i)
+        {
+            TestObject* player = new TestObject(100 + i, "PLAYER");
+            world->insertPlayer(player, i);
+            parties.push_back(player->getFraction());
+        }
+        EXPECT_EQ(c.parties, parties) << c.server << c.oneParty;
+        if (c.server && !c.oneParty)
+        {
+            // Every party of the player slots is taken.
+            LogCapture log;
+            world->insertPlayer(new TestObject(200, "PLAYER"), -2);
+            EXPECT_TRUE(log.contains("cant open new party"));
+            EXPECT_EQ(3u, world->getPlayersBySlot().size());
+            EXPECT_EQ(4u, world->getPlayers().size());
+            // An entry is never replaced.
+            TestObject stranger(300, "PLAYER");
+            world->insertPlayer(&stranger, 0);
+            EXPECT_EQ(100, world->getPlayerBySlot(0)->getId());
+            world->erasePlayer(&stranger);
+            EXPECT_EQ(nullptr, world->getPlayer(300));
+        }
+    }
+    World::deleteWorld();
+}

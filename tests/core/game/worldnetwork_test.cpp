@@ -508,6 +508,28 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
     EXPECT_TRUE(region->checkIntegrity());
 
+    // NetEvents of one packet are read until the first that cannot be applied.
+    PacketRoundTrip events;
+    PacketHeader(PACKET_NET_EVENT, 3).toString(&events.out());
+    for (const NetEvent& event : {NetEvent(NetEvent::MUSIC_LIST, 0, 1), NetEvent(NetEvent::OBJECT_CHANGED, 4, 999),
+                                  NetEvent(NetEvent::CUTSCENE_MODE, 1, 1)})
+    {
+        events.out().writeChar(static_cast<char>(event.m_type));
+        events.out().writeInt(event.m_data);
+        events.out().writeInt(event.m_id);
+        if (event.m_type == NetEvent::MUSIC_LIST)
+        {
+            events.out().writeShort(1);
+            events.out().writeString("battle.ogg");
+        }
+    }
+    std::vector<unsigned char> eventDatagram(zephPacketDatagramSize(events.out().getRawPacket()));
+    zephPacketToDatagram(events.out().getRawPacket(), eventDatagram.data());
+    network->feed(eventDatagram);
+    client->update(20.0f);
+    EXPECT_EQ(std::list<std::string>{"battle.ogg"}, region->getMusicList());
+    EXPECT_FALSE(region->getCutsceneMode());
+
     // Region change: the player leaves its copy and asks for the new region's snapshot.
     PacketRoundTrip change;
     PacketHeader(PACKET_REGION_CHANGE, 2).toString(&change.out());
