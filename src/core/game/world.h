@@ -144,7 +144,7 @@ public:
     Region* getRegion(short id) const;
     /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
     bool insertRegion(short id, Region* region);
-    /// Takes the region out and hands it back (null for an unknown id); its players leave the World's placement.
+    /// Takes the region out and hands it back with what it holds (null for an unknown id).
     Region* removeRegion(short id);
     const std::map<short, std::unique_ptr<Region>>& getRegions() const { return m_regions; }
     /// Builds the region of an id through the content link; false without data or when generation fails.

@@ -6,6 +6,7 @@
 #include "servernetwork.h"
 #include "worldtestutil.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -547,4 +548,78 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     network->setSlotStatus(NET_TIMEOUT, 0);
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
+}
+
+namespace
+{
+/// The NetEvents (type and id) sent to a slot, in order.
+std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot)
+{
+    std::vector<std::pair<int, int>> events;
+    for (const SentPacket& p : network.m_sent)
+    {
+        if (p.m_slot != slot || p.m_header.m_content != PACKET_NET_EVENT)
+            continue;
+        FakeServerNetwork::ReceivedBody body(p.m_datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        char type = 0;
+        int data = 0;
+        int id = 0;
+        body.cv()->readChar(type);
+        body.cv()->readInt(data);
+        body.cv()->readInt(id);
+        events.emplace_back(type, id);
+    }
+    return events;
+}
+} // namespace
+
+TEST_F(HostTest, RegionChangesOfARemotePlayer)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());
+
+    // Moved while it waits for its data: one 210 only, the later location wins.
+    m_world->insertPlayerIntoRegion(bob, 2, "nowhere");
+    m_world->insertPlayerIntoRegion(bob, 2, "entry");
+    std::vector<int> contents = m_network->contents(0);
+    // The join's and this move's.
+    EXPECT_EQ(2, std::count(contents.begin(), contents.end(), static_cast<int>(PACKET_REGION_CHANGE)));
+    EXPECT_EQ(nullptr, m_world->getRegion(1)->getObject(bob->getId()));
+    requestRegion(0, 2);
+    // Placed at the location remembered, whatever location the placing call names.
+    m_world->update(20.0f);
+    EXPECT_EQ(bob, m_world->getRegion(2)->getObject(bob->getId()));
+    EXPECT_LT(bob->getPosition().distanceTo(Vector(20.0f, 20.0f)), 2.0f);
+}
+
+TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    TestPlayer* carl = join(1, "carl");
+    m_world->insertPlayerIntoRegion(carl, 2, "entry");
+    requestRegion(1, 2);
+    m_world->update(20.0f);
+    ASSERT_EQ(m_world->getRegion(2), carl->getRegion());
+    ASSERT_EQ(m_world->getRegion(1), bob->getRegion());
+
+    Region* start = m_world->getRegion(1);
+    TestObject* monster = new TestObject(900, "MONSTER");
+    start->insertObject(monster, 30.0f, 30.0f);
+    m_world->update(20.0f);
+    m_network->m_sent.clear();
+    start->insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_STATE, 900));
+    m_local->setState(GameObject::STATE_ACTIVE, true);
+    m_world->update(20.0f);
+
+    std::pair<int, int> hostChanged(NetEvent::OBJECT_CHANGED, m_local->getId());
+    std::pair<int, int> monsterChanged(NetEvent::OBJECT_CHANGED, 900);
+    std::vector<std::pair<int, int>> toBob = eventsTo(*m_network, 0);
+    std::vector<std::pair<int, int>> toCarl = eventsTo(*m_network, 1);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged, monsterChanged}), toBob);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged}), toCarl);
 }
