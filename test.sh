@@ -12,6 +12,13 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -D
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
 
+echo "== sanitizer build of the sound layer"
+[ -f build-asan-sound/build.ninja ] || cmake -S "$ROOT" -B build-asan-sound -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
+cmake --build build-asan-sound -j "$JOBS" --target sound_tests sound_nodevice_tests sound_wave_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan-sound -L sound --output-on-failure -j "$JOBS" --timeout 300
+
 if ls fuzz/*_fuzzer.cpp >/dev/null 2>&1; then
   echo "== fuzzers"
   configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -55,9 +55,11 @@ public:
         setName(TranslatableString(name, ""));
     }
 
+    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
+    RegionLocation getRevivePosition() const override { return m_revive; }
+
     int m_candidateParty = -1;
-    std::string m_reviveRegion = "start";
-    std::string m_reviveLocation = "gate";
+    RegionLocation m_revive{"start", "gate"};
 };
 
 /// What the World asks of the tool's players; the savegame record is the name.
@@ -84,16 +86,6 @@ public:
     void onClientCommand(WorldObject*, const ClientCommand&, float) override {}
     void addMessage(WorldObject*, const std::string& text) override { std::cout << "message " << text << std::endl; }
     void speak(WorldObject*, const TranslatableString&) override {}
-    void getRevivePosition(const WorldObject* p, std::string& region, std::string& location) const override
-    {
-        region = cast(p)->m_reviveRegion;
-        location = cast(p)->m_reviveLocation;
-    }
-    void setRevivePosition(WorldObject* p, const std::string& region, const std::string& location) override
-    {
-        cast(p)->m_reviveRegion = region;
-        cast(p)->m_reviveLocation = location;
-    }
     void stopAction(WorldObject*) override {}
     bool writeEvent(const WorldObject*, const NetEvent&, CharConv*) const override { return true; }
     bool processEvent(WorldObject*, const NetEvent&, CharConv*) override { return true; }

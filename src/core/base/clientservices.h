@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct Vector;
+
 /// What the game logic asks of the client: sound, music, graphics, windows and
 /// developer tools. The client installs its own implementation at start-up; a
 /// headless program keeps this default, which only remembers values.
@@ -16,6 +18,8 @@ public:
     virtual void stopMusic() {}
     virtual void setSoundVolume(float volume) { m_soundVolume = volume; }
     virtual float getSoundVolume() const { return m_soundVolume; }
+    /// A one-shot sound at a world position, or at the listener without one.
+    virtual void playSound(const std::string& /*name*/, float /*volume*/, const Vector* /*position*/) {}
 
     /// The graphic type (render info or mesh) shown for an object type.
     virtual void registerGraphicMapping(const std::string& /*objectType*/, const std::string& /*graphicType*/) {}

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 std::string Gettext::s_locale;
 bool Gettext::s_changed = false;
@@ -87,6 +88,12 @@ void Gettext::init(const std::string& localeFolder)
         bind_textdomain_codeset(domain, "UTF-8");
     }
     textdomain("menu");
+}
+
+const std::vector<std::string>& Gettext::getTextDomains()
+{
+    static const std::vector<std::string> domains(std::begin(TEXT_DOMAINS), std::end(TEXT_DOMAINS));
+    return domains;
 }
 
 void Gettext::setLocale(const char* locale)

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 /// The message catalogues: binds the text domains, chooses the language and
 /// reports a language change once.
@@ -18,6 +19,9 @@ public:
     static const std::string& getLocale() { return s_locale; }
     /// True once after each successful change.
     static bool getLocaleChanged();
+
+    /// Every text domain the program binds, in binding order.
+    static const std::vector<std::string>& getTextDomains();
 
     /// The catalogue's translation of text in domain (the text itself when there is none).
     static std::string translate(const std::string& text, const std::string& domain);

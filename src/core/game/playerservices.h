@@ -38,13 +38,10 @@ public:
     virtual void addMessage(WorldObject* player, const std::string& text) = 0;
     /// The player says the line above its head when it is silent and in no dialogue.
     virtual void speak(WorldObject* player, const TranslatableString& line) = 0;
-    /// The revive place: region name and location name.
-    virtual void getRevivePosition(const WorldObject* player, std::string& region, std::string& location) const = 0;
-    virtual void setRevivePosition(WorldObject* player, const std::string& region, const std::string& location) = 0;
     /// Ends the current command and sets the action "noaction".
     virtual void stopAction(WorldObject* player) = 0;
-    /// Writes the payload of a player event (waypoint 15, items 20 and 21,
-    /// weapon set 22); false when the event must not be sent.
+    /// Writes the payload of a player event (items 20 and 21, weapon set 22);
+    /// false when the event must not be sent.
     virtual bool writeEvent(const WorldObject* player, const NetEvent& event, CharConv* cv) const = 0;
     /// Applies a player event read from the server; false when it cannot be applied.
     virtual bool processEvent(WorldObject* player, const NetEvent& event, CharConv* cv) = 0;

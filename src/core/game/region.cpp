@@ -1,11 +1,14 @@
 #include "region.h"
 
+#include "dialogue.h"
 #include "dropitem.h"
 #include "event.h"
 #include "eventsystem.h"
 #include "item.h"
 #include "logger.h"
 #include "party.h"
+#include "projectile.h"
+#include "regiondata.h"
 #include "trigger.h"
 #include "world.h"
 #include "worldobject.h"
@@ -91,9 +94,19 @@ void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, W
 }
 } // namespace
 
-Region::Region(short dimx, short dimy, short id, const std::string& name)
-    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name)
+Region::Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data)
+    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name), m_camera(this)
 {
+    if (data != nullptr)
+    {
+        const float* colours[3] = {data->m_ambientLight, data->m_heroLight, data->m_directionalLight};
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+                m_lights[i].m_current[c] = colours[i][c];
+        }
+        m_musicList = data->m_music;
+    }
     m_triggers.push_back(new Trigger("create_region"));
     // Scripts name places of the region they run in.
     EventSystem::setPlaceLookup([](const Region* region, const std::string& place)
@@ -116,8 +129,7 @@ Region::~Region()
         delete trigger;
     for (auto& entry : m_timedEvents)
         delete entry.second;
-    for (auto& entry : m_events)
-        delete entry.second;
+    EventSystem::forgetContext(this);
 }
 
 WorldObject* Region::getObject(int id) const
@@ -145,6 +157,18 @@ GameObject* Region::getGameObject(int id) const
 {
     auto it = m_allObjects.find(id);
     return it != m_allObjects.end() ? it->second : nullptr;
+}
+
+Projectile* Region::getProjectile(int id) const
+{
+    auto it = m_projectiles.find(id);
+    return it != m_projectiles.end() ? it->second.get() : nullptr;
+}
+
+Dialogue* Region::getDialogue(int id) const
+{
+    auto it = m_dialogues.find(id);
+    return it != m_dialogues.end() ? it->second.get() : nullptr;
 }
 
 int Region::getIdByNameRef(const std::string& name) const
@@ -271,7 +295,8 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     else
     {
         m_players[id] = object;
-        // The revive position (the region's revive location) is set here once players exist.
+        if (!m_reviveLocation.empty())
+            object->setRevivePosition(RegionLocation{m_name, m_reviveLocation});
         Trigger* trigger = new Trigger("enter_region");
         trigger->addVariable("player", id);
         insertTrigger(trigger);
@@ -328,7 +353,12 @@ bool Region::removeObject(WorldObject* object)
     bool player = isPlayer(object);
     if (!player)
         insertNetEvent(NetEvent(NetEvent::OBJECT_DELETED, 0, id));
-    // A creature leaves its dialogue here once creatures take part in dialogues.
+    if (object->isCreature() && object->getDialogueId() != 0)
+    {
+        Dialogue* dialogue = getDialogue(object->getDialogueId());
+        if (dialogue != nullptr)
+            dialogue->removeSpeaker(id);
+    }
 
     // The map that holds it, whatever the state is now.
     if (inObjects)
@@ -439,6 +469,78 @@ bool Region::changeObjectLayer(WorldObject* object, short layer)
     if (location.m_place == WorldObject::GridLocation::NOT_FILED)
         fileObject(object);
     return true;
+}
+
+bool Region::insertProjectile(Projectile* projectile, float x, float y)
+{
+    if (projectile == nullptr)
+        return false;
+    int id = projectile->getId();
+    if (m_projectiles.count(id) != 0 || m_allObjects.count(id) != 0)
+    {
+        LOG_DEBUG("Projectile %i already exists", id);
+        return false;
+    }
+    m_projectiles[id].reset(projectile);
+    m_allObjects[id] = projectile;
+    projectile->setPosition(x, y);
+    projectile->setRegionId(m_id);
+    insertNetEvent(NetEvent(NetEvent::PROJECTILE_CREATED, 0, id));
+    return true;
+}
+
+Projectile* Region::removeProjectile(int id)
+{
+    auto it = m_projectiles.find(id);
+    if (it == m_projectiles.end())
+        return nullptr;
+    Projectile* projectile = it->second.release();
+    m_projectiles.erase(it);
+    m_allObjects.erase(id);
+    return projectile;
+}
+
+bool Region::deleteProjectile(int id)
+{
+    Projectile* projectile = removeProjectile(id);
+    delete projectile;
+    return projectile != nullptr;
+}
+
+void Region::addEvent(const std::string& trigger, Event* event)
+{
+    if (event == nullptr)
+        return;
+    m_events.insert(std::make_pair(trigger, RegionEvent{std::shared_ptr<Event>(event), false}));
+}
+
+void Region::insertDialogue(Dialogue* dialogue)
+{
+    if (dialogue == nullptr)
+        return;
+    auto inserted = m_dialogues.insert(std::make_pair(dialogue->getId(), std::unique_ptr<Dialogue>(dialogue)));
+    if (!inserted.second)
+    {
+        // The region keeps the one it has; the caller gave the new one away.
+        delete dialogue;
+        return;
+    }
+    World* world = World::getWorld();
+    if (world != nullptr && world->isServer())
+        insertNetEvent(NetEvent(NetEvent::DIALOGUE_CREATED, 0, dialogue->getId()));
+}
+
+void Region::deleteDialogue(int id)
+{
+    auto it = m_dialogues.find(id);
+    if (it == m_dialogues.end())
+        return;
+    // Out of the map first: the dialogue's destructor may look the region up.
+    std::unique_ptr<Dialogue> dialogue = std::move(it->second);
+    m_dialogues.erase(it);
+    World* world = World::getWorld();
+    if (world != nullptr && world->isServer())
+        insertNetEvent(NetEvent(NetEvent::DIALOGUE_DELETED, 0, id));
 }
 
 bool Region::deleteDropItem(int id, bool deleteItem)
@@ -870,17 +972,19 @@ bool Region::checkIntegrity() const
             return false;
         }
     }
-    // Objects and drop items are all that all objects holds so far.
-    if (m_allObjects.size() != m_objects.size() + m_dropItems.size())
+    for (const auto& entry : m_projectiles)
+    {
+        auto all = m_allObjects.find(entry.first);
+        if (all == m_allObjects.end() || all->second != entry.second.get())
+        {
+            LOG_ERROR("projectile %i is not in all objects", entry.first);
+            return false;
+        }
+    }
+    if (m_allObjects.size() != m_objects.size() + m_dropItems.size() + m_projectiles.size())
     {
         LOG_ERROR("all objects holds %i entries", static_cast<int>(m_allObjects.size()));
         return false;
     }
     return true;
-}
-
-void Region::update(float ms)
-{
-    for (auto& entry : m_allObjects)
-        entry.second->update(ms);
 }

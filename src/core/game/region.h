@@ -1,21 +1,29 @@
 #ifndef VELMORA_REGION_H
 #define VELMORA_REGION_H
 
+#include "floatingtext.h"
 #include "geometry.h"
 #include "gridunit.h"
 #include "matrix2d.h"
 #include "netevent.h"
+#include "regioncamera.h"
+#include "regionlight.h"
+#include "regionlocation.h"
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CharConv;
+class Dialogue;
 class DropItem;
 class Event;
 class GameObject;
 class Item;
+class Projectile;
+class RegionData;
 class Trigger;
 class WorldObject;
 
@@ -31,28 +39,13 @@ struct RegionExit
     std::string m_destinationLocation;
 };
 
-/// A place to travel to: region name and location name.
-struct RegionLocation
+/// An event of the region with where it came from.
+struct RegionEvent
 {
-    std::string m_region;
-    std::string m_location;
-};
-
-/// The cutscene camera; everything starts at 0 because snapshots send it as it is.
-struct RegionCamera
-{
-    float m_distance = 0.0f;
-    float m_theta = 0.0f;
-    float m_phi = 0.0f;
-    Vector m_position;
-};
-
-/// One light of a region, fading from its current to its target colour.
-struct RegionLight
-{
-    float m_current[3] = {0.0f, 0.0f, 0.0f};
-    float m_target[3] = {0.0f, 0.0f, 0.0f};
-    float m_fadeTime = 0.0f;
+    /// Shared, so that an event that is running stays alive while it is taken out.
+    std::shared_ptr<Event> m_event;
+    /// Made from the region data: a data reload replaces it.
+    bool m_fromData = false;
 };
 
 /// One map of the world: dimx by dimy cells of 4 x 4 units holding every
@@ -66,8 +59,19 @@ struct RegionLight
 class Region
 {
 public:
-    Region(short dimx, short dimy, short id, const std::string& name);
+    enum LightIndex
+    {
+        LIGHT_AMBIENT = 0,
+        LIGHT_HERO = 1,
+        LIGHT_DIRECTIONAL = 2,
+    };
+
+    /// With region data, the lights start in its colours and the music list is its list.
+    Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data = nullptr);
     ~Region();
+
+    /// Advances the region by one frame of the elapsed milliseconds.
+    void update(float time);
 
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;
@@ -79,6 +83,8 @@ public:
     Item* getDropItemItem(int id) const;
     /// Objects (not static), projectiles and dropped items.
     GameObject* getGameObject(int id) const;
+    Projectile* getProjectile(int id) const;
+    Dialogue* getDialogue(int id) const;
     int getIdByNameRef(const std::string& name) const;
     void setNameRef(const std::string& name, int id) { m_nameReferences[name] = id; }
 
@@ -114,12 +120,63 @@ public:
     /// Call with the old layer still set, before the new one is stored.
     bool changeObjectLayer(WorldObject* object, short layer);
     bool deleteDropItem(int id, bool deleteItem);
+    /// Takes over the projectile and announces it; false (the caller keeps it) for a taken id.
+    bool insertProjectile(Projectile* projectile, float x, float y);
+    /// Takes the projectile out and hands it back to the caller; null when it is not here.
+    Projectile* removeProjectile(int id);
+    /// Takes out and deletes the projectile; false when it is not here.
+    bool deleteProjectile(int id);
+    /// Takes over the dialogue; one of the same id already here is kept (and the new one deleted).
+    void insertDialogue(Dialogue* dialogue);
+    /// Takes out and deletes the dialogue.
+    void deleteDialogue(int id);
     void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
     /// Takes over the trigger; the next update dispatches it.
     void insertTrigger(Trigger* trigger) { m_triggers.push_back(trigger); }
+    /// Takes over the trigger; it joins the queue once the delay has run out.
     void insertTimedEvent(Trigger* trigger, float delay) { m_timedEvents.push_back(std::make_pair(delay, trigger)); }
-    /// Takes over the event.
-    void addEvent(const std::string& trigger, Event* event) { m_events.insert(std::make_pair(trigger, event)); }
+    /// Takes over the event; events of one trigger run in the order they were added.
+    void addEvent(const std::string& trigger, Event* event);
+    /// Registers a copy of every event of the data, marked as coming from it.
+    void setEventsFromData(const RegionData* data);
+    /// Deletes the events that came from region data; those of scripts stay.
+    void deleteDataEvents();
+
+    // Presentation: cutscene, lights, music, floating texts, sounds.
+    void setCutsceneMode(bool on);
+    /// "ambient", "hero" or "directional"; other names change nothing.
+    void setLight(const std::string& name, const float colour[3], float fadeTime);
+    void writeLights(CharConv* cv) const;
+    void readLights(CharConv* cv);
+    void writeMusicList(CharConv* cv) const;
+    void readMusicList(CharConv* cv);
+    void clearMusicList();
+    void addMusic(const std::string& file);
+    /// Returns the id of the new text.
+    int createFloatingText(const TranslatableString& text, float x, float y, short size, const std::string& colour,
+                           float time, float rise);
+    int createDamageText(int damage, float x, float y, short size);
+    /// Stores a text the server made under its id, replacing one of that id.
+    void insertFloatingText(int id, std::unique_ptr<FloatingText> text);
+    /// The view plays it once; the next update forgets it.
+    void playSound(const std::string& name, float x, float y, float volume);
+
+    // Creation of objects in the region.
+    /// The environment of the height at the position.
+    std::string getEnvironment(float x, float y) const;
+    /// The new object's id; 0 when nothing was created (a refused object is deleted).
+    int createObject(const std::string& genericType, float x, float y, float angle, float height, int state);
+    /// Places an object group template under a name.
+    void createObjectGroup(const std::string& templateName, float x, float y, float angle, const std::string& name,
+                           int state);
+    /// Creates the monsters of a group around the point; their ids go to the list when one is given.
+    void createMonsterGroup(const std::string& groupName, float x, float y, float radius,
+                            std::list<int>* ids = nullptr);
+    /// Builds an object from its record; players come from the map by id.
+    bool createObjectFromString(CharConv* cv, const std::map<int, WorldObject*>& players);
+    bool createProjectileFromString(CharConv* cv);
+    void createDialogueFromString(CharConv* cv);
+    void createDropItemFromString(CharConv* cv);
 
     // Searches. Results are appended; the list is not emptied first.
     /// Every eligible object whose shape meets the given one; false only
@@ -138,9 +195,6 @@ public:
     /// takes it over; false (the caller keeps it) when there is none.
     bool dropItem(Item* item, float x, float y);
 
-    /// Advances the region by ms milliseconds.
-    void update(float ms);
-
     // Snapshot and region check.
     /// Writes the whole region for a client (after its dimensions).
     void toString(CharConv* cv) const;
@@ -152,23 +206,6 @@ public:
     /// Client: compares the server's ids with this copy; differences that
     /// persist over two checks are removed or requested.
     void checkRegionData(CharConv* cv);
-    /// Reads an object record and puts the object in; one of the same id is replaced.
-    bool createObjectFromString(CharConv* cv);
-    bool createDropItemFromString(CharConv* cv);
-    /// Sets the mode and tells the clients.
-    void setCutsceneMode(bool on);
-    /// Camera: distance, phi, theta, position, then '1' and the goal of a move under way or '0'.
-    void writeCamera(CharConv* cv) const;
-    void readCamera(CharConv* cv);
-    /// The ambient, hero and directional light, seven floats each.
-    void writeLights(CharConv* cv) const;
-    void readLights(CharConv* cv);
-    /// Count and file names.
-    void writeMusicList(CharConv* cv) const;
-    /// False for a count beyond the data.
-    bool readMusicList(CharConv* cv);
-    /// Takes over a dropped item at its position; false (the caller keeps it) for a taken id.
-    bool insertDropItem(DropItem* dropItem);
 
     /// Checks that every object is in exactly the containers its record says
     /// and that the records follow the filing rule; logs the first fault.
@@ -190,6 +227,12 @@ public:
     const std::map<int, GameObject*>& getAllObjects() const { return m_allObjects; }
     std::vector<NetEvent>& getNetEvents() { return m_netEvents; }
     std::list<Trigger*>& getTriggers() { return m_triggers; }
+    const std::list<std::pair<float, Trigger*>>& getTimedEvents() const { return m_timedEvents; }
+    const std::multimap<std::string, RegionEvent>& getEvents() const { return m_events; }
+    const std::map<int, std::unique_ptr<Projectile>>& getProjectiles() const { return m_projectiles; }
+    const std::map<int, std::unique_ptr<Dialogue>>& getDialogues() const { return m_dialogues; }
+    const std::map<int, std::unique_ptr<FloatingText>>& getFloatingTexts() const { return m_floatingTexts; }
+    const std::vector<RegionSound>& getSounds() const { return m_sounds; }
     const std::map<std::string, Vector>& getLocations() const { return m_locations; }
     const std::map<std::string, Shape>& getAreas() const { return m_areas; }
     const std::list<RegionExit>& getExits() const { return m_exits; }
@@ -202,7 +245,7 @@ public:
     RegionCamera& getCamera() { return m_camera; }
     RegionLight& getLight(int i) { return m_lights[i]; }
     std::map<float, std::string>& getEnvironments() { return m_environments; }
-    std::list<std::string>& getMusicList() { return m_musicList; }
+    const std::list<std::string>& getMusicList() const { return m_musicList; }
 
 private:
     bool isInside(int cellX, int cellY) const { return cellX >= 0 && cellY >= 0 && cellX < m_dimx && cellY < m_dimy; }
@@ -217,6 +260,22 @@ private:
     void getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const;
     bool checkObjectFiling(const WorldObject* object) const;
 
+    // The steps of update.
+    void removeDestroyedObjects();
+    void updateObjects(float time);
+    void updateProjectiles(float time);
+    void collectNetEvents();
+    void updatePlayers();
+    void carryOutTeleports();
+    void countDownTimedEvents(float time);
+    void dispatchTriggers();
+    void updateDialogues(float time);
+    void updateFloatingTexts(float time);
+    /// Takes the player out and files it into the region of that id at the location.
+    void sendPlayer(WorldObject* player, short regionId, const std::string& location);
+    /// Deletes an object the region refused, taking it out of the maps it entered.
+    void discardObject(WorldObject* object);
+
     short m_dimx;
     short m_dimy;
     Matrix2d<Gridunit> m_grid;
@@ -224,6 +283,7 @@ private:
     std::map<float, std::string> m_environments;
     /// The players, also kept in m_objects (which owns them).
     std::map<int, WorldObject*> m_players;
+    std::map<int, std::unique_ptr<Projectile>> m_projectiles;
     std::map<int, WorldObject*> m_objects;
     std::map<int, WorldObject*> m_staticObjects;
     std::map<int, WorldObject*> m_largeObjects;
@@ -240,9 +300,12 @@ private:
     std::string m_reviveLocation;
     std::list<Trigger*> m_triggers;
     std::list<std::pair<float, Trigger*>> m_timedEvents;
-    std::multimap<std::string, Event*> m_events;
+    std::multimap<std::string, RegionEvent> m_events;
+    std::map<int, std::unique_ptr<Dialogue>> m_dialogues;
     std::map<int, RegionLocation> m_teleports;
     std::map<std::string, int> m_nameReferences;
+    std::map<int, std::unique_ptr<FloatingText>> m_floatingTexts;
+    std::vector<RegionSound> m_sounds;
     RegionCamera m_camera;
     /// Ambient, hero and directional light.
     RegionLight m_lights[3];

@@ -1,17 +1,19 @@
 #include "region.h"
 
 #include "charconv.h"
+#include "dialogue.h"
 #include "dropitem.h"
 #include "item.h"
 #include "logger.h"
 #include "network.h"
 #include "packetheader.h"
-#include "playerservices.h"
+#include "projectile.h"
 #include "trigger.h"
 #include "world.h"
 #include "worldobject.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace
@@ -22,18 +24,6 @@ const short SENT_LAYERS = 0x1 | 0x2 | 0x4 | 0x8;
 bool isSent(const WorldObject* object)
 {
     return (object->getLayer() & SENT_LAYERS) != 0;
-}
-
-/// The ids of the projectiles: the game objects of that base type.
-std::vector<int> projectileIds(const std::map<int, GameObject*>& all)
-{
-    std::vector<int> ids;
-    for (const auto& entry : all)
-    {
-        if (entry.second->getBaseType() == GameObject::PROJECTILE)
-            ids.push_back(entry.first);
-    }
-    return ids;
 }
 
 /// A count that the bytes left can hold, each entry taking at least entrySize bytes.
@@ -99,21 +89,21 @@ void Region::toString(CharConv* cv) const
     for (const WorldObject* object : objects)
         object->toString(cv);
 
-    std::vector<int> projectiles = projectileIds(m_allObjects);
-    cv->writeShort(static_cast<short>(projectiles.size()));
-    for (int id : projectiles)
-        m_allObjects.at(id)->toString(cv);
+    cv->writeShort(static_cast<short>(m_projectiles.size()));
+    for (const auto& entry : m_projectiles)
+        entry.second->toString(cv);
 
     cv->writeShort(static_cast<short>(m_dropItems.size()));
     for (const auto& entry : m_dropItems)
         entry.second->toString(cv);
 
-    // Dialogues.
-    cv->writeShort(0);
+    cv->writeShort(static_cast<short>(m_dialogues.size()));
+    for (const auto& entry : m_dialogues)
+        entry.second->toString(cv);
 
     writeMusicList(cv);
     cv->writeChar(m_cutsceneMode ? 1 : 0);
-    writeCamera(cv);
+    m_camera.toString(cv);
     writeLights(cv);
     cv->writeString(m_ground);
 }
@@ -163,135 +153,45 @@ bool Region::fromString(CharConv* cv)
         delete trigger;
     m_triggers.clear();
 
-    // Each list: a count the data can hold, then its records. Projectiles and
-    // dialogues have no place in a client copy of this region.
-    auto readList = [this, cv](int entrySize, const char* kind, bool (Region::*create)(CharConv*))
+    // Each list: a count the data can hold, then its records.
+    World* world = World::getWorld();
+    std::map<int, WorldObject*> none;
+    const std::map<int, WorldObject*>& players = world != nullptr ? world->getPlayers() : none;
+    auto readList = [cv](int entrySize, const std::function<bool()>& create)
     {
         int count = 0;
         if (!readCount(cv, entrySize, count))
             return false;
-        if (count > 0 && create == nullptr)
-        {
-            LOG_ERROR("region %i: snapshot holds %i %s the region cannot take", m_id, count, kind);
-            return false;
-        }
         for (int i = 0; i < count; ++i)
         {
-            if (!(this->*create)(cv))
+            if (!create() || cv->failed())
                 return false;
         }
         return true;
     };
-    if (!readList(9, "static objects", &Region::createObjectFromString) ||
-        !readList(9, "objects", &Region::createObjectFromString) || !readList(9, "projectiles", nullptr) ||
-        !readList(9, "dropped items", &Region::createDropItemFromString) || !readList(4, "dialogues", nullptr))
+    auto object = [this, cv, &players]() { return createObjectFromString(cv, players); };
+    if (!readList(9, object) || !readList(9, object) ||
+        !readList(9, [this, cv]() { return createProjectileFromString(cv); }) ||
+        !readList(9, [this, cv]() { return (createDropItemFromString(cv), true); }) ||
+        !readList(4, [this, cv]() { return (createDialogueFromString(cv), true); }))
+    {
+        LOG_ERROR("snapshot of region %i refused", m_id);
         return false;
+    }
 
-    if (!readMusicList(cv))
-        return false;
+    readMusicList(cv);
     char mode = 0;
     cv->readChar(mode);
     m_cutsceneMode = mode != 0;
-    readCamera(cv);
+    m_camera.fromString(cv);
     readLights(cv);
     cv->readString(m_ground);
     return !cv->failed();
 }
 
-void Region::setCutsceneMode(bool on)
+void Region::insertFloatingText(int id, std::unique_ptr<FloatingText> text)
 {
-    m_cutsceneMode = on;
-    insertNetEvent(NetEvent(NetEvent::CUTSCENE_MODE, on ? 1 : 0, m_id));
-}
-
-void Region::writeCamera(CharConv* cv) const
-{
-    cv->writeFloat(m_camera.m_distance);
-    cv->writeFloat(m_camera.m_phi);
-    cv->writeFloat(m_camera.m_theta);
-    cv->writeFloat(m_camera.m_position.m_x);
-    cv->writeFloat(m_camera.m_position.m_y);
-    cv->writeChar('0');
-}
-
-void Region::readCamera(CharConv* cv)
-{
-    RegionCamera camera;
-    auto readValues = [cv](RegionCamera& c)
-    {
-        cv->readFloat(c.m_distance);
-        cv->readFloat(c.m_phi);
-        cv->readFloat(c.m_theta);
-        cv->readFloat(c.m_position.m_x);
-        cv->readFloat(c.m_position.m_y);
-    };
-    readValues(camera);
-    char moving = 0;
-    cv->readChar(moving);
-    if (moving == '1')
-    {
-        // A camera on its way is shown at its goal.
-        float time = 0.0f;
-        readValues(camera);
-        cv->readFloat(time);
-    }
-    if (!cv->failed())
-        m_camera = camera;
-}
-
-void Region::writeLights(CharConv* cv) const
-{
-    for (const RegionLight& light : m_lights)
-    {
-        for (float f : light.m_current)
-            cv->writeFloat(f);
-        for (float f : light.m_target)
-            cv->writeFloat(f);
-        cv->writeFloat(light.m_fadeTime);
-    }
-}
-
-void Region::readLights(CharConv* cv)
-{
-    RegionLight lights[3];
-    for (RegionLight& light : lights)
-    {
-        for (float& f : light.m_current)
-            cv->readFloat(f);
-        for (float& f : light.m_target)
-            cv->readFloat(f);
-        cv->readFloat(light.m_fadeTime);
-    }
-    if (cv->failed())
-        return;
-    for (int i = 0; i < 3; ++i)
-        m_lights[i] = lights[i];
-}
-
-void Region::writeMusicList(CharConv* cv) const
-{
-    cv->writeShort(static_cast<short>(m_musicList.size()));
-    for (const std::string& track : m_musicList)
-        cv->writeString(track);
-}
-
-bool Region::readMusicList(CharConv* cv)
-{
-    int count = 0;
-    if (!readCount(cv, 4, count))
-        return false;
-    std::list<std::string> tracks;
-    for (int i = 0; i < count; ++i)
-    {
-        std::string track;
-        cv->readString(track);
-        tracks.push_back(track);
-    }
-    if (cv->failed())
-        return false;
-    m_musicList.swap(tracks);
-    insertNetEvent(NetEvent(NetEvent::MUSIC_LIST, 0, m_id));
-    return true;
+    m_floatingTexts[id] = std::move(text);
 }
 
 void Region::writeObjectIds(CharConv* cv) const
@@ -305,7 +205,9 @@ void Region::writeObjectIds(CharConv* cv) const
     std::vector<int> drops;
     for (const auto& entry : m_dropItems)
         drops.push_back(entry.first);
-    std::vector<int> projectiles = projectileIds(m_allObjects);
+    std::vector<int> projectiles;
+    for (const auto& entry : m_projectiles)
+        projectiles.push_back(entry.first);
     for (const std::vector<int>* ids : {&objects, &projectiles, &drops})
     {
         cv->writeShort(static_cast<short>(ids->size()));
@@ -330,7 +232,8 @@ void Region::checkRegionData(CharConv* cv)
         if (isSent(entry.second))
             own[CHECK_OBJECTS].push_back(entry.first);
     }
-    own[CHECK_PROJECTILES] = projectileIds(m_allObjects);
+    for (const auto& entry : m_projectiles)
+        own[CHECK_PROJECTILES].push_back(entry.first);
     for (const auto& entry : m_dropItems)
         own[CHECK_DROPITEMS].push_back(entry.first);
     std::set<int> serverLacks[3];
@@ -391,8 +294,8 @@ void Region::checkRegionData(CharConv* cv)
             }
             else if (kind == CHECK_PROJECTILES)
             {
-                // Projectiles end with their own flight; the client's copy only reports it.
                 LOG_WARNING("projectile %i does not exist at server", id);
+                deleteProjectile(id);
             }
             else
             {
@@ -413,121 +316,4 @@ void Region::checkRegionData(CharConv* cv)
         s_check.m_serverLacks[kind].swap(serverLacks[kind]);
         s_check.m_clientLacks[kind].swap(clientLacks[kind]);
     }
-}
-
-bool Region::createObjectFromString(CharConv* cv)
-{
-    ObjectHead head;
-    if (!head.fromString(cv))
-        return false;
-    const std::string& type = head.m_type;
-    const std::string& subtype = head.m_subtype;
-    int id = head.m_id;
-
-    World* world = World::getWorld();
-    WorldObject* object = nullptr;
-    bool known = false;
-    if (type == "PLAYER" && world != nullptr && world->getPlayer(id) != nullptr)
-    {
-        object = world->getPlayer(id);
-        known = true;
-    }
-    else if (type == "PLAYER")
-    {
-        object = PlayerServices::get() != nullptr ? PlayerServices::get()->create(subtype, id) : nullptr;
-    }
-    else if (World::getContentLink().createObject != nullptr)
-    {
-        GameObject* created = World::getContentLink().createObject(type, subtype, id);
-        if (created != nullptr && created->getBaseType() != GameObject::WORLDOBJECT)
-        {
-            delete created;
-            created = nullptr;
-        }
-        object = static_cast<WorldObject*>(created);
-    }
-    if (object == nullptr)
-    {
-        LOG_ERROR("cannot create object %s %s %i", type.c_str(), subtype.c_str(), id);
-        return false;
-    }
-
-    object->fromString(cv);
-    if (cv->failed())
-    {
-        LOG_ERROR("record of object %i ends early", id);
-        if (!known)
-            delete object;
-        return false;
-    }
-    if (type == "PLAYER" && !known && world != nullptr)
-        world->insertPlayer(object, -2);
-
-    if (known)
-    {
-        // A player stands in one region only.
-        Region* other = world->getRegion(object->getRegionId());
-        if (other != nullptr && other != this && other->getObject(id) == object)
-            other->removeObject(object);
-    }
-    WorldObject* old = getObject(id);
-    if (old != nullptr)
-    {
-        removeObject(old);
-        if (old != object && old->getType() != "PLAYER")
-        {
-            old->destroy();
-            delete old;
-        }
-    }
-    Vector position = object->getPosition();
-    if (!insertObject(object, position.m_x, position.m_y, object->getAngle()))
-    {
-        LOG_ERROR("object %i could not be inserted", id);
-        if (type != "PLAYER")
-            delete object;
-        return false;
-    }
-    return true;
-}
-
-bool Region::createDropItemFromString(CharConv* cv)
-{
-    ObjectHead head;
-    if (!head.fromString(cv))
-        return false;
-    int id = head.m_id;
-    DropItem* dropItem = new DropItem(id);
-    dropItem->fromString(cv);
-    if (cv->failed())
-    {
-        LOG_ERROR("record of dropitem %i ends early", id);
-        delete dropItem->getItem();
-        delete dropItem;
-        return false;
-    }
-    if (m_dropItems.count(id) != 0)
-        deleteDropItem(id, true);
-    if (!insertDropItem(dropItem))
-    {
-        delete dropItem->getItem();
-        delete dropItem;
-        return false;
-    }
-    return true;
-}
-
-bool Region::insertDropItem(DropItem* dropItem)
-{
-    int id = dropItem->getId();
-    if (m_dropItems.count(id) != 0 || m_allObjects.count(id) != 0)
-    {
-        LOG_ERROR("Object with id %i already exists", id);
-        return false;
-    }
-    dropItem->setRegionId(m_id);
-    m_dropItems[id] = dropItem;
-    m_dropPlaces[dropItem->getLocationId()] = dropItem;
-    m_allObjects[id] = dropItem;
-    return true;
 }

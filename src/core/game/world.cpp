@@ -24,7 +24,7 @@ PlayerServices* PlayerServices::s_services = nullptr;
 
 namespace
 {
-const float TIMER_INTERVALS[World::TIMER_COUNT] = {200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f};
+const float TIMER_INTERVALS[World::NR_TIMERS] = {200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f};
 } // namespace
 
 bool World::createWorld(bool server, int port, bool onePartyFlag, int maxPlayers)
@@ -57,7 +57,7 @@ int World::newObjectId()
 
 float World::getTimerInterval(int timer)
 {
-    return timer >= 0 && timer < TIMER_COUNT ? TIMER_INTERVALS[timer] : 0.0f;
+    return timer >= 0 && timer < NR_TIMERS ? TIMER_INTERVALS[timer] : 0.0f;
 }
 
 World::World(bool server, bool onePartyFlag, int maxPlayers)
@@ -125,7 +125,7 @@ bool World::init(int port)
         }
         m_network->setVersion(DATA_VERSION);
     }
-    for (int i = 0; i < TIMER_COUNT; ++i)
+    for (int i = 0; i < NR_TIMERS; ++i)
     {
         m_timers[i] = 0.0f;
         m_timerTicks[i] = false;
@@ -147,7 +147,7 @@ void World::update(float ms)
     if (m_server && ms > MAX_SERVER_FRAME)
         ms = MAX_SERVER_FRAME;
     m_frameTime = ms;
-    for (int i = 0; i < TIMER_COUNT; ++i)
+    for (int i = 0; i < NR_TIMERS; ++i)
     {
         m_timers[i] += ms;
         m_timerTicks[i] = false;
@@ -202,6 +202,9 @@ bool World::insertRegion(short id, Region* region)
     if (region == nullptr || m_regions.count(id) != 0)
         return false;
     m_regions[id].reset(region);
+    // A region made without registered data is still found by its name.
+    if (!region->getName().empty())
+        m_regionIds.insert(std::make_pair(region->getName(), id));
     return true;
 }
 

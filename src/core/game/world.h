@@ -22,15 +22,13 @@ struct ClientCommand;
 struct PathfindInfo;
 struct Vector;
 
-/// What the World asks of the content loading: region data, region
-/// generation and the creation of game objects from the head of a record.
+/// What the World asks of the content loading and the creatures: region data,
+/// region generation and the equipment events of creatures.
 struct WorldContentLink
 {
     bool (*hasRegionData)(short id) = nullptr;
     /// The generated region of the id, or null.
     Region* (*createRegion)(short id) = nullptr;
-    /// A new, empty object of the kind (type, subtype, id); null for unknown kinds.
-    GameObject* (*createObject)(const std::string& type, const std::string& subtype, int id) = nullptr;
     /// Writes the payload of a creature's equipment event (50, 51, 52); false when it must not be sent.
     bool (*writeEquipmentEvent)(const WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
     /// Applies a creature's equipment event; false when it cannot be applied.
@@ -89,11 +87,11 @@ public:
     {
         TIMER_200MS,
         TIMER_500MS,
-        TIMER_1S,
-        TIMER_2S,
-        TIMER_5S,
-        TIMER_10S,
-        TIMER_COUNT,
+        TIMER_1000MS,
+        TIMER_2000MS,
+        TIMER_5000MS,
+        TIMER_10000MS,
+        NR_TIMERS,
     };
 
     /// The longest frame the server advances by.
@@ -137,7 +135,13 @@ public:
     void setNetwork(Network* network);
     /// Mixed into every region's map generation; set when the local savegame is handed over.
     int getSeed() const { return m_seed; }
-    bool getTimerTick(int timer) const { return m_timerTicks[timer]; }
+    bool getTimerTick(int timer) const { return timer >= 0 && timer < NR_TIMERS && m_timerTicks[timer]; }
+    /// For tests of the timers' consumers.
+    void setTimerTick(int timer, bool tick)
+    {
+        if (timer >= 0 && timer < NR_TIMERS)
+            m_timerTicks[timer] = tick;
+    }
     float getTimerValue(int timer) const { return m_timers[timer]; }
 
     // Regions.
@@ -240,6 +244,8 @@ private:
     /// Runs a "$" line typed here as a console command.
     void runConsoleCommand(const std::string& text);
     void sendToClients();
+    /// Reads NetEvent 80 into the region's floating texts.
+    bool readFloatingText(Region* region, int id, CharConv* cv);
     /// Sends the player to the start location of the start region.
     bool sendToStart(WorldObject* player);
     /// The player of an id, else the region's object.
@@ -267,8 +273,8 @@ private:
     std::map<int, float> m_refusedSlots;
     float m_frameTime = 0.0f;
     std::vector<NetEvent> m_netEvents;
-    float m_timers[TIMER_COUNT] = {};
-    bool m_timerTicks[TIMER_COUNT] = {};
+    float m_timers[NR_TIMERS] = {};
+    bool m_timerTicks[NR_TIMERS] = {};
     std::map<short, WaypointInfo> m_waypointInfos;
     std::map<int, std::string> m_rememberedLocations;
     std::string m_startRegion;

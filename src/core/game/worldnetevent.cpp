@@ -1,10 +1,12 @@
 #include "world.h"
 
 #include "charconv.h"
+#include "dialogue.h"
 #include "dropitem.h"
 #include "fraction.h"
 #include "logger.h"
 #include "playerservices.h"
+#include "projectile.h"
 #include "region.h"
 #include "worldobject.h"
 
@@ -19,11 +21,6 @@ bool readPartyId(CharConv* cv, int& party)
     return !cv->failed();
 }
 
-GameObject* findProjectile(Region* region, int id)
-{
-    GameObject* object = region->getGameObject(id);
-    return object != nullptr && object->getBaseType() == GameObject::PROJECTILE ? object : nullptr;
-}
 } // namespace
 
 bool ObjectHead::fromString(CharConv* cv)
@@ -86,6 +83,7 @@ bool World::writeNetEvent(Region* region, const NetEvent* event, CharConv* cv)
             return true;
         }
         case NetEvent::PLAYER_WAYPOINT_LEARNED:
+            return getPlayer(event->m_id) != nullptr;
         case NetEvent::PLAYER_ITEM_SET:
         case NetEvent::PLAYER_WEAPON_SET:
         {
@@ -143,7 +141,7 @@ bool World::writeNetEvent(Region* region, const NetEvent* event, CharConv* cv)
         case NetEvent::PROJECTILE_CREATED:
         case NetEvent::PROJECTILE_CHANGED:
         {
-            GameObject* projectile = findProjectile(region, event->m_id);
+            Projectile* projectile = region->getProjectile(event->m_id);
             if (projectile == nullptr)
                 return false;
             if (event->m_type == NetEvent::PROJECTILE_CREATED)
@@ -167,7 +165,7 @@ bool World::writeNetEvent(Region* region, const NetEvent* event, CharConv* cv)
             return true;
         }
         case NetEvent::CAMERA:
-            region->writeCamera(cv);
+            region->getCamera().toString(cv);
             return true;
         case NetEvent::LIGHTS:
             region->writeLights(cv);
@@ -184,8 +182,30 @@ bool World::writeNetEvent(Region* region, const NetEvent* event, CharConv* cv)
             return s_contentLink.writeEquipmentEvent(creature, *event, cv);
         }
         case NetEvent::DIALOGUE_CREATED:
-            // The region holds no dialogue of that id.
-            return false;
+        case NetEvent::DIALOGUE_CHANGED:
+        {
+            // A changed dialogue that is gone goes out without payload.
+            Dialogue* dialogue = region->getDialogue(event->m_id);
+            if (dialogue == nullptr)
+                return event->m_type == NetEvent::DIALOGUE_CHANGED;
+            dialogue->toString(cv);
+            return true;
+        }
+        case NetEvent::FLOATING_TEXT:
+        {
+            auto it = region->getFloatingTexts().find(event->m_id);
+            if (it == region->getFloatingTexts().end())
+                return true;
+            const FloatingText& text = *it->second;
+            text.m_text.toString(cv);
+            cv->writeFloat(text.m_time);
+            cv->writeFloat(text.m_maxTime);
+            cv->writeFloat(text.m_rise);
+            cv->writeShort(text.m_size);
+            cv->writeFloat(text.m_position.m_x);
+            cv->writeFloat(text.m_position.m_y);
+            return true;
+        }
         default:
             return true;
     }
@@ -280,6 +300,13 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             return true;
         }
         case NetEvent::PLAYER_WAYPOINT_LEARNED:
+        {
+            // Learnt here as the server said, without telling anybody again.
+            WorldObject* player = getPlayer(id);
+            if (player != nullptr)
+                player->addWaypoint(static_cast<short>(event.m_data), false);
+            return true;
+        }
         case NetEvent::PLAYER_ITEM_SET:
         case NetEvent::PLAYER_ITEM_REMOVED:
         case NetEvent::PLAYER_WEAPON_SET:
@@ -287,8 +314,7 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             WorldObject* player = getPlayer(id);
             if (player == nullptr)
             {
-                bool optional =
-                    event.m_type == NetEvent::PLAYER_WAYPOINT_LEARNED || event.m_type == NetEvent::PLAYER_WEAPON_SET;
+                bool optional = event.m_type == NetEvent::PLAYER_WEAPON_SET;
                 if (!optional)
                     LOG_ERROR("event %i for unknown player %i", event.m_type, id);
                 return optional;
@@ -394,10 +420,15 @@ bool World::processNetEvent(Region* region, CharConv* cv)
     switch (event.m_type)
     {
         case NetEvent::OBJECT_CREATED:
-            return region->createObjectFromString(cv);
+            return region->createObjectFromString(cv, m_playersById);
+        case NetEvent::PROJECTILE_CREATED:
+            return region->createProjectileFromString(cv);
+        case NetEvent::PROJECTILE_DELETED:
+            region->deleteProjectile(id);
+            return true;
         case NetEvent::PROJECTILE_CHANGED:
         {
-            GameObject* projectile = findProjectile(region, id);
+            Projectile* projectile = region->getProjectile(id);
             if (projectile == nullptr)
             {
                 LOG_DEBUG("projectile %i for event does not exist", id);
@@ -407,7 +438,8 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             return !cv->failed();
         }
         case NetEvent::DROPITEM_CREATED:
-            return region->createDropItemFromString(cv);
+            region->createDropItemFromString(cv);
+            return !cv->failed() && region->getDropItem(id) != nullptr;
         case NetEvent::DROPITEM_DELETED:
             region->deleteDropItem(id, true);
             return true;
@@ -415,13 +447,14 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             region->setCutsceneMode(event.m_data != 0);
             return true;
         case NetEvent::CAMERA:
-            region->readCamera(cv);
+            region->getCamera().fromString(cv);
             return !cv->failed();
         case NetEvent::LIGHTS:
             region->readLights(cv);
             return !cv->failed();
         case NetEvent::MUSIC_LIST:
-            return region->readMusicList(cv);
+            region->readMusicList(cv);
+            return !cv->failed();
         case NetEvent::CREATURE_EQUIPEMENT:
         case NetEvent::CREATURE_ITEM_SET:
         case NetEvent::CREATURE_ITEM_REMOVED:
@@ -435,14 +468,50 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             }
             return true;
         }
+        case NetEvent::DIALOGUE_CREATED:
+            region->createDialogueFromString(cv);
+            return !cv->failed();
         case NetEvent::DIALOGUE_DELETED:
-        case NetEvent::DIALOGUE_CHANGED:
-            // The client holds no dialogue of that id: nothing to change, nothing more to read.
+            if (region->getDialogue(id) != nullptr)
+                region->deleteDialogue(id);
             return true;
+        case NetEvent::DIALOGUE_CHANGED:
+        {
+            // Nothing to read when the server no longer had the dialogue, or nothing to change here.
+            Dialogue* dialogue = region->getDialogue(id);
+            if (dialogue == nullptr || cv->remaining() == 0)
+                return true;
+            int ownId = 0;
+            cv->readInt(ownId);
+            dialogue->fromString(cv);
+            return !cv->failed();
+        }
         default:
-            // Projectile creation and deletion, dialogue creation and floating
-            // texts need the region's own records of them.
-            LOG_ERROR("event %i cannot be applied here", event.m_type);
-            return false;
+            return readFloatingText(region, id, cv);
     }
+}
+
+bool World::readFloatingText(Region* region, int id, CharConv* cv)
+{
+    // The server writes nothing for a text that is gone.
+    if (cv->remaining() == 0)
+        return true;
+    std::unique_ptr<FloatingText> text(new FloatingText);
+    if (!text->m_text.fromString(cv))
+        return false;
+    cv->readFloat(text->m_time);
+    cv->readFloat(text->m_maxTime);
+    cv->readFloat(text->m_rise);
+    cv->readShort(text->m_size);
+    cv->readFloat(text->m_position.m_x);
+    cv->readFloat(text->m_position.m_y);
+    if (cv->failed())
+    {
+        LOG_ERROR("floating text %i ends early", id);
+        return false;
+    }
+    // The packet's age comes in whole seconds.
+    text->m_time -= cv->getDelay() * 1000.0f;
+    region->insertFloatingText(id, std::move(text));
+    return true;
 }

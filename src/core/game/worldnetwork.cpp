@@ -20,8 +20,10 @@
 
 bool World::sendToStart(WorldObject* player)
 {
-    if (PlayerServices::get() != nullptr)
-        PlayerServices::get()->setRevivePosition(player, m_startRegion, m_startLocation);
+    RegionLocation start;
+    start.m_region = m_startRegion;
+    start.m_location = m_startLocation;
+    player->setRevivePosition(start);
     return insertPlayerIntoRegion(player, getRegionId(m_startRegion), m_startLocation);
 }
 
@@ -291,12 +293,10 @@ bool World::handleSavegame(CharConv* cv, int slot)
     if (!m_server)
         return true;
 
-    std::string reviveRegion;
-    std::string reviveLocation;
-    services->getRevivePosition(player, reviveRegion, reviveLocation);
-    short regionId = getRegionId(reviveRegion);
+    RegionLocation revive = player->getRevivePosition();
+    short regionId = getRegionId(revive.m_region);
     if (regionId >= 0)
-        insertPlayerIntoRegion(player, regionId, reviveLocation);
+        insertPlayerIntoRegion(player, regionId, revive.m_location);
     else
         sendToStart(player);
 
@@ -747,7 +747,7 @@ void World::sendToClients()
         std::string script = services != nullptr ? services->takeScriptText(player) : "";
         if (!script.empty())
             sendPacket(slot, PACKET_SCRIPT, 1, [&script](CharConv* cv) { cv->writeString(script); });
-        if (player->getState() == GameObject::STATE_ACTIVE && region != nullptr && m_timerTicks[TIMER_2S])
+        if (player->getState() == GameObject::STATE_ACTIVE && region != nullptr && m_timerTicks[TIMER_2000MS])
         {
             sendPacket(slot, PACKET_REGION_CHECK, 1, [region](CharConv* cv) { region->writeObjectIds(cv); });
         }

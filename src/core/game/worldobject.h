@@ -2,6 +2,7 @@
 #define VELMORA_WORLDOBJECT_H
 
 #include "gameobject.h"
+#include "regionlocation.h"
 
 #include <set>
 #include <string>
@@ -88,6 +89,19 @@ public:
     virtual bool isLarge() const;
     virtual bool isCreature() const;
     virtual void clearFlags();
+
+    // Steps only players and creatures take; their kinds override these.
+    /// Where a dead player comes back to life.
+    virtual void setRevivePosition(const RegionLocation& /*position*/) {}
+    virtual RegionLocation getRevivePosition() const { return RegionLocation(); }
+    /// Brings a dead player back to life.
+    virtual void revive() {}
+    /// The dialogue the creature takes part in; 0 for none.
+    virtual int getDialogueId() const { return 0; }
+    /// A player learns the waypoint of a region (and its party too when asked).
+    virtual void addWaypoint(short /*regionId*/, bool /*party*/) {}
+    /// A player starts (or stops) choosing a waypoint to travel to.
+    virtual void setUsingWaypoint(bool /*using*/) {}
 
     /// Moves through the region (keeping the grid current) when in one.
     bool moveTo(float x, float y, bool announce = false);

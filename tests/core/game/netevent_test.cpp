@@ -172,7 +172,7 @@ TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)
              return NetEvent(NetEvent::PLAYER_WAYPOINT_LEARNED, 3, 8);
          },
          [](World& world, Region&) { addPlayer(world, nullptr, 8); },
-         [](World& world, Region&) { EXPECT_EQ(std::set<int>{3}, playerOf(world, 8)->m_waypoints); }},
+         [](World& world, Region&) { EXPECT_EQ(std::vector<short>{3}, playerOf(world, 8)->m_waypoints); }},
         {"20 item set",
          [](World& world, Region&)
          {
@@ -342,7 +342,8 @@ TEST_F(NetEventTest, RegionParts)
         {"70 music list leaves the lights",
          [](World&, Region& region)
          {
-             region.getMusicList() = {"a.ogg", "b.ogg"};
+             region.addMusic("a.ogg");
+             region.addMusic("b.ogg");
              return NetEvent(NetEvent::MUSIC_LIST, 0, 1);
          },
          [](World&, Region& region) { region.getLight(0).m_current[0] = 0.25f; },

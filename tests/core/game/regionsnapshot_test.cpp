@@ -13,8 +13,8 @@ void fill(Region& region)
 {
     World* world = World::getWorld();
     region.setGround("grass");
-    region.insertObject(new TestObject(1, "FIXED_OBJECT", 2.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC),
-                        10.0f, 10.0f);
+    region.insertObject(new TestObject(1, "SCENERY", 2.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC), 10.0f,
+                        10.0f);
     region.insertObject(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
     region.insertObject(new TestObject(3, "SPAWNPOINT", 0.5f, GameObject::LAYER_SPAWNPOINT), 30.0f, 30.0f);
     TestPlayer* player = new TestPlayer(4, "anna");
@@ -24,7 +24,8 @@ void fill(Region& region)
     item->m_type = ITEM_POTION;
     item->m_subtype = "heal_1";
     region.dropItem(item, 50.0f, 50.0f);
-    region.getMusicList() = {"town.ogg", "night.ogg"};
+    region.addMusic("town.ogg");
+    region.addMusic("night.ogg");
     region.setCutsceneMode(true);
     region.getCamera().m_distance = 15.0f;
     region.getCamera().m_phi = -170.0f;

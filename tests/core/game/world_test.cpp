@@ -253,7 +253,7 @@ TEST_F(WorldUpdateTest, ServerClampsTheFrameAndTheClientDoesNot)
         makeWorld(server);
         world()->update(250.0f);
         EXPECT_EQ(std::vector<float>{server ? 100.0f : 250.0f}, m_recorder->m_times) << server;
-        EXPECT_FLOAT_EQ(server ? 100.0f : 250.0f, world()->getTimerValue(World::TIMER_1S));
+        EXPECT_FLOAT_EQ(server ? 100.0f : 250.0f, world()->getTimerValue(World::TIMER_1000MS));
         EXPECT_EQ(!server, world()->getTimerTick(World::TIMER_200MS));
         world()->update(100.0f);
         EXPECT_FLOAT_EQ(100.0f, m_recorder->m_times.back());

@@ -447,8 +447,8 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
         EXPECT_EQ(GameObject::STATE_ACTIVE, m_local->getState()) << c.name;
         if (c.placedIn == 1)
         {
-            EXPECT_EQ("start", m_local->m_reviveRegion) << c.name;
-            EXPECT_EQ("gate", m_local->m_reviveLocation) << c.name;
+            EXPECT_EQ("start", m_local->m_revive.m_region) << c.name;
+            EXPECT_EQ("gate", m_local->m_revive.m_location) << c.name;
         }
     }
 

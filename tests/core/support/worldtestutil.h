@@ -7,11 +7,15 @@
 
 #include "charconv.h"
 #include "clientcommand.h"
+#include "damage.h"
+#include "event.h"
 #include "eventsystem.h"
 #include "logcapture.h"
 #include "netevent.h"
+#include "objectfactory.h"
 #include "packettestutil.h"
 #include "playerservices.h"
+#include "projectile.h"
 #include "region.h"
 #include "trigger.h"
 #include "world.h"
@@ -20,6 +24,7 @@
 #include "zephprotocol.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +60,71 @@ public:
         return this;
     }
 };
+
+/// A creature that records the hits it takes: attacker and the first element multiplier of each.
+class TestCreature : public TestObject
+{
+public:
+    TestCreature(int id, const std::string& type, short fraction, float radius = 0.5f)
+        : TestObject(id, type, radius, LAYER_NORMAL)
+    {
+        m_fraction = fraction;
+    }
+
+    bool takeDamage(Damage* damage) override
+    {
+        m_hits.push_back(damage->m_multiplier[DAMAGE_PHYSICAL]);
+        return true;
+    }
+
+    std::vector<float> m_hits;
+};
+
+/// A Lua event of the condition (empty: none) and effect.
+inline Event* luaEvent(const std::string& condition, const std::string& effect, bool once = false)
+{
+    Event* event = new Event;
+    if (!condition.empty())
+        event->setCondition(condition);
+    event->setEffect(effect);
+    event->setOnce(once);
+    return event;
+}
+
+/// The value of a Lua expression as text ("nil" for nil).
+inline std::string luaValue(const std::string& expression)
+{
+    lua_State* L = EventSystem::getLuaState();
+    int top = lua_gettop(L);
+    EventSystem::doString(("return tostring(" + expression + ")").c_str());
+    std::string result = lua_gettop(L) > top && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, top);
+    return result;
+}
+
+/// A projectile kind without effects.
+inline ProjectileData projectileKind(const std::string& subtype, const std::string& implementation, float lifetime)
+{
+    ProjectileData data;
+    data.m_subtype = subtype;
+    data.m_implementation = implementation;
+    data.m_lifetime = lifetime;
+    return data;
+}
+
+/// Lets the object factory make "MONSTER" objects of any subtype as test objects.
+inline void registerTestMonsters()
+{
+    ObjectFactory::setCreatureCreator(
+        [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+        {
+            if (type != "MONSTER")
+                return nullptr;
+            TestObject* monster = new TestObject(id, type);
+            monster->setSubtype(subtype);
+            return monster;
+        });
+}
 
 inline Shape circle(float x, float y, float radius)
 {
@@ -112,27 +182,34 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-/// A player as the tests need it: what the World and the parties ask of a
-/// player kept in plain fields.
+/// A player as the tests need it: the revival steps the region asks of
+/// players, and what the World and the parties ask of it kept in plain fields.
 class TestPlayer : public TestObject
 {
 public:
     explicit TestPlayer(int id, const std::string& name = "hero") : TestObject(id, "PLAYER")
     {
-        setName(TranslatableString(name, ""));
+        m_fraction = 0;
+        m_name = TranslatableString(name, "");
     }
 
+    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
+    RegionLocation getRevivePosition() const override { return m_revive; }
+    void revive() override { m_state = STATE_ACTIVE; }
+    void addWaypoint(short regionId, bool) override { m_waypoints.push_back(regionId); }
+    void setUsingWaypoint(bool on) override { m_usingWaypoint = on; }
+
+    RegionLocation m_revive;
+    std::vector<short> m_waypoints;
+    bool m_usingWaypoint = false;
     int m_candidateParty = -1;
     std::vector<std::string> m_messages;
     std::vector<ClientCommand> m_commands;
     std::vector<float> m_delays;
     std::vector<std::string> m_spoken;
-    std::string m_reviveRegion;
-    std::string m_reviveLocation;
     std::string m_scriptText;
     int m_scriptUpdates = 0;
     std::vector<std::string> m_consoleCommands;
-    std::set<int> m_waypoints;
     /// Item values by place, standing in for the equipment.
     std::map<int, int> m_items;
     bool m_secondWeaponSet = false;
@@ -156,8 +233,8 @@ public:
         std::string name;
         TestPlayer* player = new TestPlayer(World::newObjectId());
         cv->readString(name);
-        cv->readString(player->m_reviveRegion);
-        cv->readString(player->m_reviveLocation);
+        cv->readString(player->m_revive.m_region);
+        cv->readString(player->m_revive.m_location);
         player->setName(TranslatableString(name, ""));
         if (cv->failed())
         {
@@ -169,8 +246,8 @@ public:
     void toSavegame(const WorldObject* player, CharConv* cv) const override
     {
         cv->writeString(player->getOwnName().getRawText());
-        cv->writeString(cast(player)->m_reviveRegion);
-        cv->writeString(cast(player)->m_reviveLocation);
+        cv->writeString(cast(player)->m_revive.m_region);
+        cv->writeString(cast(player)->m_revive.m_location);
     }
     WorldObject* create(const std::string&, int id) override { return new TestPlayer(id); }
     void onEnterWorld(WorldObject*) override {}
@@ -183,16 +260,6 @@ public:
     void speak(WorldObject* player, const TranslatableString& line) override
     {
         cast(player)->m_spoken.push_back(line.getRawText());
-    }
-    void getRevivePosition(const WorldObject* player, std::string& region, std::string& location) const override
-    {
-        region = cast(player)->m_reviveRegion;
-        location = cast(player)->m_reviveLocation;
-    }
-    void setRevivePosition(WorldObject* player, const std::string& region, const std::string& location) override
-    {
-        cast(player)->m_reviveRegion = region;
-        cast(player)->m_reviveLocation = location;
     }
     void stopAction(WorldObject*) override {}
     /// Items travel as their int value, the weapon set as one byte.
@@ -221,9 +288,6 @@ public:
         TestPlayer* player = cast(p);
         switch (event.m_type)
         {
-            case NetEvent::PLAYER_WAYPOINT_LEARNED:
-                player->m_waypoints.insert(event.m_data);
-                return true;
             case NetEvent::PLAYER_ITEM_SET:
                 cv->readInt(player->m_items[event.m_data]);
                 return !cv->failed();
@@ -254,23 +318,24 @@ public:
     }
 };
 
-/// While it lives, records of any type but "PLAYER" are read into TestObjects.
+/// While it lives, the object factory makes every kind but its own (fixed
+/// objects, script objects, treasures) as TestObjects.
 class TestObjectCreation
 {
 public:
-    TestObjectCreation() : m_saved(World::getContentLink())
+    TestObjectCreation()
     {
-        WorldContentLink link = m_saved;
-        link.createObject = [](const std::string& type, const std::string&, int id) -> GameObject*
-        { return new TestObject(id, type); };
-        World::setContentLink(link);
+        ObjectFactory::setCreatureCreator(
+            [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+            {
+                TestObject* object = new TestObject(id, type);
+                object->setSubtype(subtype);
+                return object;
+            });
     }
-    ~TestObjectCreation() { World::setContentLink(m_saved); }
+    ~TestObjectCreation() { ObjectFactory::setCreatureCreator(nullptr); }
     TestObjectCreation(const TestObjectCreation&) = delete;
     TestObjectCreation& operator=(const TestObjectCreation&) = delete;
-
-private:
-    WorldContentLink m_saved;
 };
 
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
