@@ -1,10 +1,12 @@
 #include "netevent.h"
 
+#include "dialogue.h"
 #include "dropitem.h"
 #include "fraction.h"
 #include "item.h"
 #include "worldtestutil.h"
 
+#include <ctime>
 #include <functional>
 
 using namespace worldtest;
@@ -44,11 +46,16 @@ TestPlayer* playerOf(World& world, int id)
 class NetEventTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EventSystem::init(); }
+    void SetUp() override
+    {
+        EventSystem::init();
+        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
+    }
 
     void TearDown() override
     {
         World::deleteWorld();
+        ObjectFactory::cleanup();
         EventSystem::cleanup();
     }
 
@@ -60,6 +67,9 @@ protected:
         return *region;
     }
 
+    /// Sends the packet as if it had travelled for the given seconds.
+    int m_age = 0;
+
     void run(const Case& c)
     {
         SCOPED_TRACE(c.name);
@@ -69,6 +79,8 @@ protected:
         ASSERT_EQ(c.written, World::getWorld()->writeNetEvent(&serverRegion, &event, &packet.out()));
         if (!c.written)
             return;
+        if (m_age != 0)
+            packet.setSendTime(static_cast<int>(time(nullptr)) - m_age);
 
         Region& clientRegion = makeWorld(false);
         if (c.client)
@@ -382,4 +394,106 @@ TEST_F(NetEventTest, WireLayoutAndTruncation)
     EXPECT_FALSE(World::getWorld()->processNetEvent(&client, &packet.in(12)));
     EXPECT_EQ(nullptr, client.getObject(8));
     EXPECT_EQ(Vector(0.0f, 0.0f), player->getPosition());
+}
+
+namespace
+{
+Projectile* arrow(Region& region, int id)
+{
+    Projectile* projectile = ObjectFactory::createProjectile("arrow", id);
+    EXPECT_TRUE(region.insertProjectile(projectile, 10.0f, 12.0f));
+    return projectile;
+}
+} // namespace
+
+TEST_F(NetEventTest, ProjectilesAndDialogues)
+{
+    const Case cases[] = {
+        {"5 projectile created",
+         [](World&, Region& region)
+         {
+             arrow(region, 70);
+             return NetEvent(NetEvent::PROJECTILE_CREATED, 0, 70);
+         },
+         nullptr,
+         [](World&, Region& region)
+         {
+             ASSERT_NE(nullptr, region.getProjectile(70));
+             EXPECT_EQ(Vector(10.0f, 12.0f), region.getProjectile(70)->getPosition());
+         }},
+        {"6 projectile deleted", [](World&, Region&) { return NetEvent(NetEvent::PROJECTILE_DELETED, 0, 70); },
+         [](World&, Region& region) { arrow(region, 70); },
+         [](World&, Region& region) { EXPECT_EQ(nullptr, region.getProjectile(70)); }},
+        {"7 projectile changed",
+         [](World&, Region& region)
+         {
+             arrow(region, 70)->setLifetime(400.0f);
+             return NetEvent(NetEvent::PROJECTILE_CHANGED, Projectile::NETEVENT_LIFETIME, 70);
+         },
+         [](World&, Region& region) { arrow(region, 70); },
+         [](World&, Region& region) { EXPECT_EQ(400.0f, region.getProjectile(70)->getLifetime()); }},
+        {"7 for a projectile the client lacks ends the packet",
+         [](World&, Region& region)
+         {
+             arrow(region, 70);
+             return NetEvent(NetEvent::PROJECTILE_CHANGED, Projectile::NETEVENT_LIFETIME, 70);
+         },
+         nullptr, nullptr, true, false},
+        {"60 dialogue created",
+         [](World&, Region& region)
+         {
+             region.insertDialogue(new Dialogue(1, "talk", 12));
+             return NetEvent(NetEvent::DIALOGUE_CREATED, 0, 12);
+         },
+         nullptr, [](World&, Region& region) { EXPECT_NE(nullptr, region.getDialogue(12)); }},
+        {"61 dialogue deleted", [](World&, Region&) { return NetEvent(NetEvent::DIALOGUE_DELETED, 0, 12); },
+         [](World&, Region& region) { region.insertDialogue(new Dialogue(1, "talk", 12)); },
+         [](World&, Region& region) { EXPECT_EQ(nullptr, region.getDialogue(12)); }},
+        {"62 dialogue changed",
+         [](World&, Region& region)
+         {
+             region.insertDialogue(new Dialogue(1, "talk", 12));
+             return NetEvent(NetEvent::DIALOGUE_CHANGED, 0, 12);
+         },
+         [](World&, Region& region) { region.insertDialogue(new Dialogue(1, "talk", 12)); },
+         [](World&, Region& region) { EXPECT_NE(nullptr, region.getDialogue(12)); }},
+        {"62 gone at the server, still here",
+         [](World&, Region&) { return NetEvent(NetEvent::DIALOGUE_CHANGED, 0, 12); },
+         [](World&, Region& region) { region.insertDialogue(new Dialogue(1, "talk", 12)); },
+         [](World&, Region& region) { EXPECT_NE(nullptr, region.getDialogue(12)); }},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
+{
+    static int id = 0;
+    m_age = 2;
+    Case c = {"80 floating text two seconds old",
+              [](World&, Region& region)
+              {
+                  id = region.createFloatingText(TranslatableString("ouch", ""), 3.0f, 4.0f, FloatingText::BIG,
+                                                 "FF00FF00", 5000.0f, 0.2f);
+                  return NetEvent(NetEvent::FLOATING_TEXT, 0, id);
+              },
+              nullptr,
+              [](World&, Region& region)
+              {
+                  ASSERT_EQ(1u, region.getFloatingTexts().count(id));
+                  const FloatingText& text = *region.getFloatingTexts().at(id);
+                  EXPECT_EQ("ouch", text.m_text.getRawText());
+                  // Two whole seconds, or three when a second turned over on the way.
+                  EXPECT_LE(text.m_time, 3000.0f);
+                  EXPECT_GE(text.m_time, 2000.0f);
+                  EXPECT_EQ(5000.0f, text.m_maxTime);
+                  EXPECT_EQ(0.2f, text.m_rise);
+                  EXPECT_EQ(FloatingText::BIG, text.m_size);
+                  EXPECT_EQ(Vector(3.0f, 4.0f), text.m_position);
+              }};
+    run(c);
+    m_age = 0;
+    Case gone = {"80 for a text that is gone", [](World&, Region&) { return NetEvent(NetEvent::FLOATING_TEXT, 0, 99); },
+                 nullptr, [](World&, Region& region) { EXPECT_TRUE(region.getFloatingTexts().empty()); }};
+    run(gone);
 }

@@ -1,5 +1,6 @@
 #include "region.h"
 
+#include "dialogue.h"
 #include "dropitem.h"
 #include "item.h"
 #include "worldtestutil.h"
@@ -24,6 +25,8 @@ void fill(Region& region)
     item->m_type = ITEM_POTION;
     item->m_subtype = "heal_1";
     region.dropItem(item, 50.0f, 50.0f);
+    region.insertProjectile(ObjectFactory::createProjectile("arrow", 6), 12.0f, 14.0f);
+    region.insertDialogue(new Dialogue(region.getId(), "talk", 7));
     region.addMusic("town.ogg");
     region.addMusic("night.ogg");
     region.setCutsceneMode(true);
@@ -41,11 +44,16 @@ void fill(Region& region)
 class SnapshotTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EventSystem::init(); }
+    void SetUp() override
+    {
+        EventSystem::init();
+        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
+    }
 
     void TearDown() override
     {
         World::deleteWorld();
+        ObjectFactory::cleanup();
         EventSystem::cleanup();
     }
 
@@ -102,6 +110,9 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     // The local player is the same object, moved to where the server has it.
     EXPECT_EQ(local, client->getObject(4));
     EXPECT_EQ(Vector(40.0f, 40.0f), local->getPosition());
+    ASSERT_NE(nullptr, client->getProjectile(6));
+    EXPECT_EQ(Vector(12.0f, 14.0f), client->getProjectile(6)->getPosition());
+    EXPECT_NE(nullptr, client->getDialogue(7));
     ASSERT_NE(nullptr, client->getDropItem(5));
     EXPECT_EQ("heal_1", client->getDropItem(5)->getItem()->m_subtype);
     EXPECT_EQ((std::list<std::string>{"town.ogg", "night.ogg"}), client->getMusicList());
@@ -181,6 +192,7 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
     fill(*server);
     PacketRoundTrip ids;
     server->writeObjectIds(&ids.out());
-    EXPECT_EQ(Bytes().shortValue(2).intValue(2).intValue(4).shortValue(0).shortValue(1).intValue(5).byte(1).get(),
-              ids.payload());
+    EXPECT_EQ(
+        Bytes().shortValue(2).intValue(2).intValue(4).shortValue(1).intValue(6).shortValue(1).intValue(5).byte(1).get(),
+        ids.payload());
 }
