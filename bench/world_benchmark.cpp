@@ -1,4 +1,3 @@
-#include "netevent.h"
 #include "random.h"
 #include "region.h"
 #include "servernetwork.h"
@@ -41,7 +40,7 @@ public:
 };
 
 /// Walks about and turns every 500 ms, announcing its new course as a
-/// creature announces a new command; changes go out as NetEvent 3.
+/// creature announces a new command.
 class Walker : public WorldObject
 {
 public:
@@ -70,12 +69,6 @@ public:
             setSpeed(getSpeed() * -1.0f, true);
         else
             moveTo(next.m_x, next.m_y);
-        Region* region = getRegion();
-        if (region != nullptr && getNetEventMask() != 0 && m_type != "PLAYER")
-        {
-            region->insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, getNetEventMask(), getId()));
-            clearNetEventMask();
-        }
         return true;
     }
 
