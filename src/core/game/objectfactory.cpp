@@ -19,6 +19,7 @@ struct Registry
     std::map<std::string, TreasureData> treasures;
     std::map<std::string, ObjectGroupTemplate> objectGroups;
     std::map<std::string, MonsterGroup> monsterGroups;
+    std::map<std::string, std::unique_ptr<EmotionSet>> emotionSets;
     /// Template name, then environment, to a subtype or group name.
     std::map<std::string, std::map<std::string, std::string>> objectTemplates;
     std::map<std::string, std::map<std::string, std::string>> groupTemplates;
@@ -153,6 +154,28 @@ const MonsterGroup* ObjectFactory::getMonsterGroup(const std::string& name)
     return find(registry().monsterGroups, name);
 }
 
+const EmotionSet* ObjectFactory::getEmotionSet(const std::string& name)
+{
+    const std::unique_ptr<EmotionSet>* set = find(registry().emotionSets, name);
+    return set != nullptr ? set->get() : nullptr;
+}
+
+bool ObjectFactory::registerEmotionSet(EmotionSet* set)
+{
+    std::unique_ptr<EmotionSet> owned(set);
+    if (set == nullptr)
+        return false;
+    auto& sets = registry().emotionSets;
+    if (sets.count(set->m_name) != 0)
+    {
+        LOG_ERROR("Emotionset with name %s already exists", set->m_name.c_str());
+        return false;
+    }
+    std::string name = set->m_name;
+    sets[name] = std::move(owned);
+    return true;
+}
+
 void ObjectFactory::registerProjectile(const ProjectileData& data)
 {
     registry().projectiles[data.m_subtype] = data;
@@ -218,6 +241,7 @@ void ObjectFactory::cleanup()
     r.treasures.clear();
     r.objectGroups.clear();
     r.monsterGroups.clear();
+    r.emotionSets.clear();
     r.objectTemplates.clear();
     r.groupTemplates.clear();
     r.creatureCreator = nullptr;

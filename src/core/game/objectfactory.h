@@ -1,6 +1,7 @@
 #ifndef VELMORA_OBJECTFACTORY_H
 #define VELMORA_OBJECTFACTORY_H
 
+#include "emotionset.h"
 #include "geometry.h"
 #include "translatablestring.h"
 
@@ -78,6 +79,8 @@ public:
     static std::string resolveGroupTemplate(const std::string& environment, const std::string& name);
     static const ObjectGroupTemplate* getObjectGroup(const std::string& name);
     static const MonsterGroup* getMonsterGroup(const std::string& name);
+    /// The registered emotion set of that name, or null.
+    static const EmotionSet* getEmotionSet(const std::string& name);
 
     // Registration; each replaces an entry of the same name.
     static void registerProjectile(const ProjectileData& data);
@@ -93,6 +96,8 @@ public:
                                        const std::string& subtype);
     static void registerGroupTemplate(const std::string& name, const std::string& environment,
                                       const std::string& group);
+    /// Takes over the set; a name already registered is refused with an Error (the set is deleted).
+    static bool registerEmotionSet(EmotionSet* set);
     static void setCreatureCreator(const CreatureCreator& creator);
     /// Forgets every registered record and the creature creator.
     static void cleanup();
