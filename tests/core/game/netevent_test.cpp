@@ -43,22 +43,9 @@ TestPlayer* playerOf(World& world, int id)
 }
 
 /// Server and client in turn, one World at a time as in two processes.
-class NetEventTest : public ::testing::Test
+class NetEventTest : public RecordWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        EventSystem::init();
-        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
-    }
-
-    void TearDown() override
-    {
-        World::deleteWorld();
-        ObjectFactory::cleanup();
-        EventSystem::cleanup();
-    }
-
     static Region& makeWorld(bool server)
     {
         World::createWorld(server, 0, true, 1);
@@ -90,9 +77,6 @@ protected:
             c.check(*World::getWorld(), clientRegion);
         EXPECT_TRUE(clientRegion.checkIntegrity());
     }
-
-    TestPlayerServices m_services;
-    TestObjectCreation m_creation;
 };
 } // namespace
 

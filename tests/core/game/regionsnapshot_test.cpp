@@ -41,24 +41,8 @@ void fill(Region& region)
     }
 }
 
-class SnapshotTest : public ::testing::Test
+class SnapshotTest : public RecordWorldTest
 {
-protected:
-    void SetUp() override
-    {
-        EventSystem::init();
-        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
-    }
-
-    void TearDown() override
-    {
-        World::deleteWorld();
-        ObjectFactory::cleanup();
-        EventSystem::cleanup();
-    }
-
-    TestPlayerServices m_services;
-    TestObjectCreation m_creation;
 };
 } // namespace
 

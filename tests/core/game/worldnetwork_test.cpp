@@ -143,6 +143,28 @@ public:
     std::vector<int> m_sent;
 };
 
+/// The NetEvents (type and id) sent to a slot, in order.
+std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot)
+{
+    std::vector<std::pair<int, int>> events;
+    for (const SentPacket& p : network.m_sent)
+    {
+        if (p.m_slot != slot || p.m_header.m_content != PACKET_NET_EVENT)
+            continue;
+        FakeServerNetwork::ReceivedBody body(p.m_datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        char type = 0;
+        int data = 0;
+        int id = 0;
+        body.cv()->readChar(type);
+        body.cv()->readInt(data);
+        body.cv()->readInt(id);
+        events.emplace_back(type, id);
+    }
+    return events;
+}
+
 std::function<void(CharConv&)> savegame(const std::string& name, const std::string& region = "start",
                                         const std::string& location = "gate")
 {
@@ -406,19 +428,9 @@ TEST_F(HostTest, ALostClientLeavesAndTheOthersHearOfIt)
     EXPECT_EQ(nullptr, m_world->getRegion(1)->getObject(id));
     EXPECT_EQ(0u, m_world->getParty(0)->getMembers().count(id));
     EXPECT_TRUE(m_world->getParty(1)->getCandidates().empty());
-    const SentPacket* event = m_network->last(1, PACKET_NET_EVENT);
-    ASSERT_NE(nullptr, event);
-    FakeServerNetwork::ReceivedBody body(event->m_datagram);
-    PacketHeader header;
-    header.fromString(body.cv());
-    char type = 0;
-    int data = 0;
-    int who = 0;
-    body.cv()->readChar(type);
-    body.cv()->readInt(data);
-    body.cv()->readInt(who);
-    EXPECT_EQ(NetEvent::PLAYER_LEFT, type);
-    EXPECT_EQ(id, who);
+    std::vector<std::pair<int, int>> toCarl = eventsTo(*m_network, 1);
+    ASSERT_FALSE(toCarl.empty());
+    EXPECT_EQ(std::make_pair(static_cast<int>(NetEvent::PLAYER_LEFT), id), toCarl.back());
 }
 
 TEST_F(HostTest, PlacementFallsBackToTheStart)
@@ -549,31 +561,6 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
 }
-
-namespace
-{
-/// The NetEvents (type and id) sent to a slot, in order.
-std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot)
-{
-    std::vector<std::pair<int, int>> events;
-    for (const SentPacket& p : network.m_sent)
-    {
-        if (p.m_slot != slot || p.m_header.m_content != PACKET_NET_EVENT)
-            continue;
-        FakeServerNetwork::ReceivedBody body(p.m_datagram);
-        PacketHeader header;
-        header.fromString(body.cv());
-        char type = 0;
-        int data = 0;
-        int id = 0;
-        body.cv()->readChar(type);
-        body.cv()->readInt(data);
-        body.cv()->readInt(id);
-        events.emplace_back(type, id);
-    }
-    return events;
-}
-} // namespace
 
 TEST_F(HostTest, RegionChangesOfARemotePlayer)
 {

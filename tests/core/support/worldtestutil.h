@@ -338,6 +338,28 @@ public:
     TestObjectCreation& operator=(const TestObjectCreation&) = delete;
 };
 
+/// Worlds made by the test, one at a time: players, objects of any kind and
+/// the projectile kind "arrow" can be read from records.
+class RecordWorldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EventSystem::init();
+        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        ObjectFactory::cleanup();
+        EventSystem::cleanup();
+    }
+
+    TestPlayerServices m_services;
+    TestObjectCreation m_creation;
+};
+
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.
 class WorldFixture : public ::testing::Test
 {
