@@ -22,17 +22,12 @@ struct ClientCommand;
 struct PathfindInfo;
 struct Vector;
 
-/// What the World asks of the content loading and the creatures: region data,
-/// region generation and the equipment events of creatures.
+/// What the World asks of the content loading: region data and region generation.
 struct WorldContentLink
 {
     bool (*hasRegionData)(short id) = nullptr;
     /// The generated region of the id, or null.
     Region* (*createRegion)(short id) = nullptr;
-    /// Writes the payload of a creature's equipment event (50, 51, 52); false when it must not be sent.
-    bool (*writeEquipmentEvent)(const WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
-    /// Applies a creature's equipment event; false when it cannot be applied.
-    bool (*processEquipmentEvent)(WorldObject* creature, const NetEvent& event, CharConv* cv) = nullptr;
 };
 
 /// A region on the world map: its name, id and place on the map.

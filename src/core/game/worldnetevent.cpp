@@ -1,9 +1,13 @@
 #include "world.h"
 
 #include "charconv.h"
+#include "creature.h"
 #include "dialogue.h"
 #include "dropitem.h"
 #include "fraction.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
 #include "logger.h"
 #include "playerservices.h"
 #include "projectile.h"
@@ -12,6 +16,48 @@
 
 namespace
 {
+/// The equipment of a creature; null for other objects and creatures without one.
+Equipement* equipementOf(WorldObject* object)
+{
+    Creature* creature = dynamic_cast<Creature*>(object);
+    return creature != nullptr ? creature->getEquipement() : nullptr;
+}
+
+/// Applies NetEvent 50 (the whole equipment), 51 (one item) or 52 (one item removed).
+bool processEquipementEvent(WorldObject* object, const NetEvent& event, CharConv* cv)
+{
+    Creature* creature = dynamic_cast<Creature*>(object);
+    if (creature == nullptr)
+        return false;
+    if (event.m_type == NetEvent::CREATURE_EQUIPEMENT)
+    {
+        if (creature->getEquipement() == nullptr)
+            creature->setEquipement(new Equipement(100, 100, 100));
+        creature->getEquipement()->clear();
+        return creature->getEquipement()->fromStringComplete(cv);
+    }
+    Equipement* equipement = creature->getEquipement();
+    if (equipement == nullptr)
+        return false;
+    Item* item = nullptr;
+    if (event.m_type == NetEvent::CREATURE_ITEM_SET)
+    {
+        char type = 0;
+        std::string subtype;
+        int id = 0;
+        if (!Item::readHead(cv, type, subtype, id))
+            return false;
+        std::unique_ptr<Item> read(ItemFactory::createItem(static_cast<unsigned char>(type), subtype, id));
+        if (!read || !read->fromStringComplete(cv))
+            return false;
+        item = read.release();
+    }
+    // The item that was there goes.
+    equipement->swapItem(item, event.m_data);
+    delete item;
+    return true;
+}
+
 /// A one-byte party id as the events carry it.
 bool readPartyId(CharConv* cv, int& party)
 {
@@ -176,10 +222,19 @@ bool World::writeNetEvent(Region* region, const NetEvent* event, CharConv* cv)
         case NetEvent::CREATURE_EQUIPEMENT:
         case NetEvent::CREATURE_ITEM_SET:
         {
-            WorldObject* creature = region->getObject(event->m_id);
-            if (creature == nullptr || s_contentLink.writeEquipmentEvent == nullptr)
+            Equipement* equipement = equipementOf(region->getObject(event->m_id));
+            if (equipement == nullptr)
                 return false;
-            return s_contentLink.writeEquipmentEvent(creature, *event, cv);
+            if (event->m_type == NetEvent::CREATURE_EQUIPEMENT)
+            {
+                equipement->toStringComplete(cv);
+                return true;
+            }
+            Item* item = equipement->getItem(event->m_data);
+            if (item == nullptr)
+                return false;
+            item->toStringComplete(cv);
+            return true;
         }
         case NetEvent::DIALOGUE_CREATED:
         case NetEvent::DIALOGUE_CHANGED:
@@ -458,16 +513,12 @@ bool World::processNetEvent(Region* region, CharConv* cv)
         case NetEvent::CREATURE_EQUIPEMENT:
         case NetEvent::CREATURE_ITEM_SET:
         case NetEvent::CREATURE_ITEM_REMOVED:
-        {
-            WorldObject* creature = region->getObject(id);
-            if (creature == nullptr || s_contentLink.processEquipmentEvent == nullptr ||
-                !s_contentLink.processEquipmentEvent(creature, event, cv))
+            if (!processEquipementEvent(region->getObject(id), event, cv))
             {
                 LOG_ERROR("equipment event %i for creature %i could not be applied", event.m_type, id);
                 return false;
             }
             return true;
-        }
         case NetEvent::DIALOGUE_CREATED:
             region->createDialogueFromString(cv);
             return !cv->failed();

@@ -1,9 +1,12 @@
 #include "netevent.h"
 
+#include "creaturetestutil.h"
 #include "dialogue.h"
 #include "dropitem.h"
 #include "fraction.h"
 #include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
 #include "worldtestutil.h"
 
 #include <ctime>
@@ -480,4 +483,103 @@ TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
     Case gone = {"80 for a text that is gone", [](World&, Region&) { return NetEvent(NetEvent::FLOATING_TEXT, 0, 99); },
                  nullptr, [](World&, Region& region) { EXPECT_TRUE(region.getFloatingTexts().empty()); }};
     run(gone);
+}
+
+namespace
+{
+/// A creature of the region with an equipment; a potion at the returned position when asked.
+creaturetest::TestCreature* trader(Region& region, bool potion, int* position = nullptr)
+{
+    creaturetest::TestCreature* creature = new creaturetest::TestCreature(30, "NPC");
+    creature->setEquipement(new Equipement(5, 5, 5));
+    if (potion)
+    {
+        Item* item = new Item(41);
+        item->m_type = ITEM_POTION;
+        item->m_subtype = "heal_1";
+        item->m_price = 17;
+        int at = creature->getEquipement()->insertItem(item);
+        if (position != nullptr)
+            *position = at;
+    }
+    creature->getEquipement()->setGold(55);
+    EXPECT_TRUE(region.insertObject(creature, 20.0f, 20.0f));
+    return creature;
+}
+
+Equipement* equipementOf(Region& region)
+{
+    Creature* creature = dynamic_cast<Creature*>(region.getObject(30));
+    return creature != nullptr ? creature->getEquipement() : nullptr;
+}
+} // namespace
+
+TEST_F(NetEventTest, CreatureEquipement)
+{
+    // Equipment records name registered subtypes only.
+    ItemBasicData* potion = new ItemBasicData();
+    potion->m_subtype = "heal_1";
+    potion->m_type = ITEM_POTION;
+    potion->m_size = ITEM_SMALL;
+    ItemFactory::registerItem(ITEM_POTION, "heal_1", potion);
+    static int position = 0;
+    const Case cases[] = {
+        {"50 the whole equipment",
+         [](World&, Region& region)
+         {
+             trader(region, true, &position);
+             return NetEvent(NetEvent::CREATURE_EQUIPEMENT, 0, 30);
+         },
+         [](World&, Region& region)
+         {
+             creaturetest::TestCreature* creature = new creaturetest::TestCreature(30, "NPC");
+             region.insertObject(creature, 20.0f, 20.0f);
+         },
+         [](World&, Region& region)
+         {
+             Equipement* equipement = equipementOf(region);
+             ASSERT_NE(nullptr, equipement);
+             EXPECT_EQ(55, equipement->getGold());
+             ASSERT_NE(nullptr, equipement->getItem(position));
+             EXPECT_EQ(17, equipement->getItem(position)->m_price);
+         }},
+        {"51 one item",
+         [](World&, Region& region)
+         {
+             trader(region, true, &position);
+             return NetEvent(NetEvent::CREATURE_ITEM_SET, position, 30);
+         },
+         [](World&, Region& region) { trader(region, false); },
+         [](World&, Region& region)
+         {
+             ASSERT_NE(nullptr, equipementOf(region)->getItem(position));
+             EXPECT_EQ("heal_1", equipementOf(region)->getItem(position)->m_subtype);
+         }},
+        {"51 for an empty place is not sent",
+         [](World&, Region& region)
+         {
+             trader(region, false);
+             return NetEvent(NetEvent::CREATURE_ITEM_SET, position, 30);
+         },
+         nullptr, nullptr, false},
+        {"52 item removed",
+         [](World&, Region& region)
+         {
+             trader(region, false);
+             return NetEvent(NetEvent::CREATURE_ITEM_REMOVED, position, 30);
+         },
+         [](World&, Region& region) { trader(region, true); },
+         [](World&, Region& region) { EXPECT_EQ(nullptr, equipementOf(region)->getItem(position)); }},
+        {"50 for an object that is no creature ends the packet",
+         [](World&, Region& region)
+         {
+             trader(region, false);
+             return NetEvent(NetEvent::CREATURE_EQUIPEMENT, 0, 30);
+         },
+         [](World&, Region& region) { region.insertObject(new TestObject(30, "NPC"), 20.0f, 20.0f); }, nullptr, true,
+         false},
+    };
+    for (const Case& c : cases)
+        run(c);
+    ItemFactory::cleanup();
 }
