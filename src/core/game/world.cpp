@@ -9,6 +9,7 @@
 #include "playerservices.h"
 #include "random.h"
 #include "region.h"
+#include "regiondata.h"
 #include "worldobject.h"
 #include "zephclientnetwork.h"
 #include "zephservernetwork.h"
@@ -220,19 +221,40 @@ Region* World::removeRegion(short id)
 
 bool World::createRegion(short id)
 {
-    if (s_contentLink.hasRegionData == nullptr || !s_contentLink.hasRegionData(id))
+    RegionData* data = getRegionData(id);
+    if (data == nullptr)
     {
         LOG_ERROR("no data for region %i", id);
         return false;
     }
     // Generation reseeds from the region and the world seed; this start makes it independent of earlier rolls.
     Random::srand(1000);
-    Region* region = s_contentLink.createRegion != nullptr ? s_contentLink.createRegion(id) : nullptr;
+    Region* region = s_contentLink.generateRegion != nullptr
+                         ? s_contentLink.generateRegion(*data, m_seed)
+                         : new Region(data->m_dimx, data->m_dimy, id, data->m_name, data);
     if (region == nullptr)
         return false;
     if (!insertRegion(id, region))
         delete region;
     return true;
+}
+
+void World::registerRegionData(RegionData* data, short id)
+{
+    auto old = m_regionData.find(id);
+    if (old != m_regionData.end())
+    {
+        LOG_WARNING("Duplicate region data for Region %i", id);
+        m_regionData.erase(old);
+    }
+    m_regionData[id].reset(data);
+    m_regionIds[data->m_name] = id;
+}
+
+RegionData* World::getRegionData(short id) const
+{
+    auto it = m_regionData.find(id);
+    return it != m_regionData.end() ? it->second.get() : nullptr;
 }
 
 short World::getRegionId(const std::string& name) const

@@ -16,18 +16,18 @@ class GameObject;
 class Network;
 struct PacketHeader;
 class Region;
+class RegionData;
 class TranslatableString;
 class WorldObject;
 struct ClientCommand;
 struct PathfindInfo;
 struct Vector;
 
-/// What the World asks of the content loading: region data and region generation.
+/// What the World asks of the content loading: the map generator.
 struct WorldContentLink
 {
-    bool (*hasRegionData)(short id) = nullptr;
-    /// The generated region of the id, or null.
-    Region* (*createRegion)(short id) = nullptr;
+    /// The region generated from its data and the world seed, or null.
+    Region* (*generateRegion)(const RegionData& data, int seed) = nullptr;
 };
 
 /// A region on the world map: its name, id and place on the map.
@@ -146,8 +146,12 @@ public:
     /// Takes the region out and hands it back with what it holds (null for an unknown id).
     Region* removeRegion(short id);
     const std::map<short, std::unique_ptr<Region>>& getRegions() const { return m_regions; }
-    /// Builds the region of an id through the content link; false without data or when generation fails.
+    /// Builds the region of an id from its data through the map generator; without one the region
+    /// is made bare from its data (size, lights, music, events). False without data or when generation fails.
     bool createRegion(short id);
+    /// Takes over the record of a region and enters its name; a record of the same id is replaced.
+    void registerRegionData(RegionData* data, short id);
+    RegionData* getRegionData(short id) const;
     /// -1 for an unknown name.
     short getRegionId(const std::string& name) const;
     void setRegionId(const std::string& name, short id) { m_regionIds[name] = id; }
@@ -256,6 +260,7 @@ private:
     bool m_onePartyFlag;
     std::map<short, std::unique_ptr<Region>> m_regions;
     std::map<std::string, short> m_regionIds;
+    std::map<short, std::unique_ptr<RegionData>> m_regionData;
     std::vector<std::unique_ptr<Party>> m_parties;
     std::map<short, std::unique_ptr<Fraction>> m_fractions;
     std::map<int, WorldObject*> m_playersBySlot;

@@ -2,6 +2,7 @@
 
 #include "fraction.h"
 #include "pathfind.h"
+#include "regiondata.h"
 #include "worldtestutil.h"
 
 using namespace worldtest;
@@ -448,5 +449,39 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
             EXPECT_EQ(nullptr, world->getPlayer(300));
         }
     }
+    World::deleteWorld();
+}
+
+TEST(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
+{
+    World::createWorld(true, 0, true, 1);
+    World* world = World::getWorld();
+    LogCapture log;
+    EXPECT_FALSE(world->createRegion(4));
+    EXPECT_TRUE(log.contains("no data for region 4"));
+
+    for (const char* name : {"cave", "mine"})
+    {
+        RegionData* data = new RegionData;
+        data->m_name = name;
+        data->m_dimx = 8;
+        data->m_dimy = 6;
+        data->m_music.push_back("deep.ogg");
+        world->registerRegionData(data, 4);
+    }
+    EXPECT_TRUE(log.contains("Duplicate region data for Region 4"));
+    EXPECT_EQ("mine", world->getRegionData(4)->m_name);
+    EXPECT_EQ(4, world->getRegionId("mine"));
+    EXPECT_EQ(-1, world->getRegionId("nowhere"));
+
+    ASSERT_TRUE(world->createRegion(4));
+    Region* region = world->getRegion(4);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ("mine", region->getName());
+    EXPECT_EQ(8, region->getDimX());
+    EXPECT_EQ(std::list<std::string>{"deep.ogg"}, region->getMusicList());
+    // A region made once stays the one there is.
+    EXPECT_TRUE(world->createRegion(4));
+    EXPECT_EQ(region, world->getRegion(4));
     World::deleteWorld();
 }
