@@ -329,6 +329,8 @@ void Region::createDropItemFromString(CharConv* cv)
         delete dropItem->getItem();
         return;
     }
+    // A record of id 0 gave the item a fresh id: it is filed under the one it has.
+    id = dropItem->getId();
     if (getDropItem(id) != nullptr)
         deleteDropItem(id, true);
     if (m_allObjects.count(id) != 0)

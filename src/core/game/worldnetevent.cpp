@@ -14,6 +14,8 @@
 #include "region.h"
 #include "worldobject.h"
 
+#include <cmath>
+
 namespace
 {
 /// The equipment of a creature; null for other objects and creatures without one.
@@ -338,16 +340,19 @@ bool World::processNetEvent(Region* region, CharConv* cv)
             float y = 0.0f;
             cv->readFloat(x);
             cv->readFloat(y);
-            if (cv->failed())
+            if (cv->failed() || !(std::fabs(x) < 1.0e6f && std::fabs(y) < 1.0e6f))
             {
-                LOG_ERROR("region change of player %i ends early", id);
+                LOG_ERROR("region change of player %i refused", id);
                 return false;
             }
-            if (player != m_localPlayer)
+            // Taken out of the copy it stands in, the local player too, so that
+            // it is never filed at a place other than its position.
+            Region* old = getRegion(player->getRegionId());
+            if (old != nullptr && old->getObject(id) == player)
             {
-                Region* old = getRegion(player->getRegionId());
-                if (old != nullptr)
-                    old->removeObject(player);
+                old->removeObject(player);
+                if (player == m_localPlayer && player->getState() <= GameObject::STATE_DEAD)
+                    player->setState(GameObject::STATE_REGION_DATA_COMPLETE);
             }
             player->setRegionId(static_cast<short>(event.m_data));
             player->setPosition(x, y);

@@ -583,3 +583,31 @@ TEST_F(NetEventTest, CreatureEquipement)
         run(c);
     ItemFactory::cleanup();
 }
+
+TEST_F(NetEventTest, OddRecordsLeaveTheRegionConsistent)
+{
+    const Case cases[] = {
+        {"12 for the local player standing in the region moves it there",
+         [](World& world, Region& region)
+         {
+             addPlayer(world, &region, 8, 30.0f, 30.0f);
+             return NetEvent(NetEvent::PLAYER_CHANGED_REGION, 1, 8);
+         },
+         [](World& world, Region& region) { world.setLocalPlayer(addPlayer(world, &region, 8, 5.0f, 5.0f)); },
+         [](World& world, Region& region)
+         {
+             EXPECT_EQ(world.getPlayer(8), region.getObject(8));
+             EXPECT_EQ(Vector(30.0f, 30.0f), world.getPlayer(8)->getPosition());
+             EXPECT_EQ(world.getPlayer(8), region.getObjectAt(30.0f, 30.0f, 0xFF, WorldObject::GROUP_ALL));
+         }},
+    };
+    for (const Case& c : cases)
+        run(c);
+
+    // A second dialogue of a taken id is given away, once.
+    Region& region = makeWorld(false);
+    region.insertDialogue(new Dialogue(1, "first", 12));
+    region.insertDialogue(new Dialogue(1, "second", 12));
+    ASSERT_NE(nullptr, region.getDialogue(12));
+    EXPECT_EQ("first", region.getDialogue(12)->getTopicBase());
+}
