@@ -4,6 +4,7 @@
 #include "fraction.h"
 #include "item.h"
 #include "logger.h"
+#include "mapgenerator.h"
 #include "network.h"
 #include "pathfind.h"
 #include "playerservices.h"
@@ -20,7 +21,6 @@
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
-WorldContentLink World::s_contentLink;
 PlayerServices* PlayerServices::s_services = nullptr;
 
 namespace
@@ -229,9 +229,7 @@ bool World::createRegion(short id)
     }
     // Generation reseeds from the region and the world seed; this start makes it independent of earlier rolls.
     Random::srand(1000);
-    Region* region = s_contentLink.generateRegion != nullptr
-                         ? s_contentLink.generateRegion(*data, m_seed)
-                         : new Region(data->m_dimx, data->m_dimy, id, data->m_name, data);
+    Region* region = MapGenerator::createRegionFromSeed(*data, m_seed);
     if (region == nullptr)
         return false;
     if (!insertRegion(id, region))
@@ -247,6 +245,7 @@ void World::registerRegionData(RegionData* data, short id)
         LOG_WARNING("Duplicate region data for Region %i", id);
         m_regionData.erase(old);
     }
+    data->m_id = id;
     m_regionData[id].reset(data);
     m_regionIds[data->m_name] = id;
 }

@@ -23,13 +23,6 @@ struct ClientCommand;
 struct PathfindInfo;
 struct Vector;
 
-/// What the World asks of the content loading: the map generator.
-struct WorldContentLink
-{
-    /// The region generated from its data and the world seed, or null.
-    Region* (*generateRegion)(const RegionData& data, int seed) = nullptr;
-};
-
 /// A region on the world map: its name, id and place on the map.
 struct WaypointInfo
 {
@@ -105,8 +98,6 @@ public:
     static World* getWorld() { return s_world; }
     /// The next id of the process-wide object id counter (starts at 1, never reset).
     static int newObjectId();
-    static void setContentLink(const WorldContentLink& link) { s_contentLink = link; }
-    static const WorldContentLink& getContentLink() { return s_contentLink; }
     /// Interval of a timer in milliseconds.
     static float getTimerInterval(int timer);
 
@@ -146,8 +137,8 @@ public:
     /// Takes the region out and hands it back with what it holds (null for an unknown id).
     Region* removeRegion(short id);
     const std::map<short, std::unique_ptr<Region>>& getRegions() const { return m_regions; }
-    /// Builds the region of an id from its data through the map generator; without one the region
-    /// is made bare from its data (size, lights, music, events). False without data or when generation fails.
+    /// Generates the region of an id from its data and the world seed; false without data or when
+    /// generation fails.
     bool createRegion(short id);
     /// Takes over the record of a region and enters its name; a record of the same id is replaced.
     void registerRegionData(RegionData* data, short id);
@@ -254,7 +245,6 @@ private:
 
     static World* s_world;
     static int s_nextObjectId;
-    static WorldContentLink s_contentLink;
 
     bool m_server;
     bool m_onePartyFlag;

@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "fraction.h"
+#include "maptestutil.h"
 #include "pathfind.h"
 #include "regiondata.h"
 #include "worldtestutil.h"
@@ -452,9 +453,15 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
     World::deleteWorld();
 }
 
-TEST(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
+namespace
 {
-    World::createWorld(true, 0, true, 1);
+class WorldRegionsTest : public maptest::MapFixture
+{
+};
+} // namespace
+
+TEST_F(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
+{
     World* world = World::getWorld();
     LogCapture log;
     EXPECT_FALSE(world->createRegion(4));
@@ -462,26 +469,25 @@ TEST(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
 
     for (const char* name : {"cave", "mine"})
     {
-        RegionData* data = new RegionData;
+        RegionData* data = regionData(9, 16).release();
         data->m_name = name;
-        data->m_dimx = 8;
-        data->m_dimy = 6;
         data->m_music.push_back("deep.ogg");
         world->registerRegionData(data, 4);
     }
     EXPECT_TRUE(log.contains("Duplicate region data for Region 4"));
     EXPECT_EQ("mine", world->getRegionData(4)->m_name);
+    EXPECT_EQ(4, world->getRegionData(4)->m_id);
     EXPECT_EQ(4, world->getRegionId("mine"));
     EXPECT_EQ(-1, world->getRegionId("nowhere"));
 
     ASSERT_TRUE(world->createRegion(4));
     Region* region = world->getRegion(4);
     ASSERT_NE(nullptr, region);
+    EXPECT_EQ(4, region->getId());
     EXPECT_EQ("mine", region->getName());
-    EXPECT_EQ(8, region->getDimX());
+    EXPECT_EQ(16, region->getDimX());
     EXPECT_EQ(std::list<std::string>{"deep.ogg"}, region->getMusicList());
     // A region made once stays the one there is.
     EXPECT_TRUE(world->createRegion(4));
     EXPECT_EQ(region, world->getRegion(4));
-    World::deleteWorld();
 }

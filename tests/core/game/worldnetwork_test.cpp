@@ -448,12 +448,10 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
         {"a region without data sends the player to the start", 7, "entry", true, 1},
         {"a location the region lacks sends it to the start location", 2, "nowhere", true, 1},
         {"a known region and location", 2, "entry", true, 2},
-        {"a region with data is made, but lacking the location the player goes to the start", 5, "entry", true, 1},
+        {"a region whose data cannot be generated sends the player to the start", 5, "entry", true, 1},
     };
     RegionData* mine = new RegionData;
     mine->m_name = "mine";
-    mine->m_dimx = 8;
-    mine->m_dimy = 8;
     m_world->registerRegionData(mine, 5);
     for (const Case& c : cases)
     {
@@ -471,7 +469,7 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
         }
     }
 
-    EXPECT_NE(nullptr, m_world->getRegion(5));
+    EXPECT_EQ(nullptr, m_world->getRegion(5));
 
     // Without data for the start region itself: false, nobody placed, no endless retry.
     Region* start = m_world->removeRegion(1);
