@@ -617,3 +617,52 @@ TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
     EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged, monsterChanged}), toBob);
     EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged}), toCarl);
 }
+
+TEST_F(HostTest, DataRequestsForSingleThings)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());
+    Region* start = m_world->getRegion(1);
+    start->insertObject(new TestObject(900, "MONSTER"), 30.0f, 30.0f);
+    m_world->update(20.0f);
+
+    struct Case
+    {
+        int kind;
+        int expectedType;
+    };
+    // The kind travels as one byte and is read unsigned: 128 is a projectile.
+    const Case cases[] = {
+        {DataRequest::OBJECT, NetEvent::OBJECT_CREATED},
+        {DataRequest::PROJECTILE, NetEvent::PROJECTILE_CREATED},
+        {DataRequest::DROPITEM, NetEvent::DROPITEM_CREATED},
+        {200, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PacketRoundTrip packet;
+        DataRequest request;
+        request.m_kind = c.kind;
+        request.m_id = 900;
+        request.m_regionId = 1;
+        request.toString(&packet.out());
+        DataRequest read;
+        ASSERT_TRUE(read.fromString(&packet.in()));
+        EXPECT_EQ(c.kind, read.m_kind);
+
+        start->getNetEvents().clear();
+        m_world->handleDataRequest(read, 0);
+        std::vector<int> types;
+        for (const NetEvent& event : start->getNetEvents())
+            types.push_back(event.m_type);
+        EXPECT_EQ(c.expectedType == 0 ? std::vector<int>{} : std::vector<int>{c.expectedType}, types) << c.kind;
+    }
+    // A placed player is sent no snapshot; a slot without player nothing.
+    LogCapture log;
+    m_world->handleDataRequest(DataRequest{DataRequest::REGION, 1, 1}, 0);
+    EXPECT_TRUE(log.contains("region data request of slot 0 for region 1 ignored"));
+    m_world->handleDataRequest(DataRequest{DataRequest::OBJECT, 900, 1}, 2);
+    EXPECT_TRUE(log.contains("got request from an empty slot 2"));
+}
