@@ -23,7 +23,7 @@ public:
     explicit CountingNetwork(int slots) : ServerNetwork(slots)
     {
         for (int i = 0; i < slots; ++i)
-            m_slots[i] = new NetworkSlot(this);
+            m_slots[i].reset(new NetworkSlot(this));
     }
     ~CountingNetwork() override { kill(); }
 

@@ -3,7 +3,6 @@
 // itself chooses, until the packet is used up.
 
 #include "clientcommand.h"
-#include "fuzzcorpus.h"
 #include "packetheader.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"

@@ -2,7 +2,7 @@
 // the reader (NetEvents, a region snapshot, two region checks), the rest is
 // the datagram. Whatever the data, the region must stay consistent.
 
-#include "fuzzcorpus.h"
+#include "fuzzsupport.h"
 #include "logger.h"
 #include "region.h"
 #include "world.h"
@@ -15,12 +15,6 @@
 
 namespace
 {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 WorldObject* makeObject(int id, const char* type)
 {
     WorldObject* object = new WorldObject(id);
@@ -61,26 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Region* region = makeClient();
     for (int pass = 0; pass < 2; ++pass)
     {
-        ZEPHRawPacket* raw = zephPacketFromDatagram(data + 1, static_cast<int>(size - 1));
+        fuzz::Packet packet(data + 1, size - 1);
+        switch (data[0] % 3)
         {
-            ZEPHNetworkPacket packet(raw);
-            switch (data[0] % 3)
-            {
-                case 0:
-                    while (packet.remaining() > 0 && World::getWorld()->processNetEvent(region, &packet))
-                    {
-                    }
-                    break;
-                case 1:
-                    region->fromString(&packet);
-                    break;
-                default:
-                    region->checkRegionData(&packet);
-                    break;
-            }
+            case 0:
+                while (packet.cv().remaining() > 0 && World::getWorld()->processNetEvent(region, &packet.cv()))
+                {
+                }
+                break;
+            case 1:
+                region->fromString(&packet.cv());
+                break;
+            default:
+                region->checkRegionData(&packet.cv());
+                break;
         }
-        zephPacketFree(raw);
-        check(region->checkIntegrity());
+        fuzz::check(region->checkIntegrity());
     }
     World::deleteWorld();
     return 0;

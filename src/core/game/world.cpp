@@ -16,8 +16,11 @@
 #include "zephservernetwork.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
@@ -200,7 +203,7 @@ Region* World::getRegion(short id) const
 
 bool World::insertRegion(short id, Region* region)
 {
-    if (region == nullptr || m_regions.count(id) != 0)
+    if (region == nullptr || m_regions.count(id) != 0 || !Region::checkSize(region->getDimX(), region->getDimY()))
         return false;
     m_regions[id].reset(region);
     // A region made without registered data is still found by its name.
@@ -352,7 +355,20 @@ short World::getFractionId(const std::string& name) const
         return 0;
     size_t pos = name.find("player_");
     if (pos != std::string::npos)
-        return static_cast<short>(std::atoi(name.c_str() + pos + 7));
+    {
+        // A party's fraction: the party id, digits only, below the special fractions.
+        const std::string digits = name.substr(pos + 7);
+        char* end = nullptr;
+        errno = 0;
+        long id = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) || *end != '\0' || errno == ERANGE ||
+            id >= Fraction::NEUTRAL_TO_ALL)
+        {
+            LOG_WARNING("no party fraction: %s", name.c_str());
+            return Fraction::NOFRACTION;
+        }
+        return static_cast<short>(id);
+    }
     if (name == "DEFAULT" || name == "default")
         return Fraction::DEFAULT;
     if (name == "NEUTRAL_TO_ALL" || name == "neutral_to_all")

@@ -132,7 +132,8 @@ public:
 
     // Regions.
     Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
+    /// Takes over the region under its id; false (the caller keeps it) when the id
+    /// is taken or the size is beyond what a region can hold (an Error line).
     bool insertRegion(short id, Region* region);
     /// Takes the region out and hands it back with what it holds (null for an unknown id).
     Region* removeRegion(short id);

@@ -560,7 +560,7 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
             short dimy = 0;
             cv->readShort(dimx);
             cv->readShort(dimy);
-            if (cv->failed() || dimx <= 0 || dimy <= 0 || dimx > 1000 || dimy > 1000)
+            if (cv->failed() || !Region::checkSize(dimx, dimy))
             {
                 LOG_ERROR("region %i with dimensions %i x %i refused", header.m_number, dimx, dimy);
                 return;

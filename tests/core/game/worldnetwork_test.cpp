@@ -49,7 +49,7 @@ public:
 
     void connect(int slot)
     {
-        m_slots[slot] = new NetworkSlot(this);
+        m_slots[slot].reset(new NetworkSlot(this));
         m_newLogins.push_back(slot);
     }
     /// A packet from the slot's client: header, the body written by write, sent sendAge seconds ago.

@@ -14,7 +14,9 @@ class WorldPeerTest : public ::testing::Test
 protected:
     void startHost(const std::string& players)
     {
-        m_host.reset(new Peer({"host", players}, "worldpeer"));
+        ASSERT_EQ(0, access(VELMORA_TOOL_WORLDPEER, X_OK))
+            << "the test program " VELMORA_TOOL_WORLDPEER " is missing: build the target worldpeer";
+        m_host.reset(new Peer(VELMORA_TOOL_WORLDPEER, {"host", players}));
         ASSERT_TRUE(m_host->started());
         int line = m_host->waitFor("port ");
         ASSERT_GE(line, 0) << m_host->output();
@@ -23,7 +25,7 @@ protected:
 
     std::unique_ptr<Peer> join(const std::string& name)
     {
-        std::unique_ptr<Peer> client(new Peer({"client", m_port, name}, "worldpeer"));
+        std::unique_ptr<Peer> client(new Peer(VELMORA_TOOL_WORLDPEER, {"client", m_port, name}));
         EXPECT_TRUE(client->started());
         return client;
     }

@@ -32,28 +32,30 @@ class NetworkLoopbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(0, access(VELMORA_TOOL_NETPEER, X_OK))
+            << "the test program " VELMORA_TOOL_NETPEER " is missing: build the target netpeer";
         ASSERT_TRUE(server.started());
         int line = server.waitFor("port ");
         ASSERT_GE(line, 0) << server.output();
         port = server.line(line).substr(5);
     }
 
-    Peer server{{"server", "2"}};
+    Peer server{VELMORA_TOOL_NETPEER, {"server", "2"}};
     std::string port;
 };
 
 TEST_F(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
 {
 
-    Peer first({"client", port});
+    Peer first(VELMORA_TOOL_NETPEER, {"client", port});
     ASSERT_GE(first.waitFor("status 1"), 0) << first.output();
     ASSERT_GE(server.waitFor("login 0"), 0) << server.output();
-    Peer second({"client", port});
+    Peer second(VELMORA_TOOL_NETPEER, {"client", port});
     ASSERT_GE(second.waitFor("status 1"), 0) << second.output();
     ASSERT_GE(server.waitFor("login 1"), 0) << server.output();
 
     // No slot left: the third client is turned away and sees its connection end.
-    Peer third({"client", port});
+    Peer third(VELMORA_TOOL_NETPEER, {"client", port});
     EXPECT_GE(third.waitFor("status -3"), 0) << third.output();
     EXPECT_GE(third.waitFor("connection timed out"), 0);
 
@@ -103,7 +105,7 @@ TEST_F(NetworkLoopbackTest, SlotsLoginsCommandsAndDisconnects)
 
 TEST_F(NetworkLoopbackTest, RefusedSlotGetsNoMoreData)
 {
-    Peer client({"client", port});
+    Peer client(VELMORA_TOOL_NETPEER, {"client", port});
     ASSERT_GE(server.waitFor("login 0"), 0) << server.output();
     ASSERT_GE(client.waitFor("status 1"), 0) << client.output();
 

@@ -25,8 +25,8 @@ class Peer
 public:
     using Clock = std::chrono::steady_clock;
 
-    /// Starts tools/<tool> with the arguments.
-    explicit Peer(const std::vector<std::string>& args, const std::string& tool = "netpeer")
+    /// Starts the program (a path) with the arguments.
+    Peer(const std::string& program, const std::vector<std::string>& args)
     {
         signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
@@ -38,7 +38,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
-        std::string path = std::string(VELMORA_TOOL_DIR) + "/" + tool;
+        std::string path = program;
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,10 +1,8 @@
-#ifndef VELMORA_FUZZCORPUS_H
-#define VELMORA_FUZZCORPUS_H
+// New inputs go to a scratch corpus in the working folder, ahead of the corpus
+// folders given, so that runs do not grow the corpus kept in the repository.
 
 #include <sys/stat.h>
 
-// New inputs go to a scratch corpus in the working folder, ahead of the corpus
-// folders given, so that runs do not grow the corpus kept in the repository.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     struct stat info;
@@ -27,5 +25,3 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     *argv = args;
     return 0;
 }
-
-#endif
