@@ -20,6 +20,7 @@
 #include "platformhelper.h"
 #include "renderinforegistry.h"
 #include "resourceloader.h"
+#include "scriptapi.h"
 #include "shellhooks.h"
 #include "sound.h"
 #include "soundservices.h"
@@ -173,7 +174,12 @@ public:
     }
 
     bool worldExists() override { return World::getWorld() != nullptr; }
-    void initScriptEngine() override { EventSystem::init(); }
+    void initScriptEngine() override
+    {
+        // The engine keeps the registered functions for every state it opens.
+        ScriptApi::registerAll();
+        EventSystem::init();
+    }
 
     void loadData(DataKind kind, const std::string& path) override
     {
