@@ -22,8 +22,8 @@
 #include "resourceloader.h"
 #include "scriptapi.h"
 #include "shellhooks.h"
+#include "shellservices.h"
 #include "sound.h"
-#include "soundservices.h"
 #include "stopwatch.h"
 #include "widgetregistry.h"
 #include "world.h"
@@ -569,7 +569,7 @@ bool Application::createView()
 
 bool Application::initSound()
 {
-    ClientServices::install(new SoundServices());
+    ClientServices::install(new ShellServices(m_renderWindow));
     return SoundSystem::init() && !SoundSystem::checkErrors();
 }
 

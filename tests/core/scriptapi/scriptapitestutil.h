@@ -38,6 +38,16 @@ inline int probeContext(lua_State* /*L*/)
     return 0;
 }
 
+/// A call with wrong arguments, the member that logs its usage text, and the result.
+struct UsageCase
+{
+    const char* call;
+    const char* member;
+    const char* usage;
+    /// What the call gives, as tostring shows it.
+    const char* result = "nil";
+};
+
 /// The server World with its region "testregion" (id 1, 64 x 64 units), every
 /// script function registered; scripts run with the region as their context.
 class ScriptApiTest : public worldtest::WorldFixture
@@ -66,6 +76,15 @@ protected:
         return worldtest::luaValue("(" + expression + ")");
     }
     std::string value(const std::string& expression) { return value(expression, m_region); }
+
+    /// The call logs its usage text under the member's name and gives its result.
+    void expectUsage(const UsageCase& c)
+    {
+        LogCapture log;
+        EXPECT_EQ(value(c.call), c.result) << c.call;
+        EXPECT_TRUE(log.contains(std::string("EventSystem::") + c.member + " > " + c.usage)) << c.call << "\n"
+                                                                                             << log.text();
+    }
 
     /// A second region "other" (id 2).
     Region* addOtherRegion()

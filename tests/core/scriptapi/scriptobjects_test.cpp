@@ -8,15 +8,6 @@ using worldtest::TestObject;
 
 namespace
 {
-struct UsageCase
-{
-    const char* call;
-    const char* member;
-    const char* usage;
-    /// What the call gives, as tostring shows it.
-    const char* result;
-};
-
 const UsageCase OBJECT_USAGE[] = {
     {"timedExecute('x')", "timedExecute", "Syntax: timedExecute( string luacode, float time, [string regionname])",
      "nil"},
@@ -60,12 +51,7 @@ int counterOf(const std::string& name)
 TEST_F(ScriptApiTest, ObjectFunctionsLogTheirUsageOnWrongArguments)
 {
     for (const UsageCase& c : OBJECT_USAGE)
-    {
-        LogCapture log;
-        EXPECT_EQ(value(c.call), c.result) << c.call;
-        EXPECT_TRUE(log.contains(std::string("EventSystem::") + c.member + " > " + c.usage)) << c.call << "\n"
-                                                                                             << log.text();
-    }
+        expectUsage(c);
 }
 
 TEST_F(ScriptApiTest, TimedExecuteNamesItsTriggersByACounterAndRunsTheCodeOnce)

@@ -4,13 +4,6 @@ using namespace scriptapitest;
 
 namespace
 {
-struct UsageCase
-{
-    const char* call;
-    const char* member;
-    const char* usage;
-};
-
 const UsageCase PLACE_USAGE[] = {
     {"createFloatingText('hi')", "createFloatingText",
      "Syntax: createFloatingText(string text,Vector position, [string colour], [string size], [float time], [float "
@@ -41,12 +34,7 @@ TEST_F(ScriptApiTest, PlaceFunctionsLogTheirUsageOnWrongArguments)
 {
     clearTriggers();
     for (const UsageCase& c : PLACE_USAGE)
-    {
-        LogCapture log;
-        EXPECT_EQ(value(c.call), "nil") << c.call;
-        EXPECT_TRUE(log.contains(std::string("EventSystem::") + c.member + " > " + c.usage)) << c.call << "\n"
-                                                                                             << log.text();
-    }
+        expectUsage(c);
     EXPECT_TRUE(m_region->getTriggers().empty());
     EXPECT_TRUE(m_region->getTimedEvents().empty());
     EXPECT_FALSE(m_region->getCutsceneMode());
