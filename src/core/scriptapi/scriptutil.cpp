@@ -27,9 +27,10 @@ int EventSystem::clearUnitCommands(lua_State* L)
 {
     if (s_region == nullptr || lua_gettop(L) < 1 || !lua_isnumber(L, 1))
         return 0;
-    WorldObject* object = s_region->getObject(static_cast<int>(lua_tointeger(L, 1)));
-    if (object != nullptr && object->isCreature())
-        static_cast<Creature*>(object)->clearCommands();
+    // Not every object of a creature type is a Creature (isCreature goes by the type name).
+    Creature* creature = dynamic_cast<Creature*>(s_region->getObject(static_cast<int>(lua_tointeger(L, 1))));
+    if (creature != nullptr)
+        creature->clearCommands();
     return 0;
 }
 

@@ -70,13 +70,16 @@ TEST_F(ScriptApiTest, ClearUnitCommandsEmptiesACreaturesScriptedCommands)
     auto* creature = new creaturetest::TestCreature(5, "MONSTER");
     ASSERT_TRUE(m_region->insertObject(creature, 10, 10));
     add(new worldtest::TestObject(6, "FIXED_OBJECT"), 20, 20);
+    // A monster by type that is no Creature.
+    add(new worldtest::TestObject(7, "MONSTER"), 30, 30);
     Command walk;
     walk.m_type = "walk";
     creature->addCommand(walk, 1000);
     ASSERT_TRUE(creature->hasScriptedCommand());
 
     LogCapture log;
-    run("clearUnitCommands(5, 'x') clearUnitCommands(6) clearUnitCommands(99) clearUnitCommands('x')"
+    run("clearUnitCommands(5, 'x') clearUnitCommands(6) clearUnitCommands(7) clearUnitCommands(99) "
+        "clearUnitCommands('x')"
         "clearUnitCommands()");
     EXPECT_FALSE(creature->hasScriptedCommand());
     creature->addCommand(walk, 1000);
