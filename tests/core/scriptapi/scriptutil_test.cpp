@@ -109,3 +109,12 @@ TEST_F(ScriptApiTest, RendererStatisticsComeFromTheClientAndAreZeroHeadless)
     ClientServices::install(nullptr);
     EXPECT_EQ(clears, 2);
 }
+
+TEST_F(ScriptApiTest, ANewLuaStateHasTheFunctionsAgain)
+{
+    ScriptApi::registerAll();
+    EventSystem::init();
+    EXPECT_EQ(value("type(getRegion) .. type(moveObject) .. type(setLight) .. type(objectIsInArea)"),
+              "functionfunctionfunctionfunction");
+    EXPECT_EQ(value("getRegion()"), "testregion");
+}
