@@ -128,7 +128,7 @@ inline ProjectileData projectileKind(const std::string& subtype, const std::stri
 inline void registerTestMonsters()
 {
     ObjectFactory::setCreatureCreator(
-        [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+        [](const std::string& type, const std::string& subtype, int id, const MonsterBasicData*) -> WorldObject*
         {
             if (type != "MONSTER")
                 return nullptr;
@@ -136,6 +136,16 @@ inline void registerTestMonsters()
             monster->setSubtype(subtype);
             return monster;
         });
+}
+
+/// Registers a monster type of that subtype with the record's defaults.
+inline void registerTestMonsterType(const std::string& subtype)
+{
+    MonsterBasicData* data = new MonsterBasicData;
+    data->m_type = "MONSTER";
+    data->m_subtype = subtype;
+    data->m_name = TranslatableString(subtype, "");
+    ObjectFactory::registerMonster(subtype, data);
 }
 
 inline Shape circle(float x, float y, float radius)
