@@ -1,6 +1,7 @@
 #ifndef VELMORA_FRACTION_H
 #define VELMORA_FRACTION_H
 
+#include <map>
 #include <string>
 
 /// A fraction of the world files (ids from 10001). Only what objects need so
@@ -22,10 +23,19 @@ public:
 
     short getId() const { return m_id; }
     const std::string& getName() const { return m_name; }
+    /// 0 neutral, 1 allied, 2 hostile toward a fraction or party id.
+    void setRelation(short id, int relation) { m_relations[id] = relation; }
+    /// The relation toward an id; neutral when none was set.
+    int getRelation(short id) const
+    {
+        auto it = m_relations.find(id);
+        return it != m_relations.end() ? it->second : 0;
+    }
 
 private:
     short m_id;
     std::string m_name;
+    std::map<short, int> m_relations;
 };
 
 #endif

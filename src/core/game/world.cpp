@@ -5,7 +5,9 @@
 #include "item.h"
 #include "logger.h"
 #include "pathfind.h"
+#include "quest.h"
 #include "region.h"
+#include "regiondata.h"
 #include "worldobject.h"
 
 #include <algorithm>
@@ -61,6 +63,8 @@ World::World(bool server, bool onePartyFlag, int maxPlayers)
 
 World::~World()
 {
+    m_dataReloadBits = DATA_WORLD_TEARDOWN;
+    cleanupGameData();
     EventSystem::setItemDeleter(nullptr);
     for (auto& entry : m_regions)
         delete entry.second;
@@ -83,6 +87,9 @@ bool World::insertRegion(short id, Region* region)
 
 short World::getRegionId(const std::string& name) const
 {
+    auto known = m_regionIds.find(name);
+    if (known != m_regionIds.end())
+        return known->second;
     for (const auto& entry : m_regions)
     {
         if (entry.second->getName() == name)
@@ -111,6 +118,9 @@ int World::getRelation(short id, short other) const
         return 0;
     if (id == other)
         return 1;
+    const Fraction* fraction = getFraction(id);
+    if (fraction != nullptr)
+        return fraction->getRelation(other);
     // Parties and fractions without a relation of their own are neutral to each other.
     return 0;
 }
@@ -170,6 +180,19 @@ void World::createFraction(const std::string& name)
     while (m_fractions.count(static_cast<short>(id)) != 0)
         ++id;
     m_fractions[static_cast<short>(id)] = new Fraction(static_cast<short>(id), name);
+}
+
+void World::setRelation(const std::string& a, const std::string& b, int relation)
+{
+    short ida = getFractionId(a);
+    short idb = getFractionId(b);
+    Fraction* fraction = getFraction(ida);
+    if (fraction == nullptr || idb == Fraction::NOFRACTION)
+    {
+        LOG_ERROR("Fraction %s does not exist", fraction == nullptr ? a.c_str() : b.c_str());
+        return;
+    }
+    fraction->setRelation(idb, relation);
 }
 
 namespace

@@ -3,15 +3,47 @@
 
 #include "party.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Event;
 class Fraction;
+class Quest;
+class RegionData;
 struct Vector;
 class Region;
 class WorldObject;
 struct PathfindInfo;
+
+/// A region on the world map: its name, id and place on the map.
+struct WaypointInfo
+{
+    std::string m_name;
+    short m_id = -1;
+    float m_worldX = 0.0f;
+    float m_worldY = 0.0f;
+};
+
+/// What the data reload bits select.
+enum DataReloadBits
+{
+    DATA_PLAYERCLASSES = 0x1,
+    DATA_MONSTERS = 0x2,
+    DATA_OBJECTS = 0x4,
+    DATA_ITEMS = 0x8,
+    DATA_PROJECTILES = 0x10,
+    DATA_ABILITIES = 0x40,
+    DATA_LUA = 0x100,
+    DATA_EVENTS = 0x400,
+    DATA_SCRIPT_ENGINE = 0x800,
+    /// What the World loads when it starts.
+    DATA_WORLD_FULL_LOAD = 0xD56,
+    /// What the World releases when it ends: all but abilities and the Lua state.
+    DATA_WORLD_TEARDOWN = 0xFFF7BF,
+};
 
 /// The one game world of the process: owns the regions, parties and
 /// fractions and hands out object ids. So far it holds what regions and their
@@ -79,6 +111,38 @@ public:
     short getFractionId(const std::string& name) const;
     /// Creates a fraction of the world files; one of the same name is replaced.
     void createFraction(const std::string& name);
+    /// Sets a fraction's relation toward another fraction, both by name; an Error for unknown names.
+    void setRelation(const std::string& fraction, const std::string& other, int relation);
+
+    // Game data (worlddataload.cpp).
+    /// Lists the files of a resource group that match a pattern ("*.xml"), as paths, in load order.
+    typedef std::function<std::vector<std::string>(const std::string& group, const std::string& pattern)>
+        DataFileLister;
+    static void setDataFileLister(const DataFileLister& lister);
+    /// A lister over a folder with one subfolder per resource group; files sorted by name.
+    static DataFileLister folderLister(const std::string& root);
+    int getDataReloadBits() const { return m_dataReloadBits; }
+    void addDataReloadBits(int bits) { m_dataReloadBits |= bits; }
+    /// Releases, then loads what the data reload bits select; the bits become 0.
+    bool loadGameData();
+    /// Releases what the data reload bits select.
+    void cleanupGameData();
+    /// Takes over the record under the id (replacing one with a Warning) and maps its name to the id.
+    void registerRegionData(RegionData* data, short id);
+    RegionData* getRegionData(short id) const;
+    const std::map<short, std::unique_ptr<RegionData>>& getRegionDataMap() const { return m_regionData; }
+    /// Attaches the event to the region data of the name; without such data an Error, and the event is deleted.
+    void addEvent(const std::string& regionName, const std::string& trigger, Event* event);
+    /// Takes over the quest; false (the quest deleted) when its table name is taken.
+    bool addQuest(const std::string& tableName, Quest* quest);
+    Quest* getQuest(const std::string& tableName) const;
+    const std::map<std::string, std::unique_ptr<Quest>>& getQuests() const { return m_quests; }
+    /// An entry already present for the id stays.
+    void addWaypointInfo(short id, const WaypointInfo& info);
+    const std::map<short, WaypointInfo>& getWaypointInfos() const { return m_waypointInfos; }
+    void setStartPosition(const std::string& region, const std::string& location);
+    const std::string& getStartRegion() const { return m_startRegion; }
+    const std::string& getStartLocation() const { return m_startLocation; }
 
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
@@ -98,6 +162,15 @@ private:
     std::vector<Party> m_parties;
     std::map<short, Fraction*> m_fractions;
     bool m_timerTicks[NR_TIMERS] = {};
+
+    static DataFileLister s_dataFileLister;
+    int m_dataReloadBits = 0;
+    std::map<short, std::unique_ptr<RegionData>> m_regionData;
+    std::map<std::string, short> m_regionIds;
+    std::map<std::string, std::unique_ptr<Quest>> m_quests;
+    std::map<short, WaypointInfo> m_waypointInfos;
+    std::string m_startRegion;
+    std::string m_startLocation;
 };
 
 #endif
