@@ -451,7 +451,7 @@ void ObjectLoader::readObjectType(TiXmlElement* element, bool silent)
         {
             std::unique_ptr<Event> event(new Event);
             std::string trigger;
-            WorldLoader::loadEvent(child, event.get(), trigger);
+            WorldLoader::loadEvent(child, event.get(), trigger, &s_currentFile);
             script->m_events.insert(std::make_pair(trigger, std::move(event)));
         }
         else if (kind == "Flags" && script)

@@ -333,7 +333,7 @@ void WorldLoader::loadFraction(TiXmlElement* element)
     }
 }
 
-void WorldLoader::loadEvent(TiXmlElement* element, Event* event, std::string& trigger)
+void WorldLoader::loadEvent(TiXmlElement* element, Event* event, std::string& trigger, const std::string* file)
 {
     ElementAttributes attr;
     attr.parse(element);
@@ -356,7 +356,8 @@ void WorldLoader::loadEvent(TiXmlElement* element, Event* event, std::string& tr
                 event->setEffect(text);
         }
         else if (!isComment(node))
-            LOG_WARNING("%s : unexpected element of <Event>: %s", s_currentFile.c_str(), node->Value());
+            LOG_WARNING("%s : unexpected element of <Event>: %s", (file != nullptr ? *file : s_currentFile).c_str(),
+                        node->Value());
     }
 }
 
@@ -461,10 +462,13 @@ void WorldLoader::readQuest(TiXmlElement* element)
     Quest* quest = new Quest(TranslatableString(name, domain), tableName);
     quest->setDomain(domain);
     loadQuest(element, quest);
-    quest->init();
+    // A quest the World refuses must not run its init code on the table of the quest it keeps.
     World* world = World::getWorld();
-    if (world != nullptr)
+    if (world != nullptr && world->getQuest(tableName) == nullptr)
+    {
+        quest->init();
         world->addQuest(tableName, quest);
+    }
     else
         delete quest;
     EventSystem::popGettextDomain();

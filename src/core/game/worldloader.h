@@ -25,7 +25,8 @@ public:
     static bool loadRegion(TiXmlElement* element, RegionData* data);
     static void loadFraction(TiXmlElement* element);
     /// Fills the event's once flag, condition and effect; trigger receives the "trigger" attribute.
-    static void loadEvent(TiXmlElement* element, Event* event, std::string& trigger);
+    /// Warnings name the file (by default the current world file).
+    static void loadEvent(TiXmlElement* element, Event* event, std::string& trigger, const std::string* file = nullptr);
     /// Finds "NPC" elements at any depth.
     static void loadNPC(TiXmlNode* node);
     /// Finds "Quest" elements at any depth.
