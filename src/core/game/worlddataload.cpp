@@ -12,6 +12,7 @@
 #include "quest.h"
 #include "region.h"
 #include "regiondata.h"
+#include "templateloader.h"
 #include "worldloader.h"
 
 #include <algorithm>
@@ -75,6 +76,19 @@ World::DataFileLister World::folderLister(const std::string& root)
         std::sort(files.begin(), files.end());
         return files;
     };
+}
+
+void World::loadApplicationData(int bits)
+{
+    const DataKind kinds[] = {
+        {DATA_PLAYERCLASSES, "Loading player classes.", "*.xml", "playerclasses",
+         [](const std::string& f) { ObjectLoader::loadPlayerData(f); }, nullptr},
+        {DATA_OBJECTS, "Loading object templates.", "*.xml", "obj_templates",
+         [](const std::string& f) { TemplateLoader::loadObjectTemplateData(f); }, nullptr},
+        {DATA_OBJECTS, "Loading object groups.", "*.xml", "object_groups",
+         [](const std::string& f) { TemplateLoader::loadObjectGroupData(f); }, nullptr},
+    };
+    loadKinds(kinds, sizeof(kinds) / sizeof(kinds[0]), bits, s_dataFileLister);
 }
 
 bool World::loadGameData()
