@@ -2,7 +2,11 @@
 
 #include "dialogue.h"
 #include "event.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
 #include "logger.h"
+#include "random.h"
 
 namespace
 {
@@ -65,4 +69,45 @@ void Dialogue::cleanupNPCData()
 {
     topicLists().clear();
     trades().clear();
+}
+
+bool NPCTrade::checkRefresh(Equipement*& inventory)
+{
+    if (inventory != nullptr && m_timer.getTime() <= m_refreshTime)
+        return false;
+    if (inventory == nullptr)
+        inventory = new Equipement(100, 100, 100);
+    inventory->clear();
+
+    auto stock = [this, inventory](const TradeStockEntry& entry, float magicPower, int rarity)
+    {
+        Item* item =
+            ItemFactory::createItem(ItemFactory::getItemType(entry.m_subtype), entry.m_subtype, 0, magicPower, rarity);
+        if (item == nullptr)
+        {
+            LOG_ERROR("could not create Item %s", entry.m_subtype.c_str());
+            return;
+        }
+        item->m_price = static_cast<int>(m_priceFactor * static_cast<float>(item->m_price));
+        if (inventory->insertItem(item) == 0)
+            delete item;
+    };
+    auto roll = [] { return static_cast<float>(Random::rand()) / 32768.0f; };
+    for (const TradeStockEntry& entry : m_stock)
+    {
+        for (int i = 0; i < entry.m_number; ++i)
+        {
+            if (roll() <= entry.m_probability)
+                stock(entry, 0.0f, ITEM_NORMAL);
+        }
+        for (int i = 0; i < entry.m_numberMagical; ++i)
+        {
+            if (roll() <= entry.m_probability)
+            {
+                float m = roll();
+                stock(entry, entry.m_minEnchant + m * (entry.m_maxEnchant - entry.m_minEnchant), ITEM_MAGICAL);
+            }
+        }
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #ifndef VELMORA_NPCDATA_H
 #define VELMORA_NPCDATA_H
 
+#include "stopwatch.h"
 #include "translatablestring.h"
 
 #include <list>
@@ -9,6 +10,7 @@
 #include <string>
 #include <utility>
 
+class Equipement;
 class Event;
 
 /// The topics a conversation partner can talk about and the options that start a conversation.
@@ -46,11 +48,18 @@ struct TradeStockEntry
 /// What a trader stocks and how its prices are scaled.
 struct NPCTrade
 {
+    /// Refills the trader's inventory (made when null, and then the
+    /// caller's) when it is new or the record is older than the refresh
+    /// time; false when the goods stay as they are.
+    bool checkRefresh(Equipement*& inventory);
+
     std::list<TradeStockEntry> m_stock;
     float m_priceFactor = 1.5f;
     float m_payFactor = 1.0f;
     /// Milliseconds between refills.
     float m_refreshTime = 3600000.0f;
+    /// Runs from the record's creation; never restarted.
+    StopWatch m_timer;
 };
 
 #endif
