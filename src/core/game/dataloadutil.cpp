@@ -10,14 +10,16 @@
 
 namespace dataload
 {
-bool loadFile(const std::string& path, TiXmlDocument& doc, std::string& currentFile)
+bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk)
 {
+    TiXmlDocument doc;
     if (!doc.LoadFile(path.c_str()))
     {
         LOG_ERROR("Failed to load file %s", path.c_str());
         return false;
     }
     currentFile = path;
+    walk(&doc);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #ifndef VELMORA_DATALOADUTIL_H
 #define VELMORA_DATALOADUTIL_H
 
+#include <functional>
 #include <string>
 
 class ElementAttributes;
-class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
 struct DropSlot;
@@ -13,9 +13,10 @@ struct Shape;
 /// Pieces shared by the readers of the game data files.
 namespace dataload
 {
-/// Loads and parses the file into doc; on failure logs "Failed to load file %s" (Error).
-/// On success the path becomes the loader's current file.
-bool loadFile(const std::string& path, TiXmlDocument& doc, std::string& currentFile);
+/// Loads and parses the file and hands the document to walk; on failure logs
+/// "Failed to load file %s" (Error) and returns false. On success the path
+/// becomes the loader's current file before the walk.
+bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk);
 /// The element itself, or null for comments, texts and the like.
 TiXmlElement* asElement(TiXmlNode* node);
 bool isComment(const TiXmlNode* node);

@@ -13,6 +13,7 @@
 #include "scriptobject.h"
 #include "treasure.h"
 #include "worldloader.h"
+#include "xmlutil.h"
 
 #include <tinyxml.h>
 
@@ -25,15 +26,6 @@ std::string ObjectLoader::s_currentFile;
 
 namespace
 {
-bool loadWith(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk)
-{
-    TiXmlDocument doc;
-    if (!dataload::loadFile(path, doc, currentFile))
-        return false;
-    walk(&doc);
-    return true;
-}
-
 /// "Mesh" and "RenderInfo" children name the graphic of a subtype; false for other elements.
 bool readGraphic(TiXmlElement* element, const std::string& subtype, std::string* renderInfo = nullptr)
 {
@@ -77,22 +69,22 @@ void ObjectLoader::warnUnexpected(const char* parent, const TiXmlNode* node)
 
 bool ObjectLoader::loadMonsterData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadMonster(doc, false); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadMonster(doc, false); });
 }
 
 bool ObjectLoader::loadPlayerData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadPlayer(doc); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadPlayer(doc); });
 }
 
 bool ObjectLoader::loadObjectData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadObject(doc, false); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadObject(doc, false); });
 }
 
 bool ObjectLoader::loadProjectileData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadProjectile(doc); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadProjectile(doc); });
 }
 
 bool ObjectLoader::loadMonster(TiXmlNode* node, bool silent)
@@ -286,14 +278,7 @@ bool ObjectLoader::loadCreatureBaseAttr(TiXmlElement* element, BaseAttributes& b
 
 bool ObjectLoader::loadPlayer(TiXmlNode* node)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "PlayerClass")
-        readPlayerClass(element);
-    else
-    {
-        for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            loadPlayer(child);
-    }
+    XMLUtil::findElements(node, "PlayerClass", readPlayerClass);
     return true;
 }
 
@@ -485,14 +470,7 @@ void ObjectLoader::readObjectType(TiXmlElement* element, bool silent)
 
 bool ObjectLoader::loadProjectile(TiXmlNode* node)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "Projectile")
-        readProjectile(element);
-    else
-    {
-        for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            loadProjectile(child);
-    }
+    XMLUtil::findElements(node, "Projectile", readProjectile);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "gamedata.h"
 #include "logger.h"
 #include "objectfactory.h"
+#include "xmlutil.h"
 
 #include <tinyxml.h>
 
@@ -21,32 +22,17 @@ void TemplateLoader::warnUnexpected(const char* parent, const TiXmlNode* node)
 
 bool TemplateLoader::loadObjectGroupData(const std::string& path)
 {
-    TiXmlDocument doc;
-    if (!dataload::loadFile(path, doc, s_currentFile))
-        return false;
-    loadObjectGroup(&doc);
-    return true;
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadObjectGroup(doc); });
 }
 
 bool TemplateLoader::loadObjectTemplateData(const std::string& path)
 {
-    TiXmlDocument doc;
-    if (!dataload::loadFile(path, doc, s_currentFile))
-        return false;
-    loadObjectTemplate(&doc);
-    return true;
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadObjectTemplate(doc); });
 }
 
 bool TemplateLoader::loadObjectGroup(TiXmlNode* node)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "ObjectGroup")
-    {
-        readObjectGroup(element);
-        return true;
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        loadObjectGroup(child);
+    XMLUtil::findElements(node, "ObjectGroup", readObjectGroup);
     return true;
 }
 

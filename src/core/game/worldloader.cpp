@@ -10,6 +10,7 @@
 #include "quest.h"
 #include "regiondata.h"
 #include "world.h"
+#include "xmlutil.h"
 
 #include <tinyxml.h>
 
@@ -23,15 +24,6 @@ std::string WorldLoader::s_currentFile;
 
 namespace
 {
-bool loadWith(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk)
-{
-    TiXmlDocument doc;
-    if (!dataload::loadFile(path, doc, currentFile))
-        return false;
-    walk(&doc);
-    return true;
-}
-
 void readLight(const ElementAttributes& attr, float* colour, float def)
 {
     attr.getFloat("red", colour[0], def);
@@ -54,17 +46,17 @@ void WorldLoader::warnUnexpected(const char* parent, const TiXmlNode* node)
 
 bool WorldLoader::loadRegionData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadWorldNode(doc); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadWorldNode(doc); });
 }
 
 bool WorldLoader::loadNPCData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadNPC(doc); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadNPC(doc); });
 }
 
 bool WorldLoader::loadQuestsData(const std::string& path)
 {
-    return loadWith(path, s_currentFile, [](TiXmlNode* doc) { loadQuestsNode(doc); });
+    return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadQuestsNode(doc); });
 }
 
 bool WorldLoader::loadWorldNode(TiXmlNode* node)
@@ -363,14 +355,7 @@ void WorldLoader::loadEvent(TiXmlElement* element, Event* event, std::string& tr
 
 void WorldLoader::loadNPC(TiXmlNode* node)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "NPC")
-    {
-        readNPC(element);
-        return;
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        loadNPC(child);
+    XMLUtil::findElements(node, "NPC", readNPC);
 }
 
 void WorldLoader::readNPC(TiXmlElement* element)
@@ -431,14 +416,7 @@ void WorldLoader::readNPC(TiXmlElement* element)
 
 void WorldLoader::loadQuestsNode(TiXmlNode* node)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "Quest")
-    {
-        readQuest(element);
-        return;
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        loadQuestsNode(child);
+    XMLUtil::findElements(node, "Quest", readQuest);
 }
 
 void WorldLoader::readQuest(TiXmlElement* element)
