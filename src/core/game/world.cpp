@@ -63,11 +63,13 @@ World::World(bool server, bool onePartyFlag, int maxPlayers)
 
 World::~World()
 {
-    m_dataReloadBits = DATA_WORLD_TEARDOWN;
-    cleanupGameData();
     EventSystem::setItemDeleter(nullptr);
+    // The regions go first: their objects may still look at the data records.
     for (auto& entry : m_regions)
         delete entry.second;
+    m_regions.clear();
+    m_dataReloadBits = DATA_WORLD_TEARDOWN;
+    cleanupGameData();
     for (auto& entry : m_fractions)
         delete entry.second;
 }
