@@ -238,17 +238,17 @@ bool WorldLoader::loadRegion(TiXmlElement* element, RegionData* data)
                 [data](TiXmlElement*, ElementAttributes& a)
                 {
                     std::string name;
-                    RegionData::NamedObjectGroup group;
+                    std::string group;
                     float angle = 0.0f;
+                    int priority = 0;
                     a.getString("name", name, "");
-                    a.getString("object_group", group.m_groupName, "");
+                    a.getString("object_group", group, "");
                     a.getFloat("angle", angle, 0.0f);
-                    a.getInt("priority", group.m_priority, 0);
-                    group.m_angle = dataload::toRadians(angle);
+                    a.getInt("priority", priority, 0);
                     if (name.empty())
                         LOG_WARNING("%s : <NamedObjectGroup> tag without name found (type is %s)",
-                                    s_currentFile.c_str(), group.m_groupName.c_str());
-                    data->m_namedObjectGroups[name] = group;
+                                    s_currentFile.c_str(), group.c_str());
+                    data->addNamedObjectGroup(group, name, dataload::toRadians(angle), priority);
                 },
                 warnIn("NamedObjectGroups"));
         }

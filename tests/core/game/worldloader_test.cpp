@@ -120,11 +120,12 @@ TEST_F(WorldLoaderTest, WorldFiles)
         events.push_back(entry.first + (entry.second->getOnce() ? "!" : "") + entry.second->getGettextDomain());
     EXPECT_EQ((std::vector<std::string>{"velmora-events", "enter_region!velmora-events"}), events);
 
-    ASSERT_EQ(2u, town->m_namedObjectGroups.size());
-    EXPECT_EQ("$well", town->m_namedObjectGroups.at("well").m_groupName);
-    EXPECT_FLOAT_EQ(1.570795f, town->m_namedObjectGroups.at("well").m_angle);
-    EXPECT_EQ(2, town->m_namedObjectGroups.at("well").m_priority);
-    EXPECT_EQ("hut", town->m_namedObjectGroups.at("").m_groupName);
+    std::vector<std::string> named;
+    for (const auto& entry : town->m_namedObjectGroups)
+        named.push_back(std::to_string(entry.first) + " " + entry.second.m_groupName + " " + entry.second.m_name);
+    // By priority; the entry without a name is stored all the same.
+    EXPECT_EQ((std::vector<std::string>{"0 hut ", "2 $well well"}), named);
+    EXPECT_FLOAT_EQ(1.570795f, town->m_namedObjectGroups.find(2)->second.m_angle);
 
     std::vector<std::string> groups;
     for (const auto& entry : town->m_objectGroups)
