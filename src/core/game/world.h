@@ -131,8 +131,9 @@ public:
     static void setDataFileLister(const DataFileLister& lister);
     /// A lister over a folder with one subfolder per resource group; files sorted by name.
     static DataFileLister folderLister(const std::string& root);
-    /// The data loaded beside the World's own, as the application loads it: with
-    /// bit 0x1 the player classes, with 0x4 the object templates, then the object groups.
+    /// The data loaded beside the World's own, as the application loads it: first
+    /// ObjectFactory::cleanup with the bits, then with bit 0x1 the player classes,
+    /// with 0x4 the object templates, then the object groups.
     static void loadApplicationData(int bits);
     int getDataReloadBits() const { return m_dataReloadBits; }
     void addDataReloadBits(int bits) { m_dataReloadBits |= bits; }

@@ -80,6 +80,7 @@ World::DataFileLister World::folderLister(const std::string& root)
 
 void World::loadApplicationData(int bits)
 {
+    ObjectFactory::cleanup(bits);
     const DataKind kinds[] = {
         {DATA_PLAYERCLASSES, "Loading player classes.", "*.xml", "playerclasses",
          [](const std::string& f) { ObjectLoader::loadPlayerData(f); }, nullptr},

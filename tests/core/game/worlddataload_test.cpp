@@ -181,4 +181,21 @@ TEST_F(WorldDataLoadTest, ANewLuaStateRunsTheScriptsAgain)
     EXPECT_FALSE(EventSystem::executeCodeReference(ObjectFactory::getProjectileData("arrow")->m_effectCode));
     EXPECT_EQ("nil", lua("tostring(arrow_hits)"));
 }
+
+TEST_F(WorldDataLoadTest, TheApplicationsPartReleasesBeforeItReads)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        LogCapture log;
+        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
+        EXPECT_FALSE(log.contains("Duplicate")) << log.text();
+        EXPECT_FALSE(log.contains("already exists")) << log.text();
+    }
+    EXPECT_NE(nullptr, ObjectFactory::getPlayerBasicData("warrior"));
+    EXPECT_NE(nullptr, ObjectFactory::getObjectGroup("camp1"));
+    EXPECT_EQ("oak", ObjectFactory::resolveObjectTemplate("meadow", "$tree"));
+    std::list<PlayerLook> looks;
+    ObjectFactory::getPlayerLooks("warrior", looks);
+    EXPECT_EQ(3u, looks.size());
+}
 } // namespace
