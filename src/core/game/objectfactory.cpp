@@ -39,7 +39,8 @@ struct Registries
     Registry<ObjectGroupTemplate> objectGroupTemplates;
     Registry<ObjectTemplate> objectTemplates;
     std::map<std::string, std::string> types;
-    ObjectFactory::CreatureCreator creatureCreator;
+    /// By creature type.
+    std::map<std::string, ObjectFactory::CreatureCreator> creatureCreators;
 };
 
 Registries& registries()
@@ -95,6 +96,13 @@ std::string resolve(const Registry<T>& templates, const std::string& environment
     if (choices == nullptr)
         return name.substr(1);
     return choices->pickName(environment);
+}
+
+/// Null when no creator is installed for the type.
+WorldObject* createCreature(const std::string& type, const std::string& subtype, int id, const MonsterBasicData* data)
+{
+    auto it = registries().creatureCreators.find(type);
+    return it != registries().creatureCreators.end() ? it->second(type, subtype, id, data) : nullptr;
 }
 
 template <class Map> std::vector<std::string> keys(const Map& map)
@@ -178,9 +186,18 @@ void ObjectFactory::removePlayerLooks(const std::string& playerClass)
     registries().playerLooks.erase(playerClass);
 }
 
+void ObjectFactory::setCreatureCreator(const std::string& type, const CreatureCreator& creator)
+{
+    if (creator)
+        registries().creatureCreators[type] = creator;
+    else
+        registries().creatureCreators.erase(type);
+}
+
 void ObjectFactory::setCreatureCreator(const CreatureCreator& creator)
 {
-    registries().creatureCreator = creator;
+    for (const char* type : {"PLAYER", "MONSTER", "NPC"})
+        setCreatureCreator(type, creator);
 }
 
 const MonsterBasicData* ObjectFactory::getMonsterData(const std::string& subtype)
@@ -331,12 +348,12 @@ WorldObject* ObjectFactory::createObject(const std::string& type, const std::str
 {
     Registries& r = registries();
     if (type == "PLAYER")
-        return r.creatureCreator ? r.creatureCreator(type, subtype, id, nullptr) : nullptr;
+        return createCreature(type, subtype, id, nullptr);
     else if (type == "MONSTER" || type == "NPC")
     {
         const MonsterBasicData* monster = find(r.monsters, subtype);
         if (monster != nullptr)
-            return r.creatureCreator ? r.creatureCreator(type, subtype, id, monster) : nullptr;
+            return createCreature(type, subtype, id, monster);
     }
     else if (type == "FIXED_OBJECT")
     {
@@ -438,5 +455,5 @@ void ObjectFactory::reset()
     Registries& r = registries();
     r.playerLooks.clear();
     r.types.clear();
-    r.creatureCreator = nullptr;
+    r.creatureCreators.clear();
 }

@@ -50,6 +50,9 @@ public:
     static void registerPlayerLook(const std::string& playerClass, const PlayerLook& look);
     /// Forgets the looks of a class (before the class is read again).
     static void removePlayerLooks(const std::string& playerClass);
+    /// The creator of one creature type ("PLAYER", "MONSTER" or "NPC"); null removes it.
+    static void setCreatureCreator(const std::string& type, const CreatureCreator& creator);
+    /// The same creator for all three creature types.
     static void setCreatureCreator(const CreatureCreator& creator);
 
     // Lookups; none creates entries.

@@ -209,6 +209,11 @@ TEST_F(ObjectFactoryTest, CreationByTypeAndSubtype)
     ObjectFactory::createObject("NPC", "orc", 7);
     ObjectFactory::createObject("PLAYER", "warrior", 8);
     EXPECT_EQ((std::vector<std::string>{"NPC orc 7 Orc", "PLAYER warrior 8 -"}), made);
+    // Each creature type has a creator of its own.
+    ObjectFactory::setCreatureCreator("PLAYER", nullptr);
+    EXPECT_EQ(nullptr, ObjectFactory::createObject("PLAYER", "warrior", 9));
+    ObjectFactory::createObject("MONSTER", "orc", 10);
+    EXPECT_EQ(3u, made.size());
 
     std::unique_ptr<WorldObject> waypoint(ObjectFactory::createObject("FIXED_OBJECT", "waypoint", 9));
     EXPECT_NE(nullptr, dynamic_cast<Waypoint*>(waypoint.get()));
