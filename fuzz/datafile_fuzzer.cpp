@@ -22,13 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         LogDispatcher::getInstance().cleanup();
-        EventSystem::init();
-        EventSystem::pushGettextDomain("velmora");
-        // Quest init code runs while the files load: no way out of the process, no endless loops.
-        EventSystem::doString("os = nil; io = nil");
-        lua_sethook(
-            EventSystem::getLuaState(), [](lua_State* L, lua_Debug*) { luaL_error(L, "too long"); }, LUA_MASKCOUNT,
-            1000000);
         started = true;
     }
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -36,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.Parse(text.c_str());
     if (doc.Error())
         return 0;
+    // The starting World opens a fresh Lua state.
     World::createWorld(true, 0, true, 1);
+    EventSystem::pushGettextDomain("velmora");
+    // Quest init code runs while the files load: no way out of the process, no endless loops.
+    EventSystem::doString("os = nil; io = nil");
+    lua_sethook(
+        EventSystem::getLuaState(), [](lua_State* L, lua_Debug*) { luaL_error(L, "too long"); }, LUA_MASKCOUNT,
+        1000000);
     ObjectLoader::loadMonster(&doc, false);
     ObjectLoader::loadPlayer(&doc);
     ObjectLoader::loadObject(&doc, false);
@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ObjectFactory::getObjectGroupShape(name);
         }
     }
+    EventSystem::popGettextDomain();
     World::deleteWorld();
     ObjectFactory::reset();
     return 0;

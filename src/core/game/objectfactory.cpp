@@ -57,14 +57,14 @@ template <class Map> auto find(const Map& map, const std::string& key) -> declty
 
 /// Replaces the record of a key; the type name of a key stays with the kind that registered it first.
 template <class Map, class T>
-void replace(Map& map, const std::string& key, T* data, const char* type, const char* warning, bool silent)
+void replace(Map& map, const std::string& key, T* data, const char* type, const char* kind, bool silent)
 {
     Registries& r = registries();
     auto old = map.find(key);
     if (old != map.end())
     {
         if (!silent)
-            LOG_WARNING(warning, key.c_str());
+            LOG_WARNING("Duplicate %s type %s. Replacing data.", kind, key.c_str());
         if (type != nullptr)
             r.types.erase(key);
         map.erase(old);
@@ -75,12 +75,12 @@ void replace(Map& map, const std::string& key, T* data, const char* type, const 
 }
 
 /// Stores the record unless its key is taken; a refused record is deleted.
-template <class T> bool refuseDuplicate(Registry<T>& map, const std::string& key, T* data, const char* error)
+template <class T> bool refuseDuplicate(Registry<T>& map, const std::string& key, T* data, const char* kind)
 {
     std::unique_ptr<T> owned(data);
     if (map.count(key) != 0)
     {
-        LOG_ERROR(error, key.c_str());
+        LOG_ERROR("%s with name %s already exists", kind, key.c_str());
         return false;
     }
     map[key] = std::move(owned);
@@ -116,55 +116,52 @@ template <class Map> std::vector<std::string> keys(const Map& map)
 
 void ObjectFactory::registerMonster(const std::string& subtype, MonsterBasicData* data, bool silent)
 {
-    replace(registries().monsters, subtype, data, "MONSTER", "Duplicate Monster type %s. Replacing data.", silent);
+    replace(registries().monsters, subtype, data, "MONSTER", "Monster", silent);
 }
 
 void ObjectFactory::registerFixedObject(const std::string& subtype, FixedObjectData* data, bool silent)
 {
-    replace(registries().fixedObjects, subtype, data, "FIXED_OBJECT", "Duplicate fixed object type %s. Replacing data.",
-            silent);
+    replace(registries().fixedObjects, subtype, data, "FIXED_OBJECT", "fixed object", silent);
 }
 
 void ObjectFactory::registerScriptObject(const std::string& subtype, ScriptObjectData* data)
 {
-    replace(registries().scriptObjects, subtype, data, "SCRIPTOBJECT",
-            "Duplicate scriptobject type %s. Replacing data.", false);
+    replace(registries().scriptObjects, subtype, data, "SCRIPTOBJECT", "scriptobject", false);
 }
 
 void ObjectFactory::registerTreasure(const std::string& subtype, TreasureData* data)
 {
-    replace(registries().treasures, subtype, data, "TREASURE", "Duplicate treasure type %s. Replacing data.", false);
+    replace(registries().treasures, subtype, data, "TREASURE", "treasure", false);
 }
 
 void ObjectFactory::registerProjectile(const std::string& subtype, ProjectileData* data)
 {
-    replace(registries().projectiles, subtype, data, "PROJECTILE", "Duplicate missile type %s. Replacing data.", false);
+    replace(registries().projectiles, subtype, data, "PROJECTILE", "missile", false);
 }
 
 void ObjectFactory::registerPlayer(const std::string& subtype, PlayerBasicData* data)
 {
-    replace(registries().playerClasses, subtype, data, "PLAYER", "Duplicate player type %s. Replacing data.", false);
+    replace(registries().playerClasses, subtype, data, "PLAYER", "player", false);
 }
 
 void ObjectFactory::registerObjectTemplate(const std::string& name, ObjectTemplate* data)
 {
-    replace(registries().objectTemplates, name, data, nullptr, "Duplicate template type %s. Replacing data.", false);
+    replace(registries().objectTemplates, name, data, nullptr, "template", false);
 }
 
 bool ObjectFactory::registerObjectGroup(const std::string& name, ObjectGroup* data)
 {
-    return refuseDuplicate(registries().objectGroups, name, data, "Object group template with name %s already exists");
+    return refuseDuplicate(registries().objectGroups, name, data, "Object group template");
 }
 
 bool ObjectFactory::registerObjectGroupTemplate(const std::string& name, ObjectGroupTemplate* data)
 {
-    return refuseDuplicate(registries().objectGroupTemplates, name, data,
-                           "Object template with name %s already exists");
+    return refuseDuplicate(registries().objectGroupTemplates, name, data, "Object template");
 }
 
 bool ObjectFactory::registerMonsterGroup(const std::string& name, MonsterGroup* data)
 {
-    return refuseDuplicate(registries().monsterGroups, name, data, "Monster group with name %s already exists");
+    return refuseDuplicate(registries().monsterGroups, name, data, "Monster group");
 }
 
 bool ObjectFactory::registerEmotionSet(EmotionSet* set)
@@ -172,7 +169,7 @@ bool ObjectFactory::registerEmotionSet(EmotionSet* set)
     if (set == nullptr)
         return false;
     std::string name = set->m_name;
-    return refuseDuplicate(registries().emotionSets, name, set, "Emotionset with name %s already exists");
+    return refuseDuplicate(registries().emotionSets, name, set, "Emotionset");
 }
 
 void ObjectFactory::registerPlayerLook(const std::string& playerClass, const PlayerLook& look)

@@ -157,8 +157,6 @@ void World::cleanupGameData()
         // The fractions and quests of a client come from its server and stay.
         if (m_server)
         {
-            for (auto& entry : m_fractions)
-                delete entry.second;
             m_fractions.clear();
             m_quests.clear();
         }
@@ -169,23 +167,6 @@ void World::cleanupGameData()
         Action::clearAbilityData();
     if (bits & DATA_SCRIPT_ENGINE)
         EventSystem::cleanup();
-}
-
-void World::registerRegionData(RegionData* data, short id)
-{
-    if (data == nullptr)
-        return;
-    std::unique_ptr<RegionData>& slot = m_regionData[id];
-    if (slot)
-        LOG_WARNING("Duplicate region data for Region %i", id);
-    slot.reset(data);
-    m_regionIds[data->m_name] = id;
-}
-
-RegionData* World::getRegionData(short id) const
-{
-    auto it = m_regionData.find(id);
-    return it != m_regionData.end() ? it->second.get() : nullptr;
 }
 
 void World::addEvent(const std::string& regionName, const std::string& trigger, Event* event)
@@ -219,10 +200,4 @@ Quest* World::getQuest(const std::string& tableName) const
 void World::addWaypointInfo(short id, const WaypointInfo& info)
 {
     m_waypointInfos.insert(std::make_pair(id, info));
-}
-
-void World::setStartPosition(const std::string& region, const std::string& location)
-{
-    m_startRegion = region;
-    m_startLocation = location;
 }

@@ -80,7 +80,12 @@ protected:
 
 TEST_F(WorldDataLoadTest, AFullLoadReadsEveryKindInOrder)
 {
+    // A starting World loads everything once; a full reload reads it all again.
     World::createWorld(true, 0, true, 1);
+    EXPECT_EQ(0, World::getWorld()->getDataReloadBits());
+    EXPECT_NE(nullptr, World::getWorld()->getRegionData(3));
+    EXPECT_EQ((std::vector<std::string>{"MonsterEditor", "FixedObjectEditor", "FOEditor"}), m_marks);
+    m_marks.clear();
     std::vector<std::string> lines = load(DATA_WORLD_FULL_LOAD);
     EXPECT_EQ((std::vector<std::string>{"Loading lua files.", "Loading ability data.", "Loading monster data.",
                                         "Loading missile data.", "Loading fixed object data.", "Loading region data.",

@@ -24,9 +24,9 @@ class WorldLoaderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EventSystem::init();
-        EventSystem::pushGettextDomain("velmora");
+        // A starting World opens a fresh Lua state.
         World::createWorld(true, 0, true, 1);
+        EventSystem::pushGettextDomain("velmora");
     }
 
     void TearDown() override
@@ -78,7 +78,7 @@ TEST_F(WorldLoaderTest, WorldFiles)
     ASSERT_NE(Fraction::NOFRACTION, orcs);
     ASSERT_NE(Fraction::NOFRACTION, elves);
     EXPECT_NE(Fraction::NOFRACTION, world()->getFractionId("trolls"));
-    EXPECT_EQ(2, world()->getFraction(elves)->getRelation(orcs));
+    EXPECT_EQ(2, world()->getRelation(elves, orcs));
     EXPECT_EQ(0, world()->getFraction(elves)->getRelation(elves)); // "Allied" is neutral
     // The fraction without a type made nothing.
     EXPECT_NE(nullptr, world()->getFraction(Fraction::FIRST_FRACTION + 2));
