@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "chatarea.h"
 #include "clientservices.h"
+#include "clipboard.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gettext.h"
@@ -17,6 +19,9 @@
 namespace
 {
 const int OIS_START_POSITION = 6;
+const OIS::KeyCode KEY_CUT = OIS::KC_X;
+const OIS::KeyCode KEY_COPY = OIS::KC_C;
+const OIS::KeyCode KEY_PASTE = OIS::KC_V;
 
 CEGUI::UDim scale(float value)
 {
@@ -54,6 +59,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
     : m_renderWindow(renderWindow), m_document(document)
 {
     bool ok = initInputDevices();
+    m_clipboard = std::make_unique<VLUtil::Clipboard>();
     GraphicManager::init();
     ok = setupMainMenu() && ok;
     ok = setupGameScreen() && ok;
@@ -155,6 +161,8 @@ bool MainWindow::setupGameScreen()
         addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+        m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
+        m_chatArea->getWidget()->setVisible(false);
     }
     catch (const CEGUI::Exception& e)
     {
@@ -199,12 +207,20 @@ void MainWindow::updateMainMenu()
         menu->update();
 }
 
-void MainWindow::update(float /*ms*/)
+void MainWindow::update(float ms)
 {
     if (m_mouse != nullptr)
         m_mouse->capture();
     if (m_keyboard != nullptr)
         m_keyboard->capture();
+    flushKeyRelease();
+    m_clipboard->processEvents();
+    if (uint32_t character = m_keyRepeat.update(ms))
+    {
+        context().injectChar(character);
+        if (character == KeyRepeat::BACKSPACE)
+            context().injectKeyDown(CEGUI::Key::Backspace);
+    }
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -230,6 +246,8 @@ void MainWindow::update(float /*ms*/)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    updateAmbientSound();
+    updateMusic();
 }
 
 void MainWindow::applyShownWindows()
@@ -293,15 +311,66 @@ bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButto
 
 bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 {
-    // OIS key codes are CEGUI's scan codes.
-    context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
-    if (event.text != 0)
+    if (m_pendingRelease)
+    {
+        bool repeated = m_pendingRelease->key == event.key;
+        KeyUp release = *m_pendingRelease;
+        m_pendingRelease.reset();
+        // The desktop's own key repetition: the game repeats chat characters itself.
+        if (repeated)
+            return true;
+        handleKeyRelease(release);
+    }
+    // Characters go to CEGUI as whole code points.
+    if (event.key == OIS::KC_UNASSIGNED)
+    {
         context().injectChar(event.text);
-    return true;
+        return true;
+    }
+    // OIS key codes are CEGUI's scan codes.
+    bool used = context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
+    if (event.text != 0)
+        used = context().injectChar(event.text) || used;
+    m_keyRepeat.press(event.text, (m_document->getGuiState().shownWindows & SHOW_CHAT_LINE) != 0);
+    if (m_keyboard != nullptr && m_keyboard->isModifierDown(OIS::Keyboard::Ctrl))
+    {
+        if (event.key == KEY_COPY)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + c pressed!");
+            m_clipboard->copy(false);
+        }
+        else if (event.key == KEY_CUT)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + X pressed!");
+            m_clipboard->cut();
+        }
+        else if (event.key == KEY_PASTE)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + V pressed!");
+            m_clipboard->paste();
+        }
+    }
+    return used;
 }
 
 bool MainWindow::keyReleased(const OIS::KeyEvent& event)
 {
-    context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
+    flushKeyRelease();
+    m_pendingRelease = KeyUp{event.key, event.text};
     return true;
+}
+
+void MainWindow::flushKeyRelease()
+{
+    if (!m_pendingRelease)
+        return;
+    KeyUp release = *m_pendingRelease;
+    m_pendingRelease.reset();
+    handleKeyRelease(release);
+}
+
+void MainWindow::handleKeyRelease(const KeyUp& release)
+{
+    m_keyRepeat.release();
+    context().injectKeyUp(static_cast<CEGUI::Key::Scan>(release.key));
 }

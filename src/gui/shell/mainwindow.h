@@ -4,8 +4,11 @@
 #include <OISKeyboard.h>
 #include <OISMouse.h>
 
+#include "keyrepeat.h"
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ogre
@@ -20,8 +23,13 @@ namespace OIS
 {
 class InputManager;
 }
+class ChatArea;
 class Document;
 class Window;
+namespace VLUtil
+{
+class Clipboard;
+}
 
 /// The view: owns the input devices, the two GUI sheets and every game window,
 /// and applies the Document's GUI state each frame.
@@ -51,7 +59,24 @@ public:
     bool keyPressed(const OIS::KeyEvent& event) override;
     bool keyReleased(const OIS::KeyEvent& event) override;
 
+    /// The music track for the sheet: the title on the start menu, a random
+    /// one of the local player's region in the game; empty for none.
+    static std::string chooseMusicTrack(int sheet);
+
 private:
+    struct KeyUp
+    {
+        OIS::KeyCode key;
+        unsigned int text;
+    };
+
+    /// Starts a track while none plays.
+    void updateMusic();
+    /// Plays the sounds the local player's region made this frame.
+    void updateAmbientSound();
+    void handleKeyRelease(const KeyUp& release);
+    /// A release that no press of the same key followed within the capture.
+    void flushKeyRelease();
     bool initInputDevices();
     bool setupMainMenu();
     bool setupGameScreen();
@@ -69,6 +94,12 @@ private:
     CEGUI::Window* m_gameScreenSheet = nullptr;
     std::map<std::string, std::unique_ptr<Window>> m_windows;
     bool m_readyToStart = false;
+    std::unique_ptr<VLUtil::Clipboard> m_clipboard;
+    std::unique_ptr<ChatArea> m_chatArea;
+    KeyRepeat m_keyRepeat;
+    /// X repeats a held key as a release and a press at once; a release is
+    /// held back until the capture shows it was not such a pair.
+    std::optional<KeyUp> m_pendingRelease;
 };
 
 #endif
