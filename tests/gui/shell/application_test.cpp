@@ -2,6 +2,7 @@
 #include "document.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "music.h"
 #include "platformhelper.h"
 #include "widgetregistry.h"
 
@@ -132,6 +133,30 @@ TEST_F(ApplicationTest, TheViewAppliesTheSheetAndTheShownWindowsOnlyWhenFlagged)
     frames(1);
     EXPECT_EQ(context.getRootWindow()->getName(), "MainMenu");
     EXPECT_TRUE(widgetregistry::get("StartScreenImage")->isVisible());
+}
+
+TEST_F(ApplicationTest, TheStartMenuPlaysTheTitleAndAGameScreenWithoutARegionStaysSilent)
+{
+    GuiState& gui = s_app->getDocument()->getGuiState();
+    MusicManager& music = MusicManager::getInstance();
+    LogCapture log;
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(2);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ("resources/music/main_title.ogg", music.getFileName().substr(music.getFileName().size() - 30));
+    EXPECT_EQ(1u, log.count("Playing music"));
+
+    gui.sheet = GuiState::GAME_SCREEN;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(2);
+    EXPECT_FALSE(music.isPlaying());
+
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ(2u, log.count("Playing music"));
 }
 
 TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)
