@@ -25,9 +25,17 @@ uint32_t KeyRepeat::update(float ms)
         if (m_time < FIRST_DELAY_MS)
             return 0;
         m_started = true;
+        m_time -= FIRST_DELAY_MS;
     }
-    else if (m_time < INTERVAL_MS)
-        return 0;
-    m_time = 0.0f;
+    else
+    {
+        if (m_time < INTERVAL_MS)
+            return 0;
+        m_time -= INTERVAL_MS;
+    }
+    // The cadence holds over frames of uneven length; a long frame still
+    // types one character, never a burst to catch up.
+    if (m_time >= INTERVAL_MS)
+        m_time = 0.0f;
     return m_character;
 }

@@ -209,18 +209,19 @@ void MainWindow::updateMainMenu()
 
 void MainWindow::update(float ms)
 {
-    if (m_mouse != nullptr)
-        m_mouse->capture();
-    if (m_keyboard != nullptr)
-        m_keyboard->capture();
-    flushKeyRelease();
-    m_clipboard->processEvents();
+    // The repetition advances first: a key that comes down in this capture
+    // counts its time from now.
     if (uint32_t character = m_keyRepeat.update(ms))
     {
         context().injectChar(character);
         if (character == KeyRepeat::BACKSPACE)
             context().injectKeyDown(CEGUI::Key::Backspace);
     }
+    if (m_mouse != nullptr)
+        m_mouse->capture();
+    if (m_keyboard != nullptr)
+        m_keyboard->capture();
+    m_clipboard->processEvents();
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -311,16 +312,6 @@ bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButto
 
 bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 {
-    if (m_pendingRelease)
-    {
-        bool repeated = m_pendingRelease->key == event.key;
-        KeyUp release = *m_pendingRelease;
-        m_pendingRelease.reset();
-        // The desktop's own key repetition: the game repeats chat characters itself.
-        if (repeated)
-            return true;
-        handleKeyRelease(release);
-    }
     // Characters go to CEGUI as whole code points.
     if (event.key == OIS::KC_UNASSIGNED)
     {
@@ -355,22 +346,6 @@ bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 
 bool MainWindow::keyReleased(const OIS::KeyEvent& event)
 {
-    flushKeyRelease();
-    m_pendingRelease = KeyUp{event.key, event.text};
-    return true;
-}
-
-void MainWindow::flushKeyRelease()
-{
-    if (!m_pendingRelease)
-        return;
-    KeyUp release = *m_pendingRelease;
-    m_pendingRelease.reset();
-    handleKeyRelease(release);
-}
-
-void MainWindow::handleKeyRelease(const KeyUp& release)
-{
     m_keyRepeat.release();
-    context().injectKeyUp(static_cast<CEGUI::Key::Scan>(release.key));
+    return context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
 }

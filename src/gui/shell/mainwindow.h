@@ -8,7 +8,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace Ogre
@@ -64,19 +63,11 @@ public:
     static std::string chooseMusicTrack(int sheet);
 
 private:
-    struct KeyUp
-    {
-        OIS::KeyCode key;
-        unsigned int text;
-    };
-
     /// Starts a track while none plays.
     void updateMusic();
     /// Plays the sounds the local player's region made this frame.
     void updateAmbientSound();
-    void handleKeyRelease(const KeyUp& release);
-    /// A release that no press of the same key followed within the capture.
-    void flushKeyRelease();
+
     bool initInputDevices();
     bool setupMainMenu();
     bool setupGameScreen();
@@ -97,9 +88,6 @@ private:
     std::unique_ptr<VLUtil::Clipboard> m_clipboard;
     std::unique_ptr<ChatArea> m_chatArea;
     KeyRepeat m_keyRepeat;
-    /// X repeats a held key as a release and a press at once; a release is
-    /// held back until the capture shows it was not such a pair.
-    std::optional<KeyUp> m_pendingRelease;
 };
 
 #endif
