@@ -3,13 +3,17 @@
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "creature.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "logger.h"
 #include "options.h"
+#include "party.h"
+#include "partyportraits.h"
 #include "widgetregistry.h"
+#include "world.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -163,6 +167,7 @@ bool MainWindow::setupGameScreen()
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
+        m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
     }
     catch (const CEGUI::Exception& e)
     {
@@ -247,8 +252,37 @@ void MainWindow::update(float ms)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    World* world = World::getWorld();
+    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    if (player != nullptr && player->getRegion() != nullptr)
+        updatePartyInfo();
     updateAmbientSound();
     updateMusic();
+}
+
+void MainWindow::updatePartyInfo()
+{
+    if (Window* partyInfo = getWindow("PartyInfo"))
+    {
+        if (m_document->getGuiState().shownWindows & SHOW_PARTY_INFO)
+            partyInfo->update();
+    }
+    std::vector<PartyMemberView> members;
+    World* world = World::getWorld();
+    WorldObject* player = world->getLocalPlayer();
+    if (Party* party = world->getParty(player->getFraction()))
+    {
+        for (int id : party->getMembers())
+        {
+            const auto* member = dynamic_cast<const Creature*>(world->getPlayer(id));
+            if (id == player->getId() || member == nullptr)
+                continue;
+            members.push_back({id, member->getEmotionImage(member->getSpeakText().m_emotion),
+                               member->getName().getTranslation(), member->getDynAttr().m_health,
+                               member->getBaseAttrMod().m_maxHealth});
+        }
+    }
+    m_partyPortraits->update(members, m_document->getGuiState().shownWindows);
 }
 
 void MainWindow::applyShownWindows()

@@ -23,6 +23,7 @@ namespace OIS
 class InputManager;
 }
 class ChatArea;
+class PartyPortraits;
 class Document;
 class Window;
 namespace VLUtil
@@ -63,6 +64,8 @@ public:
     static std::string chooseMusicTrack(int sheet);
 
 private:
+    /// The portraits of the local player's party members.
+    void updatePartyInfo();
     /// Starts a track while none plays.
     void updateMusic();
     /// Plays the sounds the local player's region made this frame.
@@ -87,6 +90,7 @@ private:
     bool m_readyToStart = false;
     std::unique_ptr<VLUtil::Clipboard> m_clipboard;
     std::unique_ptr<ChatArea> m_chatArea;
+    std::unique_ptr<PartyPortraits> m_partyPortraits;
     KeyRepeat m_keyRepeat;
 };
 
