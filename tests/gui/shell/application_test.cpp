@@ -167,6 +167,11 @@ TEST_F(ApplicationTest, TheStartMenuPlaysTheTitleAndAGameScreenWithoutARegionSta
     frames(2);
     EXPECT_FALSE(music.isPlaying());
 
+    // Track names come from the server: exact file names of the group only.
+    for (const char* name : {"main_*.ogg", "main_title.og?", "../music/main_title.ogg", "MAIN_TITLE.OGG", "main"})
+        EXPECT_EQ("", MusicManager::findTrack(name)) << name;
+    EXPECT_NE("", MusicManager::findTrack("meadow.ogg"));
+
     gui.sheet = GuiState::MAIN_MENU;
     gui.changeFlags |= GUI_CHANGE_SHEET;
     frames(1);
