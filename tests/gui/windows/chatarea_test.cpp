@@ -3,6 +3,8 @@
 #include "markup.h"
 #include "widgetregistry.h"
 
+#include "guiteardown.h"
+
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
 
@@ -56,12 +58,7 @@ TEST(Markup, EscapedPeerTextsShowLiterally)
 class ChatAreaOnSheet : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        CEGUI::WindowManager::getSingleton().destroyAllWindows();
-        CEGUI::WindowManager::getSingleton().cleanDeadPool();
-        widgetregistry::clear();
-    }
+    void TearDown() override { destroyAllWidgets(); }
 
     CEGUI::Window* sheet = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "GameScreen");
     ChatArea chat{sheet};

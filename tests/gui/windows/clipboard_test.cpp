@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include "guiteardown.h"
+
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
 
@@ -10,12 +12,7 @@ namespace
 class ClipboardBox : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(nullptr);
-        CEGUI::WindowManager::getSingleton().destroyAllWindows();
-        CEGUI::WindowManager::getSingleton().cleanDeadPool();
-    }
+    void TearDown() override { destroyAllWidgets(); }
 
     CEGUI::Window* focusedBox(const char* type, const char* text, size_t start, size_t length, bool readOnly = false)
     {

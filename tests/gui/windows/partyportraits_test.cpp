@@ -2,6 +2,8 @@
 #include "partyportraits.h"
 #include "widgetregistry.h"
 
+#include "guiteardown.h"
+
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
 
@@ -18,9 +20,7 @@ protected:
 
     void TearDown() override
     {
-        CEGUI::WindowManager::getSingleton().destroyAllWindows();
-        CEGUI::WindowManager::getSingleton().cleanDeadPool();
-        widgetregistry::clear();
+        destroyAllWidgets();
         CEGUI::ImageManager::getSingleton().destroy("Portraits/Hero");
     }
 
