@@ -3,6 +3,7 @@
 #include "document.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "markup.h"
 #include "music.h"
 #include "platformhelper.h"
 #include "widgetregistry.h"
@@ -288,6 +289,38 @@ TEST_F(ApplicationTest, CtrlCAndCtrlVGoThroughTheXClipboard)
     typing.xdotool("key ctrl+x");
     frames(3);
     EXPECT_EQ("\xC3\xA4 [colour='FFFF0000'] world", typing.text());
+}
+
+TEST_F(ApplicationTest, AChatLineWithMarkupShowsItsBracketsOnTheGameScreen)
+{
+    GuiState& gui = s_app->getDocument()->getGuiState();
+    gui.sheet = GuiState::GAME_SCREEN;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
+    CEGUI::Window* chat = widgetregistry::get("ChatContent");
+    chat->setText(reinterpret_cast<const CEGUI::utf8*>(
+        escapeMarkup("Bob: [colour='FFFF0000']red? [font='DejaVuSans-10']\\[x]").c_str()));
+    chat->setPosition(CEGUI::UVector2(CEGUI::UDim(0.07f, 0), CEGUI::UDim(0.7f, 0)));
+    chat->setSize(CEGUI::USize(CEGUI::UDim(0.43f, 0), CEGUI::UDim(0.12f, 0)));
+    chat->setVisible(true);
+    frames(2);
+    Ogre::Image image = screenshot("chat_markup.png");
+    // The text is drawn in the look's own colour: nothing in the area is red.
+    int red = 0;
+    for (size_t y = image.getHeight() * 70 / 100; y < image.getHeight() * 82 / 100; ++y)
+    {
+        for (size_t x = image.getWidth() * 7 / 100; x < image.getWidth() * 50 / 100; ++x)
+        {
+            Ogre::ColourValue pixel = image.getColourAt(x, y, 0);
+            if (pixel.r > 0.6f && pixel.g < 0.3f && pixel.b < 0.3f)
+                ++red;
+        }
+    }
+    EXPECT_EQ(0, red);
+    chat->setVisible(false);
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
 }
 
 TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)
