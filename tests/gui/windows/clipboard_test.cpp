@@ -118,6 +118,11 @@ TEST_F(ClipboardBox, CopyAndCutTakeTheSelectionOnlyFromWritableEditBoxes)
         EXPECT_EQ(c.clipboardAfter, clipboard._readFromClipboard());
         TearDown();
     }
+    // Nothing selected: an empty text goes onto the clipboard.
+    focusedBox("TaharezLook/Editbox", "hello", 2, 0);
+    clipboard._copyToClipboard("before");
+    EXPECT_TRUE(clipboard.copy(false));
+    EXPECT_EQ("", clipboard._readFromClipboard());
 }
 
 TEST_F(ClipboardBox, PasteLeavesButtonsAndReadOnlyBoxesAlone)
