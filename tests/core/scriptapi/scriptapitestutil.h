@@ -61,6 +61,12 @@ protected:
         probe() = ContextProbe();
     }
 
+    void TearDown() override
+    {
+        WorldFixture::TearDown();
+        ObjectFactory::reset();
+    }
+
     /// Runs the text in the region (none when region is null).
     void run(const std::string& lua, Region* region)
     {

@@ -191,7 +191,7 @@ TEST_F(ScriptApiTest, ObjectIsInRegionAndNameReferences)
 
 TEST_F(ScriptApiTest, ProjectilesFlyFromStartToGoalWithTheScriptsSpeed)
 {
-    ObjectFactory::registerProjectile(worldtest::projectileKind("arrow", "", 1000.0f));
+    worldtest::registerProjectileKind("arrow", "", 1000.0f);
     struct Case
     {
         const char* args;
@@ -216,12 +216,11 @@ TEST_F(ScriptApiTest, ProjectilesFlyFromStartToGoalWithTheScriptsSpeed)
         EXPECT_EQ(probe().damage, projectile->getDamage()) << c.args;
         m_region->deleteProjectile(projectile->getId());
     }
-    ObjectFactory::cleanup();
 }
 
 TEST_F(ScriptApiTest, ANewProjectilesDamageIsFilledByTheScript)
 {
-    ObjectFactory::registerProjectile(worldtest::projectileKind("arrow", "", 1000.0f));
+    worldtest::registerProjectileKind("arrow", "", 1000.0f);
     run("createProjectile('arrow', {5, 5}, {6, 5}) setDamageValue('fire_dmg', {3, 7}) "
         "setDamageValue('attack', 40)");
     ASSERT_EQ(m_region->getProjectiles().size(), 1u);
@@ -236,7 +235,6 @@ TEST_F(ScriptApiTest, ANewProjectilesDamageIsFilledByTheScript)
     EXPECT_TRUE(log.contains("could not create projectile with type nosuchkind")) << log.text();
     EXPECT_EQ(probe().damage, nullptr);
     EXPECT_EQ(m_region->getProjectiles().size(), 1u);
-    ObjectFactory::cleanup();
 }
 
 TEST_F(ScriptApiTest, RecordValuesGoToTheCurrentRecordsOnly)
