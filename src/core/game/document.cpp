@@ -149,7 +149,10 @@ void Document::updateContent(float ms)
     int old = m_gui.shownWindows;
     bool trading = services->getTradePartner(player) != 0;
 
-    if (trading && m_gui.shownWindows != SHOW_SAVE_EXIT && m_gui.shownWindows != TRADE_WINDOWS)
+    // The control panel that the next rule adds does not count, or the two rules would
+    // change the windows back and forth every frame.
+    int withoutPanel = m_gui.shownWindows & ~SHOW_CONTROL_PANEL;
+    if (trading && withoutPanel != SHOW_SAVE_EXIT && withoutPanel != TRADE_WINDOWS)
     {
         m_gui.shownWindows = TRADE_WINDOWS;
         m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
@@ -179,7 +182,7 @@ void Document::updateContent(float ms)
 
     if (services->isUsingWaypoint(player))
     {
-        if (m_gui.shownWindows != SHOW_WORLDMAP)
+        if ((m_gui.shownWindows & ~SHOW_CONTROL_PANEL) != SHOW_WORLDMAP)
         {
             m_gui.shownWindows = SHOW_WORLDMAP;
             m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;

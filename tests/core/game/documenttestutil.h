@@ -33,6 +33,18 @@ struct FakeClock
     }
 };
 
+/// A test player whose dialogue and current action the test sets.
+class DocumentPlayer : public worldtest::TestPlayer
+{
+public:
+    explicit DocumentPlayer(int id) : TestPlayer(id) {}
+    int getDialogueId() const override { return m_dialogueId; }
+    std::string getActionName() const override { return m_action; }
+
+    int m_dialogueId = 0;
+    std::string m_action = "noaction";
+};
+
 class DocumentServices : public worldtest::TestPlayerServices
 {
 public:
@@ -104,7 +116,7 @@ protected:
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "testregion");
         World::getWorld()->insertRegion(1, m_region);
-        m_player = new worldtest::TestPlayer(World::newObjectId());
+        m_player = new DocumentPlayer(World::newObjectId());
         World::getWorld()->insertPlayer(m_player, -1);
         World::getWorld()->setLocalPlayer(m_player);
         ASSERT_TRUE(m_region->insertObject(m_player, 10.0f, 10.0f));
@@ -145,7 +157,7 @@ protected:
     DocumentServices m_services;
     std::unique_ptr<Document> m_document;
     Region* m_region = nullptr;
-    worldtest::TestPlayer* m_player = nullptr;
+    DocumentPlayer* m_player = nullptr;
     std::vector<std::string> m_files;
 };
 } // namespace documenttest
