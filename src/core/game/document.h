@@ -176,6 +176,8 @@ public:
 
     // Windows (documentgui.cpp).
     bool canToggleWindows() const;
+    /// The tooltip of an ability: name, description, required levels, timer and damage.
+    std::string getAbilityDescription(const std::string& ability) const;
     void onButtonInventoryClicked();
     void onButtonCharInfoClicked();
     void onButtonPartyClicked();

@@ -8,6 +8,11 @@
 #include "worldobject.h"
 
 #include "action.h"
+#include "creature.h"
+#include "damage.h"
+
+#include <libintl.h>
+#include <sstream>
 
 void Document::onButtonStartSinglePlayer()
 {
@@ -389,4 +394,38 @@ void Document::onButtonSkipDialogue(bool all)
 void Document::onDebugCommand(int number)
 {
     sendCommand(COMMAND_DEBUG, number);
+}
+
+std::string Document::getAbilityDescription(const std::string& ability) const
+{
+    World* world = World::getWorld();
+    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    PlayerServices* services = PlayerServices::get();
+    if (player == nullptr || services == nullptr)
+        return "";
+    AbilityInfo* info = Action::getActionInfo(ability);
+    if (info == nullptr)
+        return "no information on ability " + ability;
+    std::ostringstream text;
+    text << Action::getName(ability) << "\n" << Action::getDescription(ability);
+    if (!services->checkAbility(player, ability))
+        for (int level : services->getRequiredLevels(player, ability))
+            text << "\n" << gettext("Required level") << ": " << level;
+    if (info->m_timerNr != 0)
+    {
+        text << "\n" << gettext("Timer") << " " << info->m_timerNr;
+        text << "\n" << gettext("Cast delay") << ": " << static_cast<int>(info->m_timerValue) * 0.001 << " s";
+    }
+    Creature* creature = dynamic_cast<Creature*>(player);
+    int target = info->m_targetType;
+    if (creature != nullptr &&
+        (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE))
+    {
+        Damage damage;
+        creature->calcDamage(ability, damage);
+        std::string line = damage.getDamageString();
+        if (!line.empty())
+            text << "\n" << line;
+    }
+    return text.str();
 }

@@ -49,4 +49,9 @@ int PlayerServices::findLearnableAbility(const WorldObject* /*player*/, const st
     return -1;
 }
 
+std::vector<int> PlayerServices::getRequiredLevels(const WorldObject* /*player*/, const std::string& /*ability*/) const
+{
+    return {};
+}
+
 void PlayerServices::moveCamera(WorldObject* /*player*/, float /*dDistance*/, float /*dPitch*/, float /*dYaw*/) {}

@@ -2,6 +2,7 @@
 #define VELMORA_PLAYERSERVICES_H
 
 #include <string>
+#include <vector>
 
 class CharConv;
 class WorldObject;
@@ -65,6 +66,8 @@ public:
     virtual std::string getLearnableAbility(const WorldObject* player, int id) const;
     /// The lowest id of a learnable ability of that type, -1 when none.
     virtual int findLearnableAbility(const WorldObject* player, const std::string& ability) const;
+    /// The required levels of the class's learnable abilities of that type, in id order.
+    virtual std::vector<int> getRequiredLevels(const WorldObject* player, const std::string& ability) const;
     /// Moves the player's camera to distance, pitch and yaw at once; the camera clamps them.
     virtual void moveCamera(WorldObject* player, float dDistance, float dPitch, float dYaw);
 

@@ -500,3 +500,16 @@ TEST_F(DocumentInput, TheCameraTurnsOnlyWithTheMiddleButton)
         for (size_t j = 0; j < 3; ++j)
             EXPECT_FLOAT_EQ(m_services.m_cameraMoves[i][j], expected[i][j]) << i << " " << j;
 }
+
+TEST_F(DocumentInput, AbilityTooltipsShowLevelsTimersAndUnknownNames)
+{
+    addAbility("<Ability type=\"blink\" name=\"Blink\" description=\"Jump away\" target_type=\"self\" "
+               "timer_nr=\"2\" timer_value=\"1500\" time=\"1\"/>");
+    EXPECT_EQ(m_document->getAbilityDescription("blink"),
+              "Blink\nJump away\nRequired level: 12\nTimer 2\nCast delay: 1.5 s");
+    m_services.m_abilities.insert("blink");
+    EXPECT_EQ(m_document->getAbilityDescription("blink"), "Blink\nJump away\nTimer 2\nCast delay: 1.5 s");
+    EXPECT_EQ(m_document->getAbilityDescription("nothing"), "no information on ability nothing");
+    World::deleteWorld();
+    EXPECT_EQ(m_document->getAbilityDescription("blink"), "");
+}

@@ -69,6 +69,10 @@ public:
                 return entry.first;
         return -1;
     }
+    std::vector<int> getRequiredLevels(const WorldObject*, const std::string& ability) const override
+    {
+        return ability == "blink" ? std::vector<int>{12} : std::vector<int>{};
+    }
     void moveCamera(WorldObject*, float distance, float pitch, float yaw) override
     {
         m_cameraMoves.push_back({distance, pitch, yaw});
