@@ -280,6 +280,8 @@ private:
     /// Reads the key bindings that follow the player record.
     void readShortkeys(class CharConv* cv);
     void escape();
+    /// The local player owns the ability and it may go to the button.
+    bool mayUseAction(const std::string& ability, bool left) const;
 
     DocumentClock m_clock;
     std::map<int, int> m_shortkeys;

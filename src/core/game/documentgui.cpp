@@ -246,16 +246,21 @@ void Document::onTakeItem(int id)
     sendCommand(COMMAND_GAMEFIELD_CLICK, id, "take_item");
 }
 
-void Document::setLeftAction(const std::string& ability)
+bool Document::mayUseAction(const std::string& ability, bool left) const
 {
     World* world = World::getWorld();
     WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
     PlayerServices* services = PlayerServices::get();
     AbilityInfo* info = Action::getActionInfo(ability);
     if (player == nullptr || services == nullptr || info == nullptr || !services->checkAbility(player, ability))
-        return;
+        return false;
     // Only abilities derived from a base ability go to the left button.
-    if (info->m_targetType == AbilityInfo::PASSIVE || info->m_baseAbility == "noaction")
+    return info->m_targetType != AbilityInfo::PASSIVE && !(left && info->m_baseAbility == "noaction");
+}
+
+void Document::setLeftAction(const std::string& ability)
+{
+    if (!mayUseAction(ability, true))
         return;
     m_gui.leftButtonHeld = false;
     sendCommand(COMMAND_SET_LEFT_ACTION, 0, ability);
@@ -263,13 +268,7 @@ void Document::setLeftAction(const std::string& ability)
 
 void Document::setRightAction(const std::string& ability)
 {
-    World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    PlayerServices* services = PlayerServices::get();
-    AbilityInfo* info = Action::getActionInfo(ability);
-    if (player == nullptr || services == nullptr || info == nullptr || !services->checkAbility(player, ability))
-        return;
-    if (info->m_targetType == AbilityInfo::PASSIVE)
+    if (!mayUseAction(ability, false))
         return;
     m_gui.rightButtonHeld = false;
     sendCommand(m_gui.skilltreeAlternateSlot ? COMMAND_SET_ALTERNATE_ACTION : COMMAND_SET_RIGHT_ACTION, 0, ability);
