@@ -230,6 +230,11 @@ void MainWindow::update(float /*ms*/)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    if (!gui.warning.empty())
+    {
+        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        gui.warning.clear();
+    }
 }
 
 void MainWindow::applyShownWindows()
