@@ -280,6 +280,8 @@ private:
     /// Reads the key bindings that follow the player record.
     void readShortkeys(class CharConv* cv);
     void escape();
+    /// False with the warning when no character is selected; attempt names the button in the log.
+    bool checkCharacterSelected(const char* attempt);
     /// The local player owns the ability and it may go to the button.
     bool mayUseAction(const std::string& ability, bool left) const;
 

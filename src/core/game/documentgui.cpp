@@ -14,14 +14,19 @@
 #include <libintl.h>
 #include <sstream>
 
+bool Document::checkCharacterSelected(const char* attempt)
+{
+    if (m_player != nullptr)
+        return true;
+    m_gui.warning = "Please select a character first!";
+    LOG_DEBUG("Warning: Tried to %s a game without a selected char!", attempt);
+    return false;
+}
+
 void Document::onButtonStartSinglePlayer()
 {
-    if (m_player == nullptr)
-    {
-        m_gui.warning = "Please select a character first!";
-        LOG_DEBUG("Warning: Tried to start a game without a selected char!");
+    if (!checkCharacterSelected("start"))
         return;
-    }
     m_server = true;
     m_singlePlayer = true;
     m_gameState = GAME_STATE_START;
@@ -29,30 +34,24 @@ void Document::onButtonStartSinglePlayer()
 
 void Document::onButtonHostGame()
 {
-    if (m_player == nullptr)
-    {
-        m_gui.warning = "Please select a character first!";
-        LOG_DEBUG("Warning: Tried to start a game without a selected char!");
+    LOG_DEBUG("Host Game");
+    if (!checkCharacterSelected("host"))
         return;
-    }
-    m_gui.shownWindows = SHOW_HOST_GAME;
+    m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_HOST_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
 }
 
 void Document::onButtonJoinGame()
 {
-    if (m_player == nullptr)
-    {
-        m_gui.warning = "Please select a character first!";
-        LOG_DEBUG("Warning: Tried to start a game without a selected char!");
+    if (!checkCharacterSelected("join"))
         return;
-    }
-    m_gui.shownWindows = SHOW_JOIN_GAME;
+    m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_JOIN_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
 }
 
 void Document::onButtonStartHostGame()
 {
+    LOG_DEBUG("start multiplayer game");
     m_server = true;
     m_singlePlayer = false;
     m_gameState = GAME_STATE_START;

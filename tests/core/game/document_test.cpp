@@ -298,11 +298,40 @@ TEST_F(DocumentFixture, AClientLoadsWhenConnectedAndLeavesOnEveryConnectionFailu
     EXPECT_NE(World::getWorld()->getLocalPlayer(), nullptr);
 }
 
-TEST_F(DocumentFixture, StartingWithoutACharacterWarnsAndChangesNothing)
+TEST_F(DocumentFixture, StartButtonsNeedACharacter)
 {
-    LogCapture log;
-    m_document->onButtonStartSinglePlayer();
-    EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
-    EXPECT_EQ(gui().warning, "Please select a character first!");
-    EXPECT_TRUE(log.contains("Tried to start a game without a selected char!"));
+    struct Case
+    {
+        void (Document::*button)();
+        const char* attempt;
+        int shown; // with a character
+        int state; // with a character
+    };
+    const Case cases[] = {
+        {&Document::onButtonStartSinglePlayer, "start", SHOW_START_MENU, GAME_STATE_START},
+        {&Document::onButtonHostGame, "host", SHOW_HOST_GAME | SHOW_OPTIONS, GAME_STATE_NONE},
+        {&Document::onButtonJoinGame, "join", SHOW_JOIN_GAME | SHOW_OPTIONS, GAME_STATE_NONE},
+    };
+    writeFile(saveFile("start.sav"), "0hero r l \n0 ");
+    for (const Case& c : cases)
+    {
+        m_document->setSaveFile("");
+        m_document->setGameState(GAME_STATE_NONE);
+        gui().shownWindows = SHOW_START_MENU | SHOW_OPTIONS;
+        gui().changeFlags = 0;
+        LogCapture log;
+        (m_document.get()->*c.button)();
+        EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
+        EXPECT_EQ(gui().shownWindows, SHOW_START_MENU | SHOW_OPTIONS);
+        EXPECT_EQ(gui().warning, "Please select a character first!");
+        EXPECT_TRUE(log.contains(std::string("Tried to ") + c.attempt + " a game without a selected char!"));
+
+        gui().warning.clear();
+        m_document->setSaveFile("start.sav");
+        gui().shownWindows = SHOW_START_MENU | SHOW_OPTIONS;
+        (m_document.get()->*c.button)();
+        EXPECT_EQ(m_document->getGameState(), c.state) << c.attempt;
+        EXPECT_EQ(gui().shownWindows, c.shown == SHOW_START_MENU ? SHOW_START_MENU | SHOW_OPTIONS : c.shown);
+        EXPECT_TRUE(gui().warning.empty());
+    }
 }
