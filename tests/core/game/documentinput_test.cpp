@@ -513,3 +513,15 @@ TEST_F(DocumentInput, AbilityTooltipsShowLevelsTimersAndUnknownNames)
     World::deleteWorld();
     EXPECT_EQ(m_document->getAbilityDescription("blink"), "");
 }
+
+TEST_F(DocumentInput, ChatLinesGoToTheWorldAndAnEmptyOneClosesTheLine)
+{
+    gui().shownWindows = SHOW_CHAT_LINE | SHOW_CONTROL_PANEL;
+    m_document->sendChatMessage("hello there");
+    EXPECT_EQ(gui().shownWindows, SHOW_CHAT_LINE | SHOW_CONTROL_PANEL);
+    ASSERT_FALSE(m_player->m_messages.empty());
+    EXPECT_NE(m_player->m_messages.back().find("hello there"), std::string::npos);
+    m_document->sendChatMessage("");
+    EXPECT_EQ(gui().shownWindows, SHOW_CONTROL_PANEL);
+    EXPECT_EQ(gui().changeFlags, GUI_CHANGE_SHOWN_WINDOWS);
+}
