@@ -23,10 +23,10 @@ enum GuiChangeFlags
 enum ShownWindows
 {
     SHOW_INVENTORY = 0x1,
-    SHOW_CHARINFO = 0x2,
+    SHOW_CHAR_INFO = 0x2,
     SHOW_SKILLTREE = 0x4,
     SHOW_CHAT_LINE = 0x10,
-    SHOW_PARTY = 0x20,
+    SHOW_PARTY_INFO = 0x20,
     SHOW_START_MENU = 0x80,
     SHOW_CHAR_CREATE = 0x100,
     SHOW_QUEST_INFO = 0x200,

@@ -132,17 +132,17 @@ void Document::onButtonInventoryClicked()
 
 void Document::onButtonCharInfoClicked()
 {
-    toggleWindow(SHOW_CHARINFO, SHOW_PARTY | SHOW_QUEST_INFO);
+    toggleWindow(SHOW_CHAR_INFO, SHOW_PARTY_INFO | SHOW_QUEST_INFO);
 }
 
 void Document::onButtonPartyClicked()
 {
-    toggleWindow(SHOW_PARTY, SHOW_CHARINFO | SHOW_QUEST_INFO);
+    toggleWindow(SHOW_PARTY_INFO, SHOW_CHAR_INFO | SHOW_QUEST_INFO);
 }
 
 void Document::onButtonQuestInfoClicked()
 {
-    toggleWindow(SHOW_QUEST_INFO, SHOW_CHARINFO | SHOW_PARTY);
+    toggleWindow(SHOW_QUEST_INFO, SHOW_CHAR_INFO | SHOW_PARTY_INFO);
 }
 
 void Document::onButtonMinimapClicked()

@@ -204,7 +204,7 @@ TEST_F(DocumentInput, WindowRulesForTradeDialogueCutsceneAndWaypoints)
         // Trading shows the inventory and the trade window beside the control panel.
         {5, 0, false, false, SHOW_SAVE_EXIT, SHOW_SAVE_EXIT | SHOW_CONTROL_PANEL},
         {5, 0, false, false, SHOW_SAVE_EXIT | SHOW_CONTROL_PANEL, SHOW_SAVE_EXIT | SHOW_CONTROL_PANEL},
-        {5, 0, false, false, SHOW_CONTROL_PANEL | SHOW_CHARINFO, SHOW_INVENTORY | SHOW_TRADE | SHOW_CONTROL_PANEL},
+        {5, 0, false, false, SHOW_CONTROL_PANEL | SHOW_CHAR_INFO, SHOW_INVENTORY | SHOW_TRADE | SHOW_CONTROL_PANEL},
         {5, 0, false, false, SHOW_INVENTORY | SHOW_TRADE | SHOW_CONTROL_PANEL,
          SHOW_INVENTORY | SHOW_TRADE | SHOW_CONTROL_PANEL},
         {0, 0, false, false, SHOW_INVENTORY | SHOW_TRADE | SHOW_CHAT_LINE, SHOW_CONTROL_PANEL | SHOW_CHAT_LINE},
@@ -241,10 +241,10 @@ TEST_F(DocumentInput, WindowTogglesCloseTheirNeighboursAndRefuseWhileBusy)
         int after;
     };
     const Case cases[] = {
-        {&Document::onButtonCharInfoClicked, SHOW_PARTY | SHOW_QUEST_INFO, SHOW_CHARINFO},
-        {&Document::onButtonCharInfoClicked, SHOW_CHARINFO | SHOW_PARTY, SHOW_PARTY},
-        {&Document::onButtonPartyClicked, SHOW_CHARINFO | SHOW_QUEST_INFO, SHOW_PARTY},
-        {&Document::onButtonQuestInfoClicked, SHOW_CHARINFO | SHOW_PARTY, SHOW_QUEST_INFO},
+        {&Document::onButtonCharInfoClicked, SHOW_PARTY_INFO | SHOW_QUEST_INFO, SHOW_CHAR_INFO},
+        {&Document::onButtonCharInfoClicked, SHOW_CHAR_INFO | SHOW_PARTY_INFO, SHOW_PARTY_INFO},
+        {&Document::onButtonPartyClicked, SHOW_CHAR_INFO | SHOW_QUEST_INFO, SHOW_PARTY_INFO},
+        {&Document::onButtonQuestInfoClicked, SHOW_CHAR_INFO | SHOW_PARTY_INFO, SHOW_QUEST_INFO},
         {&Document::onButtonInventoryClicked, SHOW_SKILLTREE, SHOW_INVENTORY},
         {&Document::onButtonMinimapClicked, SHOW_MINIMAP, 0},
         {&Document::onButtonOpenChatClicked, 0, SHOW_CHAT_LINE},
