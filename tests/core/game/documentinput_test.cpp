@@ -30,13 +30,14 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // The World's data load starts the ability table afresh: abilities come after it.
+        startGame();
         addAbility("<Ability type=\"noaction\" time=\"200\"/>");
         addAbility("<Ability type=\"bash\" base_ability=\"attack\" target_type=\"melee\" time=\"1\"/>");
         addAbility("<Ability type=\"fireball\" target_type=\"ranged\" time=\"1\"/>");
         addAbility("<Ability type=\"toughness\" base_ability=\"attack\" target_type=\"passive\" time=\"1\"/>");
         m_services.m_abilities = {"bash", "fireball", "toughness"};
         m_services.m_learnable = {{0, "bash"}, {1, "fireball"}, {2, "toughness"}};
-        startGame();
     }
 
     void TearDown() override
