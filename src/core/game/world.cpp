@@ -103,6 +103,27 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
     return region->insertObject(player, position.m_x, position.m_y, player->getAngle());
 }
 
+bool World::insertPlayer(WorldObject* player, int slot)
+{
+    if (player == nullptr)
+        return false;
+    if (slot != -2)
+        m_playersBySlot.insert(std::make_pair(slot, player));
+    m_playersById.insert(std::make_pair(player->getId(), player));
+    if (m_server && m_onePartyFlag)
+        getParty(0)->addMember(player->getId());
+    return true;
+}
+
+void World::erasePlayer(WorldObject* player)
+{
+    for (auto it = m_playersBySlot.begin(); it != m_playersBySlot.end();)
+        it = it->second == player ? m_playersBySlot.erase(it) : std::next(it);
+    auto it = m_playersById.find(player->getId());
+    if (it != m_playersById.end() && it->second == player)
+        m_playersById.erase(it);
+}
+
 int World::getRelation(short id, short other) const
 {
     if (id == Fraction::HOSTILE_TO_ALL || other == Fraction::HOSTILE_TO_ALL)

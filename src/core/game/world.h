@@ -49,6 +49,14 @@ public:
     /// keeps the player) when there is no such region.
     bool insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location);
 
+    // Players.
+    const std::map<int, WorldObject*>& getPlayers() const { return m_playersById; }
+    /// Enters the player under its slot and id, never replacing an entry; on the
+    /// server of a one-party World it joins party 0.
+    bool insertPlayer(WorldObject* player, int slot);
+    /// Takes the player out of the player maps; it is not deleted.
+    void erasePlayer(WorldObject* player);
+
     /// 0 neutral, 1 allied, 2 hostile.
     int getRelation(short id, short other) const;
     int getCreatureRelation(short id, const WorldObject* creature) const;
@@ -95,6 +103,8 @@ private:
     bool m_onePartyFlag;
     int m_maxPlayers;
     std::map<short, Region*> m_regions;
+    std::map<int, WorldObject*> m_playersBySlot;
+    std::map<int, WorldObject*> m_playersById;
     std::vector<Party> m_parties;
     std::map<short, Fraction*> m_fractions;
     bool m_timerTicks[NR_TIMERS] = {};
