@@ -279,7 +279,7 @@ TEST_F(MonsterTest, TauntingHitsHoldTheMonstersAttention)
         Damage d = hitBy(501, c.taunt);
         ASSERT_TRUE(monster->takeDamage(&d));
         EXPECT_FLOAT_EQ(c.timerAfter, monster->getAITimer());
-        m_region->deleteObject(monster->getId());
+        discard(monster->getId());
     }
 }
 
@@ -389,7 +389,7 @@ TEST_F(MonsterTest, SecondaryCommandsWaitInTheirOwnListUntilTheyEnd)
         monster->clearCommands();
         EXPECT_TRUE(monster->getSecondaryCommands().empty());
         EXPECT_FALSE(monster->hasScriptedCommand());
-        m_region->deleteObject(monster->getId());
+        discard(monster->getId());
     }
 }
 

@@ -86,6 +86,14 @@ protected:
         return player;
     }
 
+    /// Takes the object of the id out of the region and deletes it.
+    void discard(int id)
+    {
+        WorldObject* object = m_region->getObject(id);
+        if (object != nullptr && m_region->removeObject(object))
+            delete object;
+    }
+
     /// The value the monster pushes for the key as text; "nothing" when it pushes none.
     static std::string read(Monster& m, const std::string& key)
     {
