@@ -226,6 +226,9 @@ public:
     const std::string& getReviveLocation() const { return m_reviveLocation; }
     void setReviveLocation(const std::string& location) { m_reviveLocation = location; }
     const std::string& getGround() const { return m_ground; }
+    /// Where the region's waypoint stands; players travelling here arrive at it.
+    const Vector& getWaypointLocation() const { return m_waypointLocation; }
+    void setWaypointLocation(const Vector& position) { m_waypointLocation = position; }
     void setGround(const std::string& ground) { m_ground = ground; }
     bool getCutsceneMode() const { return m_cutsceneMode; }
     RegionCamera& getCamera() { return m_camera; }
@@ -296,6 +299,7 @@ private:
     /// Ambient, hero and directional light.
     RegionLight m_lights[3];
     std::string m_ground;
+    Vector m_waypointLocation;
     std::list<std::string> m_musicList;
 };
 

@@ -39,6 +39,8 @@ public:
     bool isServer() const { return m_server; }
     bool getOnePartyFlag() const { return m_onePartyFlag; }
     int getMaxPlayers() const { return m_maxPlayers; }
+    /// Mixed into every region's map generation; set when the local savegame is handed over.
+    int getSeed() const { return m_seed; }
 
     Region* getRegion(short id) const;
     /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
@@ -102,6 +104,7 @@ private:
     bool m_server;
     bool m_onePartyFlag;
     int m_maxPlayers;
+    int m_seed = 0;
     std::map<short, Region*> m_regions;
     std::map<int, WorldObject*> m_playersBySlot;
     std::map<int, WorldObject*> m_playersById;
