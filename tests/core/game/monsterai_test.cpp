@@ -422,3 +422,78 @@ TEST_F(MonsterAITest, ScriptsCutscenesAndDialoguesHoldTheAI)
     }
 }
 } // namespace
+
+namespace
+{
+/// Monsters and players that act frame by frame with the basic abilities.
+class MonsterScenarioTest : public MonsterFixture
+{
+protected:
+    void SetUp() override
+    {
+        MonsterFixture::SetUp();
+        creaturetest::addBasicAbilities();
+        Random::srand(5);
+    }
+
+    /// A goblin that walks 1 unit per 500 ms and strikes with rating 1.
+    Monster* fighter(float x, float y)
+    {
+        MonsterBasicData type = goblinType();
+        for (const char* name : {"noaction", "walk", "die", "dead"})
+            type.m_baseAttributes.m_abilities[name];
+        type.m_baseAttributes.m_abilities["attack"].m_rating = 1;
+        type.m_baseAttributes.m_strength = 50;
+        return spawnMonster(type, x, y);
+    }
+
+    TestCreature* hero(float x, float y)
+    {
+        TestCreature* player = spawn(World::newObjectId(), "PLAYER", Fraction::HOSTILE_TO_ALL, x, y, 10000);
+        return player;
+    }
+};
+
+TEST_F(MonsterScenarioTest, AMonsterSeesAPlayerWalksUpAndAttacks)
+{
+    Monster* monster = fighter(20, 20);
+    TestCreature* player = hero(27, 20); // 6 units between the shapes
+
+    std::vector<std::string> actions;
+    float health = player->getDynAttr().m_health;
+    for (int frame = 0; frame < 120 && player->getDynAttr().m_health == health; ++frame)
+    {
+        m_region->update(50);
+        if (actions.empty() || actions.back() != monster->getAction().m_type)
+            actions.push_back(monster->getAction().m_type);
+    }
+
+    ASSERT_GE(actions.size(), 2u);
+    EXPECT_EQ("walk", actions[0]);
+    EXPECT_EQ("attack", actions.back());
+    EXPECT_LT(player->getDynAttr().m_health, health);
+    EXPECT_LE(monster->getShape()->getDistance(*player->getShape()), 1.0f);
+    EXPECT_EQ(player->getId(), monster->getCommand().m_goalObjectId);
+}
+
+TEST_F(MonsterScenarioTest, AGuardLeftFarFromItsPostWalksBackAndStays)
+{
+    Monster* monster = fighter(32, 20);
+    Command guard;
+    guard.m_type = "guard";
+    guard.m_goalX = 20;
+    guard.m_goalY = 20;
+    guard.m_range = 3;
+    guard.m_flags = Command::SECONDARY | Command::REPEAT;
+    monster->addCommand(guard, 0);
+    TestCreature* player = hero(20, 30); // 10 units from the post: left alone
+
+    for (int frame = 0; frame < 200; ++frame)
+        m_region->update(50);
+
+    EXPECT_LE(monster->getPosition().distanceTo(Vector(20, 20)), 2.5f);
+    EXPECT_EQ("noaction", monster->getAction().m_type);
+    EXPECT_FLOAT_EQ(10000, player->getDynAttr().m_health);
+    EXPECT_EQ(1u, monster->getSecondaryCommands().size());
+}
+} // namespace
