@@ -21,23 +21,9 @@ void FixedObjectData::writeToXML(TiXmlNode* node) const
     TiXmlElement* element = node != nullptr ? node->ToElement() : nullptr;
     if (element == nullptr)
         return;
-    switch (m_layer)
-    {
-        case GameObject::LAYER_NORMAL:
-            element->SetAttribute("layer", "NORMAL");
-            break;
-        case GameObject::LAYER_BASE:
-            element->SetAttribute("layer", "BASE");
-            break;
-        case GameObject::LAYER_AIR:
-            element->SetAttribute("layer", "AIR");
-            break;
-        case GameObject::LAYER_NOCOLLISION:
-            element->SetAttribute("layer", "NOCOLLISION");
-            break;
-        default:
-            break;
-    }
+    const char* layer = GameObject::getLayerDataName(m_layer);
+    if (layer != nullptr)
+        element->SetAttribute("layer", layer);
 
     TiXmlElement* geometry = element->FirstChildElement("Geometry");
     if (geometry == nullptr)

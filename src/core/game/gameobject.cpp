@@ -11,6 +11,23 @@
 
 #include <cmath>
 
+const char* GameObject::getLayerDataName(short layer)
+{
+    switch (layer)
+    {
+        case LAYER_NORMAL:
+            return "NORMAL";
+        case LAYER_BASE:
+            return "BASE";
+        case LAYER_AIR:
+            return "AIR";
+        case LAYER_NOCOLLISION:
+            return "NOCOLLISION";
+        default:
+            return nullptr;
+    }
+}
+
 namespace
 {
 struct LayerName

@@ -49,6 +49,9 @@ public:
         LAYER_SPAWNPOINT = 0x10,
     };
 
+    /// The name a data file gives a layer ("NORMAL", "BASE", "AIR", "NOCOLLISION"); null for any other.
+    static const char* getLayerDataName(short layer);
+
     /// Net-event mask bits of the parts GameObject owns.
     enum NetEventDataBit
     {

@@ -19,6 +19,14 @@ namespace
 {
 const std::string RATING_PREFIX = "ai_ability_rating:";
 
+/// The AI ranges scripts reach by key.
+const std::pair<const char*, float MonsterAIVars::*> RANGE_KEYS[] = {
+    {"ai_sight_range", &MonsterAIVars::m_sightRange},
+    {"ai_shoot_range", &MonsterAIVars::m_shootRange},
+    {"ai_chase_distance", &MonsterAIVars::m_chaseRange},
+    {"ai_warn_radius", &MonsterAIVars::m_warnRange},
+};
+
 /// Difficulties 1 to 4; any other value counts as normal (2).
 int difficultyIndex(int difficulty)
 {
@@ -221,17 +229,11 @@ int Monster::getValue(const std::string& key)
         scriptvalue::pushString(L, m_aiState == AI_ACTIVE ? "active" : "inactive");
         return 1;
     }
-    const std::pair<const char*, const float*> ranges[] = {
-        {"ai_sight_range", &m_ai.m_sightRange},
-        {"ai_shoot_range", &m_ai.m_shootRange},
-        {"ai_chase_distance", &m_ai.m_chaseRange},
-        {"ai_warn_radius", &m_ai.m_warnRange},
-    };
-    for (const auto& range : ranges)
+    for (const auto& range : RANGE_KEYS)
     {
         if (key == range.first)
         {
-            scriptvalue::pushNumber(L, *range.second);
+            scriptvalue::pushNumber(L, m_ai.*range.second);
             return 1;
         }
     }
@@ -267,17 +269,11 @@ bool Monster::setValue(const std::string& key)
         addToNetEventMask(NETEVENT_AI);
         return true;
     }
-    const std::pair<const char*, float*> ranges[] = {
-        {"ai_sight_range", &m_ai.m_sightRange},
-        {"ai_shoot_range", &m_ai.m_shootRange},
-        {"ai_chase_distance", &m_ai.m_chaseRange},
-        {"ai_warn_radius", &m_ai.m_warnRange},
-    };
-    for (const auto& range : ranges)
+    for (const auto& range : RANGE_KEYS)
     {
         if (key == range.first)
         {
-            *range.second = scriptvalue::toFloat(L, -1);
+            m_ai.*range.second = scriptvalue::toFloat(L, -1);
             scriptvalue::pop(L);
             addToNetEventMask(NETEVENT_AI);
             return true;
@@ -326,10 +322,7 @@ void Monster::alarmAllies(int attacker)
     World* world = World::getWorld();
     if (region == nullptr || world == nullptr)
         return;
-    Shape area;
-    area.m_type = Shape::CIRCLE;
-    area.m_center = m_shape.m_center;
-    area.m_radius = m_ai.m_warnRange;
+    Shape area = Shape::circle(m_shape.m_center, m_ai.m_warnRange);
     WorldObjectList found;
     region->getObjectsInShape(&area, &found, LAYER_NORMAL, GROUP_MONSTER, this);
     for (WorldObject* object : found)

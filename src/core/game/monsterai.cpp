@@ -16,15 +16,6 @@ const int RELATION_HOSTILE = 2;
 /// Allies farther away than this do not count for party abilities.
 const float ALLY_RADIUS = 12.0f;
 
-Shape circleAt(const Vector& center, float radius)
-{
-    Shape shape;
-    shape.m_type = Shape::CIRCLE;
-    shape.m_center = center;
-    shape.m_radius = radius;
-    return shape;
-}
-
 Creature* asCreature(WorldObject* object)
 {
     return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
@@ -126,7 +117,7 @@ void Monster::chaseTarget(Region& region)
 void Monster::findAllies(Region& region)
 {
     World* world = World::getWorld();
-    Shape area = circleAt(m_shape.m_center, ALLY_RADIUS);
+    Shape area = Shape::circle(m_shape.m_center, ALLY_RADIUS);
     WorldObjectList found;
     region.getObjectsInShape(&area, &found, LAYER_AIR, GROUP_CREATURE);
     for (WorldObject* object : found)
@@ -158,7 +149,7 @@ void Monster::updateCommand()
     m_enemiesInRange.clear();
     m_allies.clear();
 
-    Shape sight = circleAt(m_shape.m_center, m_ai.m_sightRange);
+    Shape sight = Shape::circle(m_shape.m_center, m_ai.m_sightRange);
     WorldObjectList candidates;
     region->getObjectsInShape(&sight, &candidates, LAYER_NORMAL, GROUP_CREATURE);
 
@@ -282,7 +273,7 @@ void Monster::evalCommand(const std::string& name)
             float radius = e.m_allTargetRatingRange;
             if (radius < 0)
                 radius = attackRange + m_shape.m_radius;
-            Shape area = circleAt(targetType == AbilityInfo::RANGED ? c->getPosition() : m_shape.m_center, radius);
+            Shape area = Shape::circle(targetType == AbilityInfo::RANGED ? c->getPosition() : m_shape.m_center, radius);
             for (const auto& other : *targets)
             {
                 if (other.first->getShape()->intersects(area))

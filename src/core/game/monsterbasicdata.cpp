@@ -92,23 +92,9 @@ void MonsterBasicData::writeToXML(TiXmlNode* node) const
     if (element == nullptr)
         return;
 
-    switch (m_layer)
-    {
-        case GameObject::LAYER_NORMAL:
-            element->SetAttribute("layer", "NORMAL");
-            break;
-        case GameObject::LAYER_BASE:
-            element->SetAttribute("layer", "BASE");
-            break;
-        case GameObject::LAYER_AIR:
-            element->SetAttribute("layer", "AIR");
-            break;
-        case GameObject::LAYER_NOCOLLISION:
-            element->SetAttribute("layer", "NOCOLLISION");
-            break;
-        default:
-            break;
-    }
+    const char* layer = GameObject::getLayerDataName(m_layer);
+    if (layer != nullptr)
+        element->SetAttribute("layer", layer);
     element->SetAttribute("race", m_race.c_str());
     XMLUtil::setStringAttribute(element, "fraction", m_fraction, "MONSTER");
     element->SetAttribute("name", m_name.getRawText().c_str());
