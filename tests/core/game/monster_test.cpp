@@ -450,3 +450,31 @@ TEST_F(MonsterTest, TheAIVariablesTravelWithTheSavedAndSentForms)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonsterTest, InitGivesThePlainMonsterShapeAndAFreshAI)
+{
+    MonsterBasicData type = goblinType();
+    type.m_radius = 2;
+    type.m_layer = GameObject::LAYER_AIR;
+    Monster* monster = spawnMonster(type, 10, 10);
+    spawnPlayer(11, 13, Fraction::HOSTILE_TO_ALL);
+    monster->setAITarget(9);
+    monster->setAITimer(400);
+    monster->setAIState(Monster::AI_INACTIVE);
+    monster->addToNetEventMask(Monster::NETEVENT_AI);
+
+    EXPECT_TRUE(monster->init());
+
+    EXPECT_FLOAT_EQ(0.5f, monster->getShape()->m_radius);
+    EXPECT_EQ(GameObject::LAYER_NORMAL, monster->getLayer());
+    EXPECT_FLOAT_EQ(0.5f, monster->getBaseAttr().m_stepLength);
+    EXPECT_EQ(0, monster->getAITarget());
+    EXPECT_FLOAT_EQ(0, monster->getAITimer());
+    EXPECT_EQ(Monster::AI_ACTIVE, monster->getAIState());
+    EXPECT_EQ(0, monster->getNetEventMask());
+    EXPECT_TRUE(monster->getEnemiesInSight().empty());
+    EXPECT_TRUE(monster->getAllies().empty());
+}
+} // namespace
