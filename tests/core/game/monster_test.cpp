@@ -478,3 +478,28 @@ TEST_F(MonsterTest, InitGivesThePlainMonsterShapeAndAFreshAI)
     EXPECT_TRUE(monster->getAllies().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonsterTest, AKillingBlowRewardsTheAttackerOnce)
+{
+    MonsterBasicData type = goblinType();
+    type.m_dropSlots[2].init(0, 0, 0, 1, 0, 5, 3, 3, 0, 0);
+    Monster* monster = spawnMonster(type, 30, 30);
+    TestCreature* player = spawnPlayer(31, 30, 0, 9);
+    Damage blow;
+    blow.m_attacker = player->getId();
+    blow.m_attackerFraction = Fraction::HOSTILE_TO_ALL;
+    blow.m_minDamage[DAMAGE_PHYSICAL] = blow.m_maxDamage[DAMAGE_PHYSICAL] = 1000;
+
+    ASSERT_TRUE(monster->takeDamage(&blow));
+    EXPECT_NE(GameObject::STATE_ACTIVE, monster->getState());
+    EXPECT_FLOAT_EQ(50, player->getDynAttr().m_experience);
+    EXPECT_EQ(1u, m_region->getDropItems().size());
+
+    // A dead monster takes no more hits and gives nothing more.
+    EXPECT_FALSE(monster->takeDamage(&blow));
+    EXPECT_FLOAT_EQ(50, player->getDynAttr().m_experience);
+    EXPECT_EQ(1u, m_region->getDropItems().size());
+}
+} // namespace
