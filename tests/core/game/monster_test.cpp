@@ -503,3 +503,29 @@ TEST_F(MonsterTest, AKillingBlowRewardsTheAttackerOnce)
     EXPECT_EQ(1u, m_region->getDropItems().size());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonsterTest, FourPlayersMakeADropChanceOf1Over2Point2Certain)
+{
+    for (int players : {1, 4})
+    {
+        SCOPED_TRACE(players);
+        World::createWorld(true, 0, true, 8);
+        m_region = new Region(16, 16, 1, "testregion");
+        World::getWorld()->insertRegion(1, m_region);
+        for (int i = 0; i < players; ++i)
+            spawnPlayer(2.0f + i, 2.0f);
+        MonsterBasicData type = goblinType();
+        type.m_dropSlots[0].init(0, 0, 0, 1 / 2.2f, 0, 5, 3, 3, 0, 0);
+        Random::srand(11);
+        for (int i = 0; i < 20; ++i)
+            spawnMonster(type, 10.0f + 2 * i, 30)->die();
+        size_t drops = m_region->getDropItems().size();
+        if (players == 4)
+            EXPECT_EQ(20u, drops);
+        else
+            EXPECT_LT(drops, 16u);
+    }
+}
+} // namespace
