@@ -4,6 +4,7 @@
 #include "party.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     int getSeed() const { return m_seed; }
 
     Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
+    /// Takes over the region under its id; false (the caller keeps it) when the id
+    /// is taken or the size is beyond what a region can hold (an Error line).
     bool insertRegion(short id, Region* region);
     /// The id of the region of that name; -1 when unknown.
     short getRegionId(const std::string& name) const;
@@ -108,7 +110,8 @@ private:
     std::map<short, Region*> m_regions;
     std::map<int, WorldObject*> m_playersBySlot;
     std::map<int, WorldObject*> m_playersById;
-    std::vector<Party> m_parties;
+    // Parties stay where they are when more are added: callers hold their pointers.
+    std::vector<std::unique_ptr<Party>> m_parties;
     std::map<short, Fraction*> m_fractions;
     bool m_timerTicks[NR_TIMERS] = {};
 };
