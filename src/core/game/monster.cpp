@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -27,10 +28,14 @@ const std::pair<const char*, float MonsterAIVars::*> RANGE_KEYS[] = {
     {"ai_warn_radius", &MonsterAIVars::m_warnRange},
 };
 
-/// Difficulties 1 to 4; any other value counts as normal (2).
+/// Health and main attribute factors of the difficulties 1 (easy) to 4 (insane).
+const float HEALTH_FACTORS[4] = {0.6f, 1.0f, 1.5f, 2.5f};
+const float ATTRIBUTE_FACTORS[4] = {0.8f, 1.0f, 1.2f, 1.5f};
+
+/// Index into the factor tables; a difficulty outside 1 to 4 counts as normal (2).
 int difficultyIndex(int difficulty)
 {
-    return difficulty >= 1 && difficulty <= 4 ? difficulty : 2;
+    return (difficulty >= 1 && difficulty <= 4 ? difficulty : 2) - 1;
 }
 
 int worldPlayerCount()
@@ -39,9 +44,12 @@ int worldPlayerCount()
     return world != nullptr ? static_cast<int>(world->getPlayers().size()) : 0;
 }
 
+/// Truncated toward zero; a result beyond the range of short stops at its end.
 short scaled(short value, float factor)
 {
-    return static_cast<short>(std::trunc(value * factor));
+    float result = std::trunc(value * factor);
+    result = std::min(std::max(result, static_cast<float>(SHRT_MIN)), static_cast<float>(SHRT_MAX));
+    return static_cast<short>(result);
 }
 } // namespace
 
@@ -81,11 +89,11 @@ Monster::Monster(int id, const MonsterBasicData& type) : Creature(id)
     recalcAttributes();
     m_action.m_type = "noaction";
 
-    auto summoned = m_baseAttributes.m_abilities.find("summoned");
-    if (summoned != m_baseAttributes.m_abilities.end())
+    if (m_baseAttributes.m_abilities.count("summoned") != 0)
     {
         m_action.m_type = "summoned";
-        m_action.m_time = summoned->second.m_time;
+        // The entry's own time, or the ability table's when the entry has none.
+        m_action.m_time = getActionTime("summoned");
         m_action.m_elapsedTime = 0;
         m_command.m_type = "summoned";
     }
@@ -103,14 +111,12 @@ WorldObject* Monster::create(const std::string& type, const std::string& /*subty
 
 float Monster::healthFactor(int difficulty, int players)
 {
-    static const float H[5] = {1.0f, 0.6f, 1.0f, 1.5f, 2.5f};
-    return H[difficultyIndex(difficulty)] * (0.5f * players + 0.5f);
+    return HEALTH_FACTORS[difficultyIndex(difficulty)] * (0.5f * players + 0.5f);
 }
 
 float Monster::attributeFactor(int difficulty, int players)
 {
-    static const float A[5] = {1.0f, 0.8f, 1.0f, 1.2f, 1.5f};
-    return (0.1f * players + 0.9f) * A[difficultyIndex(difficulty)];
+    return (0.1f * players + 0.9f) * ATTRIBUTE_FACTORS[difficultyIndex(difficulty)];
 }
 
 float Monster::dropMultiplier(int players)

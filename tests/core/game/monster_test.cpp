@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 using namespace monstertest;
@@ -68,6 +69,19 @@ TEST_F(MonsterTest, ADifficultyOutsideOneToFourCountsAsNormal)
     EXPECT_FLOAT_EQ(2.0f, Monster::healthFactor(0, 3));
     // Monsters made before any player joined are not left without health.
     EXPECT_FLOAT_EQ(0.5f, Monster::healthFactor(2, 0));
+}
+
+TEST_F(MonsterTest, ScaledMainAttributesStopAtTheEndOfTheirRange)
+{
+    ASSERT_TRUE(Options::getInstance().setDifficulty(4));
+    for (int i = 0; i < 3; ++i)
+        spawnPlayer(2.0f + i, 2.0f);
+    MonsterBasicData type = goblinType();
+    type.m_baseAttributes.m_strength = 30000;
+    type.m_baseAttributes.m_dexterity = -30000;
+    Monster* monster = spawnMonster(type, 10, 10);
+    EXPECT_EQ(SHRT_MAX, monster->getBaseAttr().m_strength);
+    EXPECT_EQ(SHRT_MIN, monster->getBaseAttr().m_dexterity);
 }
 
 TEST_F(MonsterTest, TheTypeGivesShapeFractionAndAnUnusedAIStart)
