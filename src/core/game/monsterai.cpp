@@ -82,6 +82,8 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
         if (!(distance < m_ai.m_sightRange))
             continue;
         m_enemiesInSight.emplace_back(candidate, distance);
+        if (!(distance < shootRange))
+            continue;
 
         WorldObjectList inLine;
         region.getObjectsOnLine(Line(m_shape.m_center, candidate->getPosition()), &inLine, LAYER_AIR,
@@ -89,7 +91,7 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
         bool free = std::all_of(inLine.begin(), inLine.end(),
                                 [&](WorldObject* blocker)
                                 { return world->getCreatureRelation(m_fraction, blocker) == RELATION_ALLIED; });
-        if (free && distance < shootRange)
+        if (free)
             m_enemiesInRange.emplace_back(candidate, distance);
     }
 }
