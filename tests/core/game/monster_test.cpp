@@ -452,15 +452,38 @@ TEST_F(MonsterTest, TheAIVariablesTravelWithTheSavedAndSentForms)
         EXPECT_EQ(0, in.remaining());
         check(copy);
     }
+    // A record cut anywhere leaves the AI variables as they were.
+    for (bool saved : {true, false})
     {
-        // A record cut short leaves the AI variables as they were.
-        PacketRoundTrip packet;
-        monster->writeNetEvent(&event, &packet.out());
-        ZEPHNetworkPacket& in = packet.in(static_cast<int>(packet.payload().size()) - 6);
-        Monster copy(monster->getId(), goblinType());
-        copy.processNetEvent(&event, &in);
-        EXPECT_EQ(0, copy.getAITarget());
-        EXPECT_EQ(Monster::AI_ACTIVE, copy.getAIState());
+        size_t length = 0;
+        {
+            PacketRoundTrip packet;
+            if (saved)
+                monster->toString(&packet.out());
+            else
+                monster->writeNetEvent(&event, &packet.out());
+            length = packet.payload().size();
+        }
+        for (size_t cut = 0; cut < length; ++cut)
+        {
+            PacketRoundTrip packet;
+            Monster copy(monster->getId(), goblinType());
+            if (saved)
+            {
+                monster->toString(&packet.out());
+                ZEPHNetworkPacket& in = packet.in(static_cast<int>(cut));
+                worldtest::readHead(in);
+                copy.fromString(&in);
+            }
+            else
+            {
+                monster->writeNetEvent(&event, &packet.out());
+                copy.processNetEvent(&event, &packet.in(static_cast<int>(cut)));
+            }
+            EXPECT_EQ(0, copy.getAITarget()) << saved << ' ' << cut;
+            EXPECT_EQ(Monster::AI_ACTIVE, copy.getAIState()) << saved << ' ' << cut;
+            EXPECT_FLOAT_EQ(12, copy.getAIVars().m_sightRange) << saved << ' ' << cut;
+        }
     }
 }
 } // namespace
