@@ -21,9 +21,7 @@ void FixedObjectData::writeToXML(TiXmlNode* node) const
     TiXmlElement* element = node != nullptr ? node->ToElement() : nullptr;
     if (element == nullptr)
         return;
-    const char* layer = GameObject::getLayerDataName(m_layer);
-    if (layer != nullptr)
-        element->SetAttribute("layer", layer);
+    GameObject::writeLayerAttribute(element, m_layer);
 
     TiXmlElement* geometry = element->FirstChildElement("Geometry");
     if (geometry == nullptr)

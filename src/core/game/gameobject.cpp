@@ -8,24 +8,15 @@
 #include "world.h"
 
 #include <lua.hpp>
+#include <tinyxml.h>
 
 #include <cmath>
 
-const char* GameObject::getLayerDataName(short layer)
+void GameObject::writeLayerAttribute(TiXmlElement* element, short layer)
 {
-    switch (layer)
-    {
-        case LAYER_NORMAL:
-            return "NORMAL";
-        case LAYER_BASE:
-            return "BASE";
-        case LAYER_AIR:
-            return "AIR";
-        case LAYER_NOCOLLISION:
-            return "NOCOLLISION";
-        default:
-            return nullptr;
-    }
+    const char* names[] = {nullptr, "BASE", "AIR", "NORMAL", nullptr, nullptr, nullptr, nullptr, "NOCOLLISION"};
+    if (layer >= 0 && layer <= LAYER_NOCOLLISION && names[layer] != nullptr)
+        element->SetAttribute("layer", names[layer]);
 }
 
 namespace

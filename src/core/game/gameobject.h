@@ -8,6 +8,7 @@
 #include <string>
 
 class CharConv;
+class TiXmlElement;
 class Region;
 struct NetEvent;
 
@@ -49,8 +50,9 @@ public:
         LAYER_SPAWNPOINT = 0x10,
     };
 
-    /// The name a data file gives a layer ("NORMAL", "BASE", "AIR", "NOCOLLISION"); null for any other.
-    static const char* getLayerDataName(short layer);
+    /// Sets the "layer" attribute of a data file's element to the layer's name ("NORMAL", "BASE",
+    /// "AIR", "NOCOLLISION"); any other layer leaves the attribute as it is.
+    static void writeLayerAttribute(TiXmlElement* element, short layer);
 
     /// Net-event mask bits of the parts GameObject owns.
     enum NetEventDataBit

@@ -92,9 +92,7 @@ void MonsterBasicData::writeToXML(TiXmlNode* node) const
     if (element == nullptr)
         return;
 
-    const char* layer = GameObject::getLayerDataName(m_layer);
-    if (layer != nullptr)
-        element->SetAttribute("layer", layer);
+    GameObject::writeLayerAttribute(element, m_layer);
     element->SetAttribute("race", m_race.c_str());
     XMLUtil::setStringAttribute(element, "fraction", m_fraction, "MONSTER");
     element->SetAttribute("name", m_name.getRawText().c_str());
