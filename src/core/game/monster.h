@@ -2,7 +2,7 @@
 #define VELMORA_MONSTER_H
 
 #include "creature.h"
-#include "monsterbasicdata.h"
+#include "gamedata.h"
 #include "region.h"
 
 #include <list>

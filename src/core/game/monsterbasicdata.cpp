@@ -1,4 +1,4 @@
-#include "monsterbasicdata.h"
+#include "gamedata.h"
 
 #include "xmlutil.h"
 
@@ -75,15 +75,6 @@ void MonsterAIVars::writeToXML(TiXmlNode* node) const
     // The names the monster loader reads, so that a written type loads back unchanged.
     XMLUtil::setDoubleAttribute(element, "ai_chase_range", m_chaseRange, 20);
     XMLUtil::setDoubleAttribute(element, "ai_warn_range", m_warnRange, 4);
-}
-
-MonsterBasicData::MonsterBasicData()
-{
-    for (DropSlot& slot : m_dropSlots)
-    {
-        slot.init(0, 0, 0, 0, -1, -1, -1, -1, 0, 1);
-        slot.m_pnothing = 0;
-    }
 }
 
 void MonsterBasicData::writeToXML(TiXmlNode* node) const

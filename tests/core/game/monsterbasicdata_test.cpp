@@ -1,4 +1,4 @@
-#include "monsterbasicdata.h"
+#include "gamedata.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
