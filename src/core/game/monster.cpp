@@ -5,6 +5,7 @@
 #include "item.h"
 #include "logger.h"
 #include "netevent.h"
+#include "objectfactory.h"
 #include "options.h"
 #include "region.h"
 #include "scriptvalue.h"
@@ -107,6 +108,11 @@ WorldObject* Monster::create(const std::string& type, const std::string& /*subty
     if (type != "MONSTER" || data == nullptr)
         return nullptr;
     return new Monster(id, *data);
+}
+
+void Monster::registerCreator()
+{
+    ObjectFactory::setCreatureCreator("MONSTER", &Monster::create);
 }
 
 float Monster::healthFactor(int difficulty, int players)

@@ -34,6 +34,8 @@ public:
     /// The creature creator of "MONSTER": a monster of the registered type, null without one.
     static WorldObject* create(const std::string& type, const std::string& subtype, int id,
                                const MonsterBasicData* data);
+    /// Makes the object factory create "MONSTER" objects through create.
+    static void registerCreator();
 
     // Scaling by the game's difficulty (1 easy to 4 insane; any other value counts as 2)
     // and the number of players.

@@ -3,9 +3,12 @@
 #include "charconv.h"
 #include "dropitem.h"
 #include "item.h"
+#include "objectfactory.h"
+#include "objectloader.h"
 #include "scripttestutil.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <climits>
 #include <cmath>
@@ -564,5 +567,56 @@ TEST_F(MonsterTest, FourPlayersMakeADropChanceOf1Over2Point2Certain)
         else
             EXPECT_LT(drops, 16u);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonsterTest, AWrittenTypeLoadsBackAndTheFactoryMakesMonstersOfIt)
+{
+    MonsterBasicData type = goblinType();
+    type.m_layer = GameObject::LAYER_AIR;
+    type.m_fraction = "wolves";
+    type.m_radius = 0.8f;
+    type.m_ai = {9, 7, 5, 0.25f, 30, 6};
+    type.m_dropSlots[1].init(0.1f, 0.2f, 0, 0.3f, 2, 6, 5, 9, 0.5f, 20);
+    TiXmlElement element("Monster");
+    element.SetAttribute("subtype", "written_goblin");
+    type.writeToXML(&element);
+
+    ASSERT_TRUE(ObjectLoader::loadMonster(&element, true));
+    const MonsterBasicData* loaded = ObjectFactory::getMonsterData("written_goblin");
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(GameObject::LAYER_AIR, loaded->m_layer);
+    EXPECT_EQ("goblins", loaded->m_race);
+    EXPECT_EQ("wolves", loaded->m_fraction);
+    EXPECT_EQ("Goblin", loaded->m_name.getRawText());
+    EXPECT_FLOAT_EQ(0.8f, loaded->m_radius);
+    const float ai[] = {9, 7, 5, 0.25f, 30, 6};
+    const float got[] = {loaded->m_ai.m_sightRange,       loaded->m_ai.m_shootRange, loaded->m_ai.m_actionRange,
+                         loaded->m_ai.m_randomActionProb, loaded->m_ai.m_chaseRange, loaded->m_ai.m_warnRange};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(ai[i], got[i]) << i;
+    // The used slot comes back first; the unused ones stay unused.
+    const DropSlot& slot = loaded->m_dropSlots[0];
+    EXPECT_FLOAT_EQ(0.3f, slot.m_pgold);
+    EXPECT_EQ(2, slot.m_minLevel);
+    EXPECT_EQ(6, slot.m_maxLevel);
+    EXPECT_EQ(9, slot.m_maxGold);
+    EXPECT_FLOAT_EQ(20, slot.m_magicPower);
+    EXPECT_EQ(-1, loaded->m_dropSlots[1].m_maxLevel);
+    EXPECT_FLOAT_EQ(100, loaded->m_baseAttributes.m_maxHealth);
+    EXPECT_EQ(10, loaded->m_baseAttributes.m_strength);
+
+    Monster::registerCreator();
+    WorldObject* object = ObjectFactory::createObject("MONSTER", "written_goblin");
+    ObjectFactory::setCreatureCreator("MONSTER", nullptr);
+    Monster* monster = dynamic_cast<Monster*>(object);
+    ASSERT_NE(nullptr, monster);
+    EXPECT_EQ("written_goblin", monster->getSubtype());
+    EXPECT_FLOAT_EQ(0.8f, monster->getShape()->m_radius);
+    EXPECT_FLOAT_EQ(9, monster->getAIVars().m_sightRange);
+    delete monster;
+    ObjectFactory::reset();
 }
 } // namespace
