@@ -20,6 +20,7 @@ struct Registry
     std::map<std::string, ObjectGroupTemplate> objectGroups;
     std::map<std::string, MonsterGroup> monsterGroups;
     std::map<std::string, std::unique_ptr<EmotionSet>> emotionSets;
+    std::map<std::string, std::unique_ptr<PlayerBasicData>> playerClasses;
     /// Template name, then environment, to a subtype or group name.
     std::map<std::string, std::map<std::string, std::string>> objectTemplates;
     std::map<std::string, std::map<std::string, std::string>> groupTemplates;
@@ -242,7 +243,25 @@ void ObjectFactory::cleanup()
     r.objectGroups.clear();
     r.monsterGroups.clear();
     r.emotionSets.clear();
+    r.playerClasses.clear();
     r.objectTemplates.clear();
     r.groupTemplates.clear();
     r.creatureCreator = nullptr;
+}
+
+void ObjectFactory::registerPlayer(const std::string& subtype, PlayerBasicData* data)
+{
+    if (data == nullptr)
+        return;
+    Registry& r = registry();
+    if (r.playerClasses.count(subtype) != 0)
+        LOG_WARNING("Duplicate player type %s. Replacing data.", subtype.c_str());
+    r.playerClasses[subtype].reset(data);
+    r.types[subtype] = "PLAYER";
+}
+
+const PlayerBasicData* ObjectFactory::getPlayerBasicData(const std::string& subtype)
+{
+    const std::unique_ptr<PlayerBasicData>* data = find(registry().playerClasses, subtype);
+    return data != nullptr ? data->get() : nullptr;
 }

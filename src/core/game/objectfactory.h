@@ -2,6 +2,7 @@
 #define VELMORA_OBJECTFACTORY_H
 
 #include "emotionset.h"
+#include "gamedata.h"
 #include "geometry.h"
 #include "translatablestring.h"
 
@@ -99,6 +100,10 @@ public:
     /// Takes over the set; a name already registered is refused with an Error (the set is deleted).
     static bool registerEmotionSet(EmotionSet* set);
     static void setCreatureCreator(const CreatureCreator& creator);
+    /// Takes over the record of a player class, replacing one of the same subtype.
+    static void registerPlayer(const std::string& subtype, PlayerBasicData* data);
+    /// Null for a class that is not registered.
+    static const PlayerBasicData* getPlayerBasicData(const std::string& subtype);
     /// Forgets every registered record and the creature creator.
     static void cleanup();
 };

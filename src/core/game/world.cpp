@@ -381,3 +381,43 @@ void World::pathDirection(const PathfindInfo* info, const Vector& pos, Vector& d
 {
     SearchField::getGradient(info, pos, dir);
 }
+
+WorldObject* World::getPlayer(int id) const
+{
+    auto it = m_playersById.find(id);
+    return it != m_playersById.end() ? it->second : nullptr;
+}
+
+bool World::insertPlayer(WorldObject* player, int slot)
+{
+    if (player == nullptr)
+        return false;
+    if (slot == -1)
+        m_localPlayer = player;
+    return m_playersById.insert(std::make_pair(player->getId(), player)).second;
+}
+
+void World::erasePlayer(WorldObject* player)
+{
+    if (player == nullptr)
+        return;
+    m_playersById.erase(player->getId());
+    if (m_localPlayer == player)
+        m_localPlayer = nullptr;
+}
+
+Party* World::getEmptyParty()
+{
+    for (int i = 0; i < m_maxPlayers && i < static_cast<int>(m_parties.size()); ++i)
+    {
+        if (m_parties[i].getMembers().empty())
+            return &m_parties[i];
+    }
+    return nullptr;
+}
+
+void World::setStartPosition(const std::string& region, const std::string& location)
+{
+    m_startRegion = region;
+    m_startLocation = location;
+}

@@ -1,6 +1,7 @@
 #ifndef VELMORA_WORLD_H
 #define VELMORA_WORLD_H
 
+#include "netevent.h"
 #include "party.h"
 
 #include <map>
@@ -12,6 +13,15 @@ struct Vector;
 class Region;
 class WorldObject;
 struct PathfindInfo;
+
+/// A region on the world map: its name, id and place on the map.
+struct WaypointInfo
+{
+    std::string m_name;
+    short m_id = -1;
+    float m_worldX = 0.0f;
+    float m_worldY = 0.0f;
+};
 
 /// The one game world of the process: owns the regions, parties and
 /// fractions and hands out object ids. So far it holds what regions and their
@@ -80,6 +90,26 @@ public:
     /// Creates a fraction of the world files; one of the same name is replaced.
     void createFraction(const std::string& name);
 
+    // Players, start position, world map and NetEvents.
+    /// The player of an object id; null when unknown.
+    WorldObject* getPlayer(int id) const;
+    WorldObject* getLocalPlayer() const { return m_localPlayer; }
+    void setLocalPlayer(WorldObject* player) { m_localPlayer = player; }
+    /// Enters the player (not owned) under its id; an id already entered is kept.
+    bool insertPlayer(WorldObject* player, int slot);
+    /// Takes the player out; it is not deleted.
+    void erasePlayer(WorldObject* player);
+    /// The first party of the player slots without members, or null.
+    Party* getEmptyParty();
+    void setStartPosition(const std::string& region, const std::string& location);
+    const std::string& getStartRegion() const { return m_startRegion; }
+    const std::string& getStartLocation() const { return m_startLocation; }
+    /// An entry already present for the id stays.
+    void addWaypointInfo(short id, const WaypointInfo& info) { m_waypointInfos.insert(std::make_pair(id, info)); }
+    const std::map<short, WaypointInfo>& getWaypointInfos() const { return m_waypointInfos; }
+    void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
+    std::vector<NetEvent>& getNetEvents() { return m_netEvents; }
+
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
     /// Runs the potential wave from the record's goal over its block grid.
@@ -98,6 +128,12 @@ private:
     std::vector<Party> m_parties;
     std::map<short, Fraction*> m_fractions;
     bool m_timerTicks[NR_TIMERS] = {};
+    std::map<int, WorldObject*> m_playersById;
+    WorldObject* m_localPlayer = nullptr;
+    std::map<short, WaypointInfo> m_waypointInfos;
+    std::string m_startRegion;
+    std::string m_startLocation;
+    std::vector<NetEvent> m_netEvents;
 };
 
 #endif
