@@ -48,11 +48,13 @@ bool scriptsOwnSection(int playerId)
 }
 
 /// Reads one value and checks it; false when the stream failed or the value is out of range.
-template <typename T> bool readChecked(CharConv* cv, T& value, long long low, long long high, const char* what)
+template <typename T>
+bool readChecked(CharConv* cv, T& value, long long low, long long high, const char* what, bool isCount = false)
 {
     T read = value;
     cv->readValue(read);
-    if (cv->failed() || static_cast<long long>(read) < low || static_cast<long long>(read) > high)
+    if (cv->failed() || static_cast<long long>(read) < low || static_cast<long long>(read) > high ||
+        (isCount && !cv->countFits(static_cast<int>(read))))
     {
         LOG_ERROR("savegame: bad %s", what);
         return false;
@@ -75,6 +77,8 @@ template <typename T> bool readValue(CharConv* cv, T& value)
 void Player::toSavegame(CharConv* cv) const
 {
     const BaseAttributes& base = m_baseAttributes;
+    // The records inside (look, items) write by the stream's version.
+    cv->setVersion(DATA_VERSION);
     cv->writeInt(DATA_VERSION);
     cv->writeString(m_subtype);
     cv->writeString(getName().getRawText());
@@ -214,7 +218,7 @@ bool Player::fromSavegame(CharConv* cv, bool local)
         return false;
 
     short abilities = 0;
-    if (!readChecked(cv, abilities, 0, MAX_ABILITIES, "ability count") || !cv->countFits(abilities))
+    if (!readChecked(cv, abilities, 0, MAX_ABILITIES, "ability count", true))
         return false;
     base.m_abilities.clear();
     for (int i = 0; i < abilities; ++i)
@@ -260,7 +264,7 @@ bool Player::fromSavegame(CharConv* cv, bool local)
     if (!readScriptSection(cv, local))
         return false;
     int waypoints = 0;
-    if (!readChecked(cv, waypoints, 0, 0x7fff, "waypoint count") || !cv->countFits(waypoints))
+    if (!readChecked(cv, waypoints, 0, 0x7fff, "waypoint count", true))
         return false;
     m_waypoints.clear();
     for (int i = 0; i < waypoints; ++i)
