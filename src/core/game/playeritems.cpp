@@ -375,7 +375,11 @@ short Player::insertItem(Item* item, bool equip, bool announceIt)
             recalcAttributes();
         return position;
     }
-    region->dropItem(item, getPosition().m_x, getPosition().m_y);
+    if (!region->dropItem(item, getPosition().m_x, getPosition().m_y))
+    {
+        LOG_WARNING("no place for the item %s", item->m_subtype.c_str());
+        delete item;
+    }
     return 0;
 }
 

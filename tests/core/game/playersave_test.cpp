@@ -122,6 +122,9 @@ TEST_F(PlayerSaveTest, MalformedRecordsAreRefusedWithoutACrash)
 {
     World::deleteWorld();
     const std::string good = richRecord();
+    // The class's abilities, its base ability and the one the record adds.
+    const std::string abilities =
+        std::to_string(ObjectFactory::getPlayerBasicData("warrior")->m_baseAttributes.m_abilities.size() + 2);
     const struct
     {
         const char* name;
@@ -133,7 +136,7 @@ TEST_F(PlayerSaveTest, MalformedRecordsAreRefusedWithoutACrash)
         {"an unknown class", "20 warrior", "20 dragon", "unknown player class"},
         {"a gender out of range", "Velmora 2 ", "Velmora 9 ", "bad look"},
         {"a level of 0", "\n30 ", "\n0 ", "bad level"},
-        {"a negative ability count", "\n6 \n", "\n-6 \n", "bad ability count"},
+        {"a negative ability count", "\n" + abilities + " \n", "\n-" + abilities + " \n", "bad ability count"},
         {"a timer number out of range", "fire_ball 2 ", "fire_ball 77 ", "bad timer number"},
         {"an impossible item count", "\n5 \n", "\n30000 \n", "bad equipment"},
         {"a waypoint count beyond the data", "0 2 \n2 4 ", "0 2000 \n2 4 ", "bad waypoint count"},

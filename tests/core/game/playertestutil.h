@@ -97,6 +97,7 @@ protected:
         warrior->m_baseAttributes.m_abilities["speak"];
         warrior->m_baseAttributes.m_abilities["use"];
         warrior->m_baseAttributes.m_abilities["take_item"];
+        warrior->m_baseAttributes.m_abilities["heal_party"];
         warrior->m_itemRequirementTags = {"warrior"};
         warrior->m_startItems = {"short_sword", "leather_armor", "heal_potion"};
         LearnableAbility block;
