@@ -244,6 +244,8 @@ protected:
     static bool sameName(const TranslatableString& a, const TranslatableString& b);
     /// Runs a damage or modifier implementation's Lua code with this creature as "self".
     void runAbilityCode(int code);
+    /// The walking speed of a charge, which builds up while it runs.
+    void charge(const Vector& goal);
     /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.
     void dischargeStaticShield(Region& region);
 

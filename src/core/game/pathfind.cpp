@@ -177,8 +177,10 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
 {
     float c = info->getCellSize();
     float h = info->getHalfExtent();
-    if (std::fabs(pos.m_x - info->m_center.m_x) > h || std::fabs(pos.m_y - info->m_center.m_y) > h || !info->m_pot ||
-        !info->m_block)
+    float offsetX = pos.m_x - info->m_center.m_x;
+    float offsetY = pos.m_y - info->m_center.m_y;
+    // The far edge itself maps to one cell past the grid: it counts as outside.
+    if (offsetX < -h || offsetX >= h || offsetY < -h || offsetY >= h || !info->m_pot || !info->m_block)
     {
         dir = info->m_goal - pos;
         return;
@@ -186,7 +188,7 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
     const Matrix2d<float>& pot = *info->m_pot;
     const Matrix2d<char>& block = *info->m_block;
     int dim = pot.getXDim();
-    // A position exactly on the far edge belongs to the last cell.
+    // Rounding must not lead one cell past the grid either.
     int i = std::min(dim - 1, static_cast<int>((pos.m_x - info->m_center.m_x + h) / c));
     int j = std::min(dim - 1, static_cast<int>((pos.m_y - info->m_center.m_y + h) / c));
     float p0 = pot(i, j);
