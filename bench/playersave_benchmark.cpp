@@ -1,0 +1,107 @@
+#include "itemfactory.h"
+#include "itemlist.h"
+#include "objectfactory.h"
+#include "player.h"
+#include "random.h"
+#include "stdstreamconv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace
+{
+/// A player class with 40 abilities, and 30 item types of every size, some of them magical.
+void fillRegistries()
+{
+    const int types[] = {ITEM_WEAPON, ITEM_ARMOR, ITEM_RING, ITEM_SHIELD, ITEM_HELMET, ITEM_POTION};
+    for (int i = 0; i < 30; ++i)
+    {
+        ItemBasicData* data = new ItemBasicData();
+        data->m_subtype = "item_" + std::to_string(i);
+        data->m_type = types[i % 6];
+        data->m_size = i % 3;
+        data->m_price = 10 * i;
+        data->m_minEnchant = 5;
+        data->m_maxEnchant = 60;
+        data->m_enchantMultiplier = 1;
+        for (int k : {0, 1, 3, 7, 12})
+            data->m_modifierWeights[k] = 1.0f;
+        if (data->m_type == ITEM_WEAPON)
+            data->m_weaponAttribute = std::make_unique<WeaponAttribute>();
+        ItemFactory::registerItem(data->m_type, data->m_subtype, data);
+    }
+    PlayerBasicData* data = new PlayerBasicData();
+    data->m_subtype = "warrior";
+    data->m_basicAbility = "attack";
+    data->m_baseAttributes.m_maxHealth = 200;
+    for (int i = 0; i < 40; ++i)
+        data->m_baseAttributes.m_abilities["ability_" + std::to_string(i)].m_timerNr = i % 9;
+    ObjectFactory::registerPlayer("warrior", data);
+}
+
+/// A level-30 character whose inventory, belt, worn places and stash are full of magical items.
+std::unique_ptr<Player> fullCharacter()
+{
+    std::unique_ptr<Player> player(new Player(0, "warrior"));
+    player->getBaseAttr().m_level = 30;
+    Random::srand(1);
+    for (Equipement* equipement : {player->getEquipement(), player->getStash()})
+    {
+        for (int i = 0; i < 120; ++i)
+        {
+            std::string subtype = "item_" + std::to_string(i % 30);
+            Item* item = ItemFactory::createItem(ItemFactory::getItemType(subtype), subtype, 0, 400, 1);
+            if (equipement->insertItem(item, true, true, false) == 0)
+                delete item;
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        player->addWaypoint(static_cast<short>(i), false);
+    return player;
+}
+
+std::string record(const Player& player)
+{
+    std::stringstream text;
+    StdStreamConv cv(&text);
+    player.toSavegame(&cv);
+    return text.str();
+}
+} // namespace
+
+// One savegame record of the full character written in the text form.
+static void BM_PlayerSavegameWrite(benchmark::State& state)
+{
+    fillRegistries();
+    std::unique_ptr<Player> player = fullCharacter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(record(*player));
+    state.counters["bytes"] = static_cast<double>(record(*player).size());
+    ObjectFactory::cleanup();
+    ItemFactory::cleanup();
+}
+BENCHMARK(BM_PlayerSavegameWrite)->Unit(benchmark::kMicrosecond);
+
+// The same record read into a new player.
+static void BM_PlayerSavegameRead(benchmark::State& state)
+{
+    fillRegistries();
+    const std::string text = record(*fullCharacter());
+    for (auto _ : state)
+    {
+        std::stringstream in(text);
+        StdStreamConv cv(&in);
+        Player player(0, "");
+        if (!player.fromSavegame(&cv, true))
+        {
+            state.SkipWithError("the record was refused");
+            break;
+        }
+    }
+    ObjectFactory::cleanup();
+    ItemFactory::cleanup();
+}
+BENCHMARK(BM_PlayerSavegameRead)->Unit(benchmark::kMicrosecond);
