@@ -1,6 +1,7 @@
 #include "playertestutil.h"
 
 #include "creaturetestutil.h"
+#include "dropitem.h"
 #include "fraction.h"
 
 using namespace playertest;
@@ -223,4 +224,36 @@ TEST_F(PlayerItemsTest, AClickOnTheGameFieldPlansByTargetAndAbility)
         m_region->removeObject(player);
         delete player;
     }
+}
+
+TEST_F(PlayerItemsTest, GoldNearbyIsPickedUpWhenAnActionStartsAndTakeItemPicksItsItem)
+{
+    Player* player = addPlayer(10);
+    auto drop = [this](Item* item, float x, float y)
+    {
+        EXPECT_TRUE(m_region->dropItem(item, x, y));
+        m_region->getDropItem(item->m_id)->setHeight(0);
+        return item->m_id;
+    };
+    int near = drop(ItemFactory::createGold(30), 9, 8);
+    int far = drop(ItemFactory::createGold(40), 14, 14);
+    player->getAction().m_type = "noaction";
+    player->initAction();
+    EXPECT_EQ(50, player->getEquipement()->getGold()) << "standing still picks up nothing";
+    player->getAction().m_type = "walk";
+    player->initAction();
+    EXPECT_EQ(80, player->getEquipement()->getGold());
+    EXPECT_EQ(nullptr, m_region->getDropItem(near));
+    EXPECT_NE(nullptr, m_region->getDropItem(far));
+
+    int ring = drop(makeItem("ring"), 9, 9);
+    player->getAction().m_type = "take_item";
+    player->getCommand().m_goalObjectId = ring;
+    player->performActionCritPart(9, 9, nullptr);
+    EXPECT_EQ(nullptr, m_region->getDropItem(ring));
+    EXPECT_EQ("ring", at(player, Equipement::RING_LEFT)) << "put on where its place is free";
+    EXPECT_EQ("collect_item", m_region->getSounds().back().m_name);
+    LogCapture log;
+    player->performActionCritPart(9, 9, nullptr);
+    EXPECT_TRUE(log.contains("no item found at 9.0"));
 }
