@@ -114,9 +114,7 @@ TEST_F(PlayerTest, WaypointsAreSharedWithThePartyAndAnnouncedOnce)
 {
     Player* leader = addPlayer(10, "warrior", -1);
     Player* member = addPlayer(11, "warrior", 0);
-    m_world->getParty(1)->removeMember(11);
-    m_world->getParty(0)->addMember(11);
-    member->setFraction(0);
+    moveToParty(member, 0);
     m_world->getNetEvents().clear();
 
     leader->addWaypoint(3, true);
@@ -135,12 +133,8 @@ TEST_F(PlayerTest, RolesFollowLookClassAndLeadership)
 {
     Player* leader = addPlayer(10, "warrior", -1);
     Player* member = addPlayer(11, "mage", 0);
-    m_world->getParty(1)->removeMember(11);
-    m_world->getParty(0)->addMember(11);
-    member->setFraction(0);
-    PlayerLook look;
-    look.m_gender = 2;
-    member->setLook(look);
+    moveToParty(member, 0);
+    member->setLook(femaleLook());
     const struct
     {
         const char* role;
@@ -298,13 +292,7 @@ TEST_F(PlayerTest, ScriptValuesReadAndWriteGoldAndPoints)
 TEST_F(PlayerTest, TheWholeObjectFormCarriesLevelLookWornItemsAndWaypoints)
 {
     Player* player = addPlayer(10);
-    PlayerLook look;
-    look.m_gender = 2;
-    look.m_renderInfo = "warrior_f";
-    look.m_emotionSet = "warrior_face";
-    look.m_hair = "long";
-    look.m_itemSuffix = "_f";
-    player->setLook(look);
+    player->setLook(femaleLook());
     player->getBaseAttr().m_level = 12;
     player->addWaypoint(2, false);
     player->addWaypoint(7, false);
@@ -327,7 +315,7 @@ TEST_F(PlayerTest, TheWholeObjectFormCarriesLevelLookWornItemsAndWaypoints)
     copy.fromString(&in);
     EXPECT_EQ(12, copy.getBaseAttr().m_level);
     EXPECT_EQ("warrior_f", copy.getLook().m_renderInfo);
-    EXPECT_EQ("long", copy.getLook().m_hair);
+    EXPECT_EQ("braids", copy.getLook().m_hair);
     EXPECT_EQ("warrior_face", copy.getEmotionSet());
     EXPECT_EQ("short_sword", copy.getEquipement()->getItem(Equipement::WEAPON)->m_subtype);
     EXPECT_EQ("leather_armor", copy.getEquipement()->getItem(Equipement::ARMOR)->m_subtype);

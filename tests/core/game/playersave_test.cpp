@@ -31,13 +31,7 @@ protected:
     {
         Player player(0, "warrior");
         player.setName(TranslatableString("Hero of Velmora", ""));
-        PlayerLook look;
-        look.m_gender = 2;
-        look.m_renderInfo = "warrior_f";
-        look.m_emotionSet = "warrior_face";
-        look.m_hair = "braids";
-        look.m_itemSuffix = "_f";
-        player.setLook(look);
+        player.setLook(femaleLook());
         player.getBaseAttr().m_level = 30;
         player.getBaseAttr().m_power = 44;
         player.setAttributePoints(3);

@@ -144,6 +144,26 @@ protected:
         return player;
     }
 
+    /// Moves the player out of its party into another one.
+    void moveToParty(Player* player, int party)
+    {
+        player->getParty()->removeMember(player->getId());
+        m_world->getParty(party)->addMember(player->getId());
+        player->setFraction(static_cast<short>(party));
+    }
+
+    /// A female look with every field set.
+    static PlayerLook femaleLook()
+    {
+        PlayerLook look;
+        look.m_gender = 2;
+        look.m_renderInfo = "warrior_f";
+        look.m_emotionSet = "warrior_face";
+        look.m_hair = "braids";
+        look.m_itemSuffix = "_f";
+        return look;
+    }
+
     /// Types and data of the World's NetEvents about the player, then forgets all.
     std::vector<std::pair<int, int>> takeEvents(int playerId)
     {
