@@ -338,3 +338,36 @@ TEST_F(PlayerTest, RevivalRestoresHealthAndClearsTheFight)
     EXPECT_EQ("noaction", player->getNextCommand().m_type);
     EXPECT_EQ(2000.0f, player->getAction().m_time);
 }
+
+TEST_F(PlayerTest, NetEventsCarryPositionsPointsWaypointUseAndCombatInfo)
+{
+    Player* player = addPlayer(10);
+    player->setRevivePosition(RegionLocation{"town", "square"});
+    player->setPortalPosition(RegionLocation{"cave", "#townportal10"});
+    player->setAttributePoints(4);
+    player->setSkillPoints(1);
+    player->setUsingWaypoint(true);
+    player->setCombatInfo(0.75f, 0.5f, TranslatableString("goblin", "velmora"));
+    const int bits = Player::NETEVENT_POSITIONS | Player::NETEVENT_POINTS | Player::NETEVENT_WAYPOINT |
+                     Creature::NETEVENT_COMBAT_INFO;
+    EXPECT_EQ(bits, player->getNetEventMask() & bits);
+
+    const NetEvent event(NetEvent::OBJECT_CHANGED, bits, 10);
+    std::stringstream text;
+    StdStreamConv out(&text);
+    out.setVersion(DATA_VERSION);
+    player->writeNetEvent(&event, &out);
+    Player copy(10, "warrior");
+    StdStreamConv in(&text);
+    in.setVersion(DATA_VERSION);
+    copy.processNetEvent(&event, &in);
+    EXPECT_EQ("square", copy.getRevivePosition().m_location);
+    EXPECT_EQ("#townportal10", copy.getPortalPosition().m_location);
+    EXPECT_EQ(4, copy.getAttributePoints());
+    EXPECT_EQ(1, copy.getSkillPoints());
+    EXPECT_TRUE(copy.isUsingWaypoint());
+    EXPECT_EQ("goblin", copy.getLastTargetName().getRawText());
+    EXPECT_FLOAT_EQ(0.75f, copy.getLastTargetHitChance());
+    EXPECT_FLOAT_EQ(0.5f, copy.getLastTargetArmorFactor());
+    EXPECT_FALSE(copy.canAct()) << "a player choosing a waypoint cannot act";
+}
