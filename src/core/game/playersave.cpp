@@ -9,8 +9,6 @@
 #include "player.h"
 #include "world.h"
 
-#include <lua.hpp>
-
 #include <string>
 
 namespace
@@ -21,26 +19,6 @@ constexpr int OLDEST_VERSION = 1;
 constexpr int MAX_ABILITIES = 1000;
 /// More script lines than this are a malformed record.
 constexpr int MAX_SCRIPT_LINES = 100000;
-
-/// The stream the scripts write their savegame section into while "writeSavegame();" runs.
-int luaWriteString(lua_State* L)
-{
-    CharConv* cv = EventSystem::getCharConv();
-    if (cv == nullptr || lua_gettop(L) < 1)
-        return 0;
-    const char* text = lua_tostring(L, 1);
-    cv->writeChar(1);
-    cv->writeString(text != nullptr ? text : "");
-    return 0;
-}
-
-int luaWriteNewline(lua_State* /*L*/)
-{
-    CharConv* cv = EventSystem::getCharConv();
-    if (cv != nullptr)
-        cv->writeNewline();
-    return 0;
-}
 
 bool scriptsOwnSection(int playerId)
 {
@@ -142,13 +120,7 @@ void Player::writeScriptSection(CharConv* cv) const
 {
     if (scriptsOwnSection(m_id))
     {
-        EventSystem::registerFunction("writeString", luaWriteString);
-        EventSystem::registerFunction("writeNewline", luaWriteNewline);
-        CharConv* previous = EventSystem::getCharConv();
-        EventSystem::setCharConv(cv);
-        EventSystem::doString("writeSavegame();");
-        EventSystem::setCharConv(previous);
-        cv->writeChar(0);
+        EventSystem::writeSavegame(cv);
         cv->writeNewline();
         return;
     }
@@ -279,14 +251,9 @@ bool Player::fromSavegame(CharConv* cv, bool local)
 
 bool Player::readScriptSection(CharConv* cv, bool local)
 {
-    const bool scripts = scriptsOwnSection(m_id);
-    World* world = World::getWorld();
-    const std::string id = std::to_string(m_id);
-    if (scripts)
-        EventSystem::doString(("addPlayer(" + id + ");").c_str());
-    else
-        m_scriptVariables.clear();
-    const std::string prefix = "playervars[" + id + "].";
+    if (scriptsOwnSection(m_id))
+        return EventSystem::readSavegame(cv, m_id, local, World::getWorld()->isServer());
+    m_scriptVariables.clear();
     for (int count = 0;; ++count)
     {
         char marker = 0;
@@ -296,34 +263,12 @@ bool Player::readScriptSection(CharConv* cv, bool local)
             return false;
         }
         if (marker == 0)
-            break;
+            return true;
         std::string line;
         if (!readValue(cv, line))
             return false;
-        if (!scripts)
-        {
-            m_scriptVariables.push_back(line);
-        }
-        else
-        {
-            if (local)
-            {
-                EventSystem::doString(line.c_str());
-                std::string key = line.substr(0, line.find('='));
-                EventSystem::doString(("quests." + key + " = " + key).c_str());
-            }
-            if (world->isServer())
-            {
-                if (local)
-                    EventSystem::doString((prefix + line).c_str());
-                else
-                    EventSystem::doRestrictedString(prefix + line, {"playervars"});
-            }
-        }
+        m_scriptVariables.push_back(line);
         if (marker != 1)
-            break;
+            return true;
     }
-    if (scripts && !local)
-        EventSystem::doString(("initPlayerVars(" + id + ");").c_str());
-    return true;
 }
