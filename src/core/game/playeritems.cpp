@@ -160,6 +160,12 @@ bool Player::onGamefieldClick(const ClientCommand& command)
         LOG_DEBUG("Basisaktion von %s verwendet", next.m_type.c_str());
         next.m_type = info->m_baseAbility;
     }
+    if (!checkAbility(next.m_type))
+    {
+        // A client names only abilities the player owns.
+        LOG_WARNING("player %i does not own the action %s", m_id, next.m_type.c_str());
+        next.m_type = "noaction";
+    }
 
     if (melee)
     {
@@ -191,7 +197,7 @@ bool Player::useItem(const ClientCommand& command)
 
     if (command.m_code == COMMAND_ITEM_CLICK)
     {
-        if (cursor != nullptr && p > 0 && p < Equipement::CURSOR_ITEM)
+        if (cursor != nullptr && p < Equipement::CURSOR_ITEM)
         {
             int worn = equipement->getWornPosition(cursor, m_secondWeaponSet, p);
             if (!checkItemRequirements(cursor).m_all || worn == 0)

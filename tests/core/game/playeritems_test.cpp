@@ -195,6 +195,7 @@ TEST_F(PlayerItemsTest, AClickOnTheGameFieldPlansByTargetAndAbility)
         {"party ability out of reach", 2, "heal_party", 0, Vector(28, 8), "noaction", 1.0f, 0, Vector()},
         {"party ability in reach", 2, "heal_party", 0, Vector(18, 8), "heal_party", 1.0f, 0, Vector(18, 8)},
         {"an ability not owned falls back", 2, "fire_ball", 0, Vector(8, 10), "attack", 1.0f, 0, Vector(8, 10)},
+        {"an unknown ability does nothing", 2, "fly", 0, Vector(8, 10), "noaction", 1.0f, 0, Vector()},
     };
     int id = 10;
     for (const auto& c : cases)
