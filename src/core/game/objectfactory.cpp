@@ -24,6 +24,7 @@ struct Registry
     /// Template name, then environment, to a subtype or group name.
     std::map<std::string, std::map<std::string, std::string>> objectTemplates;
     std::map<std::string, std::map<std::string, std::string>> groupTemplates;
+    std::map<std::string, Shape> groupTemplateShapes;
     ObjectFactory::CreatureCreator creatureCreator;
 };
 
@@ -150,6 +151,27 @@ const ObjectGroupTemplate* ObjectFactory::getObjectGroup(const std::string& name
     return find(registry().objectGroups, name);
 }
 
+Shape ObjectFactory::getObjectGroupShape(const std::string& name)
+{
+    Registry& r = registry();
+    std::string key = name;
+    while (!key.empty() && key[0] == '$')
+    {
+        if (r.groupTemplates.count(key) != 0 || r.groupTemplateShapes.count(key) != 0)
+        {
+            const Shape* shape = find(r.groupTemplateShapes, key);
+            return shape != nullptr ? *shape : Shape();
+        }
+        key.erase(0, 1);
+    }
+    const ObjectGroupTemplate* group = getObjectGroup(key);
+    if (group != nullptr)
+        return group->m_shape;
+    Shape missing;
+    missing.m_center = Vector(-1.0f, -1.0f);
+    return missing;
+}
+
 const MonsterGroup* ObjectFactory::getMonsterGroup(const std::string& name)
 {
     return find(registry().monsterGroups, name);
@@ -227,6 +249,11 @@ void ObjectFactory::registerGroupTemplate(const std::string& name, const std::st
     registry().groupTemplates[name][environment] = group;
 }
 
+void ObjectFactory::registerGroupTemplateShape(const std::string& name, const Shape& shape)
+{
+    registry().groupTemplateShapes[name] = shape;
+}
+
 void ObjectFactory::setCreatureCreator(const CreatureCreator& creator)
 {
     registry().creatureCreator = creator;
@@ -246,6 +273,7 @@ void ObjectFactory::cleanup()
     r.playerClasses.clear();
     r.objectTemplates.clear();
     r.groupTemplates.clear();
+    r.groupTemplateShapes.clear();
     r.creatureCreator = nullptr;
 }
 

@@ -79,6 +79,8 @@ public:
     /// The object group to create for a group template in an environment.
     static std::string resolveGroupTemplate(const std::string& environment, const std::string& name);
     static const ObjectGroupTemplate* getObjectGroup(const std::string& name);
+    /// The footprint of an object group or group template; centre (-1, -1) for a name that is neither.
+    static Shape getObjectGroupShape(const std::string& name);
     static const MonsterGroup* getMonsterGroup(const std::string& name);
     /// The registered emotion set of that name, or null.
     static const EmotionSet* getEmotionSet(const std::string& name);
@@ -97,6 +99,8 @@ public:
                                        const std::string& subtype);
     static void registerGroupTemplate(const std::string& name, const std::string& environment,
                                       const std::string& group);
+    /// The footprint that every group a template stands for shares.
+    static void registerGroupTemplateShape(const std::string& name, const Shape& shape);
     /// Takes over the set; a name already registered is refused with an Error (the set is deleted).
     static bool registerEmotionSet(EmotionSet* set);
     static void setCreatureCreator(const CreatureCreator& creator);

@@ -59,6 +59,11 @@ struct RegionEvent
 class Region
 {
 public:
+    /// The largest size in cells whose drop places the location key can hold
+    /// (the key is x * 10000 + y in half units, x a 16-bit number).
+    static const short MAX_DIM_X = 4095;
+    static const short MAX_DIM_Y = 1249;
+
     enum LightIndex
     {
         LIGHT_AMBIENT = 0,
@@ -68,6 +73,8 @@ public:
 
     /// With region data, the lights start in its colours and the music list is its list.
     Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data = nullptr);
+    /// True for a size from 1 x 1 up to MAX_DIM_X x MAX_DIM_Y; an Error line otherwise.
+    static bool checkSize(int dimx, int dimy);
     ~Region();
 
     /// Advances the region by one frame of the elapsed milliseconds.
@@ -226,6 +233,9 @@ public:
     const std::string& getReviveLocation() const { return m_reviveLocation; }
     void setReviveLocation(const std::string& location) { m_reviveLocation = location; }
     const std::string& getGround() const { return m_ground; }
+    /// Where the region's waypoint stands; players travelling here arrive at it.
+    const Vector& getWaypointLocation() const { return m_waypointLocation; }
+    void setWaypointLocation(const Vector& position) { m_waypointLocation = position; }
     void setGround(const std::string& ground) { m_ground = ground; }
     bool getCutsceneMode() const { return m_cutsceneMode; }
     RegionCamera& getCamera() { return m_camera; }
@@ -296,6 +306,7 @@ private:
     /// Ambient, hero and directional light.
     RegionLight m_lights[3];
     std::string m_ground;
+    Vector m_waypointLocation;
     std::list<std::string> m_musicList;
 };
 

@@ -17,6 +17,15 @@ void RegionData::addObjectGroup(const std::string& groupName, int priority, int 
     m_objectGroups.insert(std::make_pair(priority, entry));
 }
 
+void RegionData::addNamedObjectGroup(const std::string& groupName, const std::string& name, float angle, int priority)
+{
+    NamedObjectGroup entry;
+    entry.m_groupName = groupName;
+    entry.m_name = name;
+    entry.m_angle = angle;
+    m_namedObjectGroups.insert(std::make_pair(priority, entry));
+}
+
 void RegionData::addEvent(const std::string& trigger, Event* event)
 {
     m_events.insert(std::make_pair(trigger, std::unique_ptr<Event>(event)));

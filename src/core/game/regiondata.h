@@ -31,9 +31,10 @@ public:
     struct NamedObjectGroup
     {
         std::string m_groupName;
+        /// The name under which the placed group's locations and areas are known.
+        std::string m_name;
         /// Radians.
         float m_angle = 0.0f;
-        int m_priority = 0;
     };
 
     RegionData();
@@ -44,6 +45,8 @@ public:
 
     /// Inserts the entry under its priority.
     void addObjectGroup(const std::string& groupName, int priority, int number, float probability, bool decoration);
+    /// Inserts the entry under its priority.
+    void addNamedObjectGroup(const std::string& groupName, const std::string& name, float angle, int priority);
     /// Takes over the event.
     void addEvent(const std::string& trigger, Event* event);
 
@@ -58,7 +61,8 @@ public:
     bool m_exitDirections[4] = {false, false, false, false};
     std::list<RegionExit> m_exits;
     std::multimap<int, ObjectGroupEntry> m_objectGroups;
-    std::map<std::string, NamedObjectGroup> m_namedObjectGroups;
+    /// By priority; equal priorities in the order they were added.
+    std::multimap<int, NamedObjectGroup> m_namedObjectGroups;
     /// Height threshold and environment name.
     std::list<std::pair<float, std::string>> m_environments;
     /// Monster group name and number.

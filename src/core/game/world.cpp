@@ -9,8 +9,11 @@
 #include "worldobject.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
@@ -46,9 +49,11 @@ int World::newObjectId()
 World::World(bool server, bool onePartyFlag, int maxPlayers)
     : m_server(server), m_onePartyFlag(onePartyFlag), m_maxPlayers(server ? maxPlayers : 8)
 {
-    m_parties.resize(m_maxPlayers);
     for (int i = 0; i < m_maxPlayers; ++i)
-        m_parties[i].init(i);
+    {
+        m_parties.push_back(std::make_unique<Party>());
+        m_parties.back()->init(i);
+    }
 
     // Items take their ids from the same counter as objects: a dropped item shares its id.
     ItemWorldLink link = Item::getWorldLink();
@@ -76,7 +81,7 @@ Region* World::getRegion(short id) const
 
 bool World::insertRegion(short id, Region* region)
 {
-    if (region == nullptr)
+    if (region == nullptr || !Region::checkSize(region->getDimX(), region->getDimY()))
         return false;
     return m_regions.insert(std::make_pair(id, region)).second;
 }
@@ -124,9 +129,9 @@ Party* World::getParty(int id)
 {
     if (id < 0 || id >= Fraction::NEUTRAL_TO_ALL)
         return nullptr;
-    if (id >= static_cast<int>(m_parties.size()))
-        m_parties.resize(id + 1);
-    return &m_parties[id];
+    while (static_cast<int>(m_parties.size()) <= id)
+        m_parties.push_back(std::make_unique<Party>());
+    return m_parties[id].get();
 }
 
 Fraction* World::getFraction(short id) const
@@ -141,7 +146,20 @@ short World::getFractionId(const std::string& name) const
         return 0;
     size_t pos = name.find("player_");
     if (pos != std::string::npos)
-        return static_cast<short>(std::atoi(name.c_str() + pos + 7));
+    {
+        // A party's fraction: the party id, digits only, below the special fractions.
+        const std::string digits = name.substr(pos + 7);
+        char* end = nullptr;
+        errno = 0;
+        long id = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) || *end != '\0' || errno == ERANGE ||
+            id >= Fraction::NEUTRAL_TO_ALL)
+        {
+            LOG_WARNING("no party fraction: %s", name.c_str());
+            return Fraction::NOFRACTION;
+        }
+        return static_cast<short>(id);
+    }
     if (name == "DEFAULT" || name == "default")
         return Fraction::DEFAULT;
     if (name == "NEUTRAL_TO_ALL" || name == "neutral_to_all")

@@ -5,6 +5,7 @@
 #include "party.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,12 @@ public:
     bool isServer() const { return m_server; }
     bool getOnePartyFlag() const { return m_onePartyFlag; }
     int getMaxPlayers() const { return m_maxPlayers; }
+    /// Mixed into every region's map generation; set when the local savegame is handed over.
+    int getSeed() const { return m_seed; }
 
     Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
+    /// Takes over the region under its id; false (the caller keeps it) when the id
+    /// is taken or the size is beyond what a region can hold (an Error line).
     bool insertRegion(short id, Region* region);
     /// The id of the region of that name; -1 when unknown.
     short getRegionId(const std::string& name) const;
@@ -124,8 +128,10 @@ private:
     bool m_server;
     bool m_onePartyFlag;
     int m_maxPlayers;
+    int m_seed = 0;
     std::map<short, Region*> m_regions;
-    std::vector<Party> m_parties;
+    // Parties stay where they are when more are added: callers hold their pointers.
+    std::vector<std::unique_ptr<Party>> m_parties;
     std::map<short, Fraction*> m_fractions;
     bool m_timerTicks[NR_TIMERS] = {};
     std::map<int, WorldObject*> m_playersById;

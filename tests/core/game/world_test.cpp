@@ -171,9 +171,24 @@ TEST(WorldTest, FractionIds)
         short id;
     };
     const Case cases[] = {
-        {"player", 0},      {"player_3", 3},          {"default", -2},
-        {"DEFAULT", -2},    {"neutral_to_all", 9998}, {"HOSTILE_TO_ALL", 9999},
-        {"goblins", 10001}, {"orcs", 10002},          {"dragons", -1},
+        {"player", 0},
+        {"player_3", 3},
+        {"default", -2},
+        {"DEFAULT", -2},
+        {"neutral_to_all", 9998},
+        {"HOSTILE_TO_ALL", 9999},
+        {"goblins", 10001},
+        {"orcs", 10002},
+        {"dragons", -1},
+        // party fractions of script text: whole party ids only
+        {"player_9997", 9997},
+        {"player_", -1},
+        {"player_12x", -1},
+        {"player_-3", -1},
+        {"player_ 3", -1},
+        {"player_9998", -1},
+        {"player_99999999999999999999", -1},
+        {"player_70000", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.id, world.getFractionId(c.name)) << c.name;
@@ -205,4 +220,22 @@ TEST(WorldTest, PartiesAndPlayerCounts)
     EXPECT_EQ(0, world->getParty(12)->getId());
     World::deleteWorld();
     EXPECT_EQ(nullptr, World::getWorld());
+}
+
+TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
+{
+    World::createWorld(true, 0, true, 2);
+    World* world = World::getWorld();
+    Party* first = world->getParty(1);
+    Party* far = world->getParty(500);
+    Party* farther = world->getParty(9997);
+    first->addMember(4);
+    far->addMember(5);
+    EXPECT_EQ(first, world->getParty(1));
+    EXPECT_EQ(far, world->getParty(500));
+    EXPECT_EQ(farther, world->getParty(9997));
+    EXPECT_EQ(1, first->getId());
+    EXPECT_EQ(std::set<int>{4}, world->getParty(1)->getMembers());
+    EXPECT_EQ(std::set<int>{5}, world->getParty(500)->getMembers());
+    World::deleteWorld();
 }

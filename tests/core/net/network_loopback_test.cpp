@@ -42,7 +42,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
-        std::string path = std::string(VELMORA_TOOL_DIR) + "/netpeer";
+        std::string path = VELMORA_TOOL_NETPEER;
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -174,6 +174,8 @@ class NetworkLoopbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(0, access(VELMORA_TOOL_NETPEER, X_OK))
+            << "the test program " VELMORA_TOOL_NETPEER " is missing: build the target netpeer";
         ASSERT_TRUE(server.started());
         int line = server.waitFor("port ");
         ASSERT_GE(line, 0) << server.output();

@@ -10,6 +10,7 @@
 #include <OGRE/OgreTagPoint.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -257,6 +258,8 @@ bool scenePicture(Shot& shot, const std::string& picture)
     pose(burning, "hero", "noaction", 0.5f);
     ActionRenderInfo* flames = RenderInfoRegistry::getRenderInfo("hero")->findActionRenderInfo("activate:burning", 0);
     const MovableObjectInfo& fire = flames->objects.front().info;
+    // The emitters draw from the C library's generator: a fixed seed gives the same picture every run.
+    std::srand(1);
     auto* fireSystem = shot.scene->createParticleSystem("hero:flames", fire.source);
     burning.main->attachObjectToBone(fire.bone, fireSystem);
     fireSystem->fastForward(1.5f, 0.05f);
