@@ -428,8 +428,8 @@ Party* World::getEmptyParty()
 {
     for (int i = 0; i < m_maxPlayers && i < static_cast<int>(m_parties.size()); ++i)
     {
-        if (m_parties[i].getMembers().empty())
-            return &m_parties[i];
+        if (m_parties[i]->getMembers().empty())
+            return m_parties[i].get();
     }
     return nullptr;
 }
