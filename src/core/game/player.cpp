@@ -182,7 +182,8 @@ void Player::fromString(CharConv* cv)
         return;
     for (int i = 0; i < count; ++i)
     {
-        if (!readWornItem(cv))
+        // An unknown item is skipped; the stream stays in step.
+        if (!readWornItem(cv) && cv->failed())
             return;
     }
     int waypoints = 0;
@@ -201,8 +202,8 @@ void Player::fromString(CharConv* cv)
 
 namespace
 {
-/// Reads the head of one placed item and makes the item; null when none can be made.
-Item* readPlacedItem(CharConv* cv, short& position)
+/// Reads one placed item; null (the record read to its end) for a subtype that is not registered.
+Item* readPlacedItem(CharConv* cv, short& position, bool complete)
 {
     cv->readShort(position);
     char type = 0;
@@ -210,43 +211,48 @@ Item* readPlacedItem(CharConv* cv, short& position)
     int id = 0;
     if (!Item::readHead(cv, type, subtype, id))
         return nullptr;
-    return ItemFactory::createItem(type, subtype, id, 0, 0);
-}
-
-void storeItem(Equipement* equipement, Item* item, short position)
-{
-    equipement->swapItem(item, position);
-    delete item;
+    bool known = type == ITEM_GOLD_TYPE || ItemFactory::getItemBasicData(subtype) != nullptr;
+    Item* item = known ? ItemFactory::createItem(type, subtype, id, 0, 0) : nullptr;
+    if (item == nullptr)
+    {
+        LOG_ERROR("unknown item subtype %s (type %i) skipped", subtype.c_str(), type);
+        Item scrap(-1);
+        scrap.m_type = type;
+        if (complete)
+            scrap.fromStringComplete(cv);
+        else
+            scrap.fromString(cv);
+        return nullptr;
+    }
+    bool ok = complete ? item->fromStringComplete(cv) : item->fromString(cv);
+    if (!ok)
+    {
+        delete item;
+        return nullptr;
+    }
+    return item;
 }
 } // namespace
 
 bool Player::readItem(CharConv* cv)
 {
     short position = 0;
-    Item* item = readPlacedItem(cv, position);
+    Item* item = readPlacedItem(cv, position, true);
     if (item == nullptr)
         return false;
-    if (!item->fromStringComplete(cv))
-    {
-        delete item;
-        return false;
-    }
-    storeItem(m_equipement.get(), item, position);
+    m_equipement->swapItem(item, position);
+    delete item;
     return true;
 }
 
 bool Player::readWornItem(CharConv* cv)
 {
     short position = 0;
-    Item* item = readPlacedItem(cv, position);
+    Item* item = readPlacedItem(cv, position, false);
     if (item == nullptr)
         return false;
-    if (!item->fromString(cv))
-    {
-        delete item;
-        return false;
-    }
-    storeItem(m_equipement.get(), item, position);
+    m_equipement->swapItem(item, position);
+    delete item;
     return true;
 }
 

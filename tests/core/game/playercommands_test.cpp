@@ -1,9 +1,12 @@
 #include "playertestutil.h"
 
+#include "dialogue.h"
 #include "dropitem.h"
 #include "random.h"
+#include "stdstreamconv.h"
 
 #include <functional>
+#include <sstream>
 
 using namespace playertest;
 
@@ -269,4 +272,55 @@ TEST_F(PlayerCommandsTest, ALateCommandStartsAtOnceAndEndsSooner)
 
     m_local->onClientCommand(command(0, 0, "attack", Vector(9, 8)), 0);
     EXPECT_EQ("noaction", m_local->getAction().m_type) << "the local player's commands are never re-planned";
+}
+
+namespace
+{
+std::vector<std::string> s_dialogueCalls;
+} // namespace
+
+TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
+{
+    PlayerDialogueLink link;
+    link.changeTopic = [](Dialogue*, const std::string& topic) { s_dialogueCalls.push_back("topic " + topic); };
+    link.chooseAnswer = [](Dialogue* dialogue, int player, int answer)
+    {
+        EXPECT_EQ(dialogue, EventSystem::getDialogue());
+        s_dialogueCalls.push_back("answer " + std::to_string(player) + " " + std::to_string(answer));
+    };
+    link.skipText = [](Dialogue*, int player, int id)
+    { s_dialogueCalls.push_back("skip " + std::to_string(player) + " " + std::to_string(id)); };
+    Player::setDialogueLink(link);
+    s_dialogueCalls.clear();
+    m_region->insertDialogue(new Dialogue(1, "smith", 300));
+    m_remote->setDialogueId(300);
+    for (int code : {21, 50, 39})
+        m_remote->onClientCommand(command(code, 2), 0);
+    m_remote->onClientCommand(command(21, -1), 0);
+    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 -1", "topic end", "topic abort"}), s_dialogueCalls);
+    EXPECT_EQ(nullptr, EventSystem::getDialogue());
+}
+
+TEST_F(PlayerCommandsTest, AnItemEventPlacesTheItemAndAnUnknownItemNothing)
+{
+    auto record = [](const std::string& subtype, short position)
+    {
+        Item item(*ItemFactory::getItemBasicData("ring"));
+        item.m_subtype = subtype;
+        item.m_id = 77;
+        std::stringstream text;
+        StdStreamConv cv(&text);
+        cv.setVersion(DATA_VERSION);
+        cv.writeShort(position);
+        item.toStringComplete(&cv);
+        return text.str();
+    };
+    for (const auto& c : {std::make_pair(std::string("ring"), true), std::make_pair(std::string("dragon"), false)})
+    {
+        std::stringstream text(record(c.first, 3004));
+        StdStreamConv cv(&text);
+        cv.setVersion(DATA_VERSION);
+        EXPECT_EQ(c.second, m_local->readItem(&cv)) << c.first;
+        EXPECT_EQ("ring", at(m_local->getEquipement(), 3004)) << c.first << ": an unknown item changes nothing";
+    }
 }
