@@ -200,8 +200,6 @@ TEST_F(PlayerCommandsTest, DebugCommandsComeOnlyFromTheLocalPlayer)
     ItemFactory::registerItemDrop("pebble", DropChance{0, 1, ITEM_SMALL});
     for (int i = 0; i < 30; ++i)
         m_local->getEquipement()->insertItem(makeItem("ring"), false, false, false);
-    for (int i = 0; i < 5; ++i)
-        m_local->getEquipement()->insertItem(makeItem("heal_potion"), true, false, false);
     const int before = m_local->getEquipement()->getNumberItems();
     Random::srand(5);
     for (int i = 0; i < 40; ++i)
