@@ -112,7 +112,7 @@ public:
     void addWaypointInfo(short id, const WaypointInfo& info) { m_waypointInfos.insert(std::make_pair(id, info)); }
     const std::map<short, WaypointInfo>& getWaypointInfos() const { return m_waypointInfos; }
     void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
-    std::vector<NetEvent>& getNetEvents() { return m_netEvents; }
+    const std::vector<NetEvent>& getNetEvents() const { return m_netEvents; }
 
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;

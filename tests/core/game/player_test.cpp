@@ -115,13 +115,14 @@ TEST_F(PlayerTest, WaypointsAreSharedWithThePartyAndAnnouncedOnce)
     Player* leader = addPlayer(10, "warrior", -1);
     Player* member = addPlayer(11, "warrior", 0);
     moveToParty(member, 0);
-    m_world->getNetEvents().clear();
+    markEvents();
 
     leader->addWaypoint(3, true);
     EXPECT_TRUE(member->checkWaypoint(3));
-    EXPECT_EQ(2u, m_world->getNetEvents().size());
+    const int learned = NetEvent::PLAYER_WAYPOINT_LEARNED;
+    EXPECT_EQ((std::vector<std::vector<int>>{{learned, 3, 11}, {learned, 3, 10}}), newEvents());
     leader->addWaypoint(3, true);
-    EXPECT_EQ(2u, m_world->getNetEvents().size()) << "a known waypoint sends nothing";
+    EXPECT_TRUE(newEvents().empty()) << "a known waypoint sends nothing";
 
     leader->addWaypoint(4, false);
     EXPECT_FALSE(member->getKnownWaypoints().count(4));
@@ -279,7 +280,7 @@ TEST_F(PlayerTest, ScriptValuesReadAndWriteGoldAndPoints)
     EXPECT_EQ(777, lua_tonumber(L, -1)) << "the new gold is the call's result";
     lua_pop(L, 1);
     EXPECT_EQ(777, player->getEquipement()->getGold());
-    EXPECT_EQ(std::make_pair(static_cast<int>(NetEvent::PLAYER_ITEM_SET), 4000), takeEvents(10).at(0));
+    EXPECT_EQ((std::vector<std::vector<int>>{{NetEvent::PLAYER_ITEM_SET, 4000, 10}}), newEvents());
     lua_pushnumber(L, 3);
     ASSERT_TRUE(player->setValue("skill_points"));
     EXPECT_EQ(3, player->getSkillPoints());

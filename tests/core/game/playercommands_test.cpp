@@ -20,7 +20,7 @@ protected:
         PlayerFixture::SetUp();
         m_local = addPlayer(10, "warrior", -1);
         m_remote = addPlayer(11, "warrior", 0);
-        m_world->getNetEvents().clear();
+        markEvents();
     }
 
     Player* m_local = nullptr;
@@ -165,7 +165,7 @@ TEST_F(PlayerCommandsTest, EveryCodeDoesItsPartForTheLocalAndARemotePlayer)
 TEST_F(PlayerCommandsTest, OnTheServerVisibleChangesAreAnnounced)
 {
     m_local->onClientCommand(command(10), 0);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{NetEvent::PLAYER_WEAPON_SET, 0}}), takeEvents(10));
+    EXPECT_EQ((std::vector<std::vector<int>>{{NetEvent::PLAYER_WEAPON_SET, 0, 10}}), newEvents());
     EXPECT_EQ("swap_equip", m_region->getSounds().back().m_name);
 
     m_world->addWaypointInfo(2, WaypointInfo{"forest", 2, 0, 0});

@@ -164,16 +164,17 @@ protected:
         return look;
     }
 
-    /// Types and data of the World's NetEvents about the player, then forgets all.
-    std::vector<std::pair<int, int>> takeEvents(int playerId)
+    /// From now on only newer World NetEvents are reported.
+    void markEvents() { m_eventMark = m_world->getNetEvents().size(); }
+
+    /// Type, data and id of the World's NetEvents since the mark; then marks.
+    std::vector<std::vector<int>> newEvents()
     {
-        std::vector<std::pair<int, int>> events;
-        for (const NetEvent& event : m_world->getNetEvents())
-        {
-            if (event.m_id == playerId)
-                events.push_back(std::make_pair(event.m_type, event.m_data));
-        }
-        m_world->getNetEvents().clear();
+        std::vector<std::vector<int>> events;
+        const std::vector<NetEvent>& all = m_world->getNetEvents();
+        for (size_t i = m_eventMark; i < all.size(); ++i)
+            events.push_back({all[i].m_type, all[i].m_data, all[i].m_id});
+        markEvents();
         return events;
     }
 
@@ -190,6 +191,7 @@ protected:
 
     World* m_world = nullptr;
     Region* m_region = nullptr;
+    size_t m_eventMark = 0;
 };
 } // namespace playertest
 
