@@ -256,6 +256,78 @@ bool Player::readWornItem(CharConv* cv)
     return true;
 }
 
+bool Player::writeEvent(const NetEvent& event, CharConv* cv) const
+{
+    switch (event.m_type)
+    {
+        case NetEvent::PLAYER_WAYPOINT_LEARNED:
+        case NetEvent::PLAYER_ITEM_REMOVED:
+            return true;
+        case NetEvent::PLAYER_WEAPON_SET:
+            cv->writeChar(m_secondWeaponSet ? 1 : 0);
+            return true;
+        case NetEvent::PLAYER_ITEM_SET:
+        {
+            if (event.m_data == Equipement::GOLD_STORED)
+            {
+                cv->writeInt(m_equipement->getGold());
+                return true;
+            }
+            Item* item = m_equipement->getItem(event.m_data);
+            if (item == nullptr)
+            {
+                LOG_ERROR("no item at pos %i (player %i)", event.m_data, m_id);
+                return false;
+            }
+            cv->writeShort(static_cast<short>(event.m_data));
+            item->toStringComplete(cv);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool Player::processEvent(const NetEvent& event, CharConv* cv)
+{
+    switch (event.m_type)
+    {
+        case NetEvent::PLAYER_WAYPOINT_LEARNED:
+            m_waypoints.insert(static_cast<short>(event.m_data));
+            return true;
+        case NetEvent::PLAYER_ITEM_REMOVED:
+        {
+            Item* item = nullptr;
+            m_equipement->swapItem(item, event.m_data);
+            delete item;
+            return true;
+        }
+        case NetEvent::PLAYER_WEAPON_SET:
+        {
+            char second = 0;
+            cv->readChar(second);
+            if (cv->failed())
+                return false;
+            m_secondWeaponSet = second != 0;
+            recalcAttributes();
+            return true;
+        }
+        case NetEvent::PLAYER_ITEM_SET:
+            if (event.m_data == Equipement::GOLD_STORED)
+            {
+                int gold = 0;
+                cv->readInt(gold);
+                if (cv->failed())
+                    return false;
+                m_equipement->setGold(gold);
+                return true;
+            }
+            return readItem(cv) || !cv->failed();
+        default:
+            return false;
+    }
+}
+
 void Player::writeNetEvent(const NetEvent* event, CharConv* cv) const
 {
     Creature::writeNetEvent(event, cv);

@@ -102,6 +102,11 @@ public:
     bool readItem(CharConv* cv);
     /// One worn item in short form with its place.
     bool readWornItem(CharConv* cv);
+    /// The payload of a World NetEvent about this player (15, 20, 21, 22); false when
+    /// it must not be sent (an item event of an empty place, another type).
+    bool writeEvent(const NetEvent& event, CharConv* cv) const;
+    /// Applies a World NetEvent about this player read from the server; false when it cannot be applied.
+    bool processEvent(const NetEvent& event, CharConv* cv);
 
     // Client commands (playercommands.cpp).
     /// Carries out one command of the person; delay is the packet's age in seconds (0 locally).

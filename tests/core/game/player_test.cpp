@@ -3,6 +3,7 @@
 #include "options.h"
 #include "stdstreamconv.h"
 
+#include <functional>
 #include <sstream>
 
 using namespace playertest;
@@ -371,4 +372,49 @@ TEST_F(PlayerTest, NetEventsCarryPositionsPointsWaypointUseAndCombatInfo)
     EXPECT_FLOAT_EQ(0.75f, copy.getLastTargetHitChance());
     EXPECT_FLOAT_EQ(0.5f, copy.getLastTargetArmorFactor());
     EXPECT_FALSE(copy.canAct()) << "a player choosing a waypoint cannot act";
+}
+
+TEST_F(PlayerTest, WorldEventsAboutAPlayerCarryItemsGoldWeaponSetAndWaypoints)
+{
+    Player* player = addPlayer(10);
+    Item* ring = makeItem("ring");
+    player->getEquipement()->swapItem(ring, Equipement::RING_LEFT);
+    player->getEquipement()->setGold(1234);
+    player->onClientCommand(command(COMMAND_SWAP_WEAPON_SETS), 0);
+    Player copy(10, "warrior");
+    const struct
+    {
+        NetEvent event;
+        bool sent;
+        std::function<void()> check;
+    } cases[] = {
+        {NetEvent(NetEvent::PLAYER_ITEM_SET, Equipement::RING_LEFT, 10), true,
+         [&] { EXPECT_EQ("ring", copy.getEquipement()->getItem(Equipement::RING_LEFT)->m_subtype); }},
+        {NetEvent(NetEvent::PLAYER_ITEM_SET, Equipement::GOLD_STORED, 10), true,
+         [&] { EXPECT_EQ(1234, copy.getEquipement()->getGold()); }},
+        {NetEvent(NetEvent::PLAYER_ITEM_SET, Equipement::HELMET, 10), false, nullptr},
+        {NetEvent(NetEvent::PLAYER_ITEM_REMOVED, Equipement::ARMOR, 10), true,
+         [&] { EXPECT_EQ(nullptr, copy.getEquipement()->getItem(Equipement::ARMOR)); }},
+        {NetEvent(NetEvent::PLAYER_WEAPON_SET, 0, 10), true, [&] { EXPECT_TRUE(copy.isUsingSecondWeaponSet()); }},
+        {NetEvent(NetEvent::PLAYER_WAYPOINT_LEARNED, 6, 10), true,
+         [&] { EXPECT_EQ(1u, copy.getKnownWaypoints().count(6)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.event.m_type * 10000 + c.event.m_data);
+        std::stringstream text;
+        StdStreamConv out(&text);
+        out.setVersion(DATA_VERSION);
+        LogCapture log;
+        EXPECT_EQ(c.sent, player->writeEvent(c.event, &out));
+        if (!c.sent)
+        {
+            EXPECT_TRUE(log.contains("no item at pos 2 (player 10)"));
+            continue;
+        }
+        StdStreamConv in(&text);
+        in.setVersion(DATA_VERSION);
+        EXPECT_TRUE(copy.processEvent(c.event, &in));
+        c.check();
+    }
 }
