@@ -1,3 +1,4 @@
+#include "benchitems.h"
 #include "itemfactory.h"
 #include "itemlist.h"
 #include "objectfactory.h"
@@ -13,26 +14,10 @@
 
 namespace
 {
-/// A player class with 40 abilities, and 30 item types of every size, some of them magical.
+/// A player class with 40 abilities, and 30 item types of every size.
 void fillRegistries()
 {
-    const int types[] = {ITEM_WEAPON, ITEM_ARMOR, ITEM_RING, ITEM_SHIELD, ITEM_HELMET, ITEM_POTION};
-    for (int i = 0; i < 30; ++i)
-    {
-        ItemBasicData* data = new ItemBasicData();
-        data->m_subtype = "item_" + std::to_string(i);
-        data->m_type = types[i % 6];
-        data->m_size = i % 3;
-        data->m_price = 10 * i;
-        data->m_minEnchant = 5;
-        data->m_maxEnchant = 60;
-        data->m_enchantMultiplier = 1;
-        for (int k : {0, 1, 3, 7, 12})
-            data->m_modifierWeights[k] = 1.0f;
-        if (data->m_type == ITEM_WEAPON)
-            data->m_weaponAttribute = std::make_unique<WeaponAttribute>();
-        ItemFactory::registerItem(data->m_type, data->m_subtype, data);
-    }
+    bench::registerItemTypes(30, ITEM_POTION);
     PlayerBasicData* data = new PlayerBasicData();
     data->m_subtype = "warrior";
     data->m_basicAbility = "attack";
