@@ -195,7 +195,6 @@ void Creature::initAction()
         (info->m_flags & AbilityInfo::MUTE_AFFECTED))
     {
         m_action.m_type = info->m_baseAbility;
-        info = Action::getActionInfo(m_action.m_type);
         LOG_DEBUG("using Base Action due to mute");
     }
 
@@ -213,6 +212,7 @@ void Creature::initAction()
         if (m_timers[timer - 1] > 0)
         {
             m_action.m_type = info != nullptr ? info->m_baseAbility : "noaction";
+            info = Action::getActionInfo(m_action.m_type);
         }
         else
         {
@@ -241,8 +241,7 @@ void Creature::initAction()
         m_action.m_time = m_action.m_time * 1000000 / attackSpeed;
     }
 
-    const AbilityInfo* current = Action::getActionInfo(m_action.m_type);
-    bool selfTargeted = current != nullptr && current->m_targetType == AbilityInfo::SELF;
+    bool selfTargeted = info != nullptr && info->m_targetType == AbilityInfo::SELF;
     if (!selfTargeted && m_action.m_type != "take_item" && m_action.m_type != "noaction")
         setAngle(std::atan2(m_action.m_goalY - getPosition().m_y, m_action.m_goalX - getPosition().m_x));
     if (base == "walk" && (getSpeed().m_x != 0 || getSpeed().m_y != 0))

@@ -184,6 +184,9 @@ bool Creature::update(float time)
             if (m_dynAttributes.m_health <= 0)
             {
                 die();
+                // A kind whose death leaves it active would come back here forever.
+                if (m_state == STATE_ACTIVE)
+                    break;
                 continue;
             }
             if (m_action.m_type == "noaction")

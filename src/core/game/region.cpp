@@ -518,13 +518,13 @@ void Region::insertDialogue(Dialogue* dialogue)
 {
     if (dialogue == nullptr)
         return;
-    auto inserted = m_dialogues.insert(std::make_pair(dialogue->getId(), std::unique_ptr<Dialogue>(dialogue)));
-    if (!inserted.second)
+    if (m_dialogues.count(dialogue->getId()) != 0)
     {
         // The region keeps the one it has; the caller gave the new one away.
         delete dialogue;
         return;
     }
+    m_dialogues[dialogue->getId()].reset(dialogue);
     World* world = World::getWorld();
     if (world != nullptr && world->isServer())
         insertNetEvent(NetEvent(NetEvent::DIALOGUE_CREATED, 0, dialogue->getId()));

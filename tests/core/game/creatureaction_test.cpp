@@ -2,6 +2,8 @@
 #include "creaturetestutil.h"
 #include "fraction.h"
 
+#include <cmath>
+
 using namespace creaturetest;
 
 namespace
@@ -136,4 +138,77 @@ TEST_F(CreatureActionTest, AnActionMissingFromTheTableIsDroppedWithAnError)
     EXPECT_TRUE(log.contains("action information missing for action unknown"));
     EXPECT_EQ("noaction", m_actor->getAction().m_type);
     EXPECT_EQ("noaction", m_actor->getCommand().m_type);
+}
+
+TEST_F(CreatureActionTest, AChargeBuildsUpSpeedTowardsItsLimit)
+{
+    addAbility("<Ability type=\"charge\" target_type=\"melee\" base_ability=\"walk\"/>");
+    addAbility("<Ability type=\"storm_charge\" target_type=\"melee\" base_ability=\"walk\"/>");
+    const struct
+    {
+        const char* ability;
+        float second;
+        float limit;
+    } cases[] = {{"charge", 3.5f, 1.4f / 0.3f}, {"storm_charge", 4.0f, 8.0f}};
+    for (const auto& c : cases)
+    {
+        m_actor->setSpeed(Vector(0, 0));
+        m_actor->getCommand().clear();
+        m_actor->getCommand().m_type = c.ability;
+        m_actor->getCommand().m_goalX = 20;
+        m_actor->getCommand().m_goalY = 40;
+        float expected[] = {3.0f, c.second};
+        for (float factor : expected)
+        {
+            m_actor->getAction() = Action("noaction");
+            m_actor->calcAction();
+            EXPECT_EQ("walk", m_actor->getAction().m_type) << c.ability;
+            EXPECT_FLOAT_EQ(factor, m_actor->getCommand().m_speedFactor) << c.ability;
+            EXPECT_NEAR(std::sqrt(factor), m_actor->getSpeed().m_y, 1e-5) << c.ability;
+        }
+        for (int i = 0; i < 60; ++i)
+        {
+            m_actor->getAction() = Action("noaction");
+            m_actor->calcAction();
+        }
+        EXPECT_NEAR(c.limit, m_actor->getCommand().m_speedFactor, 1e-3) << c.ability;
+    }
+}
+
+TEST_F(CreatureActionTest, ABlindCreaturesAimScattersAndDropsItsTarget)
+{
+    TestCreature* enemy = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 24, 20);
+    m_actor->getBaseAttr().m_strength = 100;
+    m_actor->recalcAttributes();
+    const struct
+    {
+        bool blind;
+        std::function<bool(const std::vector<int>&)> rolls;
+        bool hit;
+    } cases[] = {
+        {false, [](const std::vector<int>&) { return true; }, true},
+        // The aim moves about 2 units sideways: past the enemy.
+        {true, [](const std::vector<int>& r) { return std::abs(r[0] - 16383) < 300 && r[1] < 300; }, false},
+        // The aim moves about 2 units further along the line: through the enemy.
+        {true, [](const std::vector<int>& r) { return r[0] < 300 && std::abs(r[1] - 16383) < 300; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        enemy->getDynAttr().m_health = 100;
+        m_actor->getDynAttr().m_statusTimer[STATUS_BLIND] = c.blind ? 5000 : 0;
+        m_actor->getCommand().clear();
+        m_actor->getCommand().m_type = "attack";
+        m_actor->getCommand().m_goalObjectId = ENEMY;
+        m_actor->getAction() = Action("attack");
+        m_actor->getAction().m_goalX = 24;
+        m_actor->getAction().m_goalY = 20;
+        m_actor->getAction().m_goalObjectId = ENEMY;
+        m_actor->getAction().m_time = 1000;
+        m_actor->calcDamage("attack", m_actor->getDamage());
+        seedWhere(c.rolls);
+        float dt = 600;
+        m_actor->performAction(dt);
+        EXPECT_EQ(c.blind ? 0 : ENEMY, m_actor->getAction().m_goalObjectId) << c.blind;
+        EXPECT_EQ(c.hit, enemy->getDynAttr().m_health < 100) << c.blind << c.hit;
+    }
 }

@@ -204,3 +204,66 @@ TEST_F(CreatureEffectsTest, OnlyAKillBelowZeroHealthRewardsAMonsterSlayer)
     m_caster->update(10000);
     EXPECT_EQ(100, m_caster->getBaseAttrMod().m_strength);
 }
+
+TEST_F(CreatureEffectsTest, ScaredEnemiesMayFleeAsFarAsTheTauntOutweighsTheirWill)
+{
+    addAbility("<Ability type=\"scare\" target_type=\"self\" radius=\"5\"><Effect>"
+               "<CppImplementation type=\"scare\"/></Effect></Ability>");
+    const struct
+    {
+        std::function<bool(const std::vector<int>&)> rolls;
+        short willpower;
+        float flight;
+    } cases[] = {
+        {[](const std::vector<int>& r) { return r[0] < 16000 && r[1] < 16000; }, 10, 3.0f},
+        {[](const std::vector<int>& r) { return r[0] < 16000 && r[1] < 16000; }, 3, 8.0f},
+        {[](const std::vector<int>& r) { return r[0] > 17000; }, 10, 0.0f},
+        {[](const std::vector<int>& r) { return r[0] < 16000 && r[1] > 17000; }, 10, 0.0f},
+    };
+    giveAbilities(m_caster, {"scare"});
+    m_caster->getAction().m_type = "scare";
+    int id = ENEMY;
+    for (const auto& c : cases)
+    {
+        TestCreature* victim = spawn(id++, "MONSTER", Fraction::HOSTILE_TO_ALL, 22, 20);
+        victim->getBaseAttrMod().m_willpower = c.willpower;
+        m_caster->calcDamage("scare", m_caster->getDamage());
+        m_caster->getDamage().m_taunt = 10;
+        seedWhere(c.rolls);
+        m_caster->performActionCritPart(20, 20, nullptr);
+        auto& commands = victim->getScriptCommands();
+        if (c.flight == 0)
+        {
+            EXPECT_TRUE(commands.empty()) << c.willpower;
+        }
+        else
+        {
+            ASSERT_EQ(1u, commands.size()) << c.willpower;
+            const Command& flee = commands.front().first;
+            EXPECT_EQ("walk", flee.m_type);
+            EXPECT_NEAR(c.flight, Vector(flee.m_goalX, flee.m_goalY).distanceTo(victim->getPosition()), 1e-4);
+            EXPECT_FLOAT_EQ(5000.0f, commands.front().second);
+        }
+        m_region->deleteObject(victim->getId());
+        delete victim;
+    }
+}
+
+TEST_F(CreatureEffectsTest, AHammerBashHitsTheTargetInFullAndSplashesHalfAroundIt)
+{
+    addAbility("<Ability type=\"bash\" target_type=\"melee\"><Effect><CppImplementation type=\"dmg_at_target\"/>"
+               "<CppImplementation type=\"hammer_bash\"/></Effect></Ability>");
+    TestCreature* target = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 21, 20);
+    TestCreature* bystander = spawn(FAR_ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 21, 21.2f);
+    TestCreature* ally = spawn(ALLY, "PLAYER", 1, 21, 18.8f);
+    giveAbilities(m_caster, {"bash"});
+    m_caster->getAction().m_type = "bash";
+    Damage& d = m_caster->getDamage();
+    m_caster->calcDamage("bash", d);
+    d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 10;
+    m_caster->performActionCritPart(21, 20, target);
+    EXPECT_FLOAT_EQ(90.0f, target->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(95.0f, bystander->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, ally->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(0.5f, d.m_multiplier[DAMAGE_PHYSICAL]);
+}

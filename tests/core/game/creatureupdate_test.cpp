@@ -336,3 +336,104 @@ TEST_F(CreatureUpdateTest, AWalkerInAnotherRegionGetsNoDirectionAndAFarOneGoesSt
     ASSERT_NE(nullptr, target->getPathInfo(0));
     EXPECT_EQ(129, target->getPathInfo(0)->m_dim);
 }
+
+TEST_F(CreatureUpdateTest, ABerserkAttacksTheNearestActiveHostileAtShortRange)
+{
+    Walker* berserk = spawn<Walker>(101000, "PLAYER", 1, 20, 20);
+    berserk->getBaseAttr().m_attackRange = 6;
+    berserk->recalcAttributes();
+    spawn<Walker>(101001, "PLAYER", 1, 21, 20);
+    spawn<Walker>(101002, "MONSTER", Fraction::HOSTILE_TO_ALL, 25, 20);
+    spawn<Walker>(101003, "MONSTER", Fraction::HOSTILE_TO_ALL, 20, 23);
+    Walker* dying = spawn<Walker>(101004, "MONSTER", Fraction::HOSTILE_TO_ALL, 20, 18);
+    dying->setState(GameObject::STATE_DIEING);
+    berserk->getDynAttr().m_statusTimer[STATUS_BERSERK] = 5000;
+    berserk->getNextCommand() = command("walk", 40, 40);
+
+    berserk->updateCommand();
+    const Command& c = berserk->getCommand();
+    EXPECT_EQ("attack", c.m_type);
+    EXPECT_EQ(101003, c.m_goalObjectId);
+    EXPECT_EQ(Vector(20, 23), Vector(c.m_goalX, c.m_goalY));
+    EXPECT_FLOAT_EQ(2.0f, c.m_range);
+}
+
+TEST_F(CreatureUpdateTest, AConfusedCreatureTurnsItsCommandAsideAndSometimesSwapsIt)
+{
+    const struct
+    {
+        std::function<bool(const std::vector<int>&)> rolls;
+        const char* type;
+        bool turned;
+    } cases[] = {
+        {[](const std::vector<int>& r) { return r[0] >= 10923 && r[2] < 9830; }, "attack", true},
+        {[](const std::vector<int>& r) { return r[0] >= 10923 && r[2] > 9831; }, "walk", true},
+        {[](const std::vector<int>& r) { return r[0] < 10922; }, "walk", false},
+    };
+    int id = 102000;
+    for (const auto& c : cases)
+    {
+        Walker* confused = spawn<Walker>(id, "PLAYER", 1, 20, 10 + 10 * (id - 102000));
+        ++id;
+        confused->getDynAttr().m_statusTimer[STATUS_CONFUSED] = 5000;
+        confused->getNextCommand() = command("walk", 30, confused->getPosition().m_y);
+        seedWhere(c.rolls);
+        confused->updateCommand();
+        const Command& result = confused->getCommand();
+        EXPECT_EQ(c.type, result.m_type);
+        Vector goal(result.m_goalX, result.m_goalY);
+        EXPECT_NEAR(10.0f, goal.distanceTo(confused->getPosition()), 1e-4);
+        EXPECT_EQ(c.turned, goal.m_y != confused->getPosition().m_y);
+    }
+}
+
+TEST_F(CreatureUpdateTest, AWalkerPushedBackTooOftenGivesUpAndOneOnItsGoalIsDone)
+{
+    Walker* walker = spawn<Walker>(103000, "MONSTER", 1, 20, 20);
+    walker->getCommand() = command("walk", 28, 20);
+    walker->moveTowards(28, 20, nullptr);
+    EXPECT_NEAR(1.0f, walker->getSpeed().m_x, 1e-6);
+    walker->setStuckCounter(20);
+    walker->moveTowards(28, 20, nullptr);
+    EXPECT_FLOAT_EQ(12.0f, walker->getStuckCounter());
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ("walk", walker->getCommand().m_type) << i;
+        walker->setSpeed(Vector(-1, 0));
+        walker->moveTowards(28, 20, nullptr);
+    }
+    EXPECT_FLOAT_EQ(52.0f, walker->getStuckCounter());
+    EXPECT_EQ("noaction", walker->getCommand().m_type);
+    EXPECT_EQ("noaction", walker->getAction().m_type);
+
+    walker->getCommand() = command("walk", 20, 20);
+    walker->getAction().m_type = "walk";
+    walker->setStuckCounter(0);
+    walker->moveTowards(20, 20, nullptr);
+    EXPECT_EQ("noaction", walker->getCommand().m_type);
+    EXPECT_EQ("noaction", walker->getAction().m_type);
+}
+
+TEST_F(CreatureUpdateTest, FlameArmourBurnsHostileNeighboursOnTheServersHalfSecondTick)
+{
+    Walker* wearer = spawn<Walker>(104000, "PLAYER", 1, 20, 20);
+    wearer->getBaseAttr().m_specialFlags = BaseAttributes::FLAMEARMOR;
+    wearer->getBaseAttr().m_magicPower = 100;
+    wearer->recalcAttributes();
+    Walker* neighbour = spawn<Walker>(104001, "MONSTER", Fraction::HOSTILE_TO_ALL, 21.9f, 20);
+    Walker* farOne = spawn<Walker>(104002, "MONSTER", Fraction::HOSTILE_TO_ALL, 23, 20);
+    Walker* ally = spawn<Walker>(104003, "PLAYER", 1, 20, 21.5f);
+
+    wearer->update(10);
+    EXPECT_FLOAT_EQ(100.0f, neighbour->getDynAttr().m_health);
+    World::getWorld()->setTimerTick(World::TIMER_500MS, true);
+    wearer->update(10);
+    World::getWorld()->setTimerTick(World::TIMER_500MS, false);
+    float loss = 100.0f - neighbour->getDynAttr().m_health;
+    EXPECT_GE(loss, 15.0f);
+    EXPECT_LE(loss, 25.0f);
+    EXPECT_FLOAT_EQ(100.0f, farOne->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, ally->getDynAttr().m_health);
+    EXPECT_FLOAT_EQ(100.0f, wearer->getDynAttr().m_health);
+}

@@ -168,7 +168,7 @@ TEST_F(PlayerCommandsTest, OnTheServerVisibleChangesAreAnnounced)
     EXPECT_EQ((std::vector<std::vector<int>>{{NetEvent::PLAYER_WEAPON_SET, 0, 10}}), newEvents());
     EXPECT_EQ("swap_equip", m_region->getSounds().back().m_name);
 
-    m_world->addWaypointInfo(2, WaypointInfo{"forest", 2, 0, 0});
+    m_world->setWaypointInfo(WaypointInfo{"forest", 2, 0, 0});
     m_local->addWaypoint(2, false);
     m_local->setUsingWaypoint(true);
     m_local->onClientCommand(command(45, 2), 0);

@@ -130,17 +130,17 @@ protected:
     }
 
     /// A player of the class in the region at (x, y), entered in the World under the slot
-    /// (-1 the local player) and alone in the party of the same number as its slot + 1.
+    /// (-1 the local player), which gives it a party of its own.
     Player* addPlayer(int id, const std::string& playerClass = "warrior", int slot = -1, float x = 8, float y = 8)
     {
         Player* player = new Player(id, playerClass);
         EXPECT_TRUE(m_region->insertObject(player, x, y));
         m_world->insertPlayer(player, slot);
-        Party* party = m_world->getParty(slot + 1);
-        party->addMember(id);
-        player->setFraction(static_cast<short>(party->getId()));
+        if (slot == -1)
+            m_world->setLocalPlayer(player);
         player->calcActionDamages();
         player->clearNetEventMask();
+        markEvents();
         return player;
     }
 
