@@ -170,6 +170,8 @@ public:
     const Damage& getRightActionDamage() const { return m_rightDamage; }
 
     static void setDialogueLink(const PlayerDialogueLink& link) { s_dialogueLink = link; }
+    /// Makes this class answer what the World asks of its players (PlayerServices).
+    static void registerServices();
 
 private:
     /// Gold item in the region lying near the player is picked up when an action starts.

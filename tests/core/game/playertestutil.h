@@ -13,6 +13,7 @@
 #include "logcapture.h"
 #include "objectfactory.h"
 #include "player.h"
+#include "playerservices.h"
 #include "region.h"
 #include "world.h"
 
@@ -56,6 +57,7 @@ protected:
     void SetUp() override
     {
         EventSystem::init();
+        Player::registerServices();
         World::createWorld(true, 0, false, 4);
         m_world = World::getWorld();
         m_world->setStartPosition("testregion", "start");
@@ -123,6 +125,7 @@ protected:
     {
         Player::setDialogueLink(PlayerDialogueLink());
         World::deleteWorld();
+        PlayerServices::set(nullptr);
         ObjectFactory::cleanup();
         ItemFactory::cleanup();
         Action::clearAbilityData();
