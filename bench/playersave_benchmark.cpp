@@ -65,7 +65,7 @@ static void BM_PlayerSavegameWrite(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(record(*player));
     state.counters["bytes"] = static_cast<double>(record(*player).size());
-    ObjectFactory::cleanup();
+    ObjectFactory::reset();
     ItemFactory::cleanup();
 }
 BENCHMARK(BM_PlayerSavegameWrite)->Unit(benchmark::kMicrosecond);
@@ -86,7 +86,7 @@ static void BM_PlayerSavegameRead(benchmark::State& state)
             break;
         }
     }
-    ObjectFactory::cleanup();
+    ObjectFactory::reset();
     ItemFactory::cleanup();
 }
 BENCHMARK(BM_PlayerSavegameRead)->Unit(benchmark::kMicrosecond);

@@ -170,7 +170,8 @@ public:
     const Damage& getRightActionDamage() const { return m_rightDamage; }
 
     static void setDialogueLink(const PlayerDialogueLink& link) { s_dialogueLink = link; }
-    /// Makes this class answer what the World asks of its players (PlayerServices).
+    /// Makes this class answer what the World asks of its players (PlayerServices)
+    /// and the object factory's maker of "PLAYER" objects.
     static void registerServices();
 
 private:

@@ -5,6 +5,7 @@
 #include "item.h"
 #include "itemfactory.h"
 #include "logger.h"
+#include "objectfactory.h"
 #include "options.h"
 #include "player.h"
 #include "playerservices.h"
@@ -184,4 +185,7 @@ void Player::registerServices()
 {
     static PlayerServicesImpl services;
     PlayerServices::set(&services);
+    ObjectFactory::setCreatureCreator("PLAYER",
+                                      [](const std::string&, const std::string& subtype, int id,
+                                         const MonsterBasicData*) -> WorldObject* { return new Player(id, subtype); });
 }

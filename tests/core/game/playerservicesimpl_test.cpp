@@ -47,6 +47,11 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EXPECT_EQ(player->getId(), lua_tonumber(L, -1));
     lua_settop(L, 0);
 
+    WorldObject* made = ObjectFactory::createObject("PLAYER", "mage", 0);
+    ASSERT_NE(nullptr, dynamic_cast<Player*>(made));
+    EXPECT_EQ("magic_attack_fire", dynamic_cast<Player*>(made)->getLeftAction());
+    delete made;
+
     std::stringstream refused("20 dragon");
     StdStreamConv bad(&refused);
     EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";

@@ -126,7 +126,7 @@ protected:
         Player::setDialogueLink(PlayerDialogueLink());
         World::deleteWorld();
         PlayerServices::set(nullptr);
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();
         EventSystem::cleanup();
