@@ -170,8 +170,8 @@ public:
     const Damage& getRightActionDamage() const { return m_rightDamage; }
 
     static void setDialogueLink(const PlayerDialogueLink& link) { s_dialogueLink = link; }
-    /// Makes this class answer what the World asks of its players (PlayerServices)
-    /// and the object factory's maker of "PLAYER" objects.
+    /// Makes this class answer what the World asks of its players (PlayerServices),
+    /// the object factory's maker of "PLAYER" objects and the item descriptions' list of classes.
     static void registerServices();
 
 private:

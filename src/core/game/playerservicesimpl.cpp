@@ -15,6 +15,7 @@
 #include <lua.hpp>
 
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -185,6 +186,20 @@ void Player::registerServices()
 {
     static PlayerServicesImpl services;
     PlayerServices::set(&services);
+    // Item descriptions name the classes an item suits.
+    ItemWorldLink link = Item::getWorldLink();
+    link.playerClasses = []()
+    {
+        std::vector<PlayerClassTags> classes;
+        for (const auto& entry : ObjectFactory::getPlayerClasses())
+        {
+            const PlayerBasicData& data = *entry.second;
+            classes.push_back(PlayerClassTags{data.m_name, std::vector<std::string>(data.m_itemRequirementTags.begin(),
+                                                                                    data.m_itemRequirementTags.end())});
+        }
+        return classes;
+    };
+    Item::setWorldLink(link);
     ObjectFactory::setCreatureCreator("PLAYER",
                                       [](const std::string&, const std::string& subtype, int id,
                                          const MonsterBasicData*) -> WorldObject* { return new Player(id, subtype); });

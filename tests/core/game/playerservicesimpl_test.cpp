@@ -52,6 +52,11 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EXPECT_EQ("magic_attack_fire", dynamic_cast<Player*>(made)->getLeftAction());
     delete made;
 
+    std::vector<PlayerClassTags> classes = Item::getWorldLink().playerClasses();
+    ASSERT_EQ(2u, classes.size());
+    EXPECT_EQ(std::vector<std::string>{"mage"}, classes[0].m_tags);
+    EXPECT_EQ(std::vector<std::string>{"warrior"}, classes[1].m_tags);
+
     std::stringstream refused("20 dragon");
     StdStreamConv bad(&refused);
     EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";

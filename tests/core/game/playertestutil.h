@@ -126,6 +126,9 @@ protected:
         Player::setDialogueLink(PlayerDialogueLink());
         World::deleteWorld();
         PlayerServices::set(nullptr);
+        ItemWorldLink link = Item::getWorldLink();
+        link.playerClasses = nullptr;
+        Item::setWorldLink(link);
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();
