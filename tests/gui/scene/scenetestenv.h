@@ -1,0 +1,42 @@
+#ifndef VELMORA_SCENETESTENV_H
+#define VELMORA_SCENETESTENV_H
+
+#include "creature.h"
+#include "region.h"
+#include "scene.h"
+#include "scenesource.h"
+
+#include <string>
+
+// The game's window, models and render infos, with the graphic types of the test
+// objects, for the whole binary; the stage's own viewport makes way for the scene's.
+bool startSceneStage(const std::string& outputDir);
+void stopSceneStage();
+
+/// A creature of the subtype, alive, with a circle shape.
+class SceneCreature : public Creature
+{
+public:
+    SceneCreature(const std::string& type, const std::string& subtype);
+};
+
+/// The game as the scene sees it.
+class TestSceneSource : public SceneSource
+{
+public:
+    WorldObject* getLocalPlayer() const override { return m_player; }
+    std::string getSaveFile() const override { return m_saveFile; }
+    void onRegionSceneBuilt() override { ++m_builds; }
+
+    WorldObject* m_player = nullptr;
+    std::string m_saveFile;
+    int m_builds = 0;
+};
+
+/// A World with one region of 8 x 8 cells on grass, ready to take objects.
+Region* createSceneWorld(short id = 1);
+/// A world object of the type and subtype; state STATE_STATIC files it as a static object.
+WorldObject* createSceneObject(const std::string& type, const std::string& subtype, int state,
+                               short layer = GameObject::LAYER_NORMAL);
+
+#endif
