@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <CEGUI/Image.h>
+#include <CEGUI/ImageManager.h>
+#include <CEGUI/RendererModules/Ogre/Renderer.h>
 #include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -18,6 +21,7 @@
 #include <OgreLight.h>
 #include <OgreMesh.h>
 #include <OgreMeshManager.h>
+#include <OgreRenderWindow.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTextureManager.h>
@@ -250,6 +254,26 @@ TEST_F(SceneTest, TheMinimapShowsTheRegion)
     minimap.save(std::string(VELMORA_TEST_OUTPUT) + "/scene_minimap.png");
     // The 32 x 32 units of grass fill the square picture.
     EXPECT_GT(coveredFraction(minimap, Ogre::ColourValue(0, 0, 0, 0)), 0.9);
+}
+
+TEST_F(SceneTest, TheGuiShowsTheMinimapAndThePreviewAsImages)
+{
+    m_scene.reset();
+    CEGUI::OgreRenderer& renderer = CEGUI::OgreRenderer::bootstrapSystem(*ogrestage::window());
+    const char* const images[] = {"minimap/minimap_img", "character/character_img"};
+    m_scene = std::make_unique<Scene>(&m_source, ogrestage::window());
+    for (const char* name : images)
+    {
+        ASSERT_TRUE(CEGUI::ImageManager::getSingleton().isDefined(name)) << name;
+        const CEGUI::Image& image = CEGUI::ImageManager::getSingleton().get(name);
+        EXPECT_EQ(image.getRenderedSize(), CEGUI::Sizef(Scene::TEXTURE_SIZE, Scene::TEXTURE_SIZE)) << name;
+    }
+    EXPECT_TRUE(renderer.isTextureDefined("minimap"));
+    m_scene.reset();
+    for (const char* name : images)
+        EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined(name)) << name;
+    EXPECT_FALSE(renderer.isTextureDefined("minimap"));
+    CEGUI::OgreRenderer::destroySystem();
 }
 
 TEST_F(SceneTest, ThePreviewIsSavedAsThePortraitBesideTheSavegame)
