@@ -1,4 +1,4 @@
-#include "scenetestenv.h"
+#include "scenestage.h"
 
 #include "dropitem.h"
 #include "eventsystem.h"

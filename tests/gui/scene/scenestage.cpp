@@ -1,4 +1,4 @@
-#include "scenetestenv.h"
+#include "scenestage.h"
 
 #include "eventsystem.h"
 #include "graphicmanager.h"
@@ -44,10 +44,10 @@ SceneCreature::SceneCreature(const std::string& type, const std::string& subtype
     clearNetEventMask();
 }
 
-Region* createSceneWorld(short id)
+Region* createSceneWorld(short id, short size)
 {
     World::createWorld(true, 0, true, 1);
-    Region* region = new Region(8, 8, id, "meadow");
+    Region* region = new Region(size, size, id, "meadow");
     region->setGround("grass");
     const float light[3][3] = {{0.4f, 0.4f, 0.4f}, {1.0f, 0.9f, 0.7f}, {0.8f, 0.8f, 0.8f}};
     region->setLight("ambient", light[0], 0.0f);

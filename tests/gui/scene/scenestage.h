@@ -1,5 +1,5 @@
-#ifndef VELMORA_SCENETESTENV_H
-#define VELMORA_SCENETESTENV_H
+#ifndef VELMORA_SCENESTAGE_H
+#define VELMORA_SCENESTAGE_H
 
 #include "creature.h"
 #include "region.h"
@@ -9,7 +9,8 @@
 #include <string>
 
 // The game's window, models and render infos, with the graphic types of the test
-// objects, for the whole binary; the stage's own viewport makes way for the scene's.
+// objects, for a whole test or benchmark binary; the stage's own viewport makes way
+// for the scene's.
 bool startSceneStage(const std::string& outputDir);
 void stopSceneStage();
 
@@ -33,8 +34,8 @@ public:
     int m_builds = 0;
 };
 
-/// A World with one region of 8 x 8 cells on grass, ready to take objects.
-Region* createSceneWorld(short id = 1);
+/// A World with one region of size x size cells on grass, ready to take objects.
+Region* createSceneWorld(short id = 1, short size = 8);
 /// A world object of the type and subtype; state STATE_STATIC files it as a static object.
 WorldObject* createSceneObject(const std::string& type, const std::string& subtype, int state,
                                short layer = GameObject::LAYER_NORMAL);
