@@ -585,6 +585,46 @@ void Scene::updateCharacterView()
     GraphicManager::setSceneManager(m_sceneManager);
 }
 
+bool Scene::updatePlayerEquipment(GraphicObject* graphicObject, int playerId, const PlayerEquipment& equipment)
+{
+    if (graphicObject == nullptr)
+        return false;
+    auto source = [&equipment](const std::string& item)
+    {
+        if (item.empty())
+            return std::string();
+        std::string type = RenderInfoRegistry::getGraphicType(item);
+        if (!type.empty() && type.find(".mesh") == std::string::npos)
+            type += equipment.itemSuffix;
+        return type;
+    };
+    const bool leftHanded = equipment.weaponType == "bow" || equipment.weaponType == "crossbow";
+    struct Slot
+    {
+        const char* prefix;
+        std::string source;
+        const char* bone;
+    };
+    const Slot slots[] = {
+        {"weapon:", source(equipment.weapon), leftHanded ? "itemLeftHand" : "itemRightHand"},
+        {"shield:", source(equipment.shield), "itemLeftHand"},
+        {"gloves:", source(equipment.gloves), ""},
+        {"helmet:", equipment.helmet.empty() ? equipment.hair : source(equipment.helmet), "crown"},
+        {"armor:", source(equipment.armor), ""},
+    };
+    bool changed = false;
+    for (const Slot& slot : slots)
+    {
+        MovableObjectInfo info;
+        info.type = SUBOBJECT;
+        info.objectname = slot.prefix + std::to_string(playerId);
+        info.source = slot.source;
+        info.bone = slot.bone;
+        changed |= graphicObject->updateSubobject(info);
+    }
+    return changed;
+}
+
 std::string Scene::getPortraitPath(const std::string& saveFile)
 {
     return saveFile.substr(0, saveFile.size() >= 4 ? saveFile.size() - 4 : 0) + ".png";

@@ -13,6 +13,24 @@ class GraphicObject;
 class Region;
 class SceneSource;
 
+/// What a player wears and how its look dresses it, as the scene shows it. Items are
+/// named by subtype; empty means none.
+struct PlayerEquipment
+{
+    /// The weapon of the active weapon set; empty also for an item without weapon data.
+    std::string weapon;
+    /// "bow" and "crossbow" are held in the left hand.
+    std::string weaponType;
+    std::string shield;
+    std::string gloves;
+    std::string helmet;
+    std::string armor;
+    /// Appended to an item's graphic type unless that names a mesh file.
+    std::string itemSuffix;
+    /// Worn on the crown while no helmet is.
+    std::string hair;
+};
+
 /// Keeps the OGRE scene in step with the local player's region: the main camera
 /// behind the player, the region's lights, one GraphicObject per object of the
 /// region (matched by id every frame), the static objects and the ground baked
@@ -50,6 +68,10 @@ public:
     static void getMeshInformation(const Ogre::Mesh* mesh, size_t& vertexCount, Ogre::Vector3*& vertices,
                                    size_t& indexCount, unsigned long*& indices, const Ogre::Vector3& position,
                                    const Ogre::Quaternion& orientation, const Ogre::Vector3& scale);
+
+    /// Hangs weapon, shield, gloves, helmet (or hair) and armor on the player's graphic
+    /// object as nested objects named after the player's id; true when one changed.
+    static bool updatePlayerEquipment(GraphicObject* graphicObject, int playerId, const PlayerEquipment& equipment);
 
     /// The region whose scene is built; -1 when none.
     short getRegionId() const { return m_regionId; }

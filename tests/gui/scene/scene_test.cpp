@@ -7,6 +7,7 @@
 #include "itemfactory.h"
 #include "logcapture.h"
 #include "ogrestage.h"
+#include "renderinforegistry.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,61 @@ TEST_F(SceneTest, ThePreviewIsSavedAsThePortraitBesideTheSavegame)
     std::rename(portrait.c_str(), (std::string(VELMORA_TEST_OUTPUT) + "/scene_portrait_first.png").c_str());
     m_scene->update(20.0f);
     EXPECT_FALSE(std::ifstream(portrait).good());
+}
+
+TEST_F(SceneTest, EquipmentHangsOnTheBonesOfItsPlace)
+{
+    RenderInfoRegistry::registerGraphicMapping("blade", "sword");
+    RenderInfoRegistry::registerGraphicMapping("crossbow", "shield");
+    RenderInfoRegistry::registerGraphicMapping("ironhat", "helmet");
+    RenderInfoRegistry::registerGraphicMapping("coins", "gold.mesh");
+    GraphicObject* hero = GraphicManager::createGraphicObject("hero", "equipped", 7);
+    struct Case
+    {
+        PlayerEquipment equipment;
+        const char* object;
+        const char* type;
+        const char* bone;
+    };
+    const Case cases[] = {
+        {{"blade", "sword", "", "", "", "", "#m", ""}, "weapon:7", "sword#m", "itemRightHand"},
+        {{"crossbow", "crossbow", "", "", "", "", "#m", ""}, "weapon:7", "shield#m", "itemLeftHand"},
+        {{"", "", "blade", "", "", "", "", ""}, "shield:7", "sword", "itemLeftHand"},
+        // No helmet: the hair is worn, as it is.
+        {{"", "", "", "", "", "", "#m", "helmet"}, "helmet:7", "helmet", "crown"},
+        {{"", "", "", "", "ironhat", "", "#f", "helmet"}, "helmet:7", "helmet#f", "crown"},
+        // A mesh file takes no suffix; gloves and armor hang on no bone.
+        {{"", "", "", "coins", "", "", "#m", ""}, "gloves:7", "gold.mesh", ""},
+        {{"", "", "", "", "", "blade", "#m", ""}, "armor:7", "sword#m", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.object + std::string(" ") + c.type);
+        EXPECT_TRUE(Scene::updatePlayerEquipment(hero, 7, c.equipment));
+        GraphicObject* item = hero->getSubobject(c.object);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->getType(), c.type);
+        Ogre::Node* node = hero->getObjectNode(c.object);
+        ASSERT_NE(node, nullptr);
+        if (*c.bone != 0)
+        {
+            ASSERT_NE(node->getParent(), nullptr);
+            EXPECT_EQ(node->getParent()->getName(), c.bone);
+        }
+        else
+        {
+            EXPECT_EQ(node, item->getTopNode());
+            EXPECT_EQ(node->getParent(), hero->getTopNode());
+        }
+        EXPECT_FALSE(Scene::updatePlayerEquipment(hero, 7, c.equipment));
+        // Only the object of this case is worn.
+        EXPECT_EQ(hero->getObjectNames().size(),
+                  GraphicManager::createGraphicObject("hero", "bare", 8)->getObjectNames().size() + 1);
+        GraphicManager::destroyGraphicObject(GraphicManager::getGraphicObject("bare"));
+    }
+    EXPECT_TRUE(Scene::updatePlayerEquipment(hero, 7, PlayerEquipment()));
+    EXPECT_EQ(hero->getSubobject("armor:7"), nullptr);
+    GraphicManager::destroyGraphicObject(hero);
 }
 
 TEST(ScenePortrait, ThePathReplacesTheLastFourCharacters)
