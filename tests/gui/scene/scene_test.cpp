@@ -193,6 +193,24 @@ TEST_F(SceneTest, ACutsceneCameraTakesOverTheViewAndTheHeroLight)
     EXPECT_EQ(hero->getParentSceneNode()->getPosition(), Ogre::Vector3(8, 6, 24) * SCENE_SCALE);
 }
 
+TEST_F(SceneTest, TheLightsFollowTheRegion)
+{
+    m_scene->update(20.0f);
+    const float ambient[3] = {0.1f, 0.2f, 0.3f};
+    const float hero[3] = {0.9f, 0.5f, 0.1f};
+    const float directional[3] = {0.3f, 0.3f, 0.6f};
+    m_region->setLight("ambient", ambient, 0.0f);
+    m_region->setLight("hero", hero, 0.0f);
+    m_region->setLight("directional", directional, 0.0f);
+    m_scene->update(20.0f);
+    Ogre::SceneManager* scene = GraphicManager::getSceneManager();
+    EXPECT_EQ(scene->getAmbientLight(), Ogre::ColourValue(0.1f, 0.2f, 0.3f, 1.0f));
+    EXPECT_EQ(scene->getLight("HeroLight")->getDiffuseColour(), Ogre::ColourValue(0.9f, 0.5f, 0.1f));
+    EXPECT_EQ(scene->getLight("HeroLight")->getParentSceneNode()->getPosition(), Ogre::Vector3(16, 6, 16));
+    EXPECT_EQ(scene->getLight("RegionLight")->getDiffuseColour(), Ogre::ColourValue(0.3f, 0.3f, 0.6f));
+    EXPECT_EQ(scene->getLight("RegionLight")->getSpecularColour(), Ogre::ColourValue(0.3f, 0.3f, 0.6f));
+}
+
 TEST_F(SceneTest, EachFrameMatchesTheObjectsById)
 {
     m_scene->update(20.0f);
@@ -246,6 +264,14 @@ TEST_F(SceneTest, QueryFlagsMarkActiveObjectsAndDroppedItems)
         ASSERT_NE(entity, nullptr) << c.id;
         EXPECT_EQ(entity->getQueryFlags(), c.flags) << c.id;
     }
+
+    // A dropped item tumbles about its own axis as it falls.
+    const DropItem* gold = m_region->getDropItems().begin()->second;
+    ASSERT_GT(gold->getAngleAngle(), 0.1f);
+    Ogre::Quaternion expected(Ogre::Radian(-gold->getAngle()), Ogre::Vector3::UNIT_Y);
+    expected = expected * Ogre::Quaternion(Ogre::Radian(gold->getAngleAngle()), Ogre::Vector3::UNIT_X);
+    EXPECT_TRUE(
+        m_scene->getGraphicObject(goldId)->getTopNode()->getOrientation().equals(expected, Ogre::Radian(0.001f)));
 }
 
 TEST_F(SceneTest, TheMinimapShowsTheRegion)
