@@ -11,6 +11,7 @@
 #include "scenesource.h"
 #include "scriptobject.h"
 #include "sound.h"
+#include "world.h"
 #include "worldobject.h"
 
 #include <CEGUI/BasicImage.h>
@@ -226,20 +227,12 @@ void Scene::createCharacterView()
 
 void Scene::update(float elapsedMs)
 {
-    WorldObject* player = m_source->getLocalPlayer();
-    Region* region = player != nullptr ? player->getRegion() : nullptr;
-    if (region == nullptr && m_regionId != -1)
-    {
-        // The game ended: a new game in the same region builds the scene again.
-        if (player == nullptr)
-            forgetRegion();
-    }
-    if (player == nullptr)
-    {
-        updateCharacterView();
-        return;
-    }
+    WorldObject* player = getLocalPlayer();
+    // The game ended: a new game in the same region builds the scene again.
+    if (player == nullptr && m_regionId != -1)
+        forgetRegion();
     updateCharacterView();
+    Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
         return;
 
@@ -289,6 +282,12 @@ void Scene::update(float elapsedMs)
     m_sceneManager->setAmbientLight(colour(region->getLight(Region::LIGHT_AMBIENT)));
 
     updateGraphicObjects(region, elapsedMs);
+}
+
+WorldObject* Scene::getLocalPlayer() const
+{
+    // Without a World no player outlives it, whatever the source still holds.
+    return World::getWorld() != nullptr ? m_source->getLocalPlayer() : nullptr;
 }
 
 void Scene::clearRegionScene()
@@ -520,7 +519,7 @@ void Scene::destroyPreview()
 void Scene::updateCharacterView()
 {
     GraphicManager::setSceneManager(m_characterSceneManager);
-    WorldObject* player = m_source->getLocalPlayer();
+    WorldObject* player = getLocalPlayer();
     if (player != nullptr)
     {
         bool changed = false;

@@ -12,6 +12,7 @@ class GameObject;
 class GraphicObject;
 class Region;
 class SceneSource;
+class WorldObject;
 
 /// What a player wears and how its look dresses it, as the scene shows it. Items are
 /// named by subtype; empty means none.
@@ -84,6 +85,8 @@ public:
     static std::string getPortraitPath(const std::string& saveFile);
 
 private:
+    /// The source's player while a World exists.
+    WorldObject* getLocalPlayer() const;
     void createScene(Region* region);
     void updateGraphicObjects(Region* region, float elapsedMs);
     void insertObject(GameObject* object, bool isStatic);

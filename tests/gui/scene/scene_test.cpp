@@ -411,10 +411,10 @@ TEST_F(SceneTest, ANewGameInTheSameRegionRebuildsTheScene)
     m_scene->update(20.0f);
     ASSERT_EQ(m_scene->getRegionId(), 1);
 
-    // The game ends: no player, then no World.
-    m_source.m_player = nullptr;
-    m_scene->update(20.0f);
+    // The game ends: the World goes before the source lets go of the player.
     World::deleteWorld();
+    m_scene->update(20.0f);
+    m_source.m_player = nullptr;
     m_scene->update(20.0f);
     EXPECT_EQ(m_scene->getRegionId(), -1);
     EXPECT_TRUE(m_scene->getObjects().empty());
