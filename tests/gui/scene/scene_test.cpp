@@ -406,6 +406,40 @@ TEST_F(SceneTest, NothingIsDrawnWhileThePlayerWaitsForItsRegion)
     EXPECT_EQ(m_scene->getObjects().size(), shownObjectCount());
 }
 
+TEST_F(SceneTest, EnteringAnotherRegionBuildsItsScene)
+{
+    m_scene->update(20.0f);
+    GraphicObject* goblin = m_scene->getGraphicObject(m_goblin->getId());
+    ASSERT_NE(goblin, nullptr);
+    Region* cave = new Region(4, 4, 2, "cave");
+    cave->setGround("stone_floor");
+    lightRegion(cave);
+    World::getWorld()->insertRegion(2, cave);
+    WorldObject* chest = createSceneObject("FIXED_OBJECT", "chest", GameObject::STATE_ACTIVE);
+    cave->insertObject(chest, 6, 6);
+    m_region->removeObject(m_player);
+    cave->insertObject(m_player, 8, 8);
+
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getRegionId(), 2);
+    EXPECT_EQ(m_source.m_builds, 2);
+    EXPECT_EQ(m_scene->getObjects().size(), 2u);
+    EXPECT_NE(m_scene->getGraphicObject(chest->getId()), nullptr);
+    EXPECT_NE(m_scene->getGraphicObject(m_player->getId()), nullptr);
+    EXPECT_EQ(m_scene->getGraphicObject(m_goblin->getId()), nullptr);
+    // The goblin's graphic object went with the old region's scene.
+    EXPECT_EQ(GraphicManager::getGraphicObject(m_goblin->getNameId()), nullptr);
+    ogrestage::screenshot("scene_cave");
+    // The lit stone floor fills most of the view.
+    unsigned int width = 0;
+    unsigned int height = 0;
+    const std::vector<unsigned char> pixels = ogrestage::grab(width, height);
+    size_t lit = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60 ? 1 : 0;
+    EXPECT_GT(double(lit) / (width * height), 0.5);
+}
+
 TEST_F(SceneTest, ANewGameInTheSameRegionRebuildsTheScene)
 {
     m_scene->update(20.0f);

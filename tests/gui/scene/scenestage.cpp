@@ -44,15 +44,20 @@ SceneCreature::SceneCreature(const std::string& type, const std::string& subtype
     clearNetEventMask();
 }
 
+void lightRegion(Region* region)
+{
+    const float light[3][3] = {{0.4f, 0.4f, 0.4f}, {1.0f, 0.9f, 0.7f}, {0.8f, 0.8f, 0.8f}};
+    region->setLight("ambient", light[0], 0.0f);
+    region->setLight("hero", light[1], 0.0f);
+    region->setLight("directional", light[2], 0.0f);
+}
+
 Region* createSceneWorld(short id, short size)
 {
     World::createWorld(true, 0, true, 1);
     Region* region = new Region(size, size, id, "meadow");
     region->setGround("grass");
-    const float light[3][3] = {{0.4f, 0.4f, 0.4f}, {1.0f, 0.9f, 0.7f}, {0.8f, 0.8f, 0.8f}};
-    region->setLight("ambient", light[0], 0.0f);
-    region->setLight("hero", light[1], 0.0f);
-    region->setLight("directional", light[2], 0.0f);
+    lightRegion(region);
     World::getWorld()->insertRegion(id, region);
     return region;
 }

@@ -34,6 +34,8 @@ public:
     int m_builds = 0;
 };
 
+/// Daylight: grey ambient, a warm hero light and a white sun.
+void lightRegion(Region* region);
 /// A World with one region of size x size cells on grass, ready to take objects.
 Region* createSceneWorld(short id = 1, short size = 8);
 /// A world object of the type and subtype; state STATE_STATIC files it as a static object.
