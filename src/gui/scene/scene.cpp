@@ -134,6 +134,19 @@ std::string graphicTypeOf(const GameObject* object)
 
 Scene::Scene(SceneSource* source, Ogre::RenderWindow* window) : m_source(source), m_window(window)
 {
+    try
+    {
+        build();
+        m_ready = true;
+    }
+    catch (const Ogre::Exception& e)
+    {
+        LOG_ERROR("can't make the scene: %s", e.getDescription().c_str());
+    }
+}
+
+void Scene::build()
+{
     Ogre::Root& root = Ogre::Root::getSingleton();
     m_sceneManager =
         root.hasSceneManager(MAIN_SCENE_MANAGER)
@@ -180,16 +193,25 @@ Scene::~Scene()
             destroyGuiImage(renderer, "character", "character_img");
         }
     }
-    Ogre::TextureManager::getSingleton().remove(MINIMAP_TEXTURE, Ogre::RGN_DEFAULT);
-    Ogre::TextureManager::getSingleton().remove(CHARACTER_TEXTURE, Ogre::RGN_DEFAULT);
-    Ogre::Root::getSingleton().destroySceneManager(m_characterSceneManager);
-    m_window->removeViewport(0);
-    m_sceneManager->destroyCamera(m_camera);
-    m_sceneManager->destroyCamera(m_minimapCamera);
+    // Whatever a failed construction made is taken down as well.
+    if (m_minimapTarget != nullptr)
+        Ogre::TextureManager::getSingleton().remove(MINIMAP_TEXTURE, Ogre::RGN_DEFAULT);
+    if (m_characterTarget != nullptr)
+        Ogre::TextureManager::getSingleton().remove(CHARACTER_TEXTURE, Ogre::RGN_DEFAULT);
+    if (m_characterSceneManager != nullptr)
+        Ogre::Root::getSingleton().destroySceneManager(m_characterSceneManager);
+    if (m_viewport != nullptr)
+        m_window->removeViewport(0);
+    if (m_sceneManager == nullptr)
+        return;
     if (m_cameraNode != nullptr)
         m_sceneManager->destroySceneNode(m_cameraNode);
     if (m_minimapCameraNode != nullptr)
         m_sceneManager->destroySceneNode(m_minimapCameraNode);
+    if (m_camera != nullptr)
+        m_sceneManager->destroyCamera(m_camera);
+    if (m_minimapCamera != nullptr)
+        m_sceneManager->destroyCamera(m_minimapCamera);
     if (previous == m_characterSceneManager)
         GraphicManager::setSceneManager(m_sceneManager);
 }
@@ -227,6 +249,8 @@ void Scene::createCharacterView()
 
 void Scene::update(float elapsedMs)
 {
+    if (!m_ready)
+        return;
     WorldObject* player = getLocalPlayer();
     // The game ended: a new game in the same region builds the scene again.
     if (player == nullptr && m_regionId != -1)
@@ -518,6 +542,8 @@ void Scene::destroyPreview()
 
 void Scene::updateCharacterView()
 {
+    if (!m_ready)
+        return;
     GraphicManager::setSceneManager(m_characterSceneManager);
     WorldObject* player = getLocalPlayer();
     if (player != nullptr)

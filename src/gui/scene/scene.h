@@ -46,7 +46,8 @@ public:
     static constexpr unsigned int PORTRAIT_SIZE = 256;
 
     /// Takes the scene manager "DefaultSceneManager" (made when missing) and puts the
-    /// main camera's viewport on the window.
+    /// main camera's viewport on the window. When OGRE refuses a part, the scene logs it
+    /// and stays empty.
     Scene(SceneSource* source, Ogre::RenderWindow* window);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -78,6 +79,8 @@ public:
     short getRegionId() const { return m_regionId; }
     /// The graphic objects by object id; null for objects without a graphic type.
     const std::map<int, GraphicObject*>& getObjects() const { return m_objects; }
+    /// False when the construction failed: the scene then shows nothing.
+    bool isReady() const { return m_ready; }
     Ogre::Camera* getCamera() const { return m_camera; }
     Ogre::Viewport* getViewport() const { return m_viewport; }
     GraphicObject* getPreview() const { return m_preview; }
@@ -85,6 +88,8 @@ public:
     static std::string getPortraitPath(const std::string& saveFile);
 
 private:
+    /// Cameras, viewports, render textures, the preview scene and the GUI images.
+    void build();
     /// The source's player while a World exists.
     WorldObject* getLocalPlayer() const;
     void createScene(Region* region);
@@ -121,6 +126,7 @@ private:
     std::string m_previewKey;
     GraphicObject* m_preview = nullptr;
     bool m_guiImages = false;
+    bool m_ready = false;
 };
 
 #endif

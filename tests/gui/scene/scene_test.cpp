@@ -157,6 +157,23 @@ TEST_F(SceneTest, ShowsEveryObjectOfTheRegionButSpawnPoints)
     ogrestage::screenshot("scene_region");
 }
 
+TEST_F(SceneTest, ASecondSceneIsRefusedAndLeavesTheFirstAlone)
+{
+    {
+        LogCapture log;
+        Scene second(&m_source, ogrestage::window());
+        EXPECT_FALSE(second.isReady());
+        EXPECT_TRUE(log.contains("can't make the scene")) << log.text();
+        second.update(20.0f);
+        EXPECT_EQ(second.getRegionId(), -1);
+    }
+    ASSERT_TRUE(m_scene->isReady());
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getObjects().size(), shownObjectCount());
+    EXPECT_EQ(ogrestage::window()->getNumViewports(), 1u);
+    EXPECT_TRUE(Ogre::TextureManager::getSingleton().resourceExists("minimap_tex", Ogre::RGN_DEFAULT));
+}
+
 TEST_F(SceneTest, ThePlayerIsOnTheCentreLine)
 {
     m_scene->update(20.0f);
