@@ -397,6 +397,7 @@ TEST_F(SceneTest, EquipmentHangsOnTheBonesOfItsPlace)
     EXPECT_TRUE(Scene::updatePlayerEquipment(hero, 7, PlayerEquipment()));
     EXPECT_EQ(hero->getSubobject("armor:7"), nullptr);
     GraphicManager::destroyGraphicObject(hero);
+    registerStageMappings();
 }
 
 TEST(ScenePortrait, ThePathReplacesTheLastFourCharacters)

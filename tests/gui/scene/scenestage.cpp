@@ -19,9 +19,16 @@ bool startSceneStage(const std::string& outputDir)
         if (!RenderInfoRegistry::loadRenderInfoData(dir + file))
             return false;
     }
+    registerStageMappings();
+    return true;
+}
+
+void registerStageMappings()
+{
+    RenderInfoRegistry::clearGraphicMappings();
     for (const char* type : {"tree", "chest", "hero", "goblin", "arrow"})
         RenderInfoRegistry::registerGraphicMapping(type, type);
-    return true;
+    RenderInfoRegistry::registerGraphicMapping("gold", "gold.mesh");
 }
 
 void stopSceneStage()

@@ -13,6 +13,8 @@
 // for the scene's.
 bool startSceneStage(const std::string& outputDir);
 void stopSceneStage();
+/// The graphic types of the objects of the stage, and no others.
+void registerStageMappings();
 
 /// A creature of the subtype, alive, with a circle shape.
 class SceneCreature : public Creature
