@@ -17,6 +17,7 @@
 #include <CEGUI/RendererModules/Ogre/Renderer.h>
 #include <OgreCamera.h>
 #include <OgreEntity.h>
+#include <OgreHardwareBufferManager.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreImage.h>
 #include <OgreLight.h>
@@ -25,6 +26,7 @@
 #include <OgreRenderWindow.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSubMesh.h>
 #include <OgreTextureManager.h>
 
 #include <cstdio>
@@ -511,6 +513,66 @@ TEST_F(SceneTest, MeshTrianglesLieInTheMovedBounds)
         EXPECT_TRUE(box.intersects(vertices[i])) << vertices[i];
     delete[] vertices;
     delete[] indices;
+}
+/// Vertex data of three-float positions.
+Ogre::VertexData* positions(const std::vector<float>& xyz)
+{
+    auto* data = new Ogre::VertexData();
+    data->vertexCount = xyz.size() / 3;
+    data->vertexDeclaration->addElement(0, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
+    Ogre::HardwareVertexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
+        3 * sizeof(float), data->vertexCount, Ogre::HardwareBuffer::HBU_STATIC);
+    buffer->writeData(0, buffer->getSizeInBytes(), xyz.data());
+    data->vertexBufferBinding->setBinding(0, buffer);
+    return data;
+}
+
+template <typename T>
+void setIndices(Ogre::SubMesh* sub, Ogre::HardwareIndexBuffer::IndexType type, const std::vector<T>& indices)
+{
+    Ogre::HardwareIndexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(
+        type, indices.size(), Ogre::HardwareBuffer::HBU_STATIC);
+    buffer->writeData(0, buffer->getSizeInBytes(), indices.data());
+    sub->indexData->indexBuffer = buffer;
+    sub->indexData->indexCount = indices.size();
+}
+
+TEST_F(SceneTest, MeshTrianglesFollowSharedAndOwnVertices)
+{
+    // A shared quad used by two submeshes (16-bit indices), then a triangle of its own
+    // (32-bit indices, with one index too many that is not a whole triangle).
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createManual("scene_test_mesh", Ogre::RGN_DEFAULT);
+    mesh->sharedVertexData = positions({0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1});
+    Ogre::SubMesh* quad = mesh->createSubMesh();
+    quad->useSharedVertices = true;
+    setIndices<uint16_t>(quad, Ogre::HardwareIndexBuffer::IT_16BIT, {0, 1, 2, 0, 2, 3});
+    Ogre::SubMesh* again = mesh->createSubMesh();
+    again->useSharedVertices = true;
+    setIndices<uint16_t>(again, Ogre::HardwareIndexBuffer::IT_16BIT, {3, 2, 1});
+    Ogre::SubMesh* own = mesh->createSubMesh();
+    own->useSharedVertices = false;
+    own->vertexData = positions({0, 1, 0, 1, 1, 0, 0, 1, 1});
+    setIndices<uint32_t>(own, Ogre::HardwareIndexBuffer::IT_32BIT, {2, 1, 0, 1});
+
+    size_t vertexCount = 0;
+    size_t indexCount = 0;
+    Ogre::Vector3* vertices = nullptr;
+    unsigned long* indices = nullptr;
+    const Ogre::Quaternion turn(Ogre::Degree(90), Ogre::Vector3::UNIT_Y);
+    Scene::getMeshInformation(mesh.get(), vertexCount, vertices, indexCount, indices, Ogre::Vector3(10, 0, 0), turn,
+                              Ogre::Vector3(2, 2, 2));
+    ASSERT_EQ(vertexCount, 7u);
+    ASSERT_EQ(indexCount, 12u);
+    EXPECT_EQ(std::vector<unsigned long>(indices, indices + indexCount),
+              (std::vector<unsigned long>{0, 1, 2, 0, 2, 3, 3, 2, 1, 6, 5, 4}));
+    // Scaled by 2, turned a quarter about y (x goes to -z), moved by 10 along x.
+    const Ogre::Vector3 expected[] = {{10, 0, 0}, {10, 0, -2}, {12, 0, -2}, {12, 0, 0},
+                                      {10, 2, 0}, {10, 2, -2}, {12, 2, 0}};
+    for (size_t i = 0; i < vertexCount; ++i)
+        EXPECT_TRUE(vertices[i].positionEquals(expected[i], 0.001f)) << i << ": " << vertices[i];
+    delete[] vertices;
+    delete[] indices;
+    Ogre::MeshManager::getSingleton().remove(mesh);
 }
 } // namespace
 
