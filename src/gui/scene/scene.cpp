@@ -498,8 +498,7 @@ void Scene::updateGraphicObject(GraphicObject* graphicObject, GameObject* object
         return;
     Ogre::SceneNode* node = graphicObject->getTopNode();
     node->setPosition(scenePosition(object->getPosition().m_x, object->getPosition().m_y, object->getHeight()));
-    node->setOrientation(Ogre::Quaternion::IDENTITY);
-    node->yaw(Ogre::Radian(-object->getAngle()));
+    node->setOrientation(facingOrientation(object->getAngle()));
     if (object->getBaseType() == GameObject::DROPITEM)
         node->pitch(Ogre::Radian(static_cast<DropItem*>(object)->getAngleAngle()));
 
@@ -562,8 +561,8 @@ void Scene::updateCharacterView()
             if (m_preview != nullptr)
             {
                 m_preview->setAnimationUpdateFlag(true);
-                // Models face +z; the preview camera looks from +x.
-                m_preview->getTopNode()->yaw(Ogre::Degree(90));
+                // The preview camera looks from +x.
+                m_preview->getTopNode()->setOrientation(facingOrientation(0.0f));
             }
             changed = true;
         }

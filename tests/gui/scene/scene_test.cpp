@@ -99,6 +99,16 @@ protected:
         return count;
     }
 
+    /// The model's forward axis (+z) points along the world angle.
+    static ::testing::AssertionResult facesAlong(const GraphicObject* object, float angle)
+    {
+        const Ogre::Vector3 forward = object->getTopNode()->getOrientation() * Ogre::Vector3::UNIT_Z;
+        const Ogre::Vector3 expected(std::cos(angle), 0, std::sin(angle));
+        if (forward.positionEquals(expected, 0.001f))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "faces " << forward << " instead of " << expected;
+    }
+
     static Ogre::Image textureImage(const char* name)
     {
         Ogre::Image image;
@@ -152,8 +162,7 @@ TEST_F(SceneTest, ShowsEveryObjectOfTheRegionButSpawnPoints)
     EXPECT_GE(scale, 0.9f);
     EXPECT_LT(scale, 1.1f);
     EXPECT_EQ(goblin->getTopNode()->getPosition(), Ogre::Vector3(19, 0, 17) * SCENE_SCALE);
-    EXPECT_TRUE(goblin->getTopNode()->getOrientation().equals(
-        Ogre::Quaternion(Ogre::Radian(-2.5f), Ogre::Vector3::UNIT_Y), Ogre::Radian(0.001f)));
+    EXPECT_TRUE(facesAlong(goblin, 2.5f));
 
     // The picture: grass, two trees, the chest, the hero, the goblin and the gold.
     ogrestage::screenshot("scene_region");
@@ -261,8 +270,7 @@ TEST_F(SceneTest, EachFrameMatchesTheObjectsById)
     m_chest->setAngle(0.5f);
     m_scene->update(20.0f);
     EXPECT_EQ(chest->getTopNode()->getPosition(), Ogre::Vector3(15, 0, 21) * SCENE_SCALE);
-    EXPECT_TRUE(chest->getTopNode()->getOrientation().equals(
-        Ogre::Quaternion(Ogre::Radian(-0.5f), Ogre::Vector3::UNIT_Y), Ogre::Radian(0.001f)));
+    EXPECT_TRUE(facesAlong(chest, 0.5f));
 }
 
 TEST_F(SceneTest, QueryFlagsMarkActiveObjectsAndDroppedItems)
@@ -287,8 +295,8 @@ TEST_F(SceneTest, QueryFlagsMarkActiveObjectsAndDroppedItems)
     // A dropped item tumbles about its own axis as it falls.
     const DropItem* gold = m_region->getDropItems().begin()->second;
     ASSERT_GT(gold->getAngleAngle(), 0.1f);
-    Ogre::Quaternion expected(Ogre::Radian(-gold->getAngle()), Ogre::Vector3::UNIT_Y);
-    expected = expected * Ogre::Quaternion(Ogre::Radian(gold->getAngleAngle()), Ogre::Vector3::UNIT_X);
+    const Ogre::Quaternion expected = facingOrientation(gold->getAngle()) *
+                                      Ogre::Quaternion(Ogre::Radian(gold->getAngleAngle()), Ogre::Vector3::UNIT_X);
     EXPECT_TRUE(
         m_scene->getGraphicObject(goldId)->getTopNode()->getOrientation().equals(expected, Ogre::Radian(0.001f)));
 }
