@@ -12,6 +12,7 @@
 // End of input also quits; so does running for more than a minute.
 
 #include "logger.h"
+#include "stdinlines.h"
 #include "zephclientnetwork.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
@@ -77,27 +78,6 @@ void printReceived(Network& net, int slot)
         std::cout << "recv " << slot << " " << bodyHex(packet) << std::endl;
         net.deallocatePacket(packet);
     }
-}
-
-/// Reads the complete lines that are waiting on standard input; false at end of input.
-bool readLines(std::string& pending, std::vector<std::string>& lines)
-{
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    while (poll(&fd, 1, 0) > 0)
-    {
-        char buffer[4096];
-        ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (n <= 0)
-            return false;
-        pending.append(buffer, n);
-    }
-    size_t end;
-    while ((end = pending.find('\n')) != std::string::npos)
-    {
-        lines.push_back(pending.substr(0, end));
-        pending.erase(0, end + 1);
-    }
-    return true;
 }
 
 /// Runs step every few milliseconds with the commands that arrived until one

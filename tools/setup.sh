@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config gettext
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
-  libtinyxml-dev libenet-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  libtinyxml-dev libenet-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
   xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick x11-apps netpbm sox python3 fonts-dejavu-core
 )
 
@@ -29,10 +29,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${VELMORA_JOBS:-$(nproc)}"
 export VELMORA_ROOT="$ROOT" VELMORA_JOBS="$JOBS"
 
+# Configures every time (fast when nothing changed), so options given here or
+# added to CMakeLists.txt take effect in a build folder made before them.
 configure_and_build() {
   local dir="$1"; shift
-  if [ ! -f "$ROOT/$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
-  fi
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j "$JOBS"
 }

@@ -132,6 +132,12 @@ bool Gettext::setWinThreadLocale(const std::string& code)
     return ensureMessageLocale();
 }
 
+void Gettext::cleanup()
+{
+    s_locale.clear();
+    s_changed = false;
+}
+
 bool Gettext::getLocaleChanged()
 {
     bool changed = s_changed;

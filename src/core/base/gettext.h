@@ -19,6 +19,8 @@ public:
     static const std::string& getLocale() { return s_locale; }
     /// True once after each successful change.
     static bool getLocaleChanged();
+    /// Forgets the chosen language (no change pending); the next setLocale sets it anew.
+    static void cleanup();
 
     /// Every text domain the program binds, in binding order.
     static const std::vector<std::string>& getTextDomains();

@@ -71,14 +71,13 @@ void LogDispatcher::addLog(const std::string& name, Log* log)
     if (it != m_logs.end())
     {
         // Registering the same sink again must not delete it.
-        if (it->second == log)
+        if (it->second.get() == log)
             return;
-        delete it->second;
         m_logs.erase(it);
     }
     // A null sink only removes the old one.
     if (log != nullptr)
-        m_logs[name] = log;
+        m_logs[name].reset(log);
 }
 
 void LogDispatcher::log(const char* line, int level)
@@ -89,8 +88,6 @@ void LogDispatcher::log(const char* line, int level)
 
 void LogDispatcher::cleanup()
 {
-    for (auto& entry : m_logs)
-        delete entry.second;
     m_logs.clear();
 }
 

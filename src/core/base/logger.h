@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -71,7 +72,7 @@ private:
     LogDispatcher() = default;
     ~LogDispatcher();
 
-    std::map<std::string, Log*> m_logs;
+    std::map<std::string, std::unique_ptr<Log>> m_logs;
     static LogDispatcher* s_instance;
 };
 

@@ -73,6 +73,8 @@ public:
     bool setValue(const std::string& key) override;
     bool init() override;
     bool destroy() override { return true; }
+    /// Advances timers and status effects, then spends the frame's time on actions; always true.
+    bool update(float time) override;
     /// Lands a hit; false when this creature cannot be hit by it. The record is not changed.
     bool takeDamage(Damage* damage) override;
     void clearFlags() override;
@@ -101,6 +103,40 @@ public:
     /// Applies one named damage modifier ("charge", "storm_charge", "small_numbers").
     virtual void calcAbilityDamage(const std::string& name, Damage& damage);
     virtual void die();
+
+    // Commands and movement.
+    /// Queues a scripted command with a time limit (ms).
+    void addCommand(const Command& command, float time);
+    /// Drops every scripted command, ending a running one.
+    void clearCommands();
+    /// Picks the command to carry out: a queued scripted command, else the next command.
+    virtual void updateCommand();
+    /// Rewrites the command of a berserk or confused creature.
+    void adjustCommandForStatus();
+    /// The ability used as plain attack.
+    std::string getBaseAttack() const;
+    /// Sets the walking direction towards a point, or towards a target creature along its field.
+    void moveTowards(float x, float y, WorldObject* target);
+    /// Direction (unit length or zero) for a walker of the size and layer at (x, y) towards this creature.
+    Vector getPathDirection(float x, float y, short regionId, float size, short layer);
+    /// Adjusts the speed of a walking creature to the objects in its way before it moves t ms.
+    void handleCollisions(float time);
+    /// Removes the part of the speed that points into the obstacle; true when the speed changed.
+    bool slideAlong(const Shape& obstacle);
+
+    // Actions.
+    /// Chooses the next action from the command, walking into range first.
+    virtual void calcAction();
+    /// Starts the chosen action: timers, fallbacks, walking and attack speed, facing.
+    virtual void initAction();
+    /// Advances the action by up to dt ms and lowers dt by the time used.
+    virtual void performAction(float& dt);
+    /// Applies the current action's effects at its critical moment (server only).
+    virtual void performActionCritPart(float goalX, float goalY, WorldObject* target);
+    /// Timer number of an ability for this creature; 0 when it does not own it.
+    int getTimerNr(const std::string& action) const;
+    /// Timer run time (ms) of an ability for this creature; 0 when it does not own it.
+    float getTimerValue(const std::string& action) const;
 
     // Modifiers.
     /// Applies a modifier to the modified attributes; a timed one is kept until it runs out.
@@ -208,6 +244,8 @@ protected:
     static bool sameName(const TranslatableString& a, const TranslatableString& b);
     /// Runs a damage or modifier implementation's Lua code with this creature as "self".
     void runAbilityCode(int code);
+    /// The walking speed of a charge, which builds up while it runs.
+    void charge(const Vector& goal);
     /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.
     void dischargeStaticShield(Region& region);
 

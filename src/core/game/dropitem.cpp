@@ -119,9 +119,20 @@ float DropItem::getActionPercent() const
     return std::fmod(m_time, 2000.0f);
 }
 
+namespace
+{
+/// The 0.5-unit lattice index of a coordinate, wrapped to 16 bits; positions
+/// from a peer can be anything, so the value is bounded before it becomes an int.
+int latticeIndex(float v)
+{
+    float index = 2 * v + 0.5f;
+    if (!(index > -1.0e6f && index < 1.0e6f))
+        index = 0.0f;
+    return static_cast<int16_t>(static_cast<int>(index));
+}
+} // namespace
+
 int DropItem::getLocationId() const
 {
-    int a = static_cast<int16_t>(static_cast<int>(2 * m_shape.m_center.m_x + 0.5f));
-    int b = static_cast<int16_t>(static_cast<int>(2 * m_shape.m_center.m_y + 0.5f));
-    return a * 10000 + b;
+    return latticeIndex(m_shape.m_center.m_x) * 10000 + latticeIndex(m_shape.m_center.m_y);
 }

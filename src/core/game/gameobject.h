@@ -84,6 +84,8 @@ public:
     /// Takes the value on top of the script stack; true when the key was handled.
     virtual bool setValue(const std::string& key);
 
+    /// Only for an object whose server gave it another id, before it enters a region.
+    void setId(int id) { m_id = id; }
     void setType(const std::string& type) { m_type = type; }
     void setSubtype(const std::string& subtype) { m_subtype = subtype; }
     void setLayer(short layer) { m_layer = layer; }

@@ -33,7 +33,9 @@ const int AXIS_X[4] = {0, 1, 0, -1};
 const int AXIS_Y[4] = {1, 0, -1, 0};
 } // namespace
 
-SearchField::SearchField(int dim) : m_dim(dim), m_cells(dim, dim), m_heap(static_cast<size_t>(dim) * dim + 1, nullptr)
+SearchField::SearchField(int dim)
+    : m_dim(dim), m_cells(dim, dim), m_heap(static_cast<size_t>(dim) * dim + 1, nullptr),
+      m_heapPot(static_cast<size_t>(dim) * dim + 1, 0.0f)
 {
     for (int x = 0; x < dim; ++x)
     {
@@ -54,6 +56,7 @@ void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
 void SearchField::swap(int a, int b)
 {
     std::swap(m_heap[a], m_heap[b]);
+    std::swap(m_heapPot[a], m_heapPot[b]);
     m_heap[a]->m_heapIndex = a;
     m_heap[b]->m_heapIndex = b;
 }
@@ -62,6 +65,7 @@ void SearchField::append(SearchCell* cell)
 {
     ++m_heapSize;
     m_heap[m_heapSize] = cell;
+    m_heapPot[m_heapSize] = cell->m_pot;
     cell->m_heapIndex = m_heapSize;
     siftUp(cell);
 }
@@ -69,7 +73,8 @@ void SearchField::append(SearchCell* cell)
 void SearchField::siftUp(SearchCell* cell)
 {
     int k = cell->m_heapIndex;
-    while (k > 1 && m_heap[k / 2]->m_pot >= cell->m_pot)
+    m_heapPot[k] = cell->m_pot;
+    while (k > 1 && m_heapPot[k / 2] >= cell->m_pot)
     {
         swap(k, k / 2);
         k /= 2;
@@ -85,6 +90,7 @@ SearchCell* SearchField::popMin()
     if (m_heapSize > 1)
     {
         m_heap[1] = m_heap[m_heapSize];
+        m_heapPot[1] = m_heapPot[m_heapSize];
         m_heap[1]->m_heapIndex = 1;
     }
     --m_heapSize;
@@ -95,14 +101,14 @@ SearchCell* SearchField::popMin()
         int choice = k;
         if (2 * k < m_heapSize)
         {
-            if (m_heap[2 * k]->m_pot < m_heap[k]->m_pot)
+            if (m_heapPot[2 * k] < m_heapPot[k])
                 choice = 2 * k;
-            if (m_heap[2 * k + 1]->m_pot < m_heap[choice]->m_pot)
+            if (m_heapPot[2 * k + 1] < m_heapPot[choice])
                 choice = 2 * k + 1;
         }
         else if (2 * k == m_heapSize)
         {
-            if (m_heap[2 * k]->m_pot < m_heap[k]->m_pot)
+            if (m_heapPot[2 * k] < m_heapPot[k])
                 choice = 2 * k;
         }
         if (choice == k)
@@ -177,8 +183,10 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
 {
     float c = info->getCellSize();
     float h = info->getHalfExtent();
-    if (std::fabs(pos.m_x - info->m_center.m_x) > h || std::fabs(pos.m_y - info->m_center.m_y) > h || !info->m_pot ||
-        !info->m_block)
+    float offsetX = pos.m_x - info->m_center.m_x;
+    float offsetY = pos.m_y - info->m_center.m_y;
+    // The far edge itself maps to one cell past the grid: it counts as outside.
+    if (offsetX < -h || offsetX >= h || offsetY < -h || offsetY >= h || !info->m_pot || !info->m_block)
     {
         dir = info->m_goal - pos;
         return;
@@ -186,7 +194,7 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
     const Matrix2d<float>& pot = *info->m_pot;
     const Matrix2d<char>& block = *info->m_block;
     int dim = pot.getXDim();
-    // A position exactly on the far edge belongs to the last cell.
+    // Rounding must not lead one cell past the grid either.
     int i = std::min(dim - 1, static_cast<int>((pos.m_x - info->m_center.m_x + h) / c));
     int j = std::min(dim - 1, static_cast<int>((pos.m_y - info->m_center.m_y + h) / c));
     float p0 = pot(i, j);

@@ -83,6 +83,8 @@ private:
     Matrix2d<SearchCell> m_cells;
     /// Used from index 1.
     std::vector<SearchCell*> m_heap;
+    /// The potentials of the heap's cells, side by side for the sifting.
+    std::vector<float> m_heapPot;
 };
 
 #endif

@@ -630,3 +630,11 @@ void Projectile::doEffect(WorldObject* target)
         EventSystem::setDamage(nullptr);
     }
 }
+
+void Projectile::setRadius(float radius)
+{
+    if (m_implementation == "grow" || m_implementation == "grow_effect_at_each")
+        m_maxRadius = radius;
+    else
+        m_shape.m_radius = radius;
+}

@@ -84,6 +84,8 @@ public:
     void setLifetime(float lifetime) { m_lifetime = lifetime; }
     float getLifetime() const { return m_lifetime; }
     void setMaxRadius(float radius) { m_maxRadius = radius; }
+    /// The largest radius of a growing kind, the radius of the shape of any other.
+    void setRadius(float radius);
     float getMaxRadius() const { return m_maxRadius; }
     void setProjectileFlags(unsigned char flags) { m_flags = flags; }
     unsigned char getProjectileFlags() const { return m_flags; }

@@ -518,13 +518,13 @@ void Region::insertDialogue(Dialogue* dialogue)
 {
     if (dialogue == nullptr)
         return;
-    auto inserted = m_dialogues.insert(std::make_pair(dialogue->getId(), std::unique_ptr<Dialogue>(dialogue)));
-    if (!inserted.second)
+    if (m_dialogues.count(dialogue->getId()) != 0)
     {
         // The region keeps the one it has; the caller gave the new one away.
         delete dialogue;
         return;
     }
+    m_dialogues[dialogue->getId()].reset(dialogue);
     World* world = World::getWorld();
     if (world != nullptr && world->isServer())
         insertNetEvent(NetEvent(NetEvent::DIALOGUE_CREATED, 0, dialogue->getId()));
@@ -665,7 +665,7 @@ namespace
 {
 /// Breadth-first walk over the lattice points offset + (ix, iy) * step from a
 /// start point. Keys are ix * 10000 + iy; the indices run from 0 to limit - 1
-/// along each axis.
+/// along each axis (limits within the region size checkSize allows).
 class LatticeWalk
 {
 public:
@@ -772,16 +772,40 @@ bool walkToFreePlace(const Region& region, LatticeWalk& walk, Shape probe, short
 }
 } // namespace
 
+namespace
+{
+/// The lattice index of a coordinate: false for a point off the lattice of that
+/// many indices (negative, past the end, not finite), before any conversion can overflow.
+bool latticeIndex(float lattice, int limit, int& index)
+{
+    if (!(lattice >= 0.0f && lattice < static_cast<float>(limit)))
+        return false;
+    index = static_cast<int>(lattice);
+    return index < limit;
+}
+} // namespace
+
+bool Region::checkSize(int dimx, int dimy)
+{
+    if (dimx >= 1 && dimy >= 1 && dimx <= MAX_DIM_X && dimy <= MAX_DIM_Y)
+        return true;
+    LOG_ERROR("Region size %i x %i is outside 1 x 1 to %i x %i", dimx, dimy, MAX_DIM_X, MAX_DIM_Y);
+    return false;
+}
+
 bool Region::getFreePlace(const Shape& shape, short layer, Vector& position, WorldObject* omit) const
 {
     const float step = 1.1f;
-    int startX = static_cast<int>(position.m_x / step + 0.5f);
-    int startY = static_cast<int>(position.m_y / step + 0.5f);
-    if (startX < 0 || startY < 0)
+    const int limitX = 4 * m_dimx;
+    const int limitY = 4 * m_dimy;
+    int startX = 0;
+    int startY = 0;
+    if (!latticeIndex(position.m_x / step + 0.5f, limitX, startX) ||
+        !latticeIndex(position.m_y / step + 0.5f, limitY, startY) || !checkSize(m_dimx, m_dimy))
         return false;
     // Candidates are the given position shifted by whole lattice steps.
     Vector offset(position.m_x - startX * step, position.m_y - startY * step);
-    LatticeWalk walk(step, offset, startX, startY, 4 * m_dimx, 4 * m_dimy);
+    LatticeWalk walk(step, offset, startX, startY, limitX, limitY);
     WorldObjectList found;
     auto freeOfCreatures = [&](int, int, const Shape& probe)
     {
@@ -804,12 +828,14 @@ bool Region::dropItem(Item* item, float x, float y)
         LOG_DEBUG("Object with id %i already exists", item->m_id);
         return false;
     }
-    int startX = static_cast<int>(x * 2);
-    int startY = static_cast<int>(y * 2);
-    if (startX < 0 || startY < 0)
+    const int limitX = 8 * m_dimx;
+    const int limitY = 8 * m_dimy;
+    int startX = 0;
+    int startY = 0;
+    if (!latticeIndex(x * 2, limitX, startX) || !latticeIndex(y * 2, limitY, startY) || !checkSize(m_dimx, m_dimy))
         return false;
 
-    LatticeWalk walk(0.5f, Vector(0.0f, 0.0f), startX, startY, 8 * m_dimx, 8 * m_dimy);
+    LatticeWalk walk(0.5f, Vector(0.0f, 0.0f), startX, startY, limitX, limitY);
     Shape probe;
     probe.m_type = Shape::RECT;
     probe.m_extent = Vector(0.5f, 0.5f);

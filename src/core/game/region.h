@@ -59,6 +59,11 @@ struct RegionEvent
 class Region
 {
 public:
+    /// The largest size in cells whose drop places the location key can hold
+    /// (the key is x * 10000 + y in half units, x a 16-bit number).
+    static const short MAX_DIM_X = 4095;
+    static const short MAX_DIM_Y = 1249;
+
     enum LightIndex
     {
         LIGHT_AMBIENT = 0,
@@ -68,6 +73,8 @@ public:
 
     /// With region data, the lights start in its colours and the music list is its list.
     Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data = nullptr);
+    /// True for a size from 1 x 1 up to MAX_DIM_X x MAX_DIM_Y; an Error line otherwise.
+    static bool checkSize(int dimx, int dimy);
     ~Region();
 
     /// Advances the region by one frame of the elapsed milliseconds.
@@ -156,6 +163,8 @@ public:
     int createFloatingText(const TranslatableString& text, float x, float y, short size, const std::string& colour,
                            float time, float rise);
     int createDamageText(int damage, float x, float y, short size);
+    /// Stores a text the server made under its id, replacing one of that id.
+    void insertFloatingText(int id, std::unique_ptr<FloatingText> text);
     /// The view plays it once; the next update forgets it.
     void playSound(const std::string& name, float x, float y, float volume);
 
@@ -192,6 +201,18 @@ public:
     /// Lays the item on the nearest free place of the 0.5-unit lattice and
     /// takes it over; false (the caller keeps it) when there is none.
     bool dropItem(Item* item, float x, float y);
+
+    // Snapshot and region check.
+    /// Writes the whole region for a client (after its dimensions).
+    void toString(CharConv* cv) const;
+    /// Reads a snapshot (after the dimensions) into this copy; players are
+    /// taken from the World's players. False when the record is refused.
+    bool fromString(CharConv* cv);
+    /// The ids of the objects, projectiles and dropped items, for the region check.
+    void writeObjectIds(CharConv* cv) const;
+    /// Client: compares the server's ids with this copy; differences that
+    /// persist over two checks are removed or requested.
+    void checkRegionData(CharConv* cv);
 
     /// Checks that every object is in exactly the containers its record says
     /// and that the records follow the filing rule; logs the first fault.

@@ -9,6 +9,7 @@
 #include "projectile.h"
 #include "random.h"
 #include "trigger.h"
+#include "world.h"
 #include "worldobject.h"
 
 #include <algorithm>
@@ -241,6 +242,14 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
         return false;
     }
 
+    if (player)
+    {
+        // A player stands in one region only.
+        World* world = World::getWorld();
+        Region* other = world != nullptr ? world->getRegion(object->getRegionId()) : nullptr;
+        if (other != nullptr && other != this && other->getObject(id) == object)
+            other->removeObject(object);
+    }
     WorldObject* old = getObject(id);
     if (old != nullptr && old != object)
     {
@@ -320,6 +329,8 @@ void Region::createDropItemFromString(CharConv* cv)
         delete dropItem->getItem();
         return;
     }
+    // A record of id 0 gave the item a fresh id: it is filed under the one it has.
+    id = dropItem->getId();
     if (getDropItem(id) != nullptr)
         deleteDropItem(id, true);
     if (m_allObjects.count(id) != 0)

@@ -4,18 +4,34 @@
 #include "fraction.h"
 #include "item.h"
 #include "logger.h"
+#include "mapgenerator.h"
+#include "network.h"
 #include "pathfind.h"
+#include "playerservices.h"
+#include "random.h"
 #include "region.h"
+#include "regiondata.h"
 #include "worldobject.h"
+#include "zephclientnetwork.h"
+#include "zephservernetwork.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
+PlayerServices* PlayerServices::s_services = nullptr;
 
-bool World::createWorld(bool server, int /*port*/, bool onePartyFlag, int maxPlayers)
+namespace
+{
+const float TIMER_INTERVALS[World::NR_TIMERS] = {200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f};
+} // namespace
+
+bool World::createWorld(bool server, int port, bool onePartyFlag, int maxPlayers)
 {
     if (maxPlayers > 8)
     {
@@ -29,7 +45,7 @@ bool World::createWorld(bool server, int /*port*/, bool onePartyFlag, int maxPla
     }
     deleteWorld();
     s_world = new World(server, onePartyFlag, maxPlayers);
-    return true;
+    return s_world->init(port);
 }
 
 void World::deleteWorld()
@@ -43,12 +59,19 @@ int World::newObjectId()
     return s_nextObjectId++;
 }
 
+float World::getTimerInterval(int timer)
+{
+    return timer >= 0 && timer < NR_TIMERS ? TIMER_INTERVALS[timer] : 0.0f;
+}
+
 World::World(bool server, bool onePartyFlag, int maxPlayers)
     : m_server(server), m_onePartyFlag(onePartyFlag), m_maxPlayers(server ? maxPlayers : 8)
 {
-    m_parties.resize(m_maxPlayers);
     for (int i = 0; i < m_maxPlayers; ++i)
-        m_parties[i].init(i);
+    {
+        m_parties.emplace_back(new Party);
+        m_parties.back()->init(i);
+    }
 
     // Items take their ids from the same counter as objects: a dropped item shares its id.
     ItemWorldLink link = Item::getWorldLink();
@@ -62,77 +85,268 @@ World::World(bool server, bool onePartyFlag, int maxPlayers)
 World::~World()
 {
     EventSystem::setItemDeleter(nullptr);
+    if (m_network)
+    {
+        m_network->kill();
+        m_network.reset();
+    }
+    // Players waiting for their region are in no region, which would otherwise delete them.
+    std::vector<WorldObject*> unplaced;
+    for (auto& entry : m_playersById)
+    {
+        WorldObject* player = entry.second;
+        Region* region = getRegion(player->getRegionId());
+        if (region == nullptr || region->getObject(player->getId()) != player)
+            unplaced.push_back(player);
+    }
+    m_regions.clear();
+    for (WorldObject* player : unplaced)
+        delete player;
+    m_playersById.clear();
+    m_playersBySlot.clear();
+    m_fractions.clear();
+}
+
+bool World::init(int port)
+{
+    if (m_maxPlayers > 1)
+    {
+        if (m_server)
+        {
+            ZEPHServerNetwork* network = new ZEPHServerNetwork(m_maxPlayers);
+            m_network.reset(network);
+            if (network->init(port) != 0)
+            {
+                LOG_ERROR("Error occured in network");
+                LOG_ERROR("Switching to single player...");
+                m_network.reset();
+                return false;
+            }
+        }
+        else
+        {
+            m_network.reset(new ZEPHClientNetwork());
+        }
+        m_network->setVersion(DATA_VERSION);
+    }
+    for (int i = 0; i < NR_TIMERS; ++i)
+    {
+        m_timers[i] = 0.0f;
+        m_timerTicks[i] = false;
+    }
+    return true;
+}
+
+void World::setNetwork(Network* network)
+{
+    if (m_network)
+        m_network->kill();
+    m_network.reset(network);
+    if (m_network)
+        m_network->setVersion(DATA_VERSION);
+}
+
+void World::update(float ms)
+{
+    if (m_server && ms > MAX_SERVER_FRAME)
+        ms = MAX_SERVER_FRAME;
+    m_frameTime = ms;
+    for (int i = 0; i < NR_TIMERS; ++i)
+    {
+        m_timers[i] += ms;
+        m_timerTicks[i] = false;
+        if (m_timers[i] > TIMER_INTERVALS[i])
+        {
+            m_timers[i] -= TIMER_INTERVALS[i];
+            m_timerTicks[i] = true;
+        }
+    }
+
     for (auto& entry : m_regions)
-        delete entry.second;
-    for (auto& entry : m_fractions)
-        delete entry.second;
+        entry.second->update(ms);
+
+    if (m_timerTicks[TIMER_500MS])
+    {
+        for (auto& party : m_parties)
+            party->updateMinimaps();
+    }
+
+    if (m_network)
+        m_network->update();
+
+    if (m_server)
+    {
+        if (m_network)
+        {
+            updateLogins();
+            acceptLogins();
+        }
+        if (m_localPlayer != nullptr && PlayerServices::get() != nullptr)
+            PlayerServices::get()->runScriptUpdate(m_localPlayer);
+    }
+
+    updatePlayers();
+
+    m_netEvents.clear();
+    for (auto& entry : m_regions)
+        entry.second->getNetEvents().clear();
+
+    if (m_network)
+        m_network->update();
 }
 
 Region* World::getRegion(short id) const
 {
     auto it = m_regions.find(id);
-    return it != m_regions.end() ? it->second : nullptr;
+    return it != m_regions.end() ? it->second.get() : nullptr;
 }
 
 bool World::insertRegion(short id, Region* region)
 {
+    if (region == nullptr || m_regions.count(id) != 0 || !Region::checkSize(region->getDimX(), region->getDimY()))
+        return false;
+    m_regions[id].reset(region);
+    // A region made without registered data is still found by its name.
+    if (!region->getName().empty())
+        m_regionIds.insert(std::make_pair(region->getName(), id));
+    return true;
+}
+
+Region* World::removeRegion(short id)
+{
+    auto it = m_regions.find(id);
+    if (it == m_regions.end())
+        return nullptr;
+    Region* region = it->second.release();
+    m_regions.erase(it);
+    return region;
+}
+
+bool World::createRegion(short id)
+{
+    RegionData* data = getRegionData(id);
+    if (data == nullptr)
+    {
+        LOG_ERROR("no data for region %i", id);
+        return false;
+    }
+    // Generation reseeds from the region and the world seed; this start makes it independent of earlier rolls.
+    Random::srand(1000);
+    Region* region = MapGenerator::createRegionFromSeed(*data, m_seed);
     if (region == nullptr)
         return false;
-    return m_regions.insert(std::make_pair(id, region)).second;
+    if (!insertRegion(id, region))
+        delete region;
+    return true;
+}
+
+void World::registerRegionData(RegionData* data, short id)
+{
+    auto old = m_regionData.find(id);
+    if (old != m_regionData.end())
+    {
+        LOG_WARNING("Duplicate region data for Region %i", id);
+        m_regionData.erase(old);
+    }
+    data->m_id = id;
+    m_regionData[id].reset(data);
+    m_regionIds[data->m_name] = id;
+}
+
+RegionData* World::getRegionData(short id) const
+{
+    auto it = m_regionData.find(id);
+    return it != m_regionData.end() ? it->second.get() : nullptr;
 }
 
 short World::getRegionId(const std::string& name) const
 {
-    for (const auto& entry : m_regions)
+    auto it = m_regionIds.find(name);
+    return it != m_regionIds.end() ? it->second : -1;
+}
+
+void World::setStartPosition(const std::string& region, const std::string& location)
+{
+    m_startRegion = region;
+    m_startLocation = location;
+}
+
+WorldObject* World::getPlayer(int id) const
+{
+    auto it = m_playersById.find(id);
+    return it != m_playersById.end() ? it->second : nullptr;
+}
+
+WorldObject* World::getPlayerBySlot(int slot) const
+{
+    auto it = m_playersBySlot.find(slot);
+    return it != m_playersBySlot.end() ? it->second : nullptr;
+}
+
+bool World::insertPlayer(WorldObject* player, int slot)
+{
+    if (slot != -2)
+        m_playersBySlot.insert(std::make_pair(slot, player));
+    m_playersById.insert(std::make_pair(player->getId(), player));
+    if (!m_server)
+        return true;
+
+    if (m_onePartyFlag)
     {
-        if (entry.second->getName() == name)
-            return entry.first;
+        getParty(0)->addMember(player->getId());
+        return true;
     }
-    return -1;
-}
-
-bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location)
-{
-    Region* region = getRegion(regionId);
-    if (player == nullptr || region == nullptr)
+    Party* party = getEmptyParty();
+    if (party == nullptr)
     {
-        LOG_ERROR("cannot place player in region %i", regionId);
-        return false;
+        LOG_ERROR("cant open new party");
+        return true;
     }
-    Vector position = region->getLocation(location);
-    return region->insertObject(player, position.m_x, position.m_y, player->getAngle());
+    party->clear();
+    LOG_DEBUG("opened Party %i", party->getId());
+    party->addMember(player->getId());
+    return true;
 }
 
-int World::getRelation(short id, short other) const
+void World::erasePlayer(WorldObject* player)
 {
-    if (id == Fraction::HOSTILE_TO_ALL || other == Fraction::HOSTILE_TO_ALL)
-        return 2;
-    if (id == Fraction::NEUTRAL_TO_ALL || other == Fraction::NEUTRAL_TO_ALL)
-        return 0;
-    if (id == other)
-        return 1;
-    // Parties and fractions without a relation of their own are neutral to each other.
-    return 0;
-}
-
-int World::getCreatureRelation(short id, const WorldObject* creature) const
-{
-    return creature != nullptr ? getRelation(id, creature->getFraction()) : 0;
+    for (auto it = m_playersBySlot.begin(); it != m_playersBySlot.end();)
+        it = it->second == player ? m_playersBySlot.erase(it) : std::next(it);
+    auto it = m_playersById.find(player->getId());
+    if (it != m_playersById.end() && it->second == player)
+        m_playersById.erase(it);
+    if (m_localPlayer == player)
+        m_localPlayer = nullptr;
 }
 
 Party* World::getParty(int id)
 {
     if (id < 0 || id >= Fraction::NEUTRAL_TO_ALL)
         return nullptr;
-    if (id >= static_cast<int>(m_parties.size()))
-        m_parties.resize(id + 1);
-    return &m_parties[id];
+    // Grown entries carry their index as id, like the first ones: a party whose
+    // id differed from its index would hand its members another party's fraction.
+    while (static_cast<int>(m_parties.size()) <= id)
+    {
+        m_parties.emplace_back(new Party);
+        m_parties.back()->init(static_cast<int>(m_parties.size()) - 1);
+    }
+    return m_parties[id].get();
+}
+
+Party* World::getEmptyParty()
+{
+    for (int i = 0; i < m_maxPlayers && i < static_cast<int>(m_parties.size()); ++i)
+    {
+        if (m_parties[i]->getMembers().empty())
+            return m_parties[i].get();
+    }
+    return nullptr;
 }
 
 Fraction* World::getFraction(short id) const
 {
     auto it = m_fractions.find(id);
-    return it != m_fractions.end() ? it->second : nullptr;
+    return it != m_fractions.end() ? it->second.get() : nullptr;
 }
 
 short World::getFractionId(const std::string& name) const
@@ -141,7 +355,20 @@ short World::getFractionId(const std::string& name) const
         return 0;
     size_t pos = name.find("player_");
     if (pos != std::string::npos)
-        return static_cast<short>(std::atoi(name.c_str() + pos + 7));
+    {
+        // A party's fraction: the party id, digits only, below the special fractions.
+        const std::string digits = name.substr(pos + 7);
+        char* end = nullptr;
+        errno = 0;
+        long id = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) || *end != '\0' || errno == ERANGE ||
+            id >= Fraction::NEUTRAL_TO_ALL)
+        {
+            LOG_WARNING("no party fraction: %s", name.c_str());
+            return Fraction::NOFRACTION;
+        }
+        return static_cast<short>(id);
+    }
     if (name == "DEFAULT" || name == "default")
         return Fraction::DEFAULT;
     if (name == "NEUTRAL_TO_ALL" || name == "neutral_to_all")
@@ -162,14 +389,84 @@ void World::createFraction(const std::string& name)
     if (old != m_fractions.end())
     {
         LOG_ERROR("duplicate fraction with name %s", name.c_str());
-        delete old->second;
         m_fractions.erase(old);
     }
     // After a replacement the count can point at a taken id: take the next free one.
     int id = static_cast<int>(m_fractions.size()) + Fraction::FIRST_FRACTION;
     while (m_fractions.count(static_cast<short>(id)) != 0)
         ++id;
-    m_fractions[static_cast<short>(id)] = new Fraction(static_cast<short>(id), name);
+    m_fractions[static_cast<short>(id)].reset(new Fraction(static_cast<short>(id), name));
+}
+
+void World::insertFraction(Fraction* fraction)
+{
+    m_fractions[fraction->getId()].reset(fraction);
+}
+
+int World::getRelation(short a, short b) const
+{
+    short lo = std::min(a, b);
+    short hi = std::max(a, b);
+    if (lo == Fraction::HOSTILE_TO_ALL || hi == Fraction::HOSTILE_TO_ALL)
+        return Fraction::HOSTILE;
+    if (lo == Fraction::NEUTRAL_TO_ALL || hi == Fraction::NEUTRAL_TO_ALL)
+        return Fraction::NEUTRAL;
+    if (a == b)
+        return Fraction::ALLIED;
+    if (lo == Fraction::NOFRACTION)
+        return Fraction::NEUTRAL;
+    if (lo >= Fraction::FRACTION_IDS)
+    {
+        Fraction* fraction = getFraction(lo);
+        return fraction != nullptr ? fraction->getRelation(hi) : Fraction::NEUTRAL;
+    }
+    if (hi < Fraction::FRACTION_IDS)
+    {
+        auto partyRelation = [this](short from, short to)
+        {
+            if (from < 0 || from >= static_cast<short>(m_parties.size()))
+                return 0;
+            return m_parties[from]->getRelation(to);
+        };
+        return std::min(partyRelation(hi, lo), partyRelation(lo, hi));
+    }
+    Fraction* fraction = getFraction(hi);
+    return fraction != nullptr ? fraction->getRelation(0) : Fraction::NEUTRAL;
+}
+
+int World::getCreatureRelation(short fraction, const WorldObject* creature) const
+{
+    return getRelation(fraction, creature->getFraction());
+}
+
+void World::setRelation(short a, short b, int relation)
+{
+    short lo = std::min(a, b);
+    short hi = std::max(a, b);
+    if (hi < Fraction::FRACTION_IDS)
+        return;
+    short id = lo >= Fraction::FRACTION_IDS ? lo : hi;
+    short other = id == lo ? hi : lo;
+    Fraction* fraction = getFraction(id);
+    if (fraction == nullptr)
+    {
+        LOG_ERROR("Fraction %i does not exist", id);
+        return;
+    }
+    fraction->setRelation(other, relation);
+    insertNetEvent(NetEvent(NetEvent::FRACTION_RELATION, other, id));
+}
+
+void World::setRelation(const std::string& a, const std::string& b, int relation)
+{
+    short ida = getFractionId(a);
+    short idb = getFractionId(b);
+    if (ida == Fraction::NOFRACTION || idb == Fraction::NOFRACTION)
+    {
+        LOG_ERROR("Fraction %s does not exist", ida == Fraction::NOFRACTION ? a.c_str() : b.c_str());
+        return;
+    }
+    setRelation(ida, idb, relation);
 }
 
 namespace

@@ -1,27 +1,96 @@
 #ifndef VELMORA_WORLD_H
 #define VELMORA_WORLD_H
 
+#include "netevent.h"
 #include "party.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CharConv;
 class Fraction;
-struct Vector;
+class GameObject;
+class Network;
+struct PacketHeader;
 class Region;
+class RegionData;
+class TranslatableString;
 class WorldObject;
+struct ClientCommand;
 struct PathfindInfo;
+struct Vector;
 
-/// The one game world of the process: owns the regions, parties and
-/// fractions and hands out object ids. So far it holds what regions and their
-/// objects ask of it; data loading, players, the network and the frame update
-/// come later.
+/// A region on the world map: its name, id and place on the map.
+struct WaypointInfo
+{
+    std::string m_name;
+    short m_id = -1;
+    float m_worldX = 0.0f;
+    float m_worldY = 0.0f;
+};
+
+/// What opens every object record: type, subtype and id; a reader picks the class by them.
+struct ObjectHead
+{
+    std::string m_type;
+    std::string m_subtype;
+    int m_id = 0;
+
+    /// False for a record that ends early.
+    bool fromString(CharConv* cv);
+};
+
+/// A client's request for data it lacks (the body of content type 206).
+struct DataRequest
+{
+    enum Kind
+    {
+        REGION = 3,
+        DROPITEM = 16,
+        OBJECT = 64,
+        PROJECTILE = 128,
+    };
+
+    int m_kind = 0;
+    int m_id = 0;
+    short m_regionId = -1;
+
+    /// Kind as one byte, id, region id.
+    void toString(CharConv* cv) const;
+    /// The kind is read as an unsigned byte; false for a record that ends early.
+    bool fromString(CharConv* cv);
+};
+
+/// The one game world of the process: owns the regions, players, parties and
+/// fractions, advances them once per frame and keeps clients' copies in step
+/// through game packets and NetEvents. The same class runs single-player, as
+/// host (server with network) and as joined client.
 class World
 {
 public:
-    /// Replaces the single World by a new one. A player count outside 1 to 8
-    /// is clamped with an Error line. The network (on the port) is not opened yet.
+    enum WorldTimer
+    {
+        TIMER_200MS,
+        TIMER_500MS,
+        TIMER_1000MS,
+        TIMER_2000MS,
+        TIMER_5000MS,
+        TIMER_10000MS,
+        NR_TIMERS,
+    };
+
+    /// The longest frame the server advances by.
+    static constexpr float MAX_SERVER_FRAME = 100.0f;
+    /// How long a refused client stays connected, so that the refusal reaches it.
+    static constexpr float REFUSED_SLOT_GRACE = 1000.0f;
+    /// Incoming chat lines are cut to this many characters.
+    static constexpr size_t MAX_CHAT_LENGTH = 500;
+
+    /// Replaces the single World by a new one and initialises it; a player
+    /// count outside 1 to 8 is clamped with an Error line.
     static bool createWorld(bool server, int port, bool onePartyFlag, int maxPlayers);
     /// Destroys the single World, if any.
     static void deleteWorld();
@@ -29,6 +98,8 @@ public:
     static World* getWorld() { return s_world; }
     /// The next id of the process-wide object id counter (starts at 1, never reset).
     static int newObjectId();
+    /// Interval of a timer in milliseconds.
+    static float getTimerInterval(int timer);
 
     World(bool server, bool onePartyFlag, int maxPlayers);
     ~World();
@@ -36,51 +107,113 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// Opens the network on the port (a server with more than one player) or
+    /// creates the client's; false when the server cannot start.
+    bool init(int port);
+    /// One frame of ms milliseconds (clamped to 100 on the server).
+    void update(float ms);
+
     bool isServer() const { return m_server; }
     bool getOnePartyFlag() const { return m_onePartyFlag; }
     int getMaxPlayers() const { return m_maxPlayers; }
+    Network* getNetwork() const { return m_network.get(); }
+    /// Replaces the network by another transport (taken over); its version is set to the data version.
+    void setNetwork(Network* network);
     /// Mixed into every region's map generation; set when the local savegame is handed over.
     int getSeed() const { return m_seed; }
-
-    Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id is taken.
-    bool insertRegion(short id, Region* region);
-    /// The id of the region of that name; -1 when unknown.
-    short getRegionId(const std::string& name) const;
-    /// Places the player at the location of the region; false (the caller
-    /// keeps the player) when there is no such region.
-    bool insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location);
-
-    /// 0 neutral, 1 allied, 2 hostile.
-    int getRelation(short id, short other) const;
-    int getCreatureRelation(short id, const WorldObject* creature) const;
-
-    enum Timer
-    {
-        TIMER_200MS = 0,
-        TIMER_500MS = 1,
-        TIMER_1000MS = 2,
-        TIMER_2000MS = 3,
-        TIMER_5000MS = 4,
-        TIMER_10000MS = 5,
-        NR_TIMERS = 6,
-    };
-    /// Whether the timer passed its interval in this frame.
     bool getTimerTick(int timer) const { return timer >= 0 && timer < NR_TIMERS && m_timerTicks[timer]; }
+    /// For tests of the timers' consumers.
     void setTimerTick(int timer, bool tick)
     {
         if (timer >= 0 && timer < NR_TIMERS)
             m_timerTicks[timer] = tick;
     }
+    float getTimerValue(int timer) const { return m_timers[timer]; }
 
-    /// Null for ids below 0 or above 9997; an id beyond the last party adds default parties.
+    // Regions.
+    Region* getRegion(short id) const;
+    /// Takes over the region under its id; false (the caller keeps it) when the id
+    /// is taken or the size is beyond what a region can hold (an Error line).
+    bool insertRegion(short id, Region* region);
+    /// Takes the region out and hands it back with what it holds (null for an unknown id).
+    Region* removeRegion(short id);
+    const std::map<short, std::unique_ptr<Region>>& getRegions() const { return m_regions; }
+    /// Generates the region of an id from its data and the world seed; false without data or when
+    /// generation fails.
+    bool createRegion(short id);
+    /// Takes over the record of a region and enters its name; a record of the same id is replaced.
+    void registerRegionData(RegionData* data, short id);
+    RegionData* getRegionData(short id) const;
+    /// -1 for an unknown name.
+    short getRegionId(const std::string& name) const;
+    void setRegionId(const std::string& name, short id) { m_regionIds[name] = id; }
+    const std::map<std::string, short>& getRegionIds() const { return m_regionIds; }
+    void setStartPosition(const std::string& region, const std::string& location);
+    /// The world-map entry of a region (replacing one of its id).
+    void setWaypointInfo(const WaypointInfo& info) { m_waypointInfos[info.m_id] = info; }
+    const std::map<short, WaypointInfo>& getWaypointInfos() const { return m_waypointInfos; }
+    const std::string& getStartRegion() const { return m_startRegion; }
+    const std::string& getStartLocation() const { return m_startLocation; }
+
+    // Players.
+    /// The player of an object id; null when unknown.
+    WorldObject* getPlayer(int id) const;
+    /// The player of a network slot (-1 the local player); null when none.
+    WorldObject* getPlayerBySlot(int slot) const;
+    WorldObject* getLocalPlayer() const { return m_localPlayer; }
+    void setLocalPlayer(WorldObject* player) { m_localPlayer = player; }
+    const std::map<int, WorldObject*>& getPlayers() const { return m_playersById; }
+    const std::map<int, WorldObject*>& getPlayersBySlot() const { return m_playersBySlot; }
+    /// Enters the player under its slot (not for slot -2) and id, never
+    /// replacing an entry, and on the server puts it into a party.
+    bool insertPlayer(WorldObject* player, int slot);
+    /// Takes the player out of both player maps; it is not deleted.
+    void erasePlayer(WorldObject* player);
+    /// Moves the player into a region: on the server through region change,
+    /// data request and placement; false only when the start region has no data.
+    bool insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location);
+
+    // Parties and fractions.
+    /// Null for ids below 0 or above 9997; an id beyond the last party adds
+    /// default parties. Pointers stay valid while the World lives.
     Party* getParty(int id);
-
+    /// The first party of the player slots without members, or null.
+    Party* getEmptyParty();
+    int getPartyCount() const { return static_cast<int>(m_parties.size()); }
     Fraction* getFraction(short id) const;
+    const std::map<short, std::unique_ptr<Fraction>>& getFractions() const { return m_fractions; }
     /// Fraction id of a script or data name; -1 for unknown names.
     short getFractionId(const std::string& name) const;
     /// Creates a fraction of the world files; one of the same name is replaced.
     void createFraction(const std::string& name);
+    /// Stores a fraction received from the server, replacing one of its id.
+    void insertFraction(Fraction* fraction);
+    /// 0 neutral, 1 allied, 2 hostile.
+    int getRelation(short a, short b) const;
+    int getCreatureRelation(short fraction, const WorldObject* creature) const;
+    /// Sets a fraction's relation toward another id; party pairs are left to the parties.
+    void setRelation(short a, short b, int relation);
+    void setRelation(const std::string& a, const std::string& b, int relation);
+
+    // NetEvents and game packets.
+    void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
+    const std::vector<NetEvent>& getNetEvents() const { return m_netEvents; }
+    /// Writes the event and its payload; false when the packet must not be sent.
+    bool writeNetEvent(Region* region, const NetEvent* event, CharConv* cv);
+    /// Reads one event and applies it; false ends the reading of the packet.
+    bool processNetEvent(Region* region, CharConv* cv);
+    /// Answers a client's data request (server).
+    void handleDataRequest(const DataRequest& request, int slot);
+    /// Makes a player of a savegame record; slot -1 is the local player.
+    bool handleSavegame(CharConv* cv, int slot);
+    /// Applies a command to the player of a slot; a client also sends it to the server.
+    void handleCommand(const ClientCommand& command, int slot, float delay = 0.0f);
+    /// A chat line: slot -1 typed here, -2 printed by a script, 0 or more from a client.
+    void handleMessage(const TranslatableString& line, int slot);
+    void acceptLogins();
+    void updateLogins();
+    void updatePlayers();
+    const std::vector<int>& getPendingLogins() const { return m_pendingLogins; }
 
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
@@ -90,17 +223,54 @@ public:
     void pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const;
 
 private:
+    /// A new packet with its header, sent to the slot reliably and released.
+    void sendPacket(int slot, int content, short number, const std::function<void(CharConv*)>& write = nullptr);
+    /// Sends a player's join packets (209, 208, 215, 213, 217, 218) as the slot needs them.
+    void sendJoinData(WorldObject* player, int slot);
+    /// Removes a remote player that left or lost its connection.
+    void removePlayer(int slot, WorldObject* player);
+    void readServerPackets(int slot, WorldObject* player);
+    void readClientPackets();
+    void readClientPacket(const PacketHeader& header, CharConv* cv);
+    /// Runs a "$" line typed here as a console command.
+    void runConsoleCommand(const std::string& text);
+    void sendToClients();
+    /// Reads NetEvent 80 into the region's floating texts.
+    bool readFloatingText(Region* region, int id, CharConv* cv);
+    /// Sends the player to the start location of the start region.
+    bool sendToStart(WorldObject* player);
+    /// The player of an id, else the region's object.
+    WorldObject* findObject(Region* region, int id) const;
+    /// The object the head of a record names, created or (a known player) reused; null for unknown kinds.
+    GameObject* readObjectHead(CharConv* cv);
+
     static World* s_world;
     static int s_nextObjectId;
 
     bool m_server;
     bool m_onePartyFlag;
+    std::map<short, std::unique_ptr<Region>> m_regions;
+    std::map<std::string, short> m_regionIds;
+    std::map<short, std::unique_ptr<RegionData>> m_regionData;
+    std::vector<std::unique_ptr<Party>> m_parties;
+    std::map<short, std::unique_ptr<Fraction>> m_fractions;
+    std::map<int, WorldObject*> m_playersBySlot;
+    std::map<int, WorldObject*> m_playersById;
     int m_maxPlayers;
-    int m_seed = 0;
-    std::map<short, Region*> m_regions;
-    std::vector<Party> m_parties;
-    std::map<short, Fraction*> m_fractions;
+    std::unique_ptr<Network> m_network;
+    WorldObject* m_localPlayer = nullptr;
+    std::vector<int> m_pendingLogins;
+    /// Refused slots and the milliseconds until they are kicked.
+    std::map<int, float> m_refusedSlots;
+    float m_frameTime = 0.0f;
+    std::vector<NetEvent> m_netEvents;
+    float m_timers[NR_TIMERS] = {};
     bool m_timerTicks[NR_TIMERS] = {};
+    std::map<short, WaypointInfo> m_waypointInfos;
+    std::map<int, std::string> m_rememberedLocations;
+    std::string m_startRegion;
+    std::string m_startLocation;
+    int m_seed = 0;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "xmlutil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tinyxml.h>
 
 namespace
@@ -53,6 +54,12 @@ const ShortKey* findShortKey(const std::string& key)
 }
 
 /// health keeps its share of the maximum; a maximum of 0 leaves it as it is.
+// True for a whole or half number small enough that float sums of such numbers are exact.
+bool isHalfStep(float value)
+{
+    return std::fabs(value) <= 4194304.0f && std::floor(value * 2.0f) == value * 2.0f;
+}
+
 void keepHealthShare(float& health, float oldMax, float newMax)
 {
     if (oldMax != 0.0f)
@@ -415,6 +422,10 @@ bool BaseAttributes::removeMod(const BaseAttributesMod& applied, float& health, 
         rebuild = true;
     }
     if (a.m_immunity != 0)
+        rebuild = true;
+    // Only sums of whole and half numbers come back exactly; any other max health
+    // change is rebuilt from the base.
+    if (a.m_dmaxHealth != 0.0f && (!isHalfStep(a.m_dmaxHealth) || !isHalfStep(oldMax)))
         rebuild = true;
     return rebuild;
 }

@@ -87,7 +87,8 @@ public:
     /// The modifier's flag name is the caller's to set on the creature.
     int applyMod(const BaseAttributesMod& mod, float& health, BaseAttributesMod* applied = nullptr);
 
-    /// Takes back the deltas recorded by applyMod. Returns true when flags, abilities or
+    /// Takes back the deltas recorded by applyMod. Returns true when flags, abilities,
+    /// a max health change that cannot come back exactly (not whole or half numbers) or
     /// immunities were involved, so that the caller rebuilds the attributes from the base.
     bool removeMod(const BaseAttributesMod& applied, float& health, int& netEventMask);
 

@@ -4,6 +4,8 @@
 
 NetworkSlot::~NetworkSlot()
 {
+    if (m_unreportedDrops > 0)
+        LOG_WARNING("receive queue: %li more packets dropped", m_unreportedDrops);
     clear();
 }
 
@@ -12,7 +14,17 @@ bool NetworkSlot::push(NetworkPacket* packet)
     long bytes = packet->getLength();
     if (size() >= MAX_QUEUED_PACKETS || m_queuedBytes + bytes > MAX_QUEUED_BYTES)
     {
-        LOG_WARNING("receive queue full (%i packets), packet of %li bytes dropped", size(), bytes);
+        // A peer can send faster than the log should grow: one line per interval, with the count.
+        ++m_unreportedDrops;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_dropReported || now - m_lastDropReport >= DROP_REPORT_INTERVAL)
+        {
+            LOG_WARNING("receive queue full (%i packets): %li packets dropped, the last of %li bytes", size(),
+                        m_unreportedDrops, bytes);
+            m_unreportedDrops = 0;
+            m_lastDropReport = now;
+            m_dropReported = true;
+        }
         m_network->deallocatePacket(packet);
         return false;
     }

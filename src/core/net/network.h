@@ -3,6 +3,7 @@
 
 #include "networkpacket.h"
 
+#include <chrono>
 #include <deque>
 
 /// State of a connection (of a server slot, or of the client's connection to the server).
@@ -61,6 +62,8 @@ class NetworkSlot
 public:
     static constexpr int MAX_QUEUED_PACKETS = 4096;
     static constexpr long MAX_QUEUED_BYTES = 16L * 1024 * 1024;
+    /// Drops of one slot are logged at most once per interval, with their count.
+    static constexpr std::chrono::seconds DROP_REPORT_INTERVAL{1};
 
     explicit NetworkSlot(Network* network) : m_network(network) {}
     virtual ~NetworkSlot();
@@ -81,6 +84,9 @@ public:
 private:
     std::deque<NetworkPacket*> m_queue;
     long m_queuedBytes = 0;
+    long m_unreportedDrops = 0;
+    bool m_dropReported = false;
+    std::chrono::steady_clock::time_point m_lastDropReport;
     int m_status = NET_CONNECTED;
     Network* m_network;
 };

@@ -3,7 +3,7 @@
 #include "logger.h"
 
 ServerNetwork::ServerNetwork(int slotCount)
-    : m_slots(slotCount > 0 ? slotCount : 0, nullptr), m_slotCount(slotCount > 0 ? slotCount : 0)
+    : m_slots(slotCount > 0 ? slotCount : 0), m_slotCount(slotCount > 0 ? slotCount : 0)
 {
     LOG_DEBUG("Max slots %d", m_slotCount);
 }
@@ -23,7 +23,7 @@ NetworkSlot* ServerNetwork::connectedSlot(int slot)
 {
     if (slot < 0 || slot >= m_slotCount || m_slots[slot] == nullptr || m_slots[slot]->getStatus() != NET_CONNECTED)
         return nullptr;
-    return m_slots[slot];
+    return m_slots[slot].get();
 }
 
 int ServerNetwork::freeSlot() const
@@ -36,8 +36,7 @@ int ServerNetwork::freeSlot() const
 
 void ServerNetwork::deleteSlot(int slot)
 {
-    delete m_slots[slot];
-    m_slots[slot] = nullptr;
+    m_slots[slot].reset();
 }
 
 int ServerNetwork::numberSlotMessages(int slot)

@@ -4,6 +4,7 @@
 #include "network.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 /// The host's network: one slot per connected client, up to a fixed count.
@@ -40,7 +41,7 @@ protected:
     int freeSlot() const;
     void deleteSlot(int slot);
 
-    std::vector<NetworkSlot*> m_slots;
+    std::vector<std::unique_ptr<NetworkSlot>> m_slots;
     int m_slotCount;
     std::deque<int> m_newLogins;
 };

@@ -71,6 +71,7 @@ ZEPHPeer peerOf(ENetPeer* peer)
 {
     ZEPHPeer result;
     result.handle = peer;
+    result.connectId = peer->connectID;
     result.host = peer->address.host;
     result.port = peer->address.port;
     return result;
@@ -85,8 +86,7 @@ ENetPeer* liveHandle(const ZEPHPeer* peer)
     // A handle of an earlier host is not followed.
     if (handle < s_host->peers || handle >= s_host->peers + s_host->peerCount)
         return nullptr;
-    if (handle->state == ENET_PEER_STATE_DISCONNECTED || handle->address.host != peer->host ||
-        handle->address.port != peer->port)
+    if (handle->state == ENET_PEER_STATE_DISCONNECTED || handle->connectID != peer->connectId)
         return nullptr;
     return handle;
 }
@@ -297,7 +297,9 @@ void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source)
 
 bool zephPeersEqual(const ZEPHPeer* a, const ZEPHPeer* b)
 {
-    return a->host == b->host && a->port == b->port;
+    // The transport reports a peer's disconnect after resetting its connection id, and
+    // reuses a record only after that report: the handle alone names the peer.
+    return a->handle == b->handle;
 }
 
 ZEPHRawPacket* zephPacketCreate()

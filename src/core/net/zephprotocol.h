@@ -26,12 +26,15 @@ constexpr int ZEPH_MAX_PACKET_SIZE = 4 * 1024 * 1024;
 /// Most data one peer may have waiting in the transport for reassembly or delivery.
 constexpr int ZEPH_MAX_WAITING_DATA = 8 * 1024 * 1024;
 
-/// A remote peer: the transport's handle and the IPv4 address and port it had
-/// when the handle was copied. The handle is only used while the address still
-/// matches, because the transport reuses its peer records for new connections.
+/// A remote peer: the transport's handle, the connection id and the IPv4
+/// address and port it had when the handle was copied. The handle names the
+/// peer (several can share one address and port, behind one socket); it is only
+/// used while the connection id still matches, because the transport reuses its
+/// peer records for new connections.
 struct ZEPHPeer
 {
     _ENetPeer* handle = nullptr;
+    uint32_t connectId = 0;
     uint32_t host = 0;
     uint16_t port = 0;
 };
@@ -88,6 +91,7 @@ void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer);
 void zephDisconnectPeer(const ZEPHPeer* peer);
 void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source);
 /// True when both have the same IPv4 address and port.
+/// True for records of one transport peer (the same handle).
 bool zephPeersEqual(const ZEPHPeer* a, const ZEPHPeer* b);
 
 // Raw packet buffer.

@@ -36,7 +36,7 @@ int ZEPHServerNetwork::findSlot(const ZEPHPeer& peer) const
 {
     for (int i = 0; i < m_slotCount; ++i)
     {
-        const ZEPHNetworkSlot* slot = static_cast<const ZEPHNetworkSlot*>(m_slots[i]);
+        const ZEPHNetworkSlot* slot = static_cast<const ZEPHNetworkSlot*>(m_slots[i].get());
         if (slot != nullptr && zephPeersEqual(&slot->getPeer(), &peer))
             return i;
     }
@@ -94,7 +94,7 @@ void ZEPHServerNetwork::handleConnect(const ZEPHPeer& peer)
         zephDisconnectPeer(&peer);
         return;
     }
-    m_slots[slot] = new ZEPHNetworkSlot(this, peer);
+    m_slots[slot] = std::make_unique<ZEPHNetworkSlot>(this, peer);
     m_newLogins.push_back(slot);
     LOG_DEBUG("connection accepted for slot %i", slot);
 }

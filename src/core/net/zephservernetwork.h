@@ -40,7 +40,7 @@ public:
     int getPort() const;
 
 private:
-    /// The first slot whose client has the peer's address and port, or -2.
+    /// The slot of the transport peer, or -2.
     int findSlot(const ZEPHPeer& peer) const;
     void handleData(ZEPHRawPacket* record);
     void handleConnect(const ZEPHPeer& peer);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdlib>
 
 size_t LuaSandbox::s_memoryUsed = 0;
@@ -13,14 +14,21 @@ long s_instructionLimit = 1000000;
 size_t s_memoryBudget = 32u << 20;
 long s_instructions = 0;
 int s_depth = 0;
+std::chrono::milliseconds s_timeBudget(1000);
+std::chrono::steady_clock::time_point s_deadline;
+
+bool pastDeadline()
+{
+    return std::chrono::steady_clock::now() > s_deadline;
+}
 
 lua_Hook s_savedHook = nullptr;
 int s_savedHookMask = 0;
 int s_savedHookCount = 0;
 int s_savedStringIndex = LUA_NOREF;
 
-// How often the count hook looks at the budget.
-const int HOOK_INTERVAL = 1000;
+// How often the count hook looks at the budget and the clock.
+const int HOOK_INTERVAL = 100;
 
 // Registry key of the table the sandbox keeps: the safe functions and the standard names.
 char s_templateKey;
@@ -121,6 +129,8 @@ void countHook(lua_State* L, lua_Debug*)
     s_instructions += HOOK_INTERVAL;
     if (s_instructions >= s_instructionLimit)
         luaL_error(L, "instruction limit reached");
+    if (pastDeadline())
+        luaL_error(L, "time limit reached");
 }
 } // namespace
 
@@ -133,7 +143,10 @@ void* LuaSandbox::allocate(void*, void* ptr, size_t osize, size_t nsize)
         s_memoryUsed -= osize;
         return nullptr;
     }
-    if (s_memoryLimit != 0 && nsize > osize && s_memoryUsed - osize + nsize > s_memoryLimit)
+    // A few instructions can each work for long (huge strings, colliding string
+    // hashes); past the deadline a restricted run gets no more memory, so it fails
+    // at its next allocation if the count hook does not stop it first.
+    if (s_memoryLimit != 0 && nsize > osize && (s_memoryUsed - osize + nsize > s_memoryLimit || pastDeadline()))
         return nullptr;
     void* block = std::realloc(ptr, nsize);
     if (block != nullptr)
@@ -258,9 +271,12 @@ LuaSandbox::Limits::Limits(lua_State* L) : m_state(L), m_outer(s_depth++ == 0)
     lua_setfield(L, -4, "__index");
     lua_pop(L, 4);
 
+    // The budget counts what this run keeps alive, not garbage left by earlier runs.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     s_instructions = 0;
     lua_sethook(L, countHook, LUA_MASKCOUNT, HOOK_INTERVAL);
     s_memoryLimit = s_memoryUsed + s_memoryBudget;
+    s_deadline = std::chrono::steady_clock::now() + s_timeBudget;
 }
 
 LuaSandbox::Limits::~Limits()
@@ -278,6 +294,8 @@ LuaSandbox::Limits::~Limits()
     lua_pop(L, 2);
     luaL_unref(L, LUA_REGISTRYINDEX, s_savedStringIndex);
     s_savedStringIndex = LUA_NOREF;
+    // What a hostile run built goes now, so the state returns to its size.
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 size_t LuaSandbox::liftMemoryLimit()
@@ -292,8 +310,9 @@ void LuaSandbox::restoreMemoryLimit(size_t limit)
     s_memoryLimit = limit;
 }
 
-void LuaSandbox::setLimits(long instructions, size_t memory)
+void LuaSandbox::setLimits(long instructions, size_t memory, int milliseconds)
 {
     s_instructionLimit = instructions;
     s_memoryBudget = memory;
+    s_timeBudget = std::chrono::milliseconds(milliseconds);
 }

@@ -10,7 +10,8 @@ struct lua_State;
 /// The restricted environment for Lua text that comes from outside the game's
 /// own files (peers, savegames). Such text sees only harmless base functions and
 /// copies of the string, table and math libraries, plus the globals its caller
-/// shares by name; it runs with an instruction-count limit and a memory limit.
+/// shares by name; it runs with an instruction-count limit, a memory limit and a
+/// time limit.
 /// Used by EventSystem, which owns the one Lua state.
 class LuaSandbox
 {
@@ -51,8 +52,9 @@ public:
     static size_t liftMemoryLimit();
     static void restoreMemoryLimit(size_t limit);
 
-    /// Budget of a restricted run: Lua instructions, and bytes above what the state held at its start.
-    static void setLimits(long instructions, size_t memory);
+    /// Budget of a restricted run: Lua instructions, bytes above what the state held
+    /// alive at its start, and wall time.
+    static void setLimits(long instructions, size_t memory, int milliseconds = 1000);
 
 private:
     static size_t s_memoryUsed;

@@ -4,21 +4,63 @@
 
 #include <gtest/gtest.h>
 
+#include <libintl.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace
 {
-// Catalogues of tests/data/po: "menu" in de and it, "velmora" in de.
+// The environment variable's value, or none.
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnvironment(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+// Catalogues of tests/data/po: "menu" in de and it, "velmora" in de. Each test
+// leaves the language, the messages locale and the default domain as it found them.
 class GettextTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_locale = Gettext::getLocale();
+        m_language = environment("LANGUAGE");
+        m_messages = std::setlocale(LC_MESSAGES, nullptr);
+        const char* domain = textdomain(nullptr);
+        m_domain = domain != nullptr ? domain : "messages";
         Gettext::init(VELMORA_TEST_LOCALE);
         Gettext::setLocale("en");
         Gettext::getLocaleChanged();
     }
+
+    void TearDown() override
+    {
+        Gettext::cleanup();
+        if (!m_locale.empty())
+            Gettext::setLocale(m_locale.c_str());
+        Gettext::getLocaleChanged();
+        restoreEnvironment("LANGUAGE", m_language);
+        std::setlocale(LC_MESSAGES, m_messages.c_str());
+        textdomain(m_domain.c_str());
+    }
+
+private:
+    std::string m_locale;
+    std::optional<std::string> m_language;
+    std::string m_messages;
+    std::string m_domain;
 };
 
 TranslatableString menuText(const std::string& text, const std::vector<std::string>& args = {})
@@ -87,14 +129,10 @@ TEST_F(GettextTest, SameLocaleAgainChangesNothing)
 
 TEST_F(GettextTest, EmptyLocaleTakesTheSystemLanguage)
 {
-    const char* saved = std::getenv("LC_MESSAGES");
-    std::string savedValue = saved != nullptr ? saved : "";
+    const std::optional<std::string> saved = environment("LC_MESSAGES");
     setenv("LC_MESSAGES", "it_IT.UTF-8", 1);
     Gettext::setLocale(nullptr);
-    if (saved != nullptr)
-        setenv("LC_MESSAGES", savedValue.c_str(), 1);
-    else
-        unsetenv("LC_MESSAGES");
+    restoreEnvironment("LC_MESSAGES", saved);
     if (std::getenv("LC_ALL") != nullptr && std::getenv("LC_ALL")[0] != '\0')
         GTEST_SKIP() << "LC_ALL overrides LC_MESSAGES here";
     EXPECT_EQ("it", Gettext::getLocale());
@@ -107,4 +145,24 @@ TEST_F(GettextTest, NumbersKeepTheirFormat)
     // a German LC_NUMERIC would turn 1.5 into "1,5" and break reading data files
     EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
     EXPECT_EQ(1.5, std::atof("1.5"));
+}
+
+TEST(GettextStateTest, ATestLeavesTheLanguageAsItFoundIt)
+{
+    struct Probe : GettextTest
+    {
+        void TestBody() override { Gettext::setLocale("de"); }
+        void run()
+        {
+            SetUp();
+            TestBody();
+            TearDown();
+        }
+    };
+    const std::string before = Gettext::getLocale();
+    const std::optional<std::string> language = environment("LANGUAGE");
+    Probe().run();
+    EXPECT_EQ(before, Gettext::getLocale());
+    EXPECT_EQ(language, environment("LANGUAGE"));
+    EXPECT_FALSE(Gettext::getLocaleChanged());
 }

@@ -27,13 +27,6 @@ public:
     }
 };
 
-void addAbility(const char* xml)
-{
-    TiXmlDocument doc;
-    doc.Parse(xml);
-    Action::loadAbility(doc.RootElement());
-}
-
 class CreatureDamageTest : public CreatureFixture
 {
 protected:

@@ -10,6 +10,7 @@
 #include "worldtestutil.h"
 
 #include <lua.hpp>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <functional>
@@ -50,6 +51,34 @@ public:
     }
     int m_levels = 0;
 };
+
+/// Adds one "Ability" element to the ability table.
+inline void addAbility(const std::string& xml)
+{
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str());
+    Action::loadAbility(doc.RootElement());
+}
+
+/// Idling, walking, a melee attack that hits its target, dying and lying dead, as the data files have them.
+inline void addBasicAbilities()
+{
+    addAbility("<Ability type=\"noaction\" time=\"200\"/>");
+    addAbility("<Ability type=\"walk\" base_ability=\"walk\" time=\"1\"/>");
+    addAbility("<Ability type=\"attack\" base_ability=\"attack\" target_type=\"melee\" time=\"1\" "
+               "critical_percent=\"0.5\"><Effect><CppImplementation type=\"dmg_at_target\"/></Effect>"
+               "<Damage><CppImplementation type=\"attack\"/></Damage></Ability>");
+    addAbility("<Ability type=\"die\" time=\"500\"/>");
+    addAbility("<Ability type=\"dead\" time=\"1\"/>");
+}
+
+/// Gives the creature the abilities (own entries take the table's values) and rebuilds its attributes.
+inline void giveAbilities(Creature* creature, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        creature->getBaseAttr().m_abilities[name] = CreatureAbility();
+    creature->recalcAttributes();
+}
 
 /// A server World with one region; creatures are inserted there.
 class CreatureFixture : public worldtest::WorldFixture

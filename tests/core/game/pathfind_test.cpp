@@ -77,9 +77,10 @@ TEST_F(PathFieldTest, GradientDirections)
     Vector diagonal = direction(8.5f, 8.5f);
     EXPECT_LT(diagonal.m_x, 0.0f);
     EXPECT_FLOAT_EQ(diagonal.m_x, diagonal.m_y);
-    // The far edge belongs to the last cell.
-    Vector edge = direction(11.0f, 5.5f);
-    EXPECT_EQ(Vector(-1.0f, 0.0f), edge * (1.0f / edge.getLength()));
+    // The far edges count as outside, the near ones as inside.
+    EXPECT_EQ(Vector(-5.5f, 0.0f), direction(11.0f, 5.5f));
+    EXPECT_EQ(Vector(0.0f, -5.5f), direction(5.5f, 11.0f));
+    EXPECT_EQ(Vector(0.0f, 1.0f), direction(5.5f, 0.0f));
 }
 
 TEST_F(PathFieldTest, StandingOnAnImpassableCellLeadsToTheLowestNeighbourButNotTheGoal)

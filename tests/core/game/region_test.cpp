@@ -5,6 +5,7 @@
 #include "worldtestutil.h"
 
 #include <lua.hpp>
+#include <set>
 
 using namespace worldtest;
 
@@ -265,13 +266,12 @@ TEST_F(RegionTest, NetEventsRefileLayerAndPosition)
 
 TEST_F(RegionTest, PlayersCompleteTheirParty)
 {
-    Party* party = World::getWorld()->getParty(0);
-    party->addMember(21);
-    party->addMember(22);
+    // The one-party World puts both players into party 0.
     TestObject* first = new TestObject(21, "PLAYER");
     TestObject* second = new TestObject(22, "PLAYER");
-    first->setFraction(0);
-    second->setFraction(0);
+    World::getWorld()->insertPlayer(first, -2);
+    World::getWorld()->insertPlayer(second, -2);
+    ASSERT_EQ((std::set<int>{21, 22}), World::getWorld()->getParty(0)->getMembers());
     clearTriggers();
 
     add(first, 5.0f, 5.0f);
@@ -282,6 +282,7 @@ TEST_F(RegionTest, PlayersCompleteTheirParty)
 
     clearTriggers();
     EXPECT_TRUE(m_region->removeObject(first));
+    World::getWorld()->erasePlayer(first);
     delete first;
     EXPECT_EQ((std::vector<std::string>{"leave_region"}), triggerTypes());
     EXPECT_TRUE(m_region->getPlayers().count(21) == 0);

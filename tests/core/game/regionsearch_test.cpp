@@ -6,6 +6,7 @@
 #include "worldtestutil.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace worldtest;
 
@@ -198,6 +199,74 @@ TEST(RegionFreePlaceTest, NoFreePlaceLeavesThePosition)
     Vector position(2.0f, 2.0f);
     EXPECT_FALSE(region.getFreePlace(circle(0, 0, 0.5f), GameObject::LAYER_NORMAL, position));
     EXPECT_EQ(Vector(2.0f, 2.0f), position);
+}
+
+TEST_F(WorldFixture, SearchesFromFarOutsideTheRegionFailCleanly)
+{
+    // A savegame or a script can give any position; the lattice keys must not overflow.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector far[] = {Vector(300000.0f, 5.0f), Vector(5.0f, 300000.0f), Vector(-300000.0f, 5.0f),
+                          Vector(5.0f, -3e9f),     Vector(1e30f, 1e30f),    Vector(inf, 5.0f),
+                          Vector(5.0f, nan),       Vector(64.0f, 5.0f),     Vector(5.0f, 64.0f)};
+    int id = 100;
+    for (const Vector& at : far)
+    {
+        Vector position = at;
+        EXPECT_FALSE(m_region->getFreePlace(circle(0, 0, 0.5f), GameObject::LAYER_NORMAL, position)) << at.m_x;
+        Item item(id);
+        EXPECT_FALSE(m_region->dropItem(&item, at.m_x, at.m_y)) << at.m_x << " " << at.m_y;
+        TestObject* object = new TestObject(id, "MONSTER", 1.0f);
+        object->setInteractionFlags(WorldObject::COLLISION_DETECTION);
+        EXPECT_FALSE(m_region->insertObject(object, at.m_x, at.m_y)) << at.m_x << " " << at.m_y;
+        EXPECT_TRUE(m_region->removeObject(object));
+        delete object;
+        ++id;
+    }
+    EXPECT_TRUE(m_region->getDropItems().empty());
+    EXPECT_TRUE(m_region->checkIntegrity());
+}
+
+TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
+{
+    struct Case
+    {
+        short dimx;
+        short dimy;
+        bool fits;
+    };
+    // Long thin regions reach each limit without a huge grid.
+    const Case cases[] = {
+        {Region::MAX_DIM_X, 1, true},      {1, Region::MAX_DIM_Y, true},      {1, 1, true},
+        {Region::MAX_DIM_X + 1, 1, false}, {1, Region::MAX_DIM_Y + 1, false}, {0, 16, false},
+    };
+    World world(true, true, 1);
+    short id = 1;
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        Region* region = new Region(c.dimx, c.dimy, id, "size");
+        bool taken = world.insertRegion(id, region);
+        EXPECT_EQ(c.fits, taken) << c.dimx << " x " << c.dimy;
+        EXPECT_EQ(!c.fits, log.contains("[E]")) << log.text();
+        if (taken)
+        {
+            // The far corner keeps distinct drop places.
+            const float x = 4.0f * c.dimx - 0.2f;
+            const float y = 4.0f * c.dimy - 0.2f;
+            ASSERT_TRUE(region->dropItem(new Item(1000 + id), x, y));
+            ASSERT_TRUE(region->dropItem(new Item(2000 + id), x, y));
+            EXPECT_NE(region->getDropItem(1000 + id)->getPosition(), region->getDropItem(2000 + id)->getPosition());
+            EXPECT_EQ(2u, region->getDropPlaces().size());
+        }
+        else
+        {
+            delete region;
+        }
+        ++id;
+    }
+    EXPECT_FALSE(Region::checkSize(32767, 32767));
+    EXPECT_FALSE(Region::checkSize(-4, 16));
 }
 
 TEST_F(WorldFixture, DroppedItemsFillLeftDownRightUp)

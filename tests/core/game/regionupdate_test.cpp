@@ -226,11 +226,16 @@ TEST_F(RegionUpdateTest, PlayersLeaveByTheFirstExitTheyTouchAndTeleportsAfterTha
     m_region->addLocation("exit2", Vector(11.0f, 10.0f));
     m_region->addExit(RegionExit{circle(0, 0, 1.0f), "exit1", "east", "gate"});
     m_region->addExit(RegionExit{circle(0, 0, 1.0f), "exit2", "west", "gate"});
+    // The World's own player: it is placed in the next frame of the World.
     TestPlayer* player = new TestPlayer(1);
+    World::getWorld()->insertPlayer(player, -1);
+    World::getWorld()->setLocalPlayer(player);
     add(player, 10.5f, 10.0f);
     m_region->insertPlayerTeleport(1, RegionLocation{"west", "gate"});
 
     m_region->update(10.0f);
+    EXPECT_EQ(GameObject::STATE_REGION_DATA_COMPLETE, player->getState());
+    World::getWorld()->update(0.0f);
 
     EXPECT_EQ(nullptr, m_region->getObject(1));
     EXPECT_EQ(player, east->getObject(1));
@@ -254,8 +259,12 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     away->m_revive = RegionLocation{"town", "temple"};
     here->setState(GameObject::STATE_DEAD);
     away->setState(GameObject::STATE_DEAD);
+    // The one going to another region is the World's own player, placed in the World's next frame.
+    World::getWorld()->insertPlayer(away, -1);
+    World::getWorld()->setLocalPlayer(away);
 
     m_region->update(10.0f);
+    World::getWorld()->update(0.0f);
 
     EXPECT_EQ(here, m_region->getObject(1));
     EXPECT_EQ(GameObject::STATE_ACTIVE, here->getState());

@@ -1,7 +1,9 @@
 #include "world.h"
 
 #include "fraction.h"
+#include "maptestutil.h"
 #include "pathfind.h"
+#include "regiondata.h"
 #include "worldtestutil.h"
 
 using namespace worldtest;
@@ -171,9 +173,24 @@ TEST(WorldTest, FractionIds)
         short id;
     };
     const Case cases[] = {
-        {"player", 0},      {"player_3", 3},          {"default", -2},
-        {"DEFAULT", -2},    {"neutral_to_all", 9998}, {"HOSTILE_TO_ALL", 9999},
-        {"goblins", 10001}, {"orcs", 10002},          {"dragons", -1},
+        {"player", 0},
+        {"player_3", 3},
+        {"default", -2},
+        {"DEFAULT", -2},
+        {"neutral_to_all", 9998},
+        {"HOSTILE_TO_ALL", 9999},
+        {"goblins", 10001},
+        {"orcs", 10002},
+        {"dragons", -1},
+        // party fractions of script text: whole party ids only
+        {"player_9997", 9997},
+        {"player_", -1},
+        {"player_12x", -1},
+        {"player_-3", -1},
+        {"player_ 3", -1},
+        {"player_9998", -1},
+        {"player_99999999999999999999", -1},
+        {"player_70000", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.id, world.getFractionId(c.name)) << c.name;
@@ -202,7 +219,313 @@ TEST(WorldTest, PartiesAndPlayerCounts)
     EXPECT_EQ(nullptr, world->getParty(-1));
     EXPECT_EQ(nullptr, world->getParty(9998));
     EXPECT_EQ(7, world->getParty(7)->getId());
-    EXPECT_EQ(0, world->getParty(12)->getId());
+    Party* seven = world->getParty(7);
+    EXPECT_EQ(12, world->getParty(12)->getId());
+    EXPECT_EQ(13, world->getPartyCount());
+    EXPECT_EQ(seven, world->getParty(7));
     World::deleteWorld();
     EXPECT_EQ(nullptr, World::getWorld());
+}
+
+TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
+{
+    World::createWorld(true, 0, true, 2);
+    World* world = World::getWorld();
+    Party* first = world->getParty(1);
+    Party* far = world->getParty(500);
+    Party* farther = world->getParty(9997);
+    // Members are players the World knows.
+    for (int id : {4, 5})
+        world->insertPlayer(new TestObject(id, "PLAYER"), -2);
+    world->getParty(0)->removeMember(4);
+    world->getParty(0)->removeMember(5);
+    first->addMember(4);
+    far->addMember(5);
+    EXPECT_EQ(first, world->getParty(1));
+    EXPECT_EQ(far, world->getParty(500));
+    EXPECT_EQ(farther, world->getParty(9997));
+    EXPECT_EQ(1, first->getId());
+    EXPECT_EQ(std::set<int>{4}, world->getParty(1)->getMembers());
+    EXPECT_EQ(std::set<int>{5}, world->getParty(500)->getMembers());
+    World::deleteWorld();
+}
+
+namespace
+{
+/// Records the frame times its region advances it by.
+class FrameRecorder : public TestObject
+{
+public:
+    explicit FrameRecorder(int id) : TestObject(id, "FIXED_OBJECT") {}
+    bool update(float time) override
+    {
+        m_times.push_back(time);
+        return true;
+    }
+    std::vector<float> m_times;
+};
+
+/// A single-player World (server or client copy) with one region holding a frame recorder.
+class WorldUpdateTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { World::deleteWorld(); }
+
+    void makeWorld(bool server)
+    {
+        ASSERT_TRUE(World::createWorld(server, 0, true, 1));
+        Region* region = new Region(16, 16, 1, "testregion");
+        World::getWorld()->insertRegion(1, region);
+        m_recorder = new FrameRecorder(1);
+        ASSERT_TRUE(region->insertObject(m_recorder, 8.0f, 8.0f));
+    }
+
+    World* world() { return World::getWorld(); }
+
+    FrameRecorder* m_recorder = nullptr;
+};
+} // namespace
+
+TEST_F(WorldUpdateTest, ServerClampsTheFrameAndTheClientDoesNot)
+{
+    for (bool server : {true, false})
+    {
+        makeWorld(server);
+        world()->update(250.0f);
+        EXPECT_EQ(std::vector<float>{server ? 100.0f : 250.0f}, m_recorder->m_times) << server;
+        EXPECT_FLOAT_EQ(server ? 100.0f : 250.0f, world()->getTimerValue(World::TIMER_1000MS));
+        EXPECT_EQ(!server, world()->getTimerTick(World::TIMER_200MS));
+        world()->update(100.0f);
+        EXPECT_FLOAT_EQ(100.0f, m_recorder->m_times.back());
+    }
+}
+
+TEST_F(WorldUpdateTest, TimersTickOncePerFrameAndCarryTheRest)
+{
+    struct Step
+    {
+        float ms;
+        bool tick;
+        float kept;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    // Timer 0 of a client World (interval 200 ms, no clamp).
+    const Case cases[] = {
+        {"exactly the interval does not tick", {{200.0f, false, 200.0f}, {0.5f, true, 0.5f}}},
+        {"a long frame ticks once and carries over",
+         {{450.0f, true, 250.0f}, {0.0f, true, 50.0f}, {0.0f, false, 50.0f}}},
+        {"short frames add up", {{150.0f, false, 150.0f}, {100.0f, true, 50.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        makeWorld(false);
+        for (const Step& step : c.steps)
+        {
+            world()->update(step.ms);
+            EXPECT_EQ(step.tick, world()->getTimerTick(World::TIMER_200MS)) << c.name << " " << step.ms;
+            EXPECT_FLOAT_EQ(step.kept, world()->getTimerValue(World::TIMER_200MS)) << c.name;
+        }
+    }
+}
+
+TEST_F(WorldUpdateTest, EventListsAreEmptyAfterEachFrame)
+{
+    for (bool server : {true, false})
+    {
+        makeWorld(server);
+        world()->insertNetEvent(NetEvent(NetEvent::PLAYER_LEFT, 0, 5));
+        world()->getRegion(1)->insertNetEvent(NetEvent(NetEvent::OBJECT_DELETED, 0, 7));
+        world()->update(20.0f);
+        EXPECT_TRUE(world()->getNetEvents().empty()) << server;
+        EXPECT_TRUE(world()->getRegion(1)->getNetEvents().empty()) << server;
+    }
+}
+
+TEST_F(WorldUpdateTest, PartiesExploreOnTheHalfSecondTick)
+{
+    makeWorld(true);
+    TestPlayerServices services;
+    TestPlayer* player = new TestPlayer(1000);
+    world()->insertPlayer(player, -1);
+    ASSERT_TRUE(world()->getRegion(1)->insertObject(player, 40.0f, 40.0f));
+    Party* party = world()->getParty(0);
+    for (int frame = 0; frame < 5; ++frame)
+        world()->update(100.0f);
+    EXPECT_TRUE(party->getMinimaps().empty());
+    world()->update(1.0f);
+    ASSERT_EQ(1u, party->getMinimaps().size());
+    EXPECT_TRUE(party->getMinimap(1)->isExplored(10, 10));
+}
+
+TEST(FractionTest, Relations)
+{
+    World::createWorld(true, 0, true, 1);
+    World* world = World::getWorld();
+    world->createFraction("goblins");
+    world->createFraction("orcs");
+    world->createFraction("wolves");
+    // Goblins are hostile to everybody by default, orcs only to the players.
+    world->setRelation("goblins", "default", 2);
+    world->setRelation("player", "orcs", 2);
+    world->setRelation("player_4", "wolves", 2);
+    world->getParty(1)->setRelation(2, 2);
+    world->getParty(2)->setRelation(1, 1);
+    world->getParty(3)->setRelation(4, 2);
+    world->getParty(4)->setRelation(3, 2);
+    world->getParty(5)->setRelation(6, 2);
+
+    struct Case
+    {
+        short a;
+        short b;
+        int relation;
+    };
+    const Case cases[] = {
+        {9999, 9998, 2},   {9998, 10001, 0},  {5, 5, 1},     {-1, 10001, 0},  {10001, 10001, 1},
+        {1, 2, 1},         {2, 1, 1},         {3, 4, 2},     {5, 6, 0},       {10001, 10002, 2},
+        {10003, 10001, 2}, {3, 10001, 2},     {10002, 0, 2}, {7, 10002, 2},   {10002, 10003, 0},
+        {4, 10003, 0},     {10050, 10051, 0}, {3, 10050, 0}, {9999, 9999, 2}, {-1, -1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.relation, world->getRelation(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(2, world->getFraction(10003)->getRelation(4));
+
+    LogCapture log;
+    world->setRelation("goblins", "dragons", 2);
+    EXPECT_TRUE(log.contains("Fraction dragons does not exist"));
+    world->setRelation(static_cast<short>(3), static_cast<short>(10050), 2);
+    EXPECT_TRUE(log.contains("Fraction 10050 does not exist"));
+    size_t before = world->getNetEvents().size();
+    world->setRelation(static_cast<short>(10002), static_cast<short>(10001), 1);
+    ASSERT_EQ(before + 1, world->getNetEvents().size());
+    const NetEvent& event = world->getNetEvents().back();
+    EXPECT_EQ(29, event.m_type);
+    EXPECT_EQ(10002, event.m_data);
+    EXPECT_EQ(10001, event.m_id);
+    EXPECT_EQ(1, world->getRelation(10001, 10002));
+    World::deleteWorld();
+}
+
+TEST(FractionTest, WireForm)
+{
+    Fraction fraction(10002, "orcs");
+    fraction.setType("monster");
+    fraction.setRelation(0, 2);
+    PacketRoundTrip packet;
+    fraction.toString(&packet.out());
+    EXPECT_EQ(Bytes()
+                  .shortValue(10002)
+                  .string("orcs")
+                  .string("monster")
+                  .intValue(2)
+                  .shortValue(-2)
+                  .byte(0)
+                  .shortValue(0)
+                  .byte(2)
+                  .get(),
+              packet.payload());
+
+    CharConv& in = packet.in();
+    short id = 0;
+    std::string name;
+    in.readShort(id);
+    in.readString(name);
+    Fraction read(id, name);
+    ASSERT_TRUE(read.fromString(&in));
+    EXPECT_EQ("monster", read.getType());
+    EXPECT_EQ(fraction.getRelations(), read.getRelations());
+
+    // An entry count beyond the bytes left is refused.
+    PacketRoundTrip bad;
+    bad.out().writeString("monster");
+    bad.out().writeInt(1000);
+    Fraction refused(10001, "x");
+    EXPECT_FALSE(refused.fromString(&bad.in()));
+}
+
+TEST(WorldPlayersTest, PartiesOfNewPlayers)
+{
+    struct Case
+    {
+        bool server;
+        bool oneParty;
+        std::vector<int> parties;
+    };
+    const Case cases[] = {
+        {true, true, {0, 0, 0}},
+        {true, false, {0, 1, 2}},
+        {false, false, {-1, -1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        World::createWorld(c.server, 0, c.oneParty, 3);
+        World* world = World::getWorld();
+        std::vector<int> parties;
+        for (int i = 0; i < 3; ++i)
+        {
+            TestObject* player = new TestObject(100 + i, "PLAYER");
+            world->insertPlayer(player, i);
+            parties.push_back(player->getFraction());
+        }
+        EXPECT_EQ(c.parties, parties) << c.server << c.oneParty;
+        if (c.server && !c.oneParty)
+        {
+            // Every party of the player slots is taken.
+            LogCapture log;
+            world->insertPlayer(new TestObject(200, "PLAYER"), -2);
+            EXPECT_TRUE(log.contains("cant open new party"));
+            EXPECT_EQ(3u, world->getPlayersBySlot().size());
+            EXPECT_EQ(4u, world->getPlayers().size());
+            // An entry is never replaced.
+            TestObject stranger(300, "PLAYER");
+            world->insertPlayer(&stranger, 0);
+            EXPECT_EQ(100, world->getPlayerBySlot(0)->getId());
+            world->erasePlayer(&stranger);
+            EXPECT_EQ(nullptr, world->getPlayer(300));
+        }
+    }
+    World::deleteWorld();
+}
+
+namespace
+{
+class WorldRegionsTest : public maptest::MapFixture
+{
+};
+} // namespace
+
+TEST_F(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
+{
+    World* world = World::getWorld();
+    LogCapture log;
+    EXPECT_FALSE(world->createRegion(4));
+    EXPECT_TRUE(log.contains("no data for region 4"));
+
+    for (const char* name : {"cave", "mine"})
+    {
+        RegionData* data = regionData(9, 16).release();
+        data->m_name = name;
+        data->m_music.push_back("deep.ogg");
+        world->registerRegionData(data, 4);
+    }
+    EXPECT_TRUE(log.contains("Duplicate region data for Region 4"));
+    EXPECT_EQ("mine", world->getRegionData(4)->m_name);
+    EXPECT_EQ(4, world->getRegionData(4)->m_id);
+    EXPECT_EQ(4, world->getRegionId("mine"));
+    EXPECT_EQ(-1, world->getRegionId("nowhere"));
+
+    ASSERT_TRUE(world->createRegion(4));
+    Region* region = world->getRegion(4);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ(4, region->getId());
+    EXPECT_EQ("mine", region->getName());
+    EXPECT_EQ(16, region->getDimX());
+    EXPECT_EQ(std::list<std::string>{"deep.ogg"}, region->getMusicList());
+    // A region made once stays the one there is.
+    EXPECT_TRUE(world->createRegion(4));
+    EXPECT_EQ(region, world->getRegion(4));
 }

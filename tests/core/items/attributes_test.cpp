@@ -187,6 +187,63 @@ TEST(DynAttributesTest, TimedModifierRestoresExactly)
     EXPECT_EQ(300, b.m_attackSpeed);
 }
 
+TEST(DynAttributesTest, MaxHealthComesBackExactlyFromAnyModifiers)
+{
+    struct Mod
+    {
+        float dmaxHealth;
+        short dstrength;
+        float time;
+    };
+    struct Case
+    {
+        float maxHealth;
+        std::vector<Mod> mods;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {57.3f, {{5000.1f, 0, 10}}, true},
+        {57.3f, {{5000.1f, 0, 10}, {-3.7f, 0, 20}}, true},
+        {0.1f, {{1e7f, 0, 20}, {3.3f, 2, 10}}, true},
+        {100.0f, {{50.0f, 0, 10}, {0.5f, 3, 20}}, false},
+        {100.5f, {{-20.5f, 0, 20}, {7.0f, 0, 10}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        BaseAttributes base = creature();
+        base.m_maxHealth = c.maxHealth;
+        BaseAttributes modified = base;
+        DynAttributes dyn;
+        dyn.init(modified.m_maxHealth);
+        for (const Mod& m : c.mods)
+        {
+            BaseAttributesMod mod;
+            mod.m_dmaxHealth = m.dmaxHealth;
+            mod.m_dstrength = m.dstrength;
+            mod.m_time = m.time;
+            BaseAttributesMod applied;
+            modified.applyMod(mod, dyn.m_health, &applied);
+            dyn.addTimedMod(mod, applied);
+        }
+        bool rebuilt = false;
+        int mask = 0;
+        while (!dyn.m_timedMods.empty())
+        {
+            if (dyn.updateTimedMods(10, modified, mask, nullptr))
+            {
+                // What a creature does when asked: the base, then the running modifiers again.
+                rebuilt = true;
+                modified = base;
+                for (TimedBaseMod& running : dyn.m_timedMods)
+                    modified.applyMod(running.m_mod, dyn.m_health, &running.m_applied);
+            }
+        }
+        EXPECT_EQ(c.rebuilds, rebuilt) << c.maxHealth;
+        EXPECT_EQ(base.m_maxHealth, modified.m_maxHealth) << c.maxHealth;
+        EXPECT_EQ(base.m_strength, modified.m_strength) << c.maxHealth;
+    }
+}
+
 TEST(DynAttributesTest, ApplyDynModifier)
 {
     DynAttributes dyn;

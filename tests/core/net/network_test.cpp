@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
+#include <string>
 #include <vector>
 
 using namespace nettest;
@@ -121,6 +124,38 @@ TEST(NetworkTest, SlotQueueIsCapped)
     EXPECT_TRUE(log.contains("receive queue full"));
 }
 
+TEST(NetworkTest, DropsAreLoggedAtABoundedRateWithTheirCount)
+{
+    LogCapture log;
+    ZEPHServerNetwork net(1);
+    const int drops = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        NetworkSlot slot(&net);
+        for (int i = 0; i < NetworkSlot::MAX_QUEUED_PACKETS; ++i)
+            ASSERT_TRUE(slot.push(receivedOfSize(20)));
+        for (int i = 0; i < drops; ++i)
+            EXPECT_FALSE(slot.push(receivedOfSize(20)));
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // Every drop is counted once; the lines are one per interval and one at the end.
+    const std::regex counted("([0-9]+) (more )?packets dropped");
+    long reported = 0;
+    size_t lines = 0;
+    for (const std::string& line : log.lines())
+    {
+        std::smatch match;
+        if (!std::regex_search(line, match, counted))
+            continue;
+        EXPECT_EQ(0u, line.find("[W]")) << line;
+        reported += std::stol(match[1]);
+        ++lines;
+    }
+    EXPECT_EQ(drops, reported) << log.text();
+    EXPECT_GE(lines, 2u);
+    EXPECT_LE(lines, static_cast<size_t>(seconds.count()) + 3) << log.text();
+}
+
 TEST(NetworkTest, ServerWithoutClients)
 {
     LogCapture log;
@@ -176,4 +211,77 @@ TEST(NetworkTest, ClientStatusAndHostRelease)
     // No host any more: connecting cannot even start.
     net.serverConnect("127.0.0.1", 5331);
     EXPECT_EQ(-1, net.getSlotStatus(0));
+}
+
+TEST(NetworkTest, PeersBehindOneSocketHoldSlotsOfTheirOwn)
+{
+    LogCapture log;
+    ZEPHServerNetwork net(3, "127.0.0.1");
+    ASSERT_EQ(0, net.init(0)) << log.text();
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    // One host, one UDP socket, two peers: the server sees one address and port twice.
+    ENetHost* client = enet_host_create(&address, 2, 1, 0, 0);
+    ASSERT_NE(nullptr, client);
+    address.port = static_cast<enet_uint16>(net.getPort());
+    ENetPeer* peers[2] = {enet_host_connect(client, &address, 1, 0), enet_host_connect(client, &address, 1, 0)};
+    auto service = [&]()
+    {
+        net.update();
+        ENetEvent event;
+        while (enet_host_service(client, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    };
+    auto send = [&](ENetPeer* peer)
+    {
+        const unsigned char data[] = {0x00, 0x00, 0x00, 0x64, 0x17};
+        enet_peer_send(peer, 0, enet_packet_create(data, sizeof(data), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(client);
+    };
+
+    std::vector<int> slots;
+    ASSERT_TRUE(within2s(
+        [&]()
+        {
+            service();
+            for (int slot = net.popNewLogin(); slot != -2; slot = net.popNewLogin())
+                slots.push_back(slot);
+            return slots.size() == 2 && peers[0]->state == ENET_PEER_STATE_CONNECTED &&
+                   peers[1]->state == ENET_PEER_STATE_CONNECTED;
+        }));
+    ASSERT_NE(slots[0], slots[1]);
+
+    // Data reaches the slot of the peer that sent it.
+    send(peers[1]);
+    ASSERT_TRUE(within2s(
+        [&]()
+        {
+            service();
+            return net.numberSlotMessages(slots[0]) + net.numberSlotMessages(slots[1]) == 1;
+        }));
+    const int second = net.numberSlotMessages(slots[0]) == 1 ? slots[0] : slots[1];
+    const int first = second == slots[0] ? slots[1] : slots[0];
+
+    // One peer's disconnect frees its own slot, not the other's.
+    enet_peer_disconnect(peers[0], 0);
+    ASSERT_TRUE(within2s(
+        [&]()
+        {
+            service();
+            return net.getSlotStatus(first) != NET_CONNECTED;
+        }));
+    EXPECT_EQ(NET_CONNECTED, net.getSlotStatus(second));
+    send(peers[1]);
+    EXPECT_TRUE(within2s(
+        [&]()
+        {
+            service();
+            return net.numberSlotMessages(second) == 2;
+        }));
+    enet_host_destroy(client);
+    net.kill();
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,18 +266,51 @@ TEST_F(OptionsTest, AFailedWriteReportsAndLeavesTheOldFileWhole)
     EXPECT_TRUE(log.contains(path("missing/options.xml"))) << log.text();
 }
 
-TEST_F(OptionsTest, AnUnwritableFolderFailsTheWrite)
+TEST_F(OptionsTest, AFailedWriteKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    Options options;
-    ASSERT_TRUE(options.writeToFile(path("options.xml")));
-    const std::string old = readFile(path("options.xml"));
-    ASSERT_EQ(0, chmod(m_dir.c_str(), 0500));
-    options.setPort(9999);
-    EXPECT_FALSE(options.writeToFile(path("options.xml")));
-    chmod(m_dir.c_str(), 0700);
-    EXPECT_EQ(old, readFile(path("options.xml")));
+    // Each way blocks the write in its own step; folders in the way bind root too.
+    struct Case
+    {
+        const char* name;
+        bool needsNonRoot;
+        std::string target;
+        std::function<void()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"read-only folder", true, "options.xml", [&] { chmod(m_dir.c_str(), 0500); },
+         [&] { chmod(m_dir.c_str(), 0700); }},
+        {"temporary name taken by a folder", false, "options.xml",
+         [&] { mkdir(path("options.xml.tmp").c_str(), 0700); }, [&] { rmdir(path("options.xml.tmp").c_str()); }},
+        {"file replaced by a folder", false, "inplace/options.xml",
+         [&]
+         {
+             std::remove(path("inplace/options.xml").c_str());
+             mkdir(path("inplace/options.xml").c_str(), 0700);
+             std::ofstream(path("inplace/options.xml/keep")) << "kept";
+         },
+         [] {}},
+    };
+    mkdir(path("inplace").c_str(), 0700);
+    for (const Case& c : cases)
+    {
+        if (c.needsNonRoot && geteuid() == 0)
+            continue;
+        Options options;
+        ASSERT_TRUE(options.writeToFile(path(c.target))) << c.name;
+        const std::string old = readFile(path(c.target));
+        c.block();
+        options.setPort(9999);
+        EXPECT_FALSE(options.writeToFile(path(c.target))) << c.name;
+        c.unblock();
+        struct stat info;
+        ASSERT_EQ(0, stat(path(c.target).c_str(), &info)) << c.name;
+        if (S_ISDIR(info.st_mode))
+            EXPECT_EQ("kept", readFile(path(c.target) + "/keep")) << c.name;
+        else
+            EXPECT_EQ(old, readFile(path(c.target))) << c.name;
+        EXPECT_NE(0, access(path(c.target + ".tmp").c_str(), F_OK)) << c.name << ": the temporary file stays";
+    }
 }
 
 TEST_F(OptionsTest, LuaValuesKeepTheStackBalanced)

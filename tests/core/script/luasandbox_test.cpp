@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -104,6 +105,49 @@ TEST_F(RestrictedLuaTest, RunawayTextFailsCleanly)
     }
     // An empty text repeated costs nothing and is allowed.
     EXPECT_EQ("", run("return (''):rep(1e18) .. string.rep('', 1e18)"));
+}
+
+TEST_F(RestrictedLuaTest, FewSlowInstructionsEndAtTheDeadline)
+{
+    // Each case runs for minutes within the instruction and memory limits.
+    const char* const cases[] = {
+        "local s = ('x'):rep(2 ^ 20) while true do s = s:upper():lower() end",
+        "local s = ('ab'):rep(2 ^ 21) for i = 1, 1e9 do local t = s:rep(2) end",
+        "local s = ('x'):rep(2 ^ 20) local t = {} for i = 1, 1e9 do t[i % 4] = s:reverse() .. i end",
+    };
+    LuaSandbox::setLimits(1000000, 32u << 20, 200);
+    for (const char* lua : cases)
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ("failed", run(lua)) << lua;
+        const auto took = std::chrono::steady_clock::now() - start;
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(took, std::chrono::seconds(2)) << lua;
+        EXPECT_TRUE(log.contains("time limit reached") || log.contains("not enough memory")) << log.text();
+        expectMainStateWorks();
+    }
+    LuaSandbox::setLimits(1000000, 32u << 20);
+    EXPECT_EQ("3", run("local n = 0 for i = 1, 3 do n = n + 1 end return n"));
+}
+
+TEST_F(RestrictedLuaTest, RunsInARowLeaveTheStateAtItsSize)
+{
+    // Each text fills its budget with garbage and fails; the next one must not count it.
+    eval("collectgarbage()");
+    const size_t before = LuaSandbox::getMemoryUsed();
+    LuaSandbox::setLimits(200000, 4u << 20);
+    for (int i = 0; i < 10; ++i)
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ("failed", run("local s = ('x'):rep(1000) for i = 1, 1e9 do local t = s .. i end"));
+        EXPECT_EQ("failed", run("local t = {} for i = 1, 1e9 do t[i] = ('y'):rep(1000) .. i end"));
+        testing::internal::GetCapturedStdout();
+    }
+    LuaSandbox::setLimits(1000000, 32u << 20);
+    EXPECT_LT(LuaSandbox::getMemoryUsed(), before + (256u << 10));
 }
 
 TEST_F(RestrictedLuaTest, BytecodeIsRefused)

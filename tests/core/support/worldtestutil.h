@@ -6,12 +6,15 @@
 // test on captured log text and a fixture with a World and one region.
 
 #include "charconv.h"
+#include "clientcommand.h"
 #include "damage.h"
 #include "event.h"
 #include "eventsystem.h"
 #include "logcapture.h"
+#include "netevent.h"
 #include "objectfactory.h"
 #include "packettestutil.h"
+#include "playerservices.h"
 #include "projectile.h"
 #include "region.h"
 #include "trigger.h"
@@ -25,6 +28,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,23 +78,6 @@ public:
     }
 
     std::vector<float> m_hits;
-};
-
-/// A player with the revival steps the region asks of players.
-class TestPlayer : public TestObject
-{
-public:
-    explicit TestPlayer(int id) : TestObject(id, "PLAYER") { m_fraction = 0; }
-
-    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
-    RegionLocation getRevivePosition() const override { return m_revive; }
-    void revive() override { m_state = STATE_ACTIVE; }
-    void addWaypoint(short regionId, bool) override { m_waypoints.push_back(regionId); }
-    void setUsingWaypoint(bool on) override { m_usingWaypoint = on; }
-
-    RegionLocation m_revive;
-    std::vector<short> m_waypoints;
-    bool m_usingWaypoint = false;
 };
 
 /// A Lua event of the condition (empty: none) and effect.
@@ -192,6 +180,184 @@ public:
 
 private:
     std::vector<unsigned char> m_bytes;
+};
+
+/// A player as the tests need it: the revival steps the region asks of
+/// players, and what the World and the parties ask of it kept in plain fields.
+class TestPlayer : public TestObject
+{
+public:
+    explicit TestPlayer(int id, const std::string& name = "hero") : TestObject(id, "PLAYER")
+    {
+        m_fraction = 0;
+        m_name = TranslatableString(name, "");
+    }
+
+    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
+    RegionLocation getRevivePosition() const override { return m_revive; }
+    void revive() override { m_state = STATE_ACTIVE; }
+    void addWaypoint(short regionId, bool) override { m_waypoints.push_back(regionId); }
+    void setUsingWaypoint(bool on) override { m_usingWaypoint = on; }
+
+    RegionLocation m_revive;
+    std::vector<short> m_waypoints;
+    bool m_usingWaypoint = false;
+    int m_candidateParty = -1;
+    std::vector<std::string> m_messages;
+    std::vector<ClientCommand> m_commands;
+    std::vector<float> m_delays;
+    std::vector<std::string> m_spoken;
+    std::string m_scriptText;
+    int m_scriptUpdates = 0;
+    std::vector<std::string> m_consoleCommands;
+    /// Item values by place, standing in for the equipment.
+    std::map<int, int> m_items;
+    bool m_secondWeaponSet = false;
+};
+
+/// Player services over TestPlayer. The savegame record is the name, the
+/// revive region and the revive location.
+class TestPlayerServices : public PlayerServices
+{
+public:
+    TestPlayerServices() { PlayerServices::set(this); }
+    ~TestPlayerServices() override { PlayerServices::set(nullptr); }
+
+    static TestPlayer* cast(WorldObject* player) { return static_cast<TestPlayer*>(player); }
+    static const TestPlayer* cast(const WorldObject* player) { return static_cast<const TestPlayer*>(player); }
+
+    int getCandidateParty(const WorldObject* player) const override { return cast(player)->m_candidateParty; }
+    void setCandidateParty(WorldObject* player, int party) override { cast(player)->m_candidateParty = party; }
+    WorldObject* createFromSavegame(CharConv* cv, bool) override
+    {
+        std::string name;
+        TestPlayer* player = new TestPlayer(World::newObjectId());
+        cv->readString(name);
+        cv->readString(player->m_revive.m_region);
+        cv->readString(player->m_revive.m_location);
+        player->setName(TranslatableString(name, ""));
+        if (cv->failed())
+        {
+            delete player;
+            return nullptr;
+        }
+        return player;
+    }
+    void toSavegame(const WorldObject* player, CharConv* cv) const override
+    {
+        cv->writeString(player->getOwnName().getRawText());
+        cv->writeString(cast(player)->m_revive.m_region);
+        cv->writeString(cast(player)->m_revive.m_location);
+    }
+    WorldObject* create(const std::string&, int id) override { return new TestPlayer(id); }
+    void onEnterWorld(WorldObject*) override {}
+    void onClientCommand(WorldObject* player, const ClientCommand& command, float delay) override
+    {
+        cast(player)->m_commands.push_back(command);
+        cast(player)->m_delays.push_back(delay);
+    }
+    void addMessage(WorldObject* player, const std::string& text) override { cast(player)->m_messages.push_back(text); }
+    void speak(WorldObject* player, const TranslatableString& line) override
+    {
+        cast(player)->m_spoken.push_back(line.getRawText());
+    }
+    void stopAction(WorldObject*) override {}
+    /// Items travel as their int value, the weapon set as one byte.
+    bool writeEvent(const WorldObject* p, const NetEvent& event, CharConv* cv) const override
+    {
+        const TestPlayer* player = cast(p);
+        switch (event.m_type)
+        {
+            case NetEvent::PLAYER_ITEM_SET:
+            {
+                auto it = player->m_items.find(event.m_data);
+                if (it == player->m_items.end())
+                    return false;
+                cv->writeInt(it->second);
+                return true;
+            }
+            case NetEvent::PLAYER_WEAPON_SET:
+                cv->writeChar(player->m_secondWeaponSet ? 1 : 0);
+                return true;
+            default:
+                return true;
+        }
+    }
+    bool processEvent(WorldObject* p, const NetEvent& event, CharConv* cv) override
+    {
+        TestPlayer* player = cast(p);
+        switch (event.m_type)
+        {
+            case NetEvent::PLAYER_ITEM_SET:
+                cv->readInt(player->m_items[event.m_data]);
+                return !cv->failed();
+            case NetEvent::PLAYER_ITEM_REMOVED:
+                player->m_items.erase(event.m_data);
+                return true;
+            case NetEvent::PLAYER_WEAPON_SET:
+            {
+                char flag = 0;
+                cv->readChar(flag);
+                player->m_secondWeaponSet = flag != 0;
+                return !cv->failed();
+            }
+            default:
+                return false;
+        }
+    }
+    void runConsoleCommand(WorldObject* player, const std::string& command) override
+    {
+        cast(player)->m_consoleCommands.push_back(command);
+    }
+    void runScriptUpdate(WorldObject* player) override { ++cast(player)->m_scriptUpdates; }
+    std::string takeScriptText(WorldObject* player) override
+    {
+        std::string text;
+        text.swap(cast(player)->m_scriptText);
+        return text;
+    }
+};
+
+/// While it lives, the object factory makes every kind but its own (fixed
+/// objects, script objects, treasures) as TestObjects.
+class TestObjectCreation
+{
+public:
+    TestObjectCreation()
+    {
+        ObjectFactory::setCreatureCreator(
+            [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+            {
+                TestObject* object = new TestObject(id, type);
+                object->setSubtype(subtype);
+                return object;
+            });
+    }
+    ~TestObjectCreation() { ObjectFactory::setCreatureCreator(nullptr); }
+    TestObjectCreation(const TestObjectCreation&) = delete;
+    TestObjectCreation& operator=(const TestObjectCreation&) = delete;
+};
+
+/// Worlds made by the test, one at a time: players, objects of any kind and
+/// the projectile kind "arrow" can be read from records.
+class RecordWorldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EventSystem::init();
+        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        ObjectFactory::cleanup();
+        EventSystem::cleanup();
+    }
+
+    TestPlayerServices m_services;
+    TestObjectCreation m_creation;
 };
 
 /// A server World with one region of 16 x 16 cells (64 x 64 units), id 1, and a Lua state.

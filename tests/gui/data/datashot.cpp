@@ -263,9 +263,13 @@ bool scenePicture(Shot& shot, const std::string& picture)
     auto* fireSystem = shot.scene->createParticleSystem("hero:flames", fire.source);
     burning.main->attachObjectToBone(fire.bone, fireSystem);
     fireSystem->fastForward(1.5f, 0.05f);
+    // Frozen, so the time the render takes does not move the flames.
+    fireSystem->setSpeedFactor(0.0f);
 
     Figure gold = build(shot.scene, "gold", Ogre::Vector3(1.3f, 0, 1.2f), 0);
-    static_cast<Ogre::ParticleSystem*>(gold.parts.at("glitter"))->fastForward(1.0f, 0.05f);
+    auto* glitter = static_cast<Ogre::ParticleSystem*>(gold.parts.at("glitter"));
+    glitter->fastForward(1.0f, 0.05f);
+    glitter->setSpeedFactor(0.0f);
     build(shot.scene, "chest", Ogre::Vector3(2.2f, 0, -1.2f), -30);
     build(shot.scene, "tree", Ogre::Vector3(-0.5f, 0, -5.0f), 0);
 

@@ -1,0 +1,135 @@
+#include "desktop.h"
+
+#include "logger.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <vector>
+
+namespace desktop
+{
+namespace
+{
+const int ICON_SIZE = 32;
+
+/// A round shield, gold on dark red, as _NET_WM_ICON wants it: width,
+/// height, then ARGB pixels, each in a long.
+std::vector<unsigned long> iconPixels()
+{
+    std::vector<unsigned long> data = {ICON_SIZE, ICON_SIZE};
+    const float centre = (ICON_SIZE - 1) / 2.0f;
+    for (int y = 0; y < ICON_SIZE; ++y)
+    {
+        for (int x = 0; x < ICON_SIZE; ++x)
+        {
+            float dx = x - centre;
+            float dy = y - centre;
+            float d2 = dx * dx + dy * dy;
+            unsigned long pixel = 0;
+            if (d2 <= 15.5f * 15.5f)
+                pixel = d2 <= 11.0f * 11.0f ? 0xFF8A1C1C : 0xFFD4A52A;
+            if (d2 <= 4.0f * 4.0f)
+                pixel = 0xFFD4A52A;
+            data.push_back(pixel);
+        }
+    }
+    return data;
+}
+/// Runs the change on a short-lived connection; false when there is no display or window.
+bool withWindow(unsigned long window, const std::function<void(Display*)>& change)
+{
+    if (window == 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    change(display);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+} // namespace
+
+ScreenMode queryScreen()
+{
+    ScreenMode mode;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        LOG_INFO("No X display, assuming a screen of %d x %d, %d bits", mode.width, mode.height, mode.depth);
+        return mode;
+    }
+    int screen = DefaultScreen(display);
+    mode.width = DisplayWidth(display, screen);
+    mode.height = DisplayHeight(display, screen);
+    int depth = DefaultDepth(display, screen);
+    // A 24-bit visual is stored in 32 bits per pixel.
+    mode.depth = depth == 24 ? 32 : depth;
+    XCloseDisplay(display);
+    return mode;
+}
+
+bool setWindowIcon(unsigned long window)
+{
+    bool done = withWindow(window,
+                           [window](Display* display)
+                           {
+                               std::vector<unsigned long> data = iconPixels();
+                               Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+                               XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                                               reinterpret_cast<const unsigned char*>(data.data()),
+                                               static_cast<int>(data.size()));
+                           });
+    if (!done)
+        LOG_INFO("No X display: the window keeps the default icon");
+    return done;
+}
+
+bool makeBorderless(unsigned long window)
+{
+    return withWindow(window,
+                      [window](Display* display)
+                      {
+                          // The Motif hints are what window managers read for decorations: flags 2 (decorations),
+                          // decorations 0.
+                          const long hints[5] = {2, 0, 0, 0, 0};
+                          Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+                          XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                                          reinterpret_cast<const unsigned char*>(hints), 5);
+                          XMoveWindow(display, window, 0, 0);
+                      });
+}
+
+bool acceptCloseRequests(unsigned long window)
+{
+    return withWindow(window,
+                      [window](Display* display)
+                      {
+                          Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+                          XSetWMProtocols(display, window, &deleteWindow, 1);
+                      });
+}
+
+bool takeCloseRequest(void* display, unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    Display* x = static_cast<Display*>(display);
+    const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    bool requested = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(x, window, ClientMessage, &event))
+    {
+        if (event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+            requested = true;
+    }
+    return requested;
+}
+
+std::string systemFontFolder()
+{
+    return "/usr/share/fonts/truetype/dejavu";
+}
+} // namespace desktop

@@ -1,0 +1,37 @@
+#ifndef VELMORA_DESKTOP_H
+#define VELMORA_DESKTOP_H
+
+#include <string>
+
+/// What the client asks of the Linux desktop: the screen, the window icon and
+/// the system fonts.
+namespace desktop
+{
+struct ScreenMode
+{
+    int width = 1024;
+    int height = 768;
+    int depth = 32;
+};
+
+/// The default screen's size and depth through a short-lived X connection;
+/// the fallback values when there is no display.
+ScreenMode queryScreen();
+/// Puts the program's icon on the X window (its id); false, with a log line,
+/// when there is no display.
+bool setWindowIcon(unsigned long window);
+/// Takes the window's frame and title bar away and puts it at the top left
+/// corner (a window covering the desktop).
+bool makeBorderless(unsigned long window);
+/// Makes the window manager's close button ask the window to close
+/// (WM_DELETE_WINDOW) instead of ending the program's X connection.
+bool acceptCloseRequests(unsigned long window);
+/// Whether the window manager asked to close the window since the last call:
+/// takes the window's WM_DELETE_WINDOW messages from the display's queue
+/// (display: the Display* that created the window).
+bool takeCloseRequest(void* display, unsigned long window);
+/// The folder of the DejaVu fonts.
+std::string systemFontFolder();
+} // namespace desktop
+
+#endif

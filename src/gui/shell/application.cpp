@@ -1,0 +1,791 @@
+#include "application.h"
+
+#include "action.h"
+#include "clientservices.h"
+#include "configtemplates.h"
+#include "datareloadbits.h"
+#include "desktop.h"
+#include "document.h"
+#include "eventsystem.h"
+#include "featurelist.h"
+#include "framestats.h"
+#include "gettext.h"
+#include "graphicmanager.h"
+#include "itemfactory.h"
+#include "itemloader.h"
+#include "logger.h"
+#include "mainwindow.h"
+#include "music.h"
+#include "options.h"
+#include "platformhelper.h"
+#include "renderinforegistry.h"
+#include "resourceloader.h"
+#include "shellhooks.h"
+#include "sound.h"
+#include "soundservices.h"
+#include "stopwatch.h"
+#include "widgetregistry.h"
+#include "world.h"
+
+#include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Ogre/Renderer.h>
+#include <Ogre.h>
+#include <OgreParticleSystemManager.h>
+#include <physfs.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace
+{
+
+// Debug options are compared as whole texts.
+bool debugOptionTrue(const char* name, const char* def)
+{
+    return Options::getInstance().getDebugOption(name, def) == "true";
+}
+
+std::string physfsError()
+{
+    return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+}
+
+/// Writes the text to a file of the write folder unless the file exists.
+bool writeTemplate(const std::string& path, const std::string& text, const char* failure)
+{
+    if (PHYSFS_exists(path.c_str()))
+        return true;
+    PHYSFS_File* file = PHYSFS_openWrite(path.c_str());
+    PHYSFS_sint64 written = -1;
+    if (file != nullptr)
+    {
+        written = PHYSFS_writeBytes(file, text.data(), text.size());
+        PHYSFS_close(file);
+    }
+    if (written < static_cast<PHYSFS_sint64>(text.size()))
+    {
+        std::printf("%s: PHYSFS_write('%s') failed: %s\n", failure, path.c_str(), physfsError().c_str());
+        return false;
+    }
+    std::printf("Created '%s%s'\n", PHYSFS_getWriteDir(), path.c_str());
+    return true;
+}
+
+bool makeFolder(const std::string& path, const char* what)
+{
+    if (PHYSFS_exists(path.c_str()))
+        return true;
+    std::printf("%s doesn't exist, making it: %s%s\n", what, PHYSFS_getWriteDir(), path.c_str());
+    if (PHYSFS_mkdir(path.c_str()) == 0)
+    {
+        std::printf("PHYSFS_mkdir failed: %s\n", physfsError().c_str());
+        return false;
+    }
+    return true;
+}
+
+void createPlane(const char* name, float width, float height, int segments)
+{
+    Ogre::MeshManager::getSingleton().createPlane(name, Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Y, 0), width,
+                                                  height, segments, segments, true, 1, 1, 1, Ogre::Vector3::UNIT_X,
+                                                  Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY,
+                                                  Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
+}
+} // namespace
+
+/// Loading through OGRE's resource groups, CEGUI and the registries.
+class OgreResourceBackend : public ResourceBackend
+{
+public:
+    explicit OgreResourceBackend(Application& app) : m_app(app) {}
+
+    std::vector<ResourceFile> findFiles(const std::string& group, const std::string& pattern) override
+    {
+        std::vector<ResourceFile> files;
+        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+        if (!groups.resourceGroupExists(group))
+            return files;
+        Ogre::FileInfoListPtr infos = groups.findResourceFileInfo(group, pattern);
+        for (const Ogre::FileInfo& info : *infos)
+            files.push_back({info.archive->getName(), info.filename});
+        return files;
+    }
+
+    void loadGroup(const std::string& group) override
+    {
+        if (Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(group))
+            Ogre::ResourceGroupManager::getSingleton().loadResourceGroup(group);
+    }
+
+    void unloadGroup(const std::string& group) override
+    {
+        if (Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(group))
+            Ogre::ResourceGroupManager::getSingleton().unloadResourceGroup(group, true);
+    }
+
+    void createImagesetFromImage(const std::string& file, const std::string& group) override
+    {
+        CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+        if (!images.isDefined(file))
+            images.addFromImageFile(file, file, group);
+    }
+
+    void createImageset(const std::string& file, const std::string& group) override
+    {
+        // loadImageset raises for an imageset whose images exist: keep the loaded one.
+        try
+        {
+            CEGUI::ImageManager::getSingleton().loadImageset(file, group);
+        }
+        catch (const CEGUI::AlreadyExistsException&)
+        {
+        }
+    }
+
+    void parseParticleScript(const std::string& file) override
+    {
+        try
+        {
+            Ogre::DataStreamPtr stream =
+                Ogre::ResourceGroupManager::getSingleton().openResource(file, Ogre::RGN_DEFAULT, nullptr, true);
+            Ogre::ParticleSystemManager::getSingleton().parseScript(stream, "Particles");
+        }
+        catch (const Ogre::Exception& e)
+        {
+            LOG_DEBUG("failed with exception %s", e.getDescription().c_str());
+        }
+    }
+
+    void clearParticleSystems() override
+    {
+        Ogre::ParticleSystemManager::getSingleton().removeAllTemplates(true);
+        GraphicManager::clearParticleSystemPool();
+    }
+    void resetGraphicObjects() override { GraphicManager::resetGraphicObjects(); }
+    void createGroundMesh() override { createPlane("ground", 200, 200, 5); }
+    void showProgress(float fraction) override { m_app.updateStartScreen(fraction); }
+
+    void setReadyToStart() override
+    {
+        if (m_app.getMainWindow() != nullptr)
+            m_app.getMainWindow()->setReadyToStart(true);
+    }
+
+    bool worldExists() override { return World::getWorld() != nullptr; }
+    void initScriptEngine() override { EventSystem::init(); }
+
+    void loadData(DataKind kind, const std::string& path) override
+    {
+        if (kind == DataKind::Abilities)
+            Action::loadAbilityData(path);
+        else if (kind == DataKind::Items)
+            ItemLoader::loadItemData(path);
+        else if (kind == DataKind::RenderInfos)
+            RenderInfoRegistry::loadRenderInfoData(path);
+        else if (kind == DataKind::Sounds)
+            SoundSystem::loadSoundData(path);
+        else if (ShellHooks::get().loadData)
+            ShellHooks::get().loadData(kind, path);
+    }
+
+    void clearData(int bits) override
+    {
+        if (ShellHooks::get().clearData)
+            ShellHooks::get().clearData(bits);
+        if (bits & RELOAD_ITEMS)
+            ItemFactory::cleanup();
+        if (bits & RELOAD_ABILITIES)
+            Action::clearAbilityData();
+        if (bits & RELOAD_RENDER_INFOS)
+            GraphicManager::clearRenderInfos();
+        if (bits & RELOAD_SCRIPT_ENGINE)
+            EventSystem::cleanup();
+        if (bits & RELOAD_SOUNDS)
+            SoundSystem::clearSoundData();
+    }
+
+    void markItemEditorDirty() override { ClientServices::get().markEditorComponentDirty("ItemEditor"); }
+    void stopMusic() override { ClientServices::get().stopMusic(); }
+
+private:
+    Application& m_app;
+};
+
+Application::Application()
+{
+    try
+    {
+        m_shutdown = !init();
+    }
+    catch (const std::exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.what());
+        m_shutdown = true;
+    }
+}
+
+std::string Application::getUserPath()
+{
+    return PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName();
+}
+
+bool Application::init()
+{
+    static FeatureList features;
+    if (features.hasFeature("allows-preload"))
+    {
+        try
+        {
+            Ogre::ConfigFile preload;
+            preload.load(PlatformHelper::getPreloadFileName(), "\t:=", true);
+        }
+        catch (...)
+        {
+        }
+    }
+
+    std::string base = PlatformHelper::getBaseDirectory();
+    if (PHYSFS_mount(base.c_str(), nullptr, 1) == 0)
+    {
+        std::printf("PHYSFS_addToSearchPath \t failed: %s\n", physfsError().c_str());
+        return false;
+    }
+    if (PHYSFS_setWriteDir(base.c_str()) == 0)
+    {
+        std::printf("PHYSFS_setWriteDir failed: %s\n", physfsError().c_str());
+        return false;
+    }
+
+    desktop::ScreenMode screen = desktop::queryScreen();
+    PlatformHelper::setDesktopMode(screen.width, screen.height, screen.depth);
+    const std::string ogreCfg =
+        configtemplates::ogreConfig(PlatformHelper::getDesktopResolution(), PlatformHelper::getDesktopColourDepth());
+    const std::string pluginsCfg = configtemplates::pluginsConfig(OGRE_PLUGIN_DIR);
+    const std::string resourcesCfg = configtemplates::resourcesConfig();
+
+    const std::string user = PlatformHelper::getUserDirectoryName();
+    if (!makeFolder(user, "User dir") || !makeFolder(PlatformHelper::getSaveDirectory(), "Save dir"))
+        return false;
+    if (!writeTemplate(user + "/ogre.cfg", ogreCfg, "Attempting to write a local Ogre configuration file failed") ||
+        !writeTemplate(user + "/plugins.cfg", pluginsCfg, "Attempting to write local Ogre plugins file failed") ||
+        !writeTemplate(user + "/resources.cfg", resourcesCfg, "Attempting to write local resources config file failed"))
+        return false;
+
+    const std::string userPath = getUserPath();
+    LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
+    LogDispatcher::getInstance().addLog("logfile", new FileLog(userPath + "/velmora.log", LOGLEVEL_ALL, Log::FLUSH));
+    LOG_DEBUG("Initialized logging. Level: %d", LOGLEVEL_ALL);
+
+    m_startScreenTimer = std::make_unique<Ogre::Timer>();
+    StopWatch startTime;
+
+    // A log manager of our own first, so that OGRE writes its log to the file only.
+    m_logManager = new Ogre::LogManager();
+    m_logManager->createLog(userPath + "/ogre.log", true, false, false);
+    m_root = new Ogre::Root("", userPath + "/ogre.cfg", "");
+    loadPlugins(userPath + "/plugins.cfg");
+
+    Options::getInstance().readFromFile(userPath + "/options.xml");
+    if (!configureOgre())
+    {
+        LOG_ERROR("Configuring Ogre failed");
+        return false;
+    }
+    initOgre();
+    setupResources();
+    initGettext();
+
+    startTime.reset();
+    initCEGUI();
+    createDocument();
+    createView();
+    if (!initSound())
+        LOG_ERROR("Sound initialisation failed");
+    LOG_DEBUG("time to start %f", startTime.getTime());
+
+    loadResources(RELOAD_ALL);
+    LOG_DEBUG("Application initialized. Storing data in folder [%s]\n\n", userPath.c_str());
+    return true;
+}
+
+void Application::loadPlugins(const std::string& file)
+{
+    // Loaded one by one rather than by the root: a failing plugin is reported and
+    // skipped, and its library stays loaded while its exception is read.
+    Ogre::ConfigFile config;
+    config.load(file);
+    std::string folder = config.getSetting("PluginFolder");
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    for (const std::string& plugin : config.getMultiSetting("Plugin"))
+    {
+        try
+        {
+            m_root->loadPlugin(folder + plugin);
+        }
+        catch (const Ogre::Exception& e)
+        {
+            LOG_ERROR("plugin %s not loaded: %s", plugin.c_str(), e.getFullDescription().c_str());
+        }
+    }
+}
+
+bool Application::configureOgre()
+{
+    LOG_DEBUG("configure ogre");
+    Ogre::LogManager::getSingleton().setLogDetail(Ogre::LL_NORMAL);
+    // Without a stored configuration the first render system runs with its defaults:
+    // a dialog would block a start without a desktop.
+    if (m_root->restoreConfig() || m_root->showConfigDialog(nullptr))
+        return true;
+    delete m_root;
+    m_root = nullptr;
+    return false;
+}
+
+bool Application::initOgre()
+{
+    LOG_DEBUG("init ogre");
+    m_renderWindow = m_root->initialise(true, "Velmora");
+    Options& options = Options::getInstance();
+    options.setDisplayMode(m_renderWindow->isFullScreen() ? 0 : 1);
+
+    std::vector<std::string> names;
+    for (Ogre::RenderSystem* system : m_root->getAvailableRenderers())
+    {
+        names.push_back(system->getName());
+        const Ogre::ConfigOptionMap& config = system->getConfigOptions();
+        auto mode = config.find("Video Mode");
+        std::vector<std::string> modes;
+        if (mode != config.end())
+            modes.assign(mode->second.possibleValues.begin(), mode->second.possibleValues.end());
+        options.setVideoModes(system->getName(), modes);
+    }
+    options.setRenderSystems(names);
+    options.setRenderSystemName(m_root->getRenderSystem()->getName());
+
+    size_t window = 0;
+    m_renderWindow->getCustomAttribute("WINDOW", &window);
+    desktop::setWindowIcon(window);
+    // OGRE's GL window announces the wrong protocol atom, so a close button would kill the connection.
+    desktop::acceptCloseRequests(window);
+
+    int width = 0;
+    int height = 0;
+    std::string resolution = retrieveRenderSystemWindowSize(width, height);
+    options.setUsedResolution(resolution);
+    LOG_DEBUG("Stored used resolution into global options [%s]", resolution.c_str());
+    LOG_DEBUG("Size should be %d x %d", width, height);
+    options.setWindowedFullscreenSupported(true);
+
+    desktop::ScreenMode screen = desktop::queryScreen();
+    if (!m_renderWindow->isFullScreen() && width == screen.width && height == screen.height)
+    {
+        LOG_DEBUG("Windowed (Fullscreen) mode selected; desktop at %d x %d.", screen.width, screen.height);
+        LOG_DEBUG("Correcting settings.");
+        desktop::makeBorderless(window);
+        options.setDisplayMode(2);
+    }
+
+    Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::TFO_ANISOTROPIC);
+    m_sceneManager =
+        m_root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "DefaultSceneManager");
+    setupShadows();
+    // The start screen needs a viewport to draw into; the game's scene takes it over.
+    Ogre::Camera* camera = m_sceneManager->createCamera("StartScreenCamera");
+    m_sceneManager->getRootSceneNode()->createChildSceneNode()->attachObject(camera);
+    m_renderWindow->addViewport(camera)->setBackgroundColour(Ogre::ColourValue::Black);
+    // The message pump serves only the windows it is told about.
+    OgreBites::WindowEventUtilities::_addRenderWindow(m_renderWindow);
+    OgreBites::WindowEventUtilities::addWindowEventListener(m_renderWindow, this);
+    Ogre::LogManager::getSingleton().createLog(PlatformHelper::getUserDirectoryName() + "/BenchLog.log", false, true,
+                                               false);
+    return true;
+}
+
+void Application::setupShadows()
+{
+    int mode = Options::getInstance().getShadowMode();
+    Ogre::ShadowTechnique technique = Ogre::SHADOWTYPE_NONE;
+    if (mode == 2)
+        technique = Ogre::SHADOWTYPE_STENCIL_ADDITIVE;
+    else if (mode == 3)
+        technique = Ogre::SHADOWTYPE_TEXTURE_ADDITIVE;
+    else if (mode == 4)
+        technique = Ogre::SHADOWTYPE_TEXTURE_MODULATIVE;
+    else if (mode >= 1)
+        technique = Ogre::SHADOWTYPE_STENCIL_MODULATIVE;
+
+    // Stencil shadows need OGRE's shadow volume programs.
+    if (technique & Ogre::SHADOWDETAILTYPE_STENCIL)
+    {
+        const std::string media = std::string(OGRE_MEDIA_DIR) + "/ShadowVolume";
+        if (std::filesystem::is_directory(media))
+            Ogre::ResourceGroupManager::getSingleton().addResourceLocation(media, "FileSystem", Ogre::RGN_INTERNAL);
+        else
+        {
+            LOG_WARNING("no shadow volume media in %s: shadows off", media.c_str());
+            technique = Ogre::SHADOWTYPE_NONE;
+        }
+    }
+    m_sceneManager->setShadowTechnique(technique);
+    m_sceneManager->setShadowFarDistance(45);
+    m_sceneManager->setShadowColour(Ogre::ColourValue(0.4f, 0.4f, 0.4f, 1.0f));
+    bool renderToTexture = m_root->getRenderSystem()->getCapabilities()->hasCapability(Ogre::RSC_HWRENDER_TO_TEXTURE);
+    m_sceneManager->setShadowTextureSettings(renderToTexture ? 1024 : 256, 2, Ogre::PF_X8R8G8B8);
+}
+
+std::string Application::retrieveRenderSystemWindowSize(int& width, int& height)
+{
+    Ogre::RenderSystem* system = m_root->getRenderSystem();
+    if (system == nullptr)
+    {
+        LOG_ERROR("Called retrieveRenderSystemWindowSize, but no render system is available!");
+        return "";
+    }
+    const Ogre::ConfigOptionMap& config = system->getConfigOptions();
+    for (const auto& [name, option] : config)
+        LOG_DEBUG("option name=[%s], val=[%s]", name.c_str(), option.currentValue.c_str());
+    auto mode = config.find("Video Mode");
+    if (mode == config.end())
+        return "";
+    const std::string& value = mode->second.currentValue;
+    LOG_DEBUG("Currently selected video mode: %s", value.c_str());
+    // The GL render system pads the height ("1024 x  768").
+    int w = 0;
+    int h = 0;
+    if (value.find(' ') == std::string::npos || std::sscanf(value.c_str(), "%d x %d", &w, &h) != 2)
+    {
+        LOG_ERROR("Unable to find space in [%s]", value.c_str());
+        return "";
+    }
+    width = w;
+    height = h;
+    return value;
+}
+
+bool Application::setupResources()
+{
+    LOG_DEBUG("initalizing resources");
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    Ogre::ConfigFile config;
+    config.load(getUserPath() + "/resources.cfg", "\t:=", true);
+    for (const auto& [section, settings] : config.getSettingsBySection())
+    {
+        for (const auto& [type, location] : settings)
+            groups.addResourceLocation(location, type, section);
+    }
+    groups.addResourceLocation(PlatformHelper::getBaseDirectory() + PlatformHelper::getSaveDirectory(), "FileSystem",
+                               "Savegame");
+    groups.addResourceLocation(desktop::systemFontFolder(), "FileSystem", "GUI");
+    for (const char* group : {"General", "Particles", "Savegame", "GUI"})
+    {
+        if (groups.resourceGroupExists(group))
+            groups.initialiseResourceGroup(group);
+    }
+    createPlane("square44", 200, 200, 1);
+    Ogre::MeshManager::getSingleton().createPlane("rect81", Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Y, 0),
+                                                  400, 50, 1, 1, true, 1, 1, 1, Ogre::Vector3::UNIT_X,
+                                                  Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY,
+                                                  Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
+    return true;
+}
+
+bool Application::initGettext()
+{
+    LOG_DEBUG("initializing internationalisation");
+    Ogre::StringVectorPtr locations =
+        Ogre::ResourceGroupManager::getSingleton().findResourceLocation("translation", "*");
+    if (locations->empty())
+        throw std::out_of_range("the resource group \"translation\" has no location");
+    Gettext::init(locations->front());
+    return true;
+}
+
+bool Application::initCEGUI()
+{
+    LOG_DEBUG("init CEGUI");
+    CEGUI::DefaultLogger* logger = new CEGUI::DefaultLogger();
+    logger->setLoggingLevel(CEGUI::Informative);
+    logger->setLogFilename(getUserPath() + "/CEGUI.log", false);
+
+    CEGUI::OgreRenderer::bootstrapSystem(*m_renderWindow);
+    m_guiSystem = CEGUI::System::getSingletonPtr();
+    CEGUI::XMLParser* parser = m_guiSystem->getXMLParser();
+    if (parser->isPropertyPresent("SchemaDefaultResourceGroup"))
+        parser->setProperty("SchemaDefaultResourceGroup", "GUI_XML_schemas");
+    CEGUI::Scheme::setDefaultResourceGroup("GUI");
+    CEGUI::ImageManager::setImagesetDefaultResourceGroup("GUI");
+    CEGUI::Font::setDefaultResourceGroup("GUI");
+    CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
+    CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+
+    CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
+    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+    images.loadImageset("skills.imageset");
+    try
+    {
+        images.addFromImageFile("startscreen.png", "startscreen.png");
+        images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_DEBUG("CEGUI exception %s", e.getMessage().c_str());
+    }
+
+    CEGUI::GUIContext& context = m_guiSystem->getDefaultGUIContext();
+    context.getMouseCursor().setDefaultImage("TaharezLook/MouseArrow");
+    context.setDefaultTooltipType("TaharezLook/Tooltip");
+    for (const char* font : {"DejaVuSerif-8.font", "DejaVuSerif-10.font", "DejaVuSerif-12.font", "DejaVuSerif-16.font",
+                             "DejaVuSans-10.font"})
+        CEGUI::FontManager::getSingleton().createFromFile(font, "GUI");
+    context.setDefaultFont("DejaVuSerif-8");
+    CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
+                                                                         "TaharezLook/CustomTooltip", "Core/Default");
+    return true;
+}
+
+bool Application::createDocument()
+{
+    LOG_DEBUG("create document\n");
+    m_document = std::make_unique<Document>();
+    m_document->loadSettings();
+    return true;
+}
+
+bool Application::createView()
+{
+    LOG_DEBUG("create view\n");
+    m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
+    return true;
+}
+
+bool Application::initSound()
+{
+    ClientServices::install(new SoundServices());
+    return SoundSystem::init() && !SoundSystem::checkErrors();
+}
+
+ResourceLoader& Application::resourceLoader()
+{
+    if (!m_resourceLoader)
+    {
+        m_resourceBackend = std::make_unique<OgreResourceBackend>(*this);
+        m_resourceLoader = std::make_unique<ResourceLoader>(*m_resourceBackend);
+    }
+    return *m_resourceLoader;
+}
+
+bool Application::loadResources(int bits)
+{
+    resourceLoader().loadResources(bits, m_running);
+    return true;
+}
+
+void Application::cleanupResources(int bits)
+{
+    resourceLoader().cleanupResources(bits);
+}
+
+void Application::updateStartScreen(float progress)
+{
+    if (m_running || m_startScreenTimer->getMilliseconds() < FrameStats::MIN_FRAME_MS)
+        return;
+    float ms = static_cast<float>(m_startScreenTimer->getMilliseconds());
+    if (m_mainWindow)
+    {
+        m_mainWindow->update(ms);
+        m_mainWindow->setLoadingProgress(progress);
+    }
+    injectTimePulse(ms / 1000.0f);
+    pumpMessages();
+    m_root->renderOneFrame();
+    m_startScreenTimer->reset();
+}
+
+void Application::injectTimePulse(float seconds)
+{
+    if (m_guiSystem == nullptr)
+        return;
+    m_guiSystem->injectTimePulse(seconds);
+    m_guiSystem->getDefaultGUIContext().injectTimePulse(seconds);
+}
+
+void Application::run()
+{
+    if (m_shutdown)
+        return;
+    while (runFrame())
+    {
+    }
+    LOG_DEBUG("Application: run function has run its course");
+}
+
+void Application::pumpMessages()
+{
+    // OGRE's pump would take the close request and match it against its wrong protocol atom.
+    size_t window = 0;
+    m_renderWindow->getCustomAttribute("WINDOW", &window);
+    for (const char* connection : {"XDISPLAY", "DISPLAY"})
+    {
+        void* display = nullptr;
+        m_renderWindow->getCustomAttribute(connection, &display);
+        if (desktop::takeCloseRequest(display, window))
+            windowClosing(m_renderWindow);
+    }
+    OgreBites::WindowEventUtilities::messagePump();
+}
+
+float Application::step()
+{
+    float ms = m_stepTimer->getMicroseconds() / 1000.0f;
+    m_stepTimer->reset();
+    return ms;
+}
+
+bool Application::runFrame()
+{
+    if (m_shutdown || m_document->getGameState() == GAME_STATE_QUIT)
+        return false;
+    if (!m_stats)
+    {
+        m_running = true;
+        m_stats = std::make_unique<FrameStats>();
+        m_frameTimer = std::make_unique<Ogre::Timer>();
+        m_stepTimer = std::make_unique<Ogre::Timer>();
+    }
+    FrameStats& stats = *m_stats;
+    float frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
+    if (debugOptionTrue("cap_fps", "true") && FrameStats::capSleep(frameTime) > 0)
+    {
+        PlatformHelper::sleep(FrameStats::capSleep(frameTime));
+        frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
+    }
+    m_frameTimer->reset();
+    // The option is looked up only when a report is due.
+    stats.addFrame(frameTime, stats.intervalEnds() && debugOptionTrue("print_fps", "false"));
+
+    step();
+    update();
+    float updateTime = step();
+    stats.addStep(FrameStats::APP_UPDATE, updateTime);
+    if (updateTime > FrameStats::MIN_FRAME_MS)
+        LOG_DEBUG("update time was %f", updateTime);
+
+    pumpMessages();
+    stats.addStep(FrameStats::MESSAGE_PUMP, step());
+
+    // Only a running single-player game stops while its window is in the background.
+    bool pausable = World::getWorld() != nullptr && m_document->isSinglePlayer() &&
+                    m_document->getGameState() == GAME_STATE_RUNNING;
+    if (m_renderWindow->isDeactivatedOnFocusChange() != pausable)
+        m_renderWindow->setDeactivateOnFocusChange(pausable);
+    bool render = true;
+    if (!m_renderWindow->isActive() && pausable)
+        render = false;
+    else
+        m_document->update(frameTime);
+    stats.addStep(FrameStats::WORLD_UPDATE, step());
+
+    try
+    {
+        m_mainWindow->update(frameTime);
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getMessage().c_str());
+        return false;
+    }
+    stats.addStep(FrameStats::SCENE_UPDATE, step());
+
+    injectTimePulse(frameTime / 1000.0f);
+    stats.addStep(FrameStats::GUI_UPDATE, step());
+
+    if (render)
+        m_root->renderOneFrame();
+    stats.addStep(FrameStats::RENDER, step());
+
+    MusicManager::getInstance().update();
+    return true;
+}
+
+void Application::update()
+{
+    int bits = m_document ? m_document->getDataReloadRequest() : 0;
+    if (bits == 0)
+        return;
+    LOG_DEBUG("reload request %x", bits);
+    m_document->clearDataReloadRequest();
+    // A broken data file must not end the game: the old data is gone, the game goes on.
+    try
+    {
+        cleanupResources(bits);
+        loadResources(bits);
+    }
+    catch (const Ogre::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getFullDescription().c_str());
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getMessage().c_str());
+    }
+}
+
+bool Application::windowClosing(Ogre::RenderWindow* window)
+{
+    if (window == m_renderWindow)
+    {
+        LOG_DEBUG("Application got a window closing event.");
+        if (m_document)
+            m_document->setGameState(GAME_STATE_QUIT);
+    }
+    return false;
+}
+
+void Application::windowResized(Ogre::RenderWindow* window)
+{
+    if (window != m_renderWindow || m_guiSystem == nullptr)
+        return;
+    m_guiSystem->notifyDisplaySizeChanged(
+        CEGUI::Sizef(static_cast<float>(window->getWidth()), static_cast<float>(window->getHeight())));
+    if (m_mainWindow)
+        m_mainWindow->setMouseArea(static_cast<int>(window->getWidth()), static_cast<int>(window->getHeight()));
+}
+
+Application::~Application()
+{
+    std::printf("deleting application\n");
+    std::fflush(stdout);
+    if (m_renderWindow != nullptr)
+    {
+        OgreBites::WindowEventUtilities::removeWindowEventListener(m_renderWindow, this);
+        OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
+    }
+    m_mainWindow.reset();
+    m_document.reset();
+    m_resourceLoader.reset();
+    m_resourceBackend.reset();
+    if (m_guiSystem != nullptr)
+    {
+        try
+        {
+            widgetregistry::clear();
+            CEGUI::OgreRenderer::destroySystem();
+        }
+        catch (const std::exception& e)
+        {
+            LOG_ERROR("Caught exception: [%s]", e.what());
+        }
+        delete CEGUI::Logger::getSingletonPtr();
+    }
+    delete m_root;
+    delete m_logManager;
+    ItemFactory::cleanup();
+    SoundSystem::cleanup();
+    ClientServices::install(nullptr);
+    LogDispatcher::getInstance().cleanup();
+    LogDispatcher::destroyInstance();
+    PHYSFS_deinit();
+}

@@ -1,0 +1,94 @@
+#ifndef VELMORA_APPLICATION_H
+#define VELMORA_APPLICATION_H
+
+#include <OgrePrerequisites.h>
+
+#include <Bites/OgreWindowEventUtilities.h>
+
+#include <memory>
+#include <string>
+
+namespace CEGUI
+{
+class System;
+}
+class Document;
+class FrameStats;
+class MainWindow;
+class ResourceLoader;
+class ResourceBackend;
+
+/// The program skeleton: starts OGRE, CEGUI, the Document and the view, loads
+/// the game data and runs the frame loop.
+class Application : public OgreBites::WindowEventListener
+{
+public:
+    /// Runs the whole start-up; isShutdown tells whether it failed.
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// The frame loop: until the game state is 9.
+    void run();
+    /// One frame of the loop; false when the loop must end.
+    bool runFrame();
+    /// Carries out a pending data reload.
+    virtual void update();
+
+    bool loadResources(int bits);
+    void cleanupResources(int bits);
+    /// The loading-screen pulse: draws at most one frame per 20 ms during the start-up.
+    void updateStartScreen(float progress);
+
+    bool windowClosing(Ogre::RenderWindow* window) override;
+    void windowResized(Ogre::RenderWindow* window) override;
+
+    bool isShutdown() const { return m_shutdown; }
+    Document* getDocument() const { return m_document.get(); }
+    MainWindow* getMainWindow() const { return m_mainWindow.get(); }
+    Ogre::RenderWindow* getRenderWindow() const { return m_renderWindow; }
+    /// The user folder's absolute path, without a final "/".
+    static std::string getUserPath();
+
+private:
+    bool init();
+    /// The plugins that the OGRE plugin file names.
+    void loadPlugins(const std::string& file);
+    bool configureOgre();
+    bool initOgre();
+    bool setupResources();
+    bool initGettext();
+    bool initCEGUI();
+    bool createDocument();
+    bool createView();
+    bool initSound();
+    void setupShadows();
+    ResourceLoader& resourceLoader();
+    void injectTimePulse(float seconds);
+    /// The window messages, with the close request.
+    void pumpMessages();
+    /// The "Video Mode" of the render system; width and height read from it.
+    std::string retrieveRenderSystemWindowSize(int& width, int& height);
+
+    /// Milliseconds since the last call.
+    float step();
+
+    Ogre::LogManager* m_logManager = nullptr;
+    Ogre::Root* m_root = nullptr;
+    CEGUI::System* m_guiSystem = nullptr;
+    Ogre::RenderWindow* m_renderWindow = nullptr;
+    Ogre::SceneManager* m_sceneManager = nullptr;
+    bool m_shutdown = false;
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<ResourceBackend> m_resourceBackend;
+    std::unique_ptr<ResourceLoader> m_resourceLoader;
+    std::unique_ptr<Ogre::Timer> m_startScreenTimer;
+    std::unique_ptr<FrameStats> m_stats;
+    std::unique_ptr<Ogre::Timer> m_frameTimer;
+    std::unique_ptr<Ogre::Timer> m_stepTimer;
+    bool m_running = false;
+};
+
+#endif

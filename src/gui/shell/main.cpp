@@ -1,0 +1,63 @@
+#include "application.h"
+#include "document.h"
+#include "logger.h"
+#include "platformhelper.h"
+
+#include <CEGUI/Exceptions.h>
+#include <physfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+/// Data and configuration paths are relative to the program folder.
+void setWorkingDirectoryToExecutable()
+{
+    std::string folder = PlatformHelper::getExecutableDirectory();
+    if (PlatformHelper::getExecutablePath().empty() || chdir(folder.c_str()) != 0)
+        std::printf("Error: Cannot retrieve executable file path to set proper CWD. Pray with me that it was "
+                    "already set correctly!\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (PHYSFS_init(argv[0]) == 0)
+    {
+        std::printf("PHYSFS_init failed: %s\n", PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        return 1;
+    }
+    setWorkingDirectoryToExecutable();
+    try
+    {
+        auto app = std::make_unique<Application>();
+        bool server = true;
+        Document* document = app->getDocument();
+        if (argc >= 3 && std::strcmp(argv[2], "-c") == 0)
+        {
+            server = false;
+            if (document != nullptr)
+            {
+                document->setServer(false);
+                document->setSinglePlayer(false);
+            }
+        }
+        if (argc >= 2 && document != nullptr)
+        {
+            document->setSaveFile("./save/default.sav");
+            document->setServer(server);
+            document->setGameState(GAME_STATE_START);
+            document->getGuiState().sheet = GuiState::GAME_SCREEN;
+            document->getGuiState().shownWindows = 0;
+        }
+        app->run();
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_DEBUG("Program died with exception %s", e.getMessage().c_str());
+    }
+    return 0;
+}

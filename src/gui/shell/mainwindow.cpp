@@ -1,0 +1,307 @@
+#include "mainwindow.h"
+
+#include "clientservices.h"
+#include "dialogwindows.h"
+#include "document.h"
+#include "gettext.h"
+#include "graphicmanager.h"
+#include "logger.h"
+#include "options.h"
+#include "widgetregistry.h"
+
+#include <CEGUI/CEGUI.h>
+#include <OISException.h>
+#include <OISInputManager.h>
+#include <OgreRenderWindow.h>
+
+namespace
+{
+const int OIS_START_POSITION = 6;
+
+CEGUI::UDim scale(float value)
+{
+    return CEGUI::UDim(value, 0);
+}
+
+CEGUI::GUIContext& context()
+{
+    return CEGUI::System::getSingleton().getDefaultGUIContext();
+}
+
+CEGUI::MouseButton ceguiButton(OIS::MouseButtonID id)
+{
+    switch (id)
+    {
+        case OIS::MB_Left:
+            return CEGUI::LeftButton;
+        case OIS::MB_Right:
+            return CEGUI::RightButton;
+        case OIS::MB_Middle:
+            return CEGUI::MiddleButton;
+        default:
+            return CEGUI::NoButton;
+    }
+}
+
+void setVisible(CEGUI::Window* widget, bool visible)
+{
+    if (widget != nullptr && widget->isVisible() != visible)
+        widget->setVisible(visible);
+}
+} // namespace
+
+MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
+    : m_renderWindow(renderWindow), m_document(document)
+{
+    bool ok = initInputDevices();
+    GraphicManager::init();
+    ok = setupMainMenu() && ok;
+    ok = setupGameScreen() && ok;
+    context().setRootWindow(m_mainMenuSheet);
+    if (!ok)
+        LOG_ERROR("GUI erzeugen fehlgeschlagen");
+}
+
+MainWindow::~MainWindow()
+{
+    GraphicManager::shutdown();
+    if (m_inputManager != nullptr)
+    {
+        m_inputManager->destroyInputObject(m_mouse);
+        m_inputManager->destroyInputObject(m_keyboard);
+        OIS::InputManager::destroyInputSystem(m_inputManager);
+    }
+    m_windows.clear();
+}
+
+bool MainWindow::initInputDevices()
+{
+    size_t handle = 0;
+    m_renderWindow->getCustomAttribute("WINDOW", &handle);
+    OIS::ParamList params;
+    params.insert({"WINDOW", std::to_string(handle)});
+    // No grabbing: the desktop stays usable beside the game; CEGUI draws its own cursor.
+    params.insert({"x11_mouse_grab", "false"});
+    params.insert({"x11_keyboard_grab", "false"});
+    params.insert({"x11_mouse_hide", "true"});
+    try
+    {
+        m_inputManager = OIS::InputManager::createInputSystem(params);
+        m_mouse = static_cast<OIS::Mouse*>(m_inputManager->createInputObject(OIS::OISMouse, true));
+        m_mouse->setEventCallback(this);
+        setMouseArea(static_cast<int>(m_renderWindow->getWidth()), static_cast<int>(m_renderWindow->getHeight()));
+        // OIS's X11 mouse moves its position by the pointer's motion from a
+        // starting point of (6, 6): starting there too keeps it on the pointer.
+        auto& state = const_cast<OIS::MouseState&>(m_mouse->getMouseState());
+        state.X.abs = OIS_START_POSITION;
+        state.Y.abs = OIS_START_POSITION;
+        m_keyboard = static_cast<OIS::Keyboard*>(m_inputManager->createInputObject(OIS::OISKeyboard, true));
+        m_keyboard->setEventCallback(this);
+        m_keyboard->setTextTranslation(OIS::Keyboard::Unicode);
+    }
+    catch (const OIS::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.eText);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::setMouseArea(int width, int height)
+{
+    if (m_mouse == nullptr)
+        return;
+    const OIS::MouseState& state = m_mouse->getMouseState();
+    state.width = width;
+    state.height = height;
+}
+
+bool MainWindow::setupMainMenu()
+{
+    CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
+    try
+    {
+        m_mainMenuSheet = manager.createWindow("DefaultWindow", "MainMenu");
+        widgetregistry::add(m_mainMenuSheet);
+
+        CEGUI::Window* image = manager.createWindow("TaharezLook/StaticImage", "StartScreenImage");
+        m_mainMenuSheet->addChild(image);
+        image->setSize(CEGUI::USize(scale(1), scale(1)));
+        image->setProperty("Image", "startscreen.png");
+        image->moveToBack();
+        image->setMousePassThroughEnabled(true);
+
+        CEGUI::Window* bar = manager.createWindow("TaharezLook/ProgressBar", "LoadRessourcesProgressBar");
+        m_mainMenuSheet->addChild(bar);
+        bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
+        bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
+        bar->setWantsMultiClickEvents(false);
+        static_cast<CEGUI::ProgressBar*>(bar)->setProgress(0);
+        widgetregistry::add(m_mainMenuSheet);
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getMessage().c_str());
+    }
+    return true;
+}
+
+bool MainWindow::setupGameScreen()
+{
+    try
+    {
+        m_gameScreenSheet = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "GameScreen");
+        widgetregistry::add(m_gameScreenSheet);
+        addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
+        addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
+        addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getMessage().c_str());
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::addWindow(const std::string& key, Window* window, CEGUI::Window* sheet, bool visible)
+{
+    m_windows[key].reset(window);
+    sheet->addChild(window->getCEGUIWindow());
+    window->getCEGUIWindow()->setVisible(visible);
+}
+
+Window* MainWindow::getWindow(const std::string& key) const
+{
+    auto it = m_windows.find(key);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+void MainWindow::setReadyToStart(bool ready)
+{
+    m_readyToStart = ready;
+    setVisible(widgetregistry::find("LoadRessourcesProgressBar"), !ready);
+    m_document->onStartScreenClick();
+}
+
+void MainWindow::setLoadingProgress(float progress)
+{
+    auto* bar = static_cast<CEGUI::ProgressBar*>(widgetregistry::find("LoadRessourcesProgressBar"));
+    if (bar != nullptr && bar->getProgress() != progress)
+        bar->setProgress(progress);
+}
+
+void MainWindow::updateMainMenu()
+{
+    setVisible(widgetregistry::find("StartScreenImage"),
+               (m_document->getGuiState().shownWindows & SHOW_CHAR_CREATE) == 0);
+    if (Window* menu = getWindow("MainMenu"))
+        menu->update();
+}
+
+void MainWindow::update(float /*ms*/)
+{
+    if (m_mouse != nullptr)
+        m_mouse->capture();
+    if (m_keyboard != nullptr)
+        m_keyboard->capture();
+
+    GuiState& gui = m_document->getGuiState();
+    if (Gettext::getLocaleChanged())
+    {
+        for (auto& [key, window] : m_windows)
+            window->updateTranslation();
+    }
+    if (gui.changeFlags & GUI_CHANGE_SHEET)
+    {
+        CEGUI::Window* sheet = gui.sheet == GuiState::GAME_SCREEN ? m_gameScreenSheet : m_mainMenuSheet;
+        if (gui.sheet == GuiState::MAIN_MENU)
+            updateMainMenu();
+        context().setRootWindow(sheet);
+        if (Window* options = getWindow("Options"))
+            sheet->addChild(options->getCEGUIWindow());
+        ClientServices::get().stopMusic();
+        gui.changeFlags &= ~GUI_CHANGE_SHEET;
+    }
+    if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
+    {
+        applyShownWindows();
+        gui.changeFlags &= ~GUI_CHANGE_SHOWN_WINDOWS;
+    }
+    if (gui.sheet == GuiState::MAIN_MENU)
+        updateMainMenu();
+}
+
+void MainWindow::applyShownWindows()
+{
+    const GuiState& gui = m_document->getGuiState();
+    int shown = gui.shownWindows;
+    if (CEGUI::Window* error = widgetregistry::find("ErrorDialogWindow"))
+    {
+        if (shown & SHOW_ERROR_DIALOG)
+        {
+            getWindow("errorDialog")->update();
+            error->setVisible(true);
+            error->activate();
+        }
+        else
+            error->setVisible(false);
+    }
+    if (gui.sheet != GuiState::GAME_SCREEN)
+        return;
+    if (CEGUI::Window* saveExit = widgetregistry::find("SaveExitWindow"))
+    {
+        bool visible = (shown & SHOW_SAVE_EXIT) != 0;
+        saveExit->setVisible(visible);
+        saveExit->setModalState(visible);
+    }
+}
+
+bool MainWindow::mouseMoved(const OIS::MouseEvent& event)
+{
+    context().injectMousePosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs));
+    if (event.state.Z.rel != 0)
+        context().injectMouseWheelChange(event.state.Z.rel / 120.0f);
+    return true;
+}
+
+bool MainWindow::mousePressed(const OIS::MouseEvent& /*event*/, OIS::MouseButtonID id)
+{
+    CEGUI::MouseButton button = ceguiButton(id);
+    if (button == CEGUI::NoButton)
+        return false;
+    const CEGUI::Window* target = context().getWindowContainingMouse();
+    bool guiTookPress = false;
+    // A press on the game field itself never goes to the GUI.
+    if (target == nullptr || target != m_gameScreenSheet)
+        guiTookPress = context().injectMouseButtonDown(button);
+    if (m_document->getGuiState().sheet == GuiState::MAIN_MENU && m_readyToStart)
+    {
+        m_document->onStartScreenClick();
+        return true;
+    }
+    return guiTookPress;
+}
+
+bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButtonID id)
+{
+    CEGUI::MouseButton button = ceguiButton(id);
+    if (button == CEGUI::NoButton)
+        return false;
+    return context().injectMouseButtonUp(button);
+}
+
+bool MainWindow::keyPressed(const OIS::KeyEvent& event)
+{
+    // OIS key codes are CEGUI's scan codes.
+    context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
+    if (event.text != 0)
+        context().injectChar(event.text);
+    return true;
+}
+
+bool MainWindow::keyReleased(const OIS::KeyEvent& event)
+{
+    context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
+    return true;
+}

@@ -1,0 +1,74 @@
+#ifndef VELMORA_MAINWINDOW_H
+#define VELMORA_MAINWINDOW_H
+
+#include <OISKeyboard.h>
+#include <OISMouse.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Ogre
+{
+class RenderWindow;
+}
+namespace CEGUI
+{
+class Window;
+}
+namespace OIS
+{
+class InputManager;
+}
+class Document;
+class Window;
+
+/// The view: owns the input devices, the two GUI sheets and every game window,
+/// and applies the Document's GUI state each frame.
+class MainWindow : public OIS::MouseListener, public OIS::KeyListener
+{
+public:
+    MainWindow(Ogre::RenderWindow* renderWindow, Document* document);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    /// Once per frame with the frame time in milliseconds.
+    void update(float ms);
+    /// The data has loaded: the loading bar goes and the start menu shows.
+    void setReadyToStart(bool ready);
+    bool isReadyToStart() const { return m_readyToStart; }
+    /// The loading bar at this fraction (0 to 1).
+    void setLoadingProgress(float progress);
+    /// The render window changed its size.
+    void setMouseArea(int width, int height);
+
+    Window* getWindow(const std::string& key) const;
+
+    bool mouseMoved(const OIS::MouseEvent& event) override;
+    bool mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID id) override;
+    bool mouseReleased(const OIS::MouseEvent& event, OIS::MouseButtonID id) override;
+    bool keyPressed(const OIS::KeyEvent& event) override;
+    bool keyReleased(const OIS::KeyEvent& event) override;
+
+private:
+    bool initInputDevices();
+    bool setupMainMenu();
+    bool setupGameScreen();
+    void updateMainMenu();
+    void applyShownWindows();
+    /// Keeps the window under its key and attaches its root to the sheet.
+    void addWindow(const std::string& key, Window* window, CEGUI::Window* sheet, bool visible);
+
+    Ogre::RenderWindow* m_renderWindow;
+    Document* m_document;
+    OIS::InputManager* m_inputManager = nullptr;
+    OIS::Mouse* m_mouse = nullptr;
+    OIS::Keyboard* m_keyboard = nullptr;
+    CEGUI::Window* m_mainMenuSheet = nullptr;
+    CEGUI::Window* m_gameScreenSheet = nullptr;
+    std::map<std::string, std::unique_ptr<Window>> m_windows;
+    bool m_readyToStart = false;
+};
+
+#endif

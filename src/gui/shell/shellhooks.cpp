@@ -1,0 +1,7 @@
+#include "shellhooks.h"
+
+ShellHooks& ShellHooks::get()
+{
+    static ShellHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,154 @@
+#include "dialogwindows.h"
+
+#include "document.h"
+#include "gettext.h"
+#include "widgetregistry.h"
+
+#include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/PushButton.h>
+
+namespace
+{
+// The empty text is not a message id: gettext keeps it for the catalogue header.
+std::string translate(const std::string& text)
+{
+    return text.empty() ? text : Gettext::translate(text, "menu");
+}
+
+void subscribeClicked(const char* button, CEGUI::Event::Subscriber handler)
+{
+    widgetregistry::get(button)->subscribeEvent(CEGUI::PushButton::EventClicked, handler);
+}
+
+CEGUI::UDim scale(float value)
+{
+    return CEGUI::UDim(value, 0);
+}
+
+CEGUI::Window* createWidget(const char* type, const std::string& name, float x, float y, float w, float h)
+{
+    CEGUI::Window* widget = CEGUI::WindowManager::getSingleton().createWindow(type, name);
+    widget->setPosition(CEGUI::UVector2(scale(x), scale(y)));
+    widget->setSize(CEGUI::USize(scale(w), scale(h)));
+    return widget;
+}
+} // namespace
+
+SaveExitWindow::SaveExitWindow(Document* document) : Window(document)
+{
+    m_window = loadLayout("SaveExitWindow.layout");
+    subscribeClicked("GameExitConfirmButton", CEGUI::Event::Subscriber(&SaveExitWindow::onConfirmClicked, this));
+    subscribeClicked("GameExitAbortButton", CEGUI::Event::Subscriber(&SaveExitWindow::onAbortClicked, this));
+    updateTranslation();
+}
+
+void SaveExitWindow::updateTranslation()
+{
+    setText(widgetregistry::get("GameExitConfirmButton"), translate("Ok"));
+    setText(widgetregistry::get("GameExitAbortButton"), translate("Abort"));
+    setText(widgetregistry::get("SaveExitLabel"), translate("Save and Exit?"));
+}
+
+bool SaveExitWindow::onConfirmClicked(const CEGUI::EventArgs&)
+{
+    m_document->onButtonSaveExitConfirm();
+    return true;
+}
+
+bool SaveExitWindow::onAbortClicked(const CEGUI::EventArgs&)
+{
+    m_document->onButtonSaveExitAbort();
+    return true;
+}
+
+WarningDialogWindow::WarningDialogWindow(Document* document) : Window(document)
+{
+    m_window = loadLayout("WarningDialogWindow.layout");
+    subscribeClicked("WarningDialogConfirmButton",
+                     CEGUI::Event::Subscriber(&WarningDialogWindow::onConfirmClicked, this));
+    updateTranslation();
+}
+
+void WarningDialogWindow::updateTranslation()
+{
+    setText(widgetregistry::get("WarningDialogConfirmButton"), translate("Ok"));
+    setText(widgetregistry::get("WarningDialogLabel"), translate(m_message));
+}
+
+void WarningDialogWindow::show(const std::string& message)
+{
+    CEGUI::Window* dialog = widgetregistry::get("WarningDialogWindow");
+    dialog->setInheritsAlpha(false);
+    dialog->setVisible(true);
+    dialog->setModalState(true);
+    setText(widgetregistry::get("WarningDialogLabel"), message);
+}
+
+bool WarningDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
+{
+    m_window->setVisible(false);
+    m_window->setModalState(false);
+    return true;
+}
+
+ErrorDialogWindow::ErrorDialogWindow(Document* document) : Window(document), m_message("Network connection timed out")
+{
+    m_window = loadLayout("ErrorDialogWindow.layout");
+    subscribeClicked("ErrorDialogConfirmButton", CEGUI::Event::Subscriber(&ErrorDialogWindow::onConfirmClicked, this));
+    updateTranslation();
+}
+
+void ErrorDialogWindow::updateTranslation()
+{
+    setText(widgetregistry::get("ErrorDialogConfirmButton"), translate("Ok"));
+    setText(widgetregistry::get("ErrorDialogLabel"), translate(m_message));
+}
+
+bool ErrorDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
+{
+    m_document->onButtonErrorDialogConfirm();
+    return true;
+}
+
+MessageQuestionWindow::MessageQuestionWindow(Document* document, std::string name, std::string question,
+                                             std::string button1, CEGUI::Event::Subscriber handler1,
+                                             std::string button2, CEGUI::Event::Subscriber handler2)
+    : Window(document), m_name(std::move(name)), m_question(std::move(question)), m_button1(std::move(button1)),
+      m_button2(std::move(button2))
+{
+    m_window = createWidget("TaharezLook/StaticImage", m_name, 0.3f, 0.25f, 0.4f, 0.3f);
+    m_window->setProperty("Image", "Misc/QuestionDialog");
+    m_window->setProperty("FrameEnabled", "false");
+    m_window->setProperty("BackgroundEnabled", "false");
+    m_window->setVisible(false);
+
+    const std::pair<const char*, float> buttons[] = {{"Button1", 0.2f}, {"Button2", 0.6f}};
+    CEGUI::Event::Subscriber* handlers[] = {&handler1, &handler2};
+    for (int i = 0; i < 2; ++i)
+    {
+        CEGUI::Window* button =
+            createWidget("TaharezLook/Button", m_name + buttons[i].first, buttons[i].second, 0.6f, 0.2f, 0.15f);
+        m_window->addChild(button);
+        button->setProperty("NormalImage", "MainMenu/SPBtnNormal");
+        button->setProperty("DisabledImage", "MainMenu/SPBtnNormal");
+        button->setProperty("HoverImage", "MainMenu/SPBtnHover");
+        button->setProperty("PushedImage", "MainMenu/SPBtnPushed");
+        button->subscribeEvent(CEGUI::PushButton::EventClicked, *handlers[i]);
+    }
+
+    CEGUI::Window* label =
+        createWidget("TaharezLook/StaticText", m_name + "Label", 0.120732f, 0.327987f, 0.768301f, 0.111321f);
+    m_window->addChild(label);
+    label->setProperty("FrameEnabled", "false");
+    label->setProperty("BackgroundEnabled", "false");
+    label->setProperty("HorzFormatting", "HorzCentred");
+    widgetregistry::add(m_window);
+    updateTranslation();
+}
+
+void MessageQuestionWindow::updateTranslation()
+{
+    setText(widgetregistry::get(m_name + "Button1"), translate(m_button1));
+    setText(widgetregistry::get(m_name + "Button2"), translate(m_button2));
+    setText(widgetregistry::get(m_name + "Label"), translate(m_question));
+}

@@ -1,0 +1,45 @@
+#ifndef VELMORA_WINDOW_H
+#define VELMORA_WINDOW_H
+
+#include <CEGUI/ForwardRefs.h>
+
+#include <string>
+
+class Document;
+
+/// Base of the game windows: a thin controller over a tree of widgets.
+///
+/// A window builds or loads its widgets once (registering them with the
+/// widget registry), refreshes them in update, sets its fixed texts again in
+/// updateTranslation and turns each user action into one Document call. The
+/// widgets belong to CEGUI; the view attaches the root to a sheet and shows
+/// or hides it.
+class Window
+{
+public:
+    explicit Window(Document* document) : m_document(document) {}
+    virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Refreshes the widgets from the Document and the World.
+    virtual void update() = 0;
+    /// Sets every fixed text again in the current language.
+    virtual void updateTranslation() = 0;
+
+    CEGUI::Window* getCEGUIWindow() const { return m_window; }
+
+    /// Marks an event handled so that it goes no further (never to the game field).
+    bool consumeEvent(const CEGUI::EventArgs&) { return true; }
+
+protected:
+    /// Writes the text only when it differs from what the widget shows.
+    static void setText(CEGUI::Window* widget, const std::string& text);
+    /// The widget of the layout file, registered; raises CEGUI's exception when it cannot be loaded.
+    static CEGUI::Window* loadLayout(const std::string& file);
+
+    CEGUI::Window* m_window = nullptr;
+    Document* m_document;
+};
+
+#endif

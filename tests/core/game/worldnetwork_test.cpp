@@ -1,0 +1,668 @@
+#include "world.h"
+
+#include "clientnetwork.h"
+#include "fraction.h"
+#include "packetheader.h"
+#include "regiondata.h"
+#include "servernetwork.h"
+#include "worldtestutil.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+using namespace worldtest;
+
+namespace
+{
+/// One packet a World sent: slot, header and the body to read.
+struct SentPacket
+{
+    int m_slot;
+    PacketHeader m_header;
+    std::vector<unsigned char> m_datagram;
+};
+
+/// A host network without sockets: clients connect, send and leave by the
+/// test's calls, and every packet the World sends is kept.
+class FakeServerNetwork : public ServerNetwork
+{
+public:
+    explicit FakeServerNetwork(int slots) : ServerNetwork(slots) {}
+    ~FakeServerNetwork() override { kill(); }
+
+    int init(int) override { return 0; }
+    void update() override {}
+    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
+    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
+    void pushSlotMessage(NetworkPacket* data, int slot, int) override
+    {
+        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
+        SentPacket sent;
+        sent.m_slot = slot;
+        sent.m_datagram.resize(zephPacketDatagramSize(raw));
+        zephPacketToDatagram(raw, sent.m_datagram.data());
+        ReceivedBody body(sent.m_datagram);
+        sent.m_header.fromString(body.cv());
+        m_sent.push_back(sent);
+    }
+
+    void connect(int slot)
+    {
+        m_slots[slot].reset(new NetworkSlot(this));
+        m_newLogins.push_back(slot);
+    }
+    /// A packet from the slot's client: header, the body written by write, sent sendAge seconds ago.
+    void receive(int slot, int content, short number, const std::function<void(CharConv&)>& write = nullptr,
+                 int sendAge = 0)
+    {
+        ZEPHNetworkPacket out;
+        out.writeInt(DATA_VERSION);
+        PacketHeader(content, number).toString(&out);
+        if (write)
+            write(out);
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(out.getRawPacket()));
+        zephPacketToDatagram(out.getRawPacket(), datagram.data());
+        zephPacketFree(out.getRawPacket());
+        unsigned int sendTime = static_cast<unsigned int>(time(nullptr)) - sendAge;
+        for (int i = 0; i < 4; ++i)
+            datagram[5 + i] = static_cast<unsigned char>(sendTime >> (24 - 8 * i));
+        ZEPHRawPacket* raw = zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()));
+        m_slots[slot]->push(new ZEPHNetworkPacket(raw));
+    }
+    void disconnect(int slot) { m_slots[slot]->setStatus(NET_DISCONNECTED); }
+
+    /// The content types sent to a slot, in order.
+    std::vector<int> contents(int slot) const
+    {
+        std::vector<int> types;
+        for (const SentPacket& p : m_sent)
+            if (p.m_slot == slot)
+                types.push_back(p.m_header.m_content);
+        return types;
+    }
+    const SentPacket* last(int slot, int content) const
+    {
+        const SentPacket* found = nullptr;
+        for (const SentPacket& p : m_sent)
+            if (p.m_slot == slot && p.m_header.m_content == content)
+                found = &p;
+        return found;
+    }
+
+    /// A sent packet opened for reading, standing after its header.
+    class ReceivedBody
+    {
+    public:
+        explicit ReceivedBody(const std::vector<unsigned char>& datagram)
+        {
+            m_raw = zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()));
+            m_packet.reset(new ZEPHNetworkPacket(m_raw));
+        }
+        ~ReceivedBody() { zephPacketFree(m_raw); }
+        CharConv* cv() { return m_packet.get(); }
+
+    private:
+        ZEPHRawPacket* m_raw;
+        std::unique_ptr<ZEPHNetworkPacket> m_packet;
+    };
+
+    std::vector<SentPacket> m_sent;
+};
+
+/// A client's connection without sockets: the test hands it the host's
+/// datagrams; what the World sends is kept.
+class FakeClientNetwork : public ClientNetwork
+{
+public:
+    FakeClientNetwork() { m_server.setStatus(NET_CONNECTED); }
+    ~FakeClientNetwork() override { m_server.clear(); }
+
+    void kill() override {}
+    void update() override {}
+    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
+    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
+    void pushSlotMessage(NetworkPacket* data, int, int) override
+    {
+        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(raw));
+        zephPacketToDatagram(raw, datagram.data());
+        FakeServerNetwork::ReceivedBody body(datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        m_sent.push_back(header.m_content);
+    }
+    void serverConnect(const std::string&, int) override {}
+    void serverDisconnect() override {}
+
+    void feed(const std::vector<unsigned char>& datagram)
+    {
+        m_server.push(
+            new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()))));
+    }
+
+    std::vector<int> m_sent;
+};
+
+/// The NetEvents (type and id) sent to a slot, in order.
+std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot)
+{
+    std::vector<std::pair<int, int>> events;
+    for (const SentPacket& p : network.m_sent)
+    {
+        if (p.m_slot != slot || p.m_header.m_content != PACKET_NET_EVENT)
+            continue;
+        FakeServerNetwork::ReceivedBody body(p.m_datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        char type = 0;
+        int data = 0;
+        int id = 0;
+        body.cv()->readChar(type);
+        body.cv()->readInt(data);
+        body.cv()->readInt(id);
+        events.emplace_back(type, id);
+    }
+    return events;
+}
+
+std::function<void(CharConv&)> savegame(const std::string& name, const std::string& region = "start",
+                                        const std::string& location = "gate")
+{
+    return [=](CharConv& cv)
+    {
+        cv.writeString(name);
+        cv.writeString(region);
+        cv.writeString(location);
+    };
+}
+
+std::function<void(CharConv&)> chat(const std::string& text)
+{
+    return [=](CharConv& cv) { TranslatableString(text, "").toString(&cv); };
+}
+
+/// A host World for up to three players with the start region 1 ("start",
+/// location "gate") and region 2 ("cave", location "entry"), its own player
+/// "host" placed at the gate.
+class HostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EventSystem::init();
+        makeHost(3);
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        EventSystem::cleanup();
+    }
+
+    void makeHost(int players)
+    {
+        // A host on any free port, then given a transport of the test's own.
+        ASSERT_TRUE(World::createWorld(true, 0, true, players));
+        World* host = World::getWorld();
+        m_world = host;
+        m_network = new FakeServerNetwork(players);
+        host->setNetwork(m_network);
+        for (short id : {1, 2})
+        {
+            Region* region = new Region(16, 16, id, id == 1 ? "start" : "cave");
+            region->addLocation(id == 1 ? "gate" : "entry", Vector(20.0f, 20.0f));
+            host->insertRegion(id, region);
+            host->setRegionId(region->getName(), id);
+        }
+        host->setStartPosition("start", "gate");
+        host->setWaypointInfo(WaypointInfo{"cave", 2, 0.25f, 0.75f});
+        host->createFraction("goblins");
+        PacketRoundTrip record;
+        savegame("host")(record.out());
+        host->handleSavegame(&record.in(), -1);
+        host->update(20.0f);
+        m_local = static_cast<TestPlayer*>(host->getLocalPlayer());
+    }
+
+    /// Connects a client on the slot and lets it send its savegame; two frames.
+    TestPlayer* join(int slot, const std::string& name)
+    {
+        m_network->connect(slot);
+        m_world->update(20.0f);
+        m_network->receive(slot, PACKET_SAVEGAME, 1, savegame(name));
+        m_world->update(20.0f);
+        return static_cast<TestPlayer*>(m_world->getPlayerBySlot(slot));
+    }
+
+    void requestRegion(int slot, short region)
+    {
+        m_network->receive(slot, PACKET_DATA_REQUEST, 1,
+                           [region](CharConv& cv)
+                           {
+                               DataRequest request;
+                               request.m_kind = DataRequest::REGION;
+                               request.m_id = region;
+                               request.m_regionId = region;
+                               request.toString(&cv);
+                           });
+        m_world->update(20.0f);
+    }
+
+    World* m_world = nullptr;
+    FakeServerNetwork* m_network = nullptr;
+    TestPlayer* m_local = nullptr;
+    TestPlayerServices m_services;
+};
+} // namespace
+
+TEST_F(HostTest, AJoiningClientIsAcceptedAndPlaced)
+{
+    LogCapture log;
+    TestPlayer* bob = join(0, "bob");
+    ASSERT_NE(nullptr, bob);
+    EXPECT_TRUE(log.contains("user login detected: 0"));
+    EXPECT_TRUE(log.contains("got savegame from slot 0"));
+    // In this order; the World's NetEvents of the frame (its party entry) follow.
+    std::vector<int> contents = m_network->contents(0);
+    contents.resize(6);
+    EXPECT_EQ((std::vector<int>{PACKET_REGION_CHANGE, PACKET_PLAYER_ID, PACKET_PLAYER_DATA, PACKET_WORLD_MAP,
+                                PACKET_PARTY, PACKET_FRACTION}),
+              contents);
+    EXPECT_EQ(1, m_network->last(0, PACKET_REGION_CHANGE)->m_header.m_number);
+    {
+        FakeServerNetwork::ReceivedBody body(m_network->last(0, PACKET_PLAYER_ID)->m_datagram);
+        PacketHeader header;
+        header.fromString(body.cv());
+        int id = 0;
+        int fraction = -1;
+        body.cv()->readInt(id);
+        body.cv()->readInt(fraction);
+        EXPECT_EQ(bob->getId(), id);
+        EXPECT_EQ(0, fraction);
+    }
+    // The newcomer hears of the host's player; the host's own slot gets nothing.
+    EXPECT_EQ(1, m_network->last(0, PACKET_PLAYER_DATA)->m_header.m_number);
+    EXPECT_EQ(0, m_network->last(0, PACKET_PARTY)->m_header.m_number);
+    EXPECT_TRUE(m_network->contents(-1).empty());
+    EXPECT_EQ(GameObject::STATE_REGION_DATA_WAITING, bob->getState());
+
+    // The snapshot only for its own region, then placement and NetEvent 12.
+    requestRegion(0, 2);
+    EXPECT_EQ(nullptr, m_network->last(0, PACKET_REGION_DATA));
+    EXPECT_TRUE(log.contains("region data request of slot 0 for region 2 ignored"));
+    requestRegion(0, 1);
+    ASSERT_NE(nullptr, m_network->last(0, PACKET_REGION_DATA));
+    EXPECT_EQ(1, m_network->last(0, PACKET_REGION_DATA)->m_header.m_number);
+    EXPECT_EQ(GameObject::STATE_REGION_DATA_COMPLETE, bob->getState());
+    m_world->update(20.0f);
+    EXPECT_EQ(GameObject::STATE_ACTIVE, bob->getState());
+    EXPECT_EQ(bob, m_world->getRegion(1)->getObject(bob->getId()));
+    const SentPacket* event = m_network->last(0, PACKET_NET_EVENT);
+    ASSERT_NE(nullptr, event);
+    FakeServerNetwork::ReceivedBody body(event->m_datagram);
+    PacketHeader header;
+    header.fromString(body.cv());
+    char type = 0;
+    body.cv()->readChar(type);
+    EXPECT_EQ(NetEvent::PLAYER_CHANGED_REGION, type);
+
+    // A second client also hears of the first, and the first of the second.
+    join(1, "carl");
+    EXPECT_EQ(2, m_network->last(1, PACKET_PLAYER_DATA)->m_header.m_number);
+    EXPECT_EQ(1, m_network->last(0, PACKET_PLAYER_DATA)->m_header.m_number);
+}
+
+TEST_F(HostTest, BeyondMaxPlayersTheSavegameIsRefused)
+{
+    makeHost(2);
+    LogCapture log;
+    ASSERT_NE(nullptr, join(0, "bob"));
+    EXPECT_EQ(nullptr, join(1, "carl"));
+    EXPECT_TRUE(log.contains("Rejected Savegame from Slot 1"));
+    EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME_REJECTED}, m_network->contents(1));
+    EXPECT_EQ(2u, m_world->getPlayersBySlot().size());
+    EXPECT_TRUE(m_world->getPendingLogins().empty());
+
+    // The refused client stays connected long enough to learn of it; what it sends meanwhile goes unread.
+    m_network->receive(1, PACKET_SAVEGAME, 1, savegame("carl"));
+    m_world->update(20.0f);
+    EXPECT_EQ(NET_CONNECTED, m_network->getSlotStatus(1));
+    EXPECT_EQ(0, m_network->numberSlotMessages(1));
+    EXPECT_EQ(1, log.count("got savegame from slot 1"));
+    for (int frame = 0; frame < 50; ++frame)
+        m_world->update(20.0f);
+    EXPECT_EQ(NET_CONNECT_ERROR, m_network->getSlotStatus(1));
+    EXPECT_EQ(2u, m_world->getPlayersBySlot().size());
+}
+
+TEST_F(HostTest, PendingLogins)
+{
+    LogCapture log;
+    m_network->connect(0);
+    m_network->connect(1);
+    m_world->update(20.0f);
+    EXPECT_EQ((std::vector<int>{0, 1}), m_world->getPendingLogins());
+    // Anything but a savegame first: the slot keeps waiting.
+    m_network->receive(0, PACKET_CHAT, 1, chat("hi"));
+    m_network->disconnect(1);
+    m_world->update(20.0f);
+    EXPECT_TRUE(log.contains("unknown type 212"));
+    EXPECT_EQ(std::vector<int>{0}, m_world->getPendingLogins());
+    m_network->receive(0, PACKET_SAVEGAME, 1, savegame("bob"));
+    m_world->update(20.0f);
+    EXPECT_TRUE(m_world->getPendingLogins().empty());
+    EXPECT_NE(nullptr, m_world->getPlayerBySlot(0));
+}
+
+TEST_F(HostTest, ChatAndConsoleLines)
+{
+    TestPlayer* bob = join(0, "bob");
+    join(1, "carl");
+    m_network->receive(0, PACKET_CHAT, 5, chat("hello"));
+    m_world->update(20.0f);
+    EXPECT_EQ("<bob> hello", m_local->m_messages.back());
+    EXPECT_EQ(std::vector<std::string>{"hello"}, bob->m_spoken);
+    const SentPacket* message = m_network->last(1, PACKET_MESSAGE);
+    ASSERT_NE(nullptr, message);
+    EXPECT_EQ(5, message->m_header.m_number);
+    FakeServerNetwork::ReceivedBody body(message->m_datagram);
+    PacketHeader header;
+    header.fromString(body.cv());
+    TranslatableString text;
+    ASSERT_TRUE(text.fromString(body.cv()));
+    EXPECT_EQ("<bob> hello", text.getRawText());
+    EXPECT_EQ(nullptr, m_network->last(0, PACKET_MESSAGE));
+
+    // A client's "$" line is chat, never a command; the host's own runs and is not sent.
+    m_network->receive(0, PACKET_CHAT, 7, chat("$get hp"));
+    m_world->update(20.0f);
+    EXPECT_TRUE(m_local->m_consoleCommands.empty());
+    EXPECT_EQ("<bob> $get hp", m_local->m_messages.back());
+    size_t sent = m_network->m_sent.size();
+    m_world->handleMessage(TranslatableString("$get hp", ""), -1);
+    EXPECT_EQ(std::vector<std::string>{"get hp"}, m_local->m_consoleCommands);
+    EXPECT_EQ(sent, m_network->m_sent.size());
+
+    // Incoming lines are capped.
+    m_network->receive(0, PACKET_CHAT, 600, chat(std::string(600, 'a')));
+    m_world->update(20.0f);
+    EXPECT_EQ("<bob> " + std::string(World::MAX_CHAT_LENGTH, 'a'), m_local->m_messages.back());
+}
+
+TEST_F(HostTest, CommandsAndTheirDelay)
+{
+    TestPlayer* bob = join(0, "bob");
+    LogCapture log;
+    ClientCommand command(COMMAND_PARTY_LEAVE);
+    auto send = [&](int age)
+    {
+        m_network->receive(
+            0, PACKET_CLIENT_COMMAND, 1, [&](CharConv& cv) { command.toString(&cv); }, age);
+        m_world->update(20.0f);
+    };
+    send(0);
+    send(5000);
+    ASSERT_EQ(2u, bob->m_commands.size());
+    EXPECT_EQ(command, bob->m_commands[1]);
+    EXPECT_EQ(0.0f, bob->m_delays[0]);
+    // A forged or ancient send time is logged and compensates for one second at most.
+    EXPECT_TRUE(log.contains("got packet with delay"));
+    EXPECT_EQ(1.0f, bob->m_delays[1]);
+    m_world->handleCommand(command, 5);
+    EXPECT_TRUE(log.contains("no player in slot 5"));
+}
+
+TEST_F(HostTest, ALostClientLeavesAndTheOthersHearOfIt)
+{
+    TestPlayer* bob = join(0, "bob");
+    join(1, "carl");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    int id = bob->getId();
+    m_world->getParty(1)->addCandidate(id);
+    m_network->disconnect(0);
+    LogCapture log;
+    m_world->update(20.0f);
+    EXPECT_TRUE(log.contains("player " + std::to_string(id) + " has quit"));
+    EXPECT_EQ(nullptr, m_world->getPlayer(id));
+    EXPECT_EQ(nullptr, m_world->getRegion(1)->getObject(id));
+    EXPECT_EQ(0u, m_world->getParty(0)->getMembers().count(id));
+    EXPECT_TRUE(m_world->getParty(1)->getCandidates().empty());
+    std::vector<std::pair<int, int>> toCarl = eventsTo(*m_network, 1);
+    ASSERT_FALSE(toCarl.empty());
+    EXPECT_EQ(std::make_pair(static_cast<int>(NetEvent::PLAYER_LEFT), id), toCarl.back());
+}
+
+TEST_F(HostTest, PlacementFallsBackToTheStart)
+{
+    struct Case
+    {
+        const char* name;
+        short region;
+        std::string location;
+        bool result;
+        short placedIn;
+    };
+    const Case cases[] = {
+        {"a region without data sends the player to the start", 7, "entry", true, 1},
+        {"a location the region lacks sends it to the start location", 2, "nowhere", true, 1},
+        {"a known region and location", 2, "entry", true, 2},
+        {"a region whose data cannot be generated sends the player to the start", 5, "entry", true, 1},
+    };
+    RegionData* mine = new RegionData;
+    mine->m_name = "mine";
+    m_world->registerRegionData(mine, 5);
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.result, m_world->insertPlayerIntoRegion(m_local, c.region, c.location)) << c.name;
+        m_world->update(20.0f);
+        m_world->update(20.0f);
+        EXPECT_EQ(c.placedIn, m_local->getRegionId()) << c.name;
+        EXPECT_EQ(m_local, m_world->getRegion(c.placedIn)->getObject(m_local->getId())) << c.name;
+        EXPECT_EQ(GameObject::STATE_ACTIVE, m_local->getState()) << c.name;
+        if (c.placedIn == 1)
+        {
+            EXPECT_EQ("start", m_local->m_revive.m_region) << c.name;
+            EXPECT_EQ("gate", m_local->m_revive.m_location) << c.name;
+        }
+    }
+
+    EXPECT_EQ(nullptr, m_world->getRegion(5));
+
+    // Without data for the start region itself: false, nobody placed, no endless retry.
+    Region* start = m_world->removeRegion(1);
+    start->removeObject(m_local);
+    delete start;
+    EXPECT_FALSE(m_world->insertPlayerIntoRegion(m_local, 7, "entry"));
+}
+
+TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    m_world->getParty(0)->setRelation(3, 2);
+    m_world->update(20.0f);
+    int bobId = bob->getId();
+    int hostId = m_local->getId();
+    std::vector<std::vector<unsigned char>> received;
+    for (const SentPacket& p : m_network->m_sent)
+        if (p.m_slot == 0)
+            received.push_back(p.m_datagram);
+
+    // The client's own process: its World, its savegame, then the host's packets.
+    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
+    World* client = World::getWorld();
+    FakeClientNetwork* network = new FakeClientNetwork;
+    client->setNetwork(network);
+    PacketRoundTrip record;
+    savegame("bob")(record.out());
+    client->handleSavegame(&record.in(), -1);
+    EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME}, network->m_sent);
+    TestPlayer* local = static_cast<TestPlayer*>(client->getLocalPlayer());
+    for (const std::vector<unsigned char>& datagram : received)
+        network->feed(datagram);
+    client->update(20.0f);
+
+    EXPECT_EQ(bobId, local->getId());
+    EXPECT_EQ(local, client->getPlayer(bobId));
+    EXPECT_EQ(local, client->getPlayerBySlot(-1));
+    ASSERT_NE(nullptr, client->getPlayer(hostId));
+    EXPECT_EQ("host", client->getPlayer(hostId)->getOwnName().getRawText());
+    EXPECT_EQ(2, client->getRegionId("cave"));
+    ASSERT_EQ(1u, client->getWaypointInfos().size());
+    EXPECT_EQ(0.75f, client->getWaypointInfos().at(2).m_worldY);
+    ASSERT_NE(nullptr, client->getFraction(10001));
+    EXPECT_EQ("goblins", client->getFraction(10001)->getName());
+    EXPECT_EQ((std::set<int>{hostId, bobId}), client->getParty(0)->getMembers());
+    EXPECT_EQ(2, client->getParty(0)->getRelation(3));
+
+    // The snapshot built the region with the host in it; NetEvent 12 placed the local player.
+    Region* region = client->getRegion(1);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ("start", region->getName());
+    EXPECT_EQ(client->getPlayer(hostId), region->getObject(hostId));
+    EXPECT_EQ(local, region->getObject(bobId));
+    EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
+    EXPECT_TRUE(region->checkIntegrity());
+
+    // NetEvents of one packet are read until the first that cannot be applied.
+    PacketRoundTrip events;
+    PacketHeader(PACKET_NET_EVENT, 3).toString(&events.out());
+    for (const NetEvent& event : {NetEvent(NetEvent::MUSIC_LIST, 0, 1), NetEvent(NetEvent::OBJECT_CHANGED, 4, 999),
+                                  NetEvent(NetEvent::CUTSCENE_MODE, 1, 1)})
+    {
+        events.out().writeChar(static_cast<char>(event.m_type));
+        events.out().writeInt(event.m_data);
+        events.out().writeInt(event.m_id);
+        if (event.m_type == NetEvent::MUSIC_LIST)
+        {
+            events.out().writeShort(1);
+            events.out().writeString("battle.ogg");
+        }
+    }
+    std::vector<unsigned char> eventDatagram(zephPacketDatagramSize(events.out().getRawPacket()));
+    zephPacketToDatagram(events.out().getRawPacket(), eventDatagram.data());
+    network->feed(eventDatagram);
+    client->update(20.0f);
+    EXPECT_EQ(std::list<std::string>{"battle.ogg"}, region->getMusicList());
+    EXPECT_FALSE(region->getCutsceneMode());
+
+    // Region change: the player leaves its copy and asks for the new region's snapshot.
+    PacketRoundTrip change;
+    PacketHeader(PACKET_REGION_CHANGE, 2).toString(&change.out());
+    std::vector<unsigned char> datagram(zephPacketDatagramSize(change.out().getRawPacket()));
+    zephPacketToDatagram(change.out().getRawPacket(), datagram.data());
+    network->feed(datagram);
+    client->update(20.0f);
+    EXPECT_EQ(nullptr, region->getObject(bobId));
+    EXPECT_EQ(GameObject::STATE_ENTER_REGION, local->getState());
+    client->update(20.0f);
+    EXPECT_EQ(GameObject::STATE_REGION_DATA_WAITING, local->getState());
+    EXPECT_EQ(PACKET_DATA_REQUEST, network->m_sent.back());
+
+    // A lost connection: the local player is leaving.
+    network->setSlotStatus(NET_TIMEOUT, 0);
+    client->update(20.0f);
+    EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
+}
+
+TEST_F(HostTest, RegionChangesOfARemotePlayer)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());
+
+    // Moved while it waits for its data: one 210 only, the later location wins.
+    m_world->insertPlayerIntoRegion(bob, 2, "nowhere");
+    m_world->insertPlayerIntoRegion(bob, 2, "entry");
+    std::vector<int> contents = m_network->contents(0);
+    // The join's and this move's.
+    EXPECT_EQ(2, std::count(contents.begin(), contents.end(), static_cast<int>(PACKET_REGION_CHANGE)));
+    EXPECT_EQ(nullptr, m_world->getRegion(1)->getObject(bob->getId()));
+    requestRegion(0, 2);
+    // Placed at the location remembered, whatever location the placing call names.
+    m_world->update(20.0f);
+    EXPECT_EQ(bob, m_world->getRegion(2)->getObject(bob->getId()));
+    EXPECT_LT(bob->getPosition().distanceTo(Vector(20.0f, 20.0f)), 2.0f);
+}
+
+TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    TestPlayer* carl = join(1, "carl");
+    m_world->insertPlayerIntoRegion(carl, 2, "entry");
+    requestRegion(1, 2);
+    m_world->update(20.0f);
+    ASSERT_EQ(m_world->getRegion(2), carl->getRegion());
+    ASSERT_EQ(m_world->getRegion(1), bob->getRegion());
+
+    Region* start = m_world->getRegion(1);
+    TestObject* monster = new TestObject(900, "MONSTER");
+    start->insertObject(monster, 30.0f, 30.0f);
+    m_world->update(20.0f);
+    m_network->m_sent.clear();
+    start->insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_STATE, 900));
+    m_local->setState(GameObject::STATE_ACTIVE, true);
+    m_world->update(20.0f);
+
+    std::pair<int, int> hostChanged(NetEvent::OBJECT_CHANGED, m_local->getId());
+    std::pair<int, int> monsterChanged(NetEvent::OBJECT_CHANGED, 900);
+    std::vector<std::pair<int, int>> toBob = eventsTo(*m_network, 0);
+    std::vector<std::pair<int, int>> toCarl = eventsTo(*m_network, 1);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged, monsterChanged}), toBob);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged}), toCarl);
+}
+
+TEST_F(HostTest, DataRequestsForSingleThings)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());
+    Region* start = m_world->getRegion(1);
+    start->insertObject(new TestObject(900, "MONSTER"), 30.0f, 30.0f);
+    m_world->update(20.0f);
+
+    struct Case
+    {
+        int kind;
+        int expectedType;
+    };
+    // The kind travels as one byte and is read unsigned: 128 is a projectile.
+    const Case cases[] = {
+        {DataRequest::OBJECT, NetEvent::OBJECT_CREATED},
+        {DataRequest::PROJECTILE, NetEvent::PROJECTILE_CREATED},
+        {DataRequest::DROPITEM, NetEvent::DROPITEM_CREATED},
+        {200, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PacketRoundTrip packet;
+        DataRequest request;
+        request.m_kind = c.kind;
+        request.m_id = 900;
+        request.m_regionId = 1;
+        request.toString(&packet.out());
+        DataRequest read;
+        ASSERT_TRUE(read.fromString(&packet.in()));
+        EXPECT_EQ(c.kind, read.m_kind);
+
+        start->getNetEvents().clear();
+        m_world->handleDataRequest(read, 0);
+        std::vector<int> types;
+        for (const NetEvent& event : start->getNetEvents())
+            types.push_back(event.m_type);
+        EXPECT_EQ(c.expectedType == 0 ? std::vector<int>{} : std::vector<int>{c.expectedType}, types) << c.kind;
+    }
+    // A placed player is sent no snapshot; a slot without player nothing.
+    LogCapture log;
+    m_world->handleDataRequest(DataRequest{DataRequest::REGION, 1, 1}, 0);
+    EXPECT_TRUE(log.contains("region data request of slot 0 for region 1 ignored"));
+    m_world->handleDataRequest(DataRequest{DataRequest::OBJECT, 900, 1}, 2);
+    EXPECT_TRUE(log.contains("got request from an empty slot 2"));
+}

@@ -1,0 +1,154 @@
+#include "dialogwindows.h"
+#include "document.h"
+#include "widgetregistry.h"
+
+#include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Null/Renderer.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+/// CEGUI on the NullRenderer with the stock look and the game's layouts.
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
+        const CEGUI::Sizef size(1024, 768);
+        renderer.setDisplaySize(size);
+        renderer.getDefaultRenderTarget().setArea(CEGUI::Rectf(CEGUI::Vector2f(0, 0), size));
+        auto* provider =
+            static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
+        for (const char* group : {"schemes", "imagesets", "fonts", "looknfeel"})
+            provider->setResourceGroupDirectory(group, std::string(CEGUI_DATADIR) + "/" + group);
+        provider->setResourceGroupDirectory("layouts", VELMORA_LAYOUTS);
+        CEGUI::Scheme::setDefaultResourceGroup("schemes");
+        CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
+        CEGUI::Font::setDefaultResourceGroup("fonts");
+        CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeel");
+        CEGUI::WindowManager::setDefaultResourceGroup("layouts");
+        CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme");
+        for (const char* image :
+             {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed"})
+            CEGUI::ImageManager::getSingleton().create("BasicImage", image);
+    }
+
+    void TearDown() override { CEGUI::NullRenderer::destroySystem(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class DialogWindows : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        CEGUI::WindowManager::getSingleton().destroyAllWindows();
+        CEGUI::WindowManager::getSingleton().cleanDeadPool();
+        widgetregistry::clear();
+    }
+
+    static void click(const char* button)
+    {
+        CEGUI::WindowEventArgs args(widgetregistry::get(button));
+        widgetregistry::get(button)->fireEvent(CEGUI::PushButton::EventClicked, args);
+    }
+
+    static std::string text(const std::string& widget) { return widgetregistry::get(widget)->getText().c_str(); }
+
+    Document document;
+};
+} // namespace
+
+TEST_F(DialogWindows, ButtonsCallTheirDocumentOperationsAndCountAsHandled)
+{
+    SaveExitWindow saveExit(&document);
+    ErrorDialogWindow error(&document);
+    EXPECT_EQ(text("SaveExitLabel"), "Save and Exit?");
+    EXPECT_EQ(text("GameExitAbortButton"), "Abort");
+    EXPECT_EQ(text("ErrorDialogLabel"), "Network connection timed out");
+
+    document.setGameState(GAME_STATE_RUNNING);
+    document.getGuiState().shownWindows = SHOW_SAVE_EXIT;
+    click("GameExitAbortButton");
+    EXPECT_EQ(document.getGuiState().shownWindows, SHOW_CONTROL_PANEL);
+    EXPECT_EQ(document.getGameState(), GAME_STATE_RUNNING);
+    click("GameExitConfirmButton");
+    EXPECT_EQ(document.getGameState(), GAME_STATE_SHUTDOWN);
+
+    document.setGameState(GAME_STATE_NONE);
+    document.getGuiState().shownWindows = SHOW_ERROR_DIALOG | SHOW_CONTROL_PANEL;
+    click("ErrorDialogConfirmButton");
+    EXPECT_EQ(document.getGuiState().shownWindows, SHOW_CONTROL_PANEL);
+    EXPECT_EQ(document.getGameState(), GAME_STATE_SHUTDOWN);
+}
+
+TEST_F(DialogWindows, WarningShowsModallyAndItsRefreshClearsTheWrittenMessage)
+{
+    WarningDialogWindow warning(&document);
+    CEGUI::Window* root = warning.getCEGUIWindow();
+    root->setVisible(false);
+    WarningDialogWindow::show("Please select a character first!");
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_TRUE(root->getModalState());
+    EXPECT_FALSE(root->inheritsAlpha());
+    EXPECT_EQ(text("WarningDialogLabel"), "Please select a character first!");
+
+    warning.updateTranslation();
+    EXPECT_EQ(text("WarningDialogLabel"), "");
+    EXPECT_TRUE(root->getModalState());
+
+    document.getGuiState().changeFlags = 0;
+    click("WarningDialogConfirmButton");
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_FALSE(root->getModalState());
+    EXPECT_EQ(document.getGuiState().changeFlags, 0);
+}
+
+TEST_F(DialogWindows, QuestionIsBuiltHiddenAndEachButtonRunsItsOwnHandler)
+{
+    int answer = 0;
+    auto yes = [&answer](const CEGUI::EventArgs&)
+    {
+        answer = 1;
+        return true;
+    };
+    auto no = [&answer](const CEGUI::EventArgs&)
+    {
+        answer = 2;
+        return true;
+    };
+    MessageQuestionWindow question(&document, "DeleteChar", "Really delete savegame?", "Yes",
+                                   CEGUI::Event::Subscriber(yes), "No", CEGUI::Event::Subscriber(no));
+    EXPECT_FALSE(question.getCEGUIWindow()->isVisible());
+    EXPECT_EQ(question.getCEGUIWindow()->getParent(), nullptr);
+    EXPECT_EQ(text("DeleteCharLabel"), "Really delete savegame?");
+    EXPECT_EQ(text("DeleteCharButton1"), "Yes");
+    click("DeleteCharButton2");
+    EXPECT_EQ(answer, 2);
+    click("DeleteCharButton1");
+    EXPECT_EQ(answer, 1);
+
+    auto none = [](const CEGUI::EventArgs&) { return true; };
+    EXPECT_THROW(MessageQuestionWindow(&document, "DeleteChar", "?", "a", CEGUI::Event::Subscriber(none), "b",
+                                       CEGUI::Event::Subscriber(none)),
+                 CEGUI::AlreadyExistsException);
+}
+
+TEST_F(DialogWindows, RegistryFindsDetachedWidgetsAndForgetsDestroyedOnes)
+{
+    CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* frame = manager.createWindow("TaharezLook/FrameWindow", "Frame");
+    CEGUI::Window* child = manager.createWindow("TaharezLook/Button", "FrameButton");
+    frame->addChild(child);
+    widgetregistry::add(frame);
+    EXPECT_EQ(widgetregistry::get("FrameButton"), child);
+    // The frame's own title bar and close button are not the GUI's names.
+    EXPECT_EQ(widgetregistry::find("__auto_titlebar__"), nullptr);
+
+    manager.destroyWindow(frame);
+    EXPECT_EQ(widgetregistry::find("Frame"), nullptr);
+    EXPECT_EQ(widgetregistry::find("FrameButton"), nullptr);
+    EXPECT_THROW(widgetregistry::get("FrameButton"), CEGUI::UnknownObjectException);
+}

@@ -1,0 +1,242 @@
+// A headless game World on 127.0.0.1, driven line by line from standard
+// input, for tests that need a host and its clients in processes of their own.
+//
+//   worldpeer host <max players>     a host with its own player "host"; prints "port <n>"
+//   worldpeer client <port> <name>   joins the host with a player of that name
+//
+// Both run one start region (id 1, "start", location "gate") and update the
+// World every 20 ms. Commands: "chat <text>" | "forge <region>" (client: asks
+// for the snapshot of a region not its own) | "rawchat <text>" (client: sends the
+// line without running "$" lines as its own console) | "quit". Output: the log lines,
+// "message <text>" for every line the local player is shown, "placed <region>"
+// when the local player stands in a region, "status <value>" (client, on every
+// change of its connection). SIGTERM ends the process as "quit" does; end of
+// input, or a minute, ends it too.
+
+#include "clientnetwork.h"
+#include "eventsystem.h"
+#include "logger.h"
+#include "packetheader.h"
+#include "playerservices.h"
+#include "region.h"
+#include "stdinlines.h"
+#include "stdstreamconv.h"
+#include "world.h"
+#include "worldobject.h"
+#include "zephservernetwork.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+volatile std::sig_atomic_t s_terminated = 0;
+
+/// A player of the tool: a world object with a name and a revive place.
+class PeerPlayer : public WorldObject
+{
+public:
+    PeerPlayer(int id, const std::string& name) : WorldObject(id)
+    {
+        m_type = "PLAYER";
+        m_subtype = "peer";
+        m_layer = LAYER_NORMAL;
+        m_shape.m_type = Shape::CIRCLE;
+        m_shape.m_radius = 0.5f;
+        setName(TranslatableString(name, ""));
+    }
+
+    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
+    RegionLocation getRevivePosition() const override { return m_revive; }
+
+    int m_candidateParty = -1;
+    RegionLocation m_revive{"start", "gate"};
+};
+
+/// What the World asks of the tool's players; the savegame record is the name.
+class PeerServices : public PlayerServices
+{
+public:
+    static PeerPlayer* cast(WorldObject* p) { return static_cast<PeerPlayer*>(p); }
+    static const PeerPlayer* cast(const WorldObject* p) { return static_cast<const PeerPlayer*>(p); }
+
+    int getCandidateParty(const WorldObject* p) const override { return cast(p)->m_candidateParty; }
+    void setCandidateParty(WorldObject* p, int party) override { cast(p)->m_candidateParty = party; }
+    WorldObject* createFromSavegame(CharConv* cv, bool) override
+    {
+        std::string name;
+        cv->readString(name);
+        return cv->failed() ? nullptr : new PeerPlayer(World::newObjectId(), name);
+    }
+    void toSavegame(const WorldObject* p, CharConv* cv) const override
+    {
+        cv->writeString(p->getOwnName().getRawText());
+    }
+    WorldObject* create(const std::string&, int id) override { return new PeerPlayer(id, ""); }
+    void onEnterWorld(WorldObject*) override {}
+    void onClientCommand(WorldObject*, const ClientCommand&, float) override {}
+    void addMessage(WorldObject*, const std::string& text) override { std::cout << "message " << text << std::endl; }
+    void speak(WorldObject*, const TranslatableString&) override {}
+    void stopAction(WorldObject*) override {}
+    bool writeEvent(const WorldObject*, const NetEvent&, CharConv*) const override { return true; }
+    bool processEvent(WorldObject*, const NetEvent&, CharConv*) override { return true; }
+    void runConsoleCommand(WorldObject*, const std::string& command) override
+    {
+        std::cout << "console " << command << std::endl;
+    }
+    void runScriptUpdate(WorldObject*) override {}
+    std::string takeScriptText(WorldObject*) override { return ""; }
+};
+
+/// The start region every peer holds: the host plays in it, a client gets its copy from the host.
+void addStartRegion(World* world)
+{
+    world->setStartPosition("start", "gate");
+    world->setRegionId("start", 1);
+    if (!world->isServer())
+        return;
+    Region* region = new Region(16, 16, 1, "start");
+    region->addLocation("gate", Vector(20.0f, 20.0f));
+    world->insertRegion(1, region);
+}
+
+/// A region data request as a client that asks for a region not its own would send.
+void forgeRequest(World* world, short region)
+{
+    Network* network = world->getNetwork();
+    NetworkPacket* packet = network->createPacket();
+    PacketHeader(PACKET_DATA_REQUEST, 1).toString(packet);
+    DataRequest request;
+    request.m_kind = DataRequest::REGION;
+    request.m_id = region;
+    request.m_regionId = region;
+    request.toString(packet);
+    network->pushSlotMessage(packet, 0, NET_RELIABLE);
+    network->deallocatePacket(packet);
+}
+
+/// A chat line sent as it stands, as a client that skips its own console would.
+void sendRawChat(World* world, const std::string& text)
+{
+    Network* network = world->getNetwork();
+    NetworkPacket* packet = network->createPacket();
+    TranslatableString line(text, "");
+    PacketHeader(PACKET_CHAT, static_cast<short>(line.getLength())).toString(packet);
+    line.toString(packet);
+    network->pushSlotMessage(packet, 0, NET_RELIABLE);
+    network->deallocatePacket(packet);
+}
+
+void handSavegame(World* world, const std::string& name)
+{
+    std::stringstream record;
+    StdStreamConv out(&record);
+    out.writeString(name);
+    StdStreamConv in(&record);
+    world->handleSavegame(&in, -1);
+}
+
+/// Updates the World every 20 ms and runs the commands until quit, end of input, SIGTERM or a minute.
+void run(World* world, const std::string& name)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::string pending;
+    int shownStatus = -100;
+    bool placed = false;
+    while (std::chrono::steady_clock::now() < deadline && s_terminated == 0)
+    {
+        std::vector<std::string> lines;
+        bool open = readLines(pending, lines);
+        for (const std::string& line : lines)
+        {
+            if (line == "quit")
+                return;
+            if (line.compare(0, 5, "chat ") == 0)
+                world->handleMessage(TranslatableString(line.substr(5), ""), -1);
+            if (line.compare(0, 6, "forge ") == 0 && !world->isServer())
+                forgeRequest(world, static_cast<short>(std::atoi(line.c_str() + 6)));
+            if (line.compare(0, 8, "rawchat ") == 0 && !world->isServer())
+                sendRawChat(world, line.substr(8));
+        }
+        if (!open)
+            return;
+        world->update(20.0f);
+        if (!world->isServer())
+        {
+            int status = world->getNetwork()->getSlotStatus(0);
+            if (status != shownStatus)
+            {
+                shownStatus = status;
+                std::cout << "status " << status << std::endl;
+            }
+            // The savegame goes to the host once connected.
+            if (status == NET_CONNECTED && world->getLocalPlayer() == nullptr)
+                handSavegame(world, name);
+        }
+        WorldObject* local = world->getLocalPlayer();
+        if (!placed && local != nullptr && local->getState() == GameObject::STATE_ACTIVE &&
+            local->getRegion() != nullptr)
+        {
+            placed = true;
+            std::cout << "placed " << local->getRegionId() << std::endl;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "host" && argc == 3) && !(mode == "client" && argc == 4))
+    {
+        std::cerr << "usage: worldpeer host <max players> | worldpeer client <port> <name>" << std::endl;
+        return 2;
+    }
+    std::signal(SIGTERM, [](int) { s_terminated = 1; });
+    LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
+    EventSystem::init();
+    PeerServices services;
+    PlayerServices::set(&services);
+
+    int result = 0;
+    if (mode == "host")
+    {
+        if (!World::createWorld(true, 0, true, std::atoi(argv[2])) || World::getWorld()->getNetwork() == nullptr)
+        {
+            result = 1;
+        }
+        else
+        {
+            World* world = World::getWorld();
+            std::cout << "port " << static_cast<ZEPHServerNetwork*>(world->getNetwork())->getPort() << std::endl;
+            addStartRegion(world);
+            handSavegame(world, "host");
+            run(world, "host");
+        }
+    }
+    else
+    {
+        World::createWorld(false, 0, true, 1);
+        World* world = World::getWorld();
+        addStartRegion(world);
+        ClientNetwork* network = static_cast<ClientNetwork*>(world->getNetwork());
+        network->serverConnect("127.0.0.1", std::atoi(argv[2]));
+        run(world, argv[3]);
+        network->serverDisconnect();
+    }
+    World::deleteWorld();
+    PlayerServices::set(nullptr);
+    EventSystem::cleanup();
+    LogDispatcher::getInstance().addLog("stdout", nullptr);
+    return result;
+}
