@@ -75,8 +75,8 @@ void BM_Timedemo(benchmark::State& state)
     {
         Walker* walker = i < 8 ? new Walker("PLAYER", "hero") : new Walker("MONSTER", "goblin");
         region->insertObject(walker, randomPlace(), randomPlace());
-        if (source.m_player == nullptr)
-            source.m_player = walker;
+        if (i == 0)
+            World::getWorld()->setLocalPlayer(walker);
     }
 
     {

@@ -310,8 +310,8 @@ void Scene::update(float elapsedMs)
 
 WorldObject* Scene::getLocalPlayer() const
 {
-    // Without a World no player outlives it, whatever the source still holds.
-    return World::getWorld() != nullptr ? m_source->getLocalPlayer() : nullptr;
+    World* world = World::getWorld();
+    return world != nullptr ? world->getLocalPlayer() : nullptr;
 }
 
 void Scene::clearRegionScene()

@@ -90,7 +90,7 @@ public:
 private:
     /// Cameras, viewports, render textures, the preview scene and the GUI images.
     void build();
-    /// The source's player while a World exists.
+    /// The World's local player; null while no game runs.
     WorldObject* getLocalPlayer() const;
     void createScene(Region* region);
     void updateGraphicObjects(Region* region, float elapsedMs);

@@ -3,18 +3,14 @@
 
 #include <string>
 
-class WorldObject;
-
-/// What the scene asks of the game it shows: the local player, the savegame the
-/// portrait goes beside, the player's camera and a word back when a region scene
-/// was built. The view's document answers it.
+/// What the scene asks of the client beyond the World: the savegame the portrait goes
+/// beside, the player's camera and a word back when a region scene was built. The
+/// view answers it from its document.
 class SceneSource
 {
 public:
     virtual ~SceneSource() = default;
 
-    /// The player the scene follows; null while no game runs.
-    virtual WorldObject* getLocalPlayer() const = 0;
     /// The savegame path; empty while none was chosen (then no portrait is written).
     virtual std::string getSaveFile() const = 0;
     /// Distance (world units), pitch and yaw (degrees) of the local player's camera.

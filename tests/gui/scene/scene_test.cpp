@@ -79,7 +79,7 @@ protected:
         m_invisible = createSceneObject("FIXED_OBJECT", "nothing", GameObject::STATE_ACTIVE);
         m_region->insertObject(m_invisible, 5, 25);
         ASSERT_TRUE(m_region->dropItem(ItemFactory::createGold(30), 13, 15));
-        m_source.m_player = m_player;
+        World::getWorld()->setLocalPlayer(m_player);
     }
 
     /// Objects of the region that a scene shows: all but spawn points.
@@ -473,10 +473,11 @@ TEST_F(SceneTest, ANewGameInTheSameRegionRebuildsTheScene)
     m_scene->update(20.0f);
     ASSERT_EQ(m_scene->getRegionId(), 1);
 
-    // The game ends: the World goes before the source lets go of the player.
-    World::deleteWorld();
+    // The game ends: first the local player goes, then the World.
+    World::getWorld()->setLocalPlayer(nullptr);
     m_scene->update(20.0f);
-    m_source.m_player = nullptr;
+    EXPECT_EQ(m_scene->getRegionId(), -1);
+    World::deleteWorld();
     m_scene->update(20.0f);
     EXPECT_EQ(m_scene->getRegionId(), -1);
     EXPECT_TRUE(m_scene->getObjects().empty());

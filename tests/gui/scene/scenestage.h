@@ -27,11 +27,9 @@ public:
 class TestSceneSource : public SceneSource
 {
 public:
-    WorldObject* getLocalPlayer() const override { return m_player; }
     std::string getSaveFile() const override { return m_saveFile; }
     void onRegionSceneBuilt() override { ++m_builds; }
 
-    WorldObject* m_player = nullptr;
     std::string m_saveFile;
     int m_builds = 0;
 };
