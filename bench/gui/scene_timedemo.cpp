@@ -1,23 +1,29 @@
-// Timedemo: 200 goblins and 8 heroes walk through a region of 96 x 96 units with 60
-// trees while the scene follows the first hero, one 20 ms frame per iteration. The
-// counters split the frame into game logic (the region's update), scene update and
-// rendering. Needs a display: xvfb-run -a build/bench/gui/scene_timedemo
+// Timedemo: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
+// units with 60 trees while the scene follows the first hero, one 20 ms frame per
+// iteration. The counters split the frame into game logic (goals and the region's
+// update, which moves the creatures), scene update and rendering. Needs a display: xvfb-run -a
+// build/bench/gui/scene_timedemo
+#include "action.h"
+#include "creature.h"
 #include "eventsystem.h"
-#include "graphicmanager.h"
 #include "ogrestage.h"
 #include "random.h"
 #include "region.h"
 #include "scene.h"
 #include "scenestage.h"
+#include "trigger.h"
 #include "world.h"
 
 #include <benchmark/benchmark.h>
+#include <tinyxml.h>
 
 #include <OgreRoot.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -25,36 +31,33 @@ const short REGION_CELLS = 24;
 const float REGION_SIZE = REGION_CELLS * 4.0f;
 const float FRAME_MS = 20.0f;
 
-/// Walks from goal to goal at 3 units per second, picking each goal at random.
-class Walker : public SceneCreature
+float randomPlace()
 {
-public:
-    using SceneCreature::SceneCreature;
+    return 4 + Random::randomFloat() * (REGION_SIZE - 8);
+}
 
-    bool update(float time) override
-    {
-        Vector position = getPosition();
-        Vector way(m_goal.m_x - position.m_x, m_goal.m_y - position.m_y);
-        const float length = std::sqrt(way.m_x * way.m_x + way.m_y * way.m_y);
-        const float step = 3.0f * time / 1000.0f;
-        if (length <= step)
-        {
-            m_goal =
-                Vector(2 + Random::randomFloat() * (REGION_SIZE - 4), 2 + Random::randomFloat() * (REGION_SIZE - 4));
-            return true;
-        }
-        setAngle(std::atan2(way.m_y, way.m_x));
-        getRegion()->moveObject(this, position.m_x + way.m_x / length * step, position.m_y + way.m_y / length * step);
-        Action& action = getAction();
-        action.m_type = "walk";
-        action.m_time = 1000.0f;
-        action.m_elapsedTime = std::fmod(action.m_elapsedTime + time, action.m_time);
-        return true;
-    }
+void addAbility(const char* xml)
+{
+    TiXmlDocument doc;
+    doc.Parse(xml);
+    Action::loadAbility(doc.RootElement());
+}
 
-private:
-    Vector m_goal;
-};
+/// A creature that can walk, at a free place of the region.
+Creature* createWalker(Region* region, const std::string& type, const std::string& subtype)
+{
+    auto* walker = new SceneCreature(type, subtype);
+    walker->setFraction(1);
+    BaseAttributes& attr = walker->getBaseAttr();
+    attr.m_walkSpeed = 2000;
+    attr.m_abilities["noaction"] = CreatureAbility();
+    attr.m_abilities["walk"] = CreatureAbility();
+    walker->recalcAttributes();
+    Vector position(randomPlace(), randomPlace());
+    region->getFreePlace(*walker->getShape(), GameObject::LAYER_NORMAL, position);
+    region->insertObject(walker, position.m_x, position.m_y);
+    return walker;
+}
 
 double seconds(std::chrono::steady_clock::duration duration)
 {
@@ -66,18 +69,35 @@ void BM_Timedemo(benchmark::State& state)
     EventSystem::init();
     Random::srand(26);
     Region* region = createSceneWorld(1, REGION_CELLS);
-    auto randomPlace = [] { return 2 + Random::randomFloat() * (REGION_SIZE - 4); };
+    addAbility("<Ability type=\"noaction\" time=\"200\"/>");
+    addAbility("<Ability type=\"walk\" base_ability=\"walk\" time=\"1\"/>");
     for (int i = 0; i < 60; ++i)
         region->insertObject(createSceneObject("FIXED_OBJECT", "tree", GameObject::STATE_STATIC), randomPlace(),
                              randomPlace(), Random::randomFloat() * 6.28f);
     TestSceneSource source;
+    std::vector<Creature*> walkers;
     for (int i = 0; i < 208; ++i)
+        walkers.push_back(i < 8 ? createWalker(region, "PLAYER", "hero") : createWalker(region, "MONSTER", "goblin"));
+    World::getWorld()->setLocalPlayer(walkers.front());
+    // The game logic of a frame: a walker that arrived gets a new goal, the region
+    // moves everyone, and what the frame sent or raised is dropped.
+    auto logic = [&]()
     {
-        Walker* walker = i < 8 ? new Walker("PLAYER", "hero") : new Walker("MONSTER", "goblin");
-        region->insertObject(walker, randomPlace(), randomPlace());
-        if (i == 0)
-            World::getWorld()->setLocalPlayer(walker);
-    }
+        for (Creature* walker : walkers)
+        {
+            if (walker->getCommand().m_type != "noaction" || walker->getNextCommand().m_type != "noaction")
+                continue;
+            Command& next = walker->getNextCommand();
+            next.m_type = "walk";
+            next.m_goalX = randomPlace();
+            next.m_goalY = randomPlace();
+        }
+        region->update(FRAME_MS);
+        region->getNetEvents().clear();
+        for (Trigger* trigger : region->getTriggers())
+            delete trigger;
+        region->getTriggers().clear();
+    };
 
     {
         Scene scene(&source, ogrestage::window());
@@ -85,8 +105,7 @@ void BM_Timedemo(benchmark::State& state)
         auto frame = [&](double* times)
         {
             auto t0 = std::chrono::steady_clock::now();
-            region->update(FRAME_MS);
-            region->getNetEvents().clear();
+            logic();
             auto t1 = std::chrono::steady_clock::now();
             scene.update(FRAME_MS);
             auto t2 = std::chrono::steady_clock::now();
@@ -120,6 +139,7 @@ void BM_Timedemo(benchmark::State& state)
         ogrestage::screenshot("timedemo");
     }
     World::deleteWorld();
+    Action::clearAbilityData();
     EventSystem::cleanup();
 }
 BENCHMARK(BM_Timedemo)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
