@@ -156,7 +156,17 @@ void Scene::build()
 
     m_camera = m_sceneManager->createCamera("camera");
     m_camera->setNearClipDistance(0.1f * SCENE_SCALE);
-    m_viewport = m_window->addViewport(m_camera, 0);
+    // A start screen's viewport is taken over and handed back at the end.
+    if (m_window->hasViewportWithZOrder(0))
+    {
+        m_viewport = m_window->getViewportByZOrder(0);
+        m_previousCamera = m_viewport->getCamera();
+        m_viewport->setCamera(m_camera);
+    }
+    else
+    {
+        m_viewport = m_window->addViewport(m_camera, 0);
+    }
     m_viewport->setBackgroundColour(Ogre::ColourValue(0, 0, 0, 1));
     m_camera->setAspectRatio(Ogre::Real(m_viewport->getActualWidth()) / Ogre::Real(m_viewport->getActualHeight()));
 
@@ -200,7 +210,9 @@ Scene::~Scene()
         Ogre::TextureManager::getSingleton().remove(CHARACTER_TEXTURE, Ogre::RGN_DEFAULT);
     if (m_characterSceneManager != nullptr)
         Ogre::Root::getSingleton().destroySceneManager(m_characterSceneManager);
-    if (m_viewport != nullptr)
+    if (m_previousCamera != nullptr)
+        m_viewport->setCamera(m_previousCamera);
+    else if (m_viewport != nullptr)
         m_window->removeViewport(0);
     if (m_sceneManager == nullptr)
         return;

@@ -118,6 +118,8 @@ private:
     Ogre::Camera* m_camera = nullptr;
     Ogre::SceneNode* m_cameraNode = nullptr;
     Ogre::Viewport* m_viewport = nullptr;
+    /// The camera of the viewport that was there before the scene, if any.
+    Ogre::Camera* m_previousCamera = nullptr;
     Ogre::Camera* m_minimapCamera = nullptr;
     Ogre::SceneNode* m_minimapCameraNode = nullptr;
     Ogre::RenderTexture* m_minimapTarget = nullptr;

@@ -28,6 +28,7 @@
 #include <OgreSceneNode.h>
 #include <OgreSubMesh.h>
 #include <OgreTextureManager.h>
+#include <OgreViewport.h>
 
 #include <cstdio>
 #include <fstream>
@@ -183,6 +184,22 @@ TEST_F(SceneTest, ASecondSceneIsRefusedAndLeavesTheFirstAlone)
     EXPECT_EQ(m_scene->getObjects().size(), shownObjectCount());
     EXPECT_EQ(ogrestage::window()->getNumViewports(), 1u);
     EXPECT_TRUE(Ogre::TextureManager::getSingleton().resourceExists("minimap_tex", Ogre::RGN_DEFAULT));
+}
+
+TEST_F(SceneTest, AStartScreenViewportIsTakenOverAndHandedBack)
+{
+    m_scene.reset();
+    Ogre::SceneManager* scene = GraphicManager::getSceneManager();
+    Ogre::Camera* startCamera = scene->createCamera("start screen");
+    ogrestage::window()->addViewport(startCamera, 0);
+    m_scene = std::make_unique<Scene>(&m_source, ogrestage::window());
+    EXPECT_EQ(ogrestage::window()->getNumViewports(), 1u);
+    EXPECT_EQ(ogrestage::window()->getViewport(0)->getCamera(), m_scene->getCamera());
+    m_scene.reset();
+    ASSERT_EQ(ogrestage::window()->getNumViewports(), 1u);
+    EXPECT_EQ(ogrestage::window()->getViewport(0)->getCamera(), startCamera);
+    ogrestage::window()->removeAllViewports();
+    scene->destroyCamera(startCamera);
 }
 
 TEST_F(SceneTest, ThePlayerIsOnTheCentreLine)
