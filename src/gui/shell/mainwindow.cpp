@@ -7,6 +7,8 @@
 #include "graphicmanager.h"
 #include "logger.h"
 #include "options.h"
+#include "scene.h"
+#include "scenesource.h"
 #include "widgetregistry.h"
 
 #include <CEGUI/CEGUI.h>
@@ -43,6 +45,18 @@ CEGUI::MouseButton ceguiButton(OIS::MouseButtonID id)
     }
 }
 
+/// The scene's questions, answered from the document.
+class DocumentSceneSource : public SceneSource
+{
+public:
+    explicit DocumentSceneSource(Document* document) : m_document(document) {}
+    std::string getSaveFile() const override { return m_document->getSaveFile(); }
+    void onRegionSceneBuilt() override { m_document->getGuiState().changeFlags &= ~GUI_CHANGE_REGION; }
+
+private:
+    Document* m_document;
+};
+
 void setVisible(CEGUI::Window* widget, bool visible)
 {
     if (widget != nullptr && widget->isVisible() != visible)
@@ -55,6 +69,10 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
 {
     bool ok = initInputDevices();
     GraphicManager::init();
+    m_sceneSource = std::make_unique<DocumentSceneSource>(document);
+    m_scene = std::make_unique<Scene>(m_sceneSource.get(), renderWindow);
+    if (!m_scene->isReady())
+        ok = false;
     ok = setupMainMenu() && ok;
     ok = setupGameScreen() && ok;
     context().setRootWindow(m_mainMenuSheet);
@@ -64,6 +82,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
 
 MainWindow::~MainWindow()
 {
+    m_scene.reset();
     GraphicManager::shutdown();
     if (m_inputManager != nullptr)
     {
@@ -199,7 +218,7 @@ void MainWindow::updateMainMenu()
         menu->update();
 }
 
-void MainWindow::update(float /*ms*/)
+void MainWindow::update(float ms)
 {
     if (m_mouse != nullptr)
         m_mouse->capture();
@@ -230,6 +249,13 @@ void MainWindow::update(float /*ms*/)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    if (gui.changeFlags & GUI_CHANGE_CHARACTER_PREVIEW)
+    {
+        m_scene->updateCharacterView();
+        gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
+    }
+    // Also after a game: the scene then lets go of the region it showed.
+    m_scene->update(ms);
 }
 
 void MainWindow::applyShownWindows()

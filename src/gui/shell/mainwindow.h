@@ -21,6 +21,8 @@ namespace OIS
 class InputManager;
 }
 class Document;
+class Scene;
+class SceneSource;
 class Window;
 
 /// The view: owns the input devices, the two GUI sheets and every game window,
@@ -44,6 +46,8 @@ public:
     void setMouseArea(int width, int height);
 
     Window* getWindow(const std::string& key) const;
+    /// The 3D view of the local player's region; null when OGRE refused it.
+    Scene* getScene() const { return m_scene.get(); }
 
     bool mouseMoved(const OIS::MouseEvent& event) override;
     bool mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID id) override;
@@ -68,6 +72,8 @@ private:
     CEGUI::Window* m_mainMenuSheet = nullptr;
     CEGUI::Window* m_gameScreenSheet = nullptr;
     std::map<std::string, std::unique_ptr<Window>> m_windows;
+    std::unique_ptr<SceneSource> m_sceneSource;
+    std::unique_ptr<Scene> m_scene;
     bool m_readyToStart = false;
 };
 
