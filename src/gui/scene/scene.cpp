@@ -396,7 +396,10 @@ void Scene::createScene(Region* region)
         m_sceneManager->destroyEntity(groundEntity);
 
     m_sceneManager->setAmbientLight(Ogre::ColourValue(0.4f, 0.4f, 0.4f));
+    // The hero light has not found the player yet: it would light one corner of the map.
+    hero->setVisible(false);
     m_minimapTarget->update();
+    hero->setVisible(true);
     m_sceneManager->setAmbientLight(colour(region->getLight(Region::LIGHT_AMBIENT)));
 }
 
