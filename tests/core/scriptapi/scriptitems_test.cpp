@@ -1,0 +1,1 @@
+#include "scriptitems.h"
