@@ -68,13 +68,17 @@ short groupOf(lua_State* L, int index)
     return every;
 }
 
+/// The object of the current region whose id is the argument; null without region or object.
+WorldObject* regionObject(lua_State* L, int index)
+{
+    Region* region = EventSystem::getRegion();
+    return region != nullptr ? region->getObject(scriptvalue::toInt(L, index)) : nullptr;
+}
+
 /// The creature of that id in the current region, or null.
 Creature* creatureAt(lua_State* L, int index)
 {
-    Region* region = EventSystem::getRegion();
-    if (region == nullptr)
-        return nullptr;
-    WorldObject* object = region->getObject(scriptvalue::toInt(L, index));
+    WorldObject* object = regionObject(L, index);
     if (object == nullptr || !object->isCreature())
         return nullptr;
     return dynamic_cast<Creature*>(object);
@@ -353,9 +357,7 @@ int EventSystem::setObjectAnimation(lua_State* L)
         LOG_ERROR("Syntax: setObjectAnimation(int objid, string action, float time, [bool repeat])");
         return 0;
     }
-    if (getRegion() == nullptr)
-        return 0;
-    WorldObject* object = getRegion()->getObject(scriptvalue::toInt(L, 1));
+    WorldObject* object = regionObject(L, 1);
     if (object == nullptr)
         return 0;
     bool repeat = false;
@@ -375,9 +377,7 @@ int EventSystem::setScriptObjectFlag(lua_State* L)
         LOG_ERROR("Syntax: setScriptObjectFlag(int objid, string flagname [,bool set])");
         return 0;
     }
-    if (getRegion() == nullptr)
-        return 0;
-    WorldObject* object = getRegion()->getObject(scriptvalue::toInt(L, 1));
+    WorldObject* object = regionObject(L, 1);
     if (object == nullptr)
         return 0;
     bool set = true;
@@ -394,9 +394,7 @@ int EventSystem::getScriptObjectFlag(lua_State* L)
         LOG_ERROR("Syntax: getScriptObjectFlag(int objid, string flagname)");
         return 0;
     }
-    if (getRegion() == nullptr)
-        return 0;
-    WorldObject* object = getRegion()->getObject(scriptvalue::toInt(L, 1));
+    WorldObject* object = regionObject(L, 1);
     if (object == nullptr)
         return 0;
     std::set<std::string> flags;
@@ -413,9 +411,7 @@ int EventSystem::createScriptObjectEvent(lua_State* L)
         LOG_ERROR("Syntax: createScriptObjectEvent(objectid id, string triggername [,bool once])");
         return 0;
     }
-    if (getRegion() == nullptr)
-        return 0;
-    ScriptObject* object = dynamic_cast<ScriptObject*>(getRegion()->getObject(scriptvalue::toInt(L, 1)));
+    ScriptObject* object = dynamic_cast<ScriptObject*>(regionObject(L, 1));
     if (object == nullptr)
         return 0;
     Event* event = new Event;

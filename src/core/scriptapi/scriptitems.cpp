@@ -83,6 +83,14 @@ int itemPosition(lua_State* L, int index, const Creature* player)
 }
 
 /// Makes the item current (deleting an unplaced predecessor) with the placed flag.
+/// The player and the position of a player-item call; null when either is missing.
+Creature* playerItemPlace(lua_State* L, int& position)
+{
+    Creature* player = playerOf(L, 1);
+    position = player != nullptr ? itemPosition(L, 2, player) : 0;
+    return position != 0 ? player : nullptr;
+}
+
 void makeCurrent(Item* item, bool placed)
 {
     EventSystem::setItem(item);
@@ -255,11 +263,9 @@ int EventSystem::getPlayerItem(lua_State* L)
         LOG_ERROR("Syntax: getPlayerItem(int playerid, string subtype | short itempos)");
         return 0;
     }
-    Creature* player = playerOf(L, 1);
+    int position = 0;
+    Creature* player = playerItemPlace(L, position);
     if (player == nullptr)
-        return 0;
-    int position = itemPosition(L, 2, player);
-    if (position == 0)
         return 0;
     Item* item = player->getEquipement()->getItem(position);
     makeCurrent(item, item != nullptr);
@@ -273,11 +279,9 @@ int EventSystem::removePlayerItem(lua_State* L)
         LOG_ERROR("Syntax: removePlayerItem(int playerid, string subtype | short itempos)");
         return 0;
     }
-    Creature* player = playerOf(L, 1);
+    int position = 0;
+    Creature* player = playerItemPlace(L, position);
     if (player == nullptr)
-        return 0;
-    int position = itemPosition(L, 2, player);
-    if (position == 0)
         return 0;
     Item* item = nullptr;
     player->getEquipement()->swapItem(item, position);

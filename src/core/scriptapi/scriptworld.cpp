@@ -38,6 +38,16 @@ short fractionOf(lua_State* L, int index, const World* world)
     return 0;
 }
 
+/// Compiles the code argument into the current event's part; false when the argument is no text.
+bool setEventCode(lua_State* L, int (Event::*set)(const std::string&))
+{
+    if (lua_gettop(L) < 1 || !isText(L, 1))
+        return false;
+    if (EventSystem::getEvent() != nullptr)
+        (EventSystem::getEvent()->*set)(lua_tostring(L, 1));
+    return true;
+}
+
 /// The log level of a writeLog level name.
 int logLevelOf(const std::string& name)
 {
@@ -108,25 +118,15 @@ int EventSystem::createEvent(lua_State* L)
 
 int EventSystem::addCondition(lua_State* L)
 {
-    if (lua_gettop(L) < 1 || !isText(L, 1))
-    {
+    if (!setEventCode(L, &Event::setCondition))
         LOG_ERROR("Syntax: addCondition(string luacode)");
-        return 0;
-    }
-    if (getEvent() != nullptr)
-        getEvent()->setCondition(lua_tostring(L, 1));
     return 0;
 }
 
 int EventSystem::addEffect(lua_State* L)
 {
-    if (lua_gettop(L) < 1 || !isText(L, 1))
-    {
+    if (!setEventCode(L, &Event::setEffect))
         LOG_ERROR("Syntax: addEffect(string luacode)");
-        return 0;
-    }
-    if (getEvent() != nullptr)
-        getEvent()->setEffect(lua_tostring(L, 1));
     return 0;
 }
 
