@@ -47,7 +47,7 @@ void BM_RegionUpdate(benchmark::State& state)
     arrow.m_lifetime = 1.0e9f;
     arrow.m_radius = 0.1f;
     arrow.m_effects = {"dmg_at_target"};
-    ObjectFactory::registerProjectile(arrow);
+    ObjectFactory::registerProjectile(arrow.m_subtype, new ProjectileData(arrow));
     Damage damage;
     damage.m_attackerFraction = 0;
     std::vector<Projectile*> arrows;
@@ -83,7 +83,7 @@ void BM_RegionUpdate(benchmark::State& state)
     state.counters["dropitems"] = static_cast<double>(region->getDropItems().size());
 
     World::deleteWorld();
-    ObjectFactory::cleanup();
+    ObjectFactory::reset();
     EventSystem::cleanup();
 }
 BENCHMARK(BM_RegionUpdate)->Unit(benchmark::kMicrosecond);

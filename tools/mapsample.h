@@ -33,21 +33,23 @@ inline Shape rect(float ex, float ey)
 inline void registerGroup(const std::string& name, const Shape& shape, const char* subtype,
                           const std::map<std::string, Vector>& locations)
 {
-    ObjectGroupTemplate group;
-    group.m_shape = shape;
+    ObjectGroup* group = new ObjectGroup;
+    group->m_shape = shape;
     if (subtype != nullptr)
-        group.m_objects.push_back(ObjectGroupTemplate::Entry{subtype, "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
-    group.m_locations = locations;
+        group->addObject(GroupObject{subtype, "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
+    group->m_locations = locations;
     ObjectFactory::registerObjectGroup(name, group);
 }
 
 /// The fixed objects and object groups of the sample; undone by ObjectFactory::cleanup.
 inline void registerContent()
 {
-    FixedObjectData data;
-    data.m_shape = circle(0.5f);
     for (const char* subtype : {"tent", "rock", "tree"})
+    {
+        FixedObjectData* data = new FixedObjectData;
+        data->m_shape = circle(0.5f);
         ObjectFactory::registerFixedObject(subtype, data);
+    }
     registerGroup("camp", rect(8.0f, 6.0f), "tent", {{"fire", Vector(3.0f, 0.0f)}});
     registerGroup("waypoint_templ", circle(4.0f), nullptr, {{"WaypointLoc", Vector(0.0f, 0.0f)}});
     registerGroup("rocks", rect(4.0f, 2.0f), "rock", {});
@@ -58,8 +60,10 @@ inline void registerContent()
     for (const char* name : {"$border(side)", "$border(corner)", "$border(twoside)", "$border(twocorner)",
                              "$border(filled)", "$border(single_block)"})
     {
+        ObjectGroupTemplate* border = new ObjectGroupTemplate;
         for (const char* environment : {"meadow", "hills"})
-            ObjectFactory::registerGroupTemplate(name, environment, "wall");
+            border->addObject(environment, "wall");
+        ObjectFactory::registerObjectGroupTemplate(name, border);
     }
 }
 

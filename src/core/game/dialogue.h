@@ -4,6 +4,8 @@
 #include <string>
 
 class CharConv;
+class TopicList;
+struct NPCTrade;
 
 /// A conversation running in a region. The region keeps it by id, advances it
 /// every frame, tells the clients of its changes and deletes it once it has
@@ -17,6 +19,15 @@ public:
 
     Dialogue(const Dialogue&) = delete;
     Dialogue& operator=(const Dialogue&) = delete;
+
+    /// The topics of a partner's reference name (or "global"), created empty when absent.
+    static TopicList* getTopicList(const std::string& topicBase);
+    static bool hasTopicList(const std::string& topicBase);
+    /// The trade of a reference name, created when absent.
+    static NPCTrade* getNPCTrade(const std::string& refName);
+    static bool hasNPCTrade(const std::string& refName);
+    /// Forgets every topic list and trade.
+    static void cleanupNPCData();
 
     virtual void update(float time);
     /// Takes the creature out of the conversation.

@@ -16,8 +16,12 @@ enum GuiChangeFlags
 /// Bits of GuiState::shownWindows.
 enum ShownWindows
 {
+    SHOW_CHAR_INFO = 0x2,
+    SHOW_CHAT_LINE = 0x10,
+    SHOW_PARTY_INFO = 0x20,
     SHOW_START_MENU = 0x80,
     SHOW_CHAR_CREATE = 0x100,
+    SHOW_QUEST_INFO = 0x200,
     SHOW_OPTIONS = 0x2000,
     SHOW_HOST_GAME = 0x4000,
     SHOW_JOIN_GAME = 0x8000,

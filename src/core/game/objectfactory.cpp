@@ -1,6 +1,7 @@
 #include "objectfactory.h"
 
 #include "event.h"
+#include "eventsystem.h"
 #include "fixedobject.h"
 #include "logger.h"
 #include "projectile.h"
@@ -10,105 +11,391 @@
 
 namespace
 {
-struct Registry
+/// Releases the Lua effect of a projectile kind with the record.
+struct ProjectileDataDeleter
 {
-    std::map<std::string, std::string> types;
-    std::map<std::string, ProjectileData> projectiles;
-    std::map<std::string, FixedObjectData> fixedObjects;
-    std::map<std::string, std::unique_ptr<ScriptObjectData>> scriptObjects;
-    std::map<std::string, TreasureData> treasures;
-    std::map<std::string, ObjectGroupTemplate> objectGroups;
-    std::map<std::string, MonsterGroup> monsterGroups;
-    std::map<std::string, std::unique_ptr<EmotionSet>> emotionSets;
-    /// Template name, then environment, to a subtype or group name.
-    std::map<std::string, std::map<std::string, std::string>> objectTemplates;
-    std::map<std::string, std::map<std::string, std::string>> groupTemplates;
-    std::map<std::string, Shape> groupTemplateShapes;
-    ObjectFactory::CreatureCreator creatureCreator;
+    void operator()(ProjectileData* data) const
+    {
+        if (data != nullptr)
+            EventSystem::clearCodeReference(data->m_effectCode);
+        delete data;
+    }
 };
 
-Registry& registry()
+template <class T> using Registry = std::map<std::string, std::unique_ptr<T>>;
+
+struct Registries
 {
-    static Registry r;
+    Registry<MonsterBasicData> monsters;
+    Registry<MonsterGroup> monsterGroups;
+    Registry<EmotionSet> emotionSets;
+    Registry<FixedObjectData> fixedObjects;
+    Registry<ScriptObjectData> scriptObjects;
+    Registry<TreasureData> treasures;
+    std::map<std::string, std::unique_ptr<ProjectileData, ProjectileDataDeleter>> projectiles;
+    Registry<PlayerBasicData> playerClasses;
+    std::multimap<std::string, PlayerLook> playerLooks;
+    Registry<ObjectGroup> objectGroups;
+    Registry<ObjectGroupTemplate> objectGroupTemplates;
+    Registry<ObjectTemplate> objectTemplates;
+    std::map<std::string, std::string> types;
+    /// By creature type.
+    std::map<std::string, ObjectFactory::CreatureCreator> creatureCreators;
+};
+
+Registries& registries()
+{
+    static Registries r;
     return r;
 }
 
-template <class Map> const typename Map::mapped_type* find(const Map& map, const std::string& key)
+template <class Map> auto find(const Map& map, const std::string& key) -> decltype(map.begin()->second.get())
 {
     auto it = map.find(key);
-    return it != map.end() ? &it->second : nullptr;
+    return it != map.end() ? it->second.get() : nullptr;
 }
 
-std::string resolve(const std::map<std::string, std::map<std::string, std::string>>& templates,
-                    const std::string& environment, const std::string& name, const std::string& missing)
+/// Replaces the record of a key; the type name of a key stays with the kind that registered it first.
+template <class Map, class T>
+void replace(Map& map, const std::string& key, T* data, const char* type, const char* kind, bool silent)
+{
+    Registries& r = registries();
+    auto old = map.find(key);
+    if (old != map.end())
+    {
+        if (!silent)
+            LOG_WARNING("Duplicate %s type %s. Replacing data.", kind, key.c_str());
+        if (type != nullptr)
+            r.types.erase(key);
+        map.erase(old);
+    }
+    if (type != nullptr)
+        r.types.insert(std::make_pair(key, std::string(type)));
+    map[key].reset(data);
+}
+
+/// Stores the record unless its key is taken; a refused record is deleted.
+template <class T> bool refuseDuplicate(Registry<T>& map, const std::string& key, T* data, const char* kind)
+{
+    std::unique_ptr<T> owned(data);
+    if (map.count(key) != 0)
+    {
+        LOG_ERROR("%s with name %s already exists", kind, key.c_str());
+        return false;
+    }
+    map[key] = std::move(owned);
+    return true;
+}
+
+template <class T>
+std::string resolve(const Registry<T>& templates, const std::string& environment, const std::string& name)
 {
     if (name.empty() || name[0] != '$')
         return name;
-    auto byName = templates.find(name);
-    if (byName == templates.end())
-        return missing;
-    auto it = byName->second.find(environment);
-    return it != byName->second.end() ? it->second : missing;
+    const T* choices = find(templates, name);
+    if (choices == nullptr)
+        return name.substr(1);
+    return choices->pickName(environment);
+}
+
+/// Null when no creator is installed for the type.
+WorldObject* createCreature(const std::string& type, const std::string& subtype, int id, const MonsterBasicData* data)
+{
+    auto it = registries().creatureCreators.find(type);
+    return it != registries().creatureCreators.end() ? it->second(type, subtype, id, data) : nullptr;
+}
+
+template <class Map> std::vector<std::string> keys(const Map& map)
+{
+    std::vector<std::string> result;
+    for (const auto& entry : map)
+        result.push_back(entry.first);
+    return result;
 }
 } // namespace
 
+void ObjectFactory::registerMonster(const std::string& subtype, MonsterBasicData* data, bool silent)
+{
+    replace(registries().monsters, subtype, data, "MONSTER", "Monster", silent);
+}
+
+void ObjectFactory::registerFixedObject(const std::string& subtype, FixedObjectData* data, bool silent)
+{
+    replace(registries().fixedObjects, subtype, data, "FIXED_OBJECT", "fixed object", silent);
+}
+
+void ObjectFactory::registerScriptObject(const std::string& subtype, ScriptObjectData* data)
+{
+    replace(registries().scriptObjects, subtype, data, "SCRIPTOBJECT", "scriptobject", false);
+}
+
+void ObjectFactory::registerTreasure(const std::string& subtype, TreasureData* data)
+{
+    replace(registries().treasures, subtype, data, "TREASURE", "treasure", false);
+}
+
+void ObjectFactory::registerProjectile(const std::string& subtype, ProjectileData* data)
+{
+    replace(registries().projectiles, subtype, data, "PROJECTILE", "missile", false);
+}
+
+void ObjectFactory::registerPlayer(const std::string& subtype, PlayerBasicData* data)
+{
+    replace(registries().playerClasses, subtype, data, "PLAYER", "player", false);
+}
+
+void ObjectFactory::registerObjectTemplate(const std::string& name, ObjectTemplate* data)
+{
+    replace(registries().objectTemplates, name, data, nullptr, "template", false);
+}
+
+bool ObjectFactory::registerObjectGroup(const std::string& name, ObjectGroup* data)
+{
+    return refuseDuplicate(registries().objectGroups, name, data, "Object group template");
+}
+
+bool ObjectFactory::registerObjectGroupTemplate(const std::string& name, ObjectGroupTemplate* data)
+{
+    return refuseDuplicate(registries().objectGroupTemplates, name, data, "Object template");
+}
+
+bool ObjectFactory::registerMonsterGroup(const std::string& name, MonsterGroup* data)
+{
+    return refuseDuplicate(registries().monsterGroups, name, data, "Monster group");
+}
+
+bool ObjectFactory::registerEmotionSet(EmotionSet* set)
+{
+    if (set == nullptr)
+        return false;
+    std::string name = set->m_name;
+    return refuseDuplicate(registries().emotionSets, name, set, "Emotionset");
+}
+
+void ObjectFactory::registerPlayerLook(const std::string& playerClass, const PlayerLook& look)
+{
+    // A multimap inserts after the equal keys already there.
+    registries().playerLooks.insert(std::make_pair(playerClass, look));
+}
+
+void ObjectFactory::removePlayerLooks(const std::string& playerClass)
+{
+    registries().playerLooks.erase(playerClass);
+}
+
+void ObjectFactory::setCreatureCreator(const std::string& type, const CreatureCreator& creator)
+{
+    if (creator)
+        registries().creatureCreators[type] = creator;
+    else
+        registries().creatureCreators.erase(type);
+}
+
+void ObjectFactory::setCreatureCreator(const CreatureCreator& creator)
+{
+    for (const char* type : {"PLAYER", "MONSTER", "NPC"})
+        setCreatureCreator(type, creator);
+}
+
+const MonsterBasicData* ObjectFactory::getMonsterData(const std::string& subtype)
+{
+    const MonsterBasicData* data = find(registries().monsters, subtype);
+    if (data == nullptr)
+        LOG_ERROR("subtype not found: %s", subtype.c_str());
+    return data;
+}
+
+const FixedObjectData* ObjectFactory::getFixedObjectData(const std::string& subtype)
+{
+    const FixedObjectData* data = find(registries().fixedObjects, subtype);
+    if (data == nullptr)
+        LOG_ERROR("subtype not found: %s", subtype.c_str());
+    return data;
+}
+
+const PlayerBasicData* ObjectFactory::getPlayerBasicData(const std::string& subtype)
+{
+    return find(registries().playerClasses, subtype);
+}
+
+const ProjectileData* ObjectFactory::getProjectileData(const std::string& subtype)
+{
+    return find(registries().projectiles, subtype);
+}
+
+const EmotionSet* ObjectFactory::getEmotionSet(const std::string& name)
+{
+    return find(registries().emotionSets, name);
+}
+
+const MonsterGroup* ObjectFactory::getMonsterGroup(const std::string& name)
+{
+    return find(registries().monsterGroups, name);
+}
+
+const ObjectGroup* ObjectFactory::getObjectGroup(const std::string& name)
+{
+    return find(registries().objectGroups, name);
+}
+
+std::string ObjectFactory::getObjectType(const std::string& subtype)
+{
+    auto it = registries().types.find(subtype);
+    return it != registries().types.end() ? it->second : "NONE";
+}
+
 TranslatableString ObjectFactory::getObjectName(const std::string& subtype)
 {
+    const MonsterBasicData* monster = find(registries().monsters, subtype);
+    if (monster != nullptr)
+        return monster->m_name;
     return TranslatableString(subtype, "");
+}
+
+const PlayerLook* ObjectFactory::getPlayerLook(const std::string& playerClass, const std::string& name)
+{
+    auto range = registries().playerLooks.equal_range(playerClass);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        if (it->second.m_name == name)
+            return &it->second;
+    }
+    return nullptr;
+}
+
+void ObjectFactory::getPlayerLooks(const std::string& playerClass, std::list<PlayerLook>& looks)
+{
+    auto range = registries().playerLooks.equal_range(playerClass);
+    for (auto it = range.first; it != range.second; ++it)
+        looks.push_back(it->second);
+}
+
+Shape ObjectFactory::getObjectGroupShape(const std::string& name)
+{
+    std::string key = name;
+    while (!key.empty() && key[0] == '$')
+    {
+        const ObjectGroupTemplate* choices = find(registries().objectGroupTemplates, key);
+        if (choices != nullptr)
+            return choices->m_shape;
+        key.erase(0, 1);
+    }
+    const ObjectGroup* group = find(registries().objectGroups, key);
+    if (group != nullptr)
+        return group->m_shape;
+    Shape unknown;
+    unknown.m_center = Vector(-1.0f, -1.0f);
+    return unknown;
+}
+
+std::string ObjectFactory::resolveObjectTemplate(const std::string& environment, const std::string& name)
+{
+    return resolve(registries().objectTemplates, environment, name);
+}
+
+std::string ObjectFactory::resolveGroupTemplate(const std::string& environment, const std::string& name)
+{
+    return resolve(registries().objectGroupTemplates, environment, name);
+}
+
+const std::map<std::string, std::unique_ptr<MonsterBasicData>>& ObjectFactory::getMonsterDataMap()
+{
+    return registries().monsters;
+}
+
+const std::map<std::string, std::unique_ptr<PlayerBasicData>>& ObjectFactory::getPlayerClasses()
+{
+    return registries().playerClasses;
+}
+
+const std::map<std::string, std::string>& ObjectFactory::getObjectTypes()
+{
+    return registries().types;
+}
+
+std::vector<std::string> ObjectFactory::getRegisteredNames(const std::string& kind)
+{
+    Registries& r = registries();
+    if (kind == "monsters")
+        return keys(r.monsters);
+    if (kind == "monster groups")
+        return keys(r.monsterGroups);
+    if (kind == "emotion sets")
+        return keys(r.emotionSets);
+    if (kind == "fixed objects")
+        return keys(r.fixedObjects);
+    if (kind == "script objects")
+        return keys(r.scriptObjects);
+    if (kind == "treasures")
+        return keys(r.treasures);
+    if (kind == "projectiles")
+        return keys(r.projectiles);
+    if (kind == "player classes")
+        return keys(r.playerClasses);
+    if (kind == "object groups")
+        return keys(r.objectGroups);
+    if (kind == "object group templates")
+        return keys(r.objectGroupTemplates);
+    if (kind == "object templates")
+        return keys(r.objectTemplates);
+    return {};
 }
 
 WorldObject* ObjectFactory::createObject(const std::string& type, const std::string& subtype, int id)
 {
-    Registry& r = registry();
-    if (type == "FIXED_OBJECT")
+    Registries& r = registries();
+    if (type == "PLAYER")
+        return createCreature(type, subtype, id, nullptr);
+    else if (type == "MONSTER" || type == "NPC")
+    {
+        const MonsterBasicData* monster = find(r.monsters, subtype);
+        if (monster != nullptr)
+            return createCreature(type, subtype, id, monster);
+    }
+    else if (type == "FIXED_OBJECT")
     {
         if (subtype == "waypoint")
             return new Waypoint(id);
-        const FixedObjectData* data = find(r.fixedObjects, subtype);
-        if (data != nullptr)
+        const FixedObjectData* fixed = find(r.fixedObjects, subtype);
+        if (fixed != nullptr)
         {
             FixedObject* object = new FixedObject(id, subtype);
             object->setState(GameObject::STATE_STATIC);
-            *object->getShape() = data->m_shape;
+            *object->getShape() = fixed->m_shape;
             object->setAngle(0.0f);
-            object->setLayer(data->m_layer);
+            object->setLayer(fixed->m_layer);
             return object;
         }
     }
     else if (type == "SCRIPTOBJECT")
     {
-        auto it = r.scriptObjects.find(subtype);
-        if (it != r.scriptObjects.end())
+        const ScriptObjectData* script = find(r.scriptObjects, subtype);
+        if (script != nullptr)
         {
-            const ScriptObjectData& data = *it->second;
             ScriptObject* object = new ScriptObject(id);
-            *object->getShape() = data.m_shape;
+            *object->getShape() = script->m_shape;
             object->setAngle(0.0f);
             object->setSubtype(subtype);
-            object->setLayer(data.m_layer);
-            object->setRenderInfo(data.m_renderInfo);
-            object->setInteractionFlags(data.m_interactionFlags);
-            for (const auto& event : data.m_events)
+            object->setLayer(script->m_layer);
+            object->setRenderInfo(script->m_renderInfo);
+            object->setInteractionFlags(script->m_interactionFlags);
+            for (const auto& event : script->m_events)
                 object->addEvent(event.first, new Event(*event.second));
             return object;
         }
     }
     else if (type == "TREASURE")
     {
-        const TreasureData* data = find(r.treasures, subtype);
-        if (data != nullptr)
+        const TreasureData* treasure = find(r.treasures, subtype);
+        if (treasure != nullptr)
         {
-            Treasure* object = new Treasure(id, *data);
+            Treasure* object = new Treasure(id, *treasure);
             object->setSubtype(subtype);
             return object;
         }
     }
-    else if (r.creatureCreator)
-    {
-        WorldObject* object = r.creatureCreator(type, subtype, id);
-        if (object != nullptr)
-            return object;
-    }
+    else
+        return nullptr;
     LOG_ERROR("subtype not found: %s", subtype.c_str());
     return nullptr;
 }
@@ -124,153 +411,46 @@ Projectile* ObjectFactory::createProjectile(const std::string& subtype, int id)
     return new Projectile(*data, id);
 }
 
-const ProjectileData* ObjectFactory::getProjectileData(const std::string& subtype)
+void ObjectFactory::cleanupObjectData(int bits)
 {
-    return find(registry().projectiles, subtype);
-}
-
-std::string ObjectFactory::getObjectType(const std::string& subtype)
-{
-    const std::string* type = find(registry().types, subtype);
-    return type != nullptr ? *type : "NONE";
-}
-
-std::string ObjectFactory::resolveObjectTemplate(const std::string& environment, const std::string& generic)
-{
-    return resolve(registry().objectTemplates, environment, generic, "");
-}
-
-std::string ObjectFactory::resolveGroupTemplate(const std::string& environment, const std::string& name)
-{
-    return resolve(registry().groupTemplates, environment, name, "notype");
-}
-
-const ObjectGroupTemplate* ObjectFactory::getObjectGroup(const std::string& name)
-{
-    return find(registry().objectGroups, name);
-}
-
-Shape ObjectFactory::getObjectGroupShape(const std::string& name)
-{
-    Registry& r = registry();
-    std::string key = name;
-    while (!key.empty() && key[0] == '$')
+    Registries& r = registries();
+    if (bits & 0x2)
     {
-        if (r.groupTemplates.count(key) != 0 || r.groupTemplateShapes.count(key) != 0)
-        {
-            const Shape* shape = find(r.groupTemplateShapes, key);
-            return shape != nullptr ? *shape : Shape();
-        }
-        key.erase(0, 1);
+        r.monsters.clear();
+        r.monsterGroups.clear();
+        r.emotionSets.clear();
     }
-    const ObjectGroupTemplate* group = getObjectGroup(key);
-    if (group != nullptr)
-        return group->m_shape;
-    Shape missing;
-    missing.m_center = Vector(-1.0f, -1.0f);
-    return missing;
-}
-
-const MonsterGroup* ObjectFactory::getMonsterGroup(const std::string& name)
-{
-    return find(registry().monsterGroups, name);
-}
-
-const EmotionSet* ObjectFactory::getEmotionSet(const std::string& name)
-{
-    const std::unique_ptr<EmotionSet>* set = find(registry().emotionSets, name);
-    return set != nullptr ? set->get() : nullptr;
-}
-
-bool ObjectFactory::registerEmotionSet(EmotionSet* set)
-{
-    std::unique_ptr<EmotionSet> owned(set);
-    if (set == nullptr)
-        return false;
-    auto& sets = registry().emotionSets;
-    if (sets.count(set->m_name) != 0)
+    if (bits & 0x4)
     {
-        LOG_ERROR("Emotionset with name %s already exists", set->m_name.c_str());
-        return false;
+        r.fixedObjects.clear();
+        r.scriptObjects.clear();
+        r.treasures.clear();
     }
-    std::string name = set->m_name;
-    sets[name] = std::move(owned);
-    return true;
+    if (bits & 0x10)
+        r.projectiles.clear();
+    for (const auto& entry : r.playerClasses)
+        r.types.insert(std::make_pair(entry.first, std::string("PLAYER")));
 }
 
-void ObjectFactory::registerProjectile(const ProjectileData& data)
+void ObjectFactory::cleanup(int bits)
 {
-    registry().projectiles[data.m_subtype] = data;
+    cleanupObjectData(bits);
+    Registries& r = registries();
+    if (bits & 0x4)
+    {
+        r.objectTemplates.clear();
+        r.objectGroups.clear();
+        r.objectGroupTemplates.clear();
+    }
+    if (bits & 0x1)
+        r.playerClasses.clear();
 }
 
-void ObjectFactory::registerFixedObject(const std::string& subtype, const FixedObjectData& data)
+void ObjectFactory::reset()
 {
-    registry().fixedObjects[subtype] = data;
-    registry().types[subtype] = "FIXED_OBJECT";
-}
-
-void ObjectFactory::registerScriptObject(const std::string& subtype, ScriptObjectData* data)
-{
-    registry().scriptObjects[subtype].reset(data);
-    registry().types[subtype] = "SCRIPTOBJECT";
-}
-
-void ObjectFactory::registerTreasure(const TreasureData& data)
-{
-    registry().treasures[data.m_subtype] = data;
-    registry().types[data.m_subtype] = "TREASURE";
-}
-
-void ObjectFactory::registerCreatureType(const std::string& subtype, const std::string& type)
-{
-    registry().types[subtype] = type;
-}
-
-void ObjectFactory::registerObjectGroup(const std::string& name, const ObjectGroupTemplate& group)
-{
-    registry().objectGroups[name] = group;
-}
-
-void ObjectFactory::registerMonsterGroup(const std::string& name, const MonsterGroup& group)
-{
-    registry().monsterGroups[name] = group;
-}
-
-void ObjectFactory::registerObjectTemplate(const std::string& name, const std::string& environment,
-                                           const std::string& subtype)
-{
-    registry().objectTemplates[name][environment] = subtype;
-}
-
-void ObjectFactory::registerGroupTemplate(const std::string& name, const std::string& environment,
-                                          const std::string& group)
-{
-    registry().groupTemplates[name][environment] = group;
-}
-
-void ObjectFactory::registerGroupTemplateShape(const std::string& name, const Shape& shape)
-{
-    registry().groupTemplateShapes[name] = shape;
-}
-
-void ObjectFactory::setCreatureCreator(const CreatureCreator& creator)
-{
-    registry().creatureCreator = creator;
-}
-
-void ObjectFactory::cleanup()
-{
-    Registry& r = registry();
+    cleanup();
+    Registries& r = registries();
+    r.playerLooks.clear();
     r.types.clear();
-    r.projectiles.clear();
-    r.fixedObjects.clear();
-    r.scriptObjects.clear();
-    r.treasures.clear();
-    r.objectGroups.clear();
-    r.monsterGroups.clear();
-    r.emotionSets.clear();
-    r.objectTemplates.clear();
-    r.groupTemplates.clear();
-    r.groupTemplateShapes.clear();
-    r.creatureCreator = nullptr;
+    r.creatureCreators.clear();
 }

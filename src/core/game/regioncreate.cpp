@@ -116,7 +116,7 @@ void Region::createObjectGroup(const std::string& templateName, float x, float y
     std::string groupName = ObjectFactory::resolveGroupTemplate(environment, templateName);
     if (groupName == "notype")
         return;
-    const ObjectGroupTemplate* group = ObjectFactory::getObjectGroup(groupName);
+    const ObjectGroup* group = ObjectFactory::getObjectGroup(groupName);
     if (group == nullptr)
     {
         LOG_ERROR("object group template %s not found", templateName.c_str());
@@ -138,12 +138,12 @@ void Region::createObjectGroup(const std::string& templateName, float x, float y
         addArea(name + ":area", area);
     }
 
-    for (const ObjectGroupTemplate::Entry& entry : group->m_objects)
+    for (const GroupObject& entry : group->m_objects)
     {
         if (!(entry.m_probability > roll()))
             continue;
         Vector position = place(x, y, angle, entry.m_center);
-        float objectAngle = entry.m_randomAngle ? roll() * 6.28318f : entry.m_angle;
+        float objectAngle = entry.m_probAngle ? roll() * 6.28318f : entry.m_angle;
         objectAngle += angle;
         int objectState = entry.m_name.empty() ? state : STATE_FIXED_INACTIVE;
         int id = createObject(entry.m_subtype, position.m_x, position.m_y, objectAngle, entry.m_height, objectState);
@@ -182,7 +182,7 @@ void Region::createMonsterGroup(const std::string& groupName, float x, float y, 
         LOG_DEBUG("monster group %s not found", groupName.c_str());
         return;
     }
-    for (const MonsterGroup::Entry& entry : group->m_entries)
+    for (const MonsterGroup::SubGroup& entry : group->m_subgroups)
     {
         for (int i = 0; i < entry.m_number; ++i)
         {
@@ -193,7 +193,7 @@ void Region::createMonsterGroup(const std::string& groupName, float x, float y, 
                 dx = roll() * 2.0f * radius - radius;
                 dy = roll() * 2.0f * radius - radius;
             } while (dx * dx + dy * dy > radius * radius);
-            if (!(entry.m_probability > roll()))
+            if (!(entry.m_prob > roll()))
                 continue;
             float angle = roll() * 6.28318f;
             int id = createObject(entry.m_subtype, x + dx, y + dy, angle, 0.0f, STATE_KEEP);

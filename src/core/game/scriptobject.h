@@ -48,6 +48,7 @@ public:
     void setRenderInfo(const std::string& renderInfo) { m_renderInfo = renderInfo; }
     const std::string& getRenderInfo() const { return m_renderInfo; }
     size_t getEventCount() const { return m_events.size(); }
+    const std::multimap<std::string, std::shared_ptr<Event>>& getEvents() const { return m_events; }
 
 private:
     /// Pushes scriptobjectvar[id] (nil when missing).

@@ -8,6 +8,7 @@
 #include "network.h"
 #include "pathfind.h"
 #include "playerservices.h"
+#include "quest.h"
 #include "random.h"
 #include "region.h"
 #include "regiondata.h"
@@ -99,9 +100,12 @@ World::~World()
         if (region == nullptr || region->getObject(player->getId()) != player)
             unplaced.push_back(player);
     }
+    // The regions go first: their objects may still look at the data records.
     m_regions.clear();
     for (WorldObject* player : unplaced)
         delete player;
+    m_dataReloadBits = DATA_WORLD_TEARDOWN;
+    cleanupGameData();
     m_playersById.clear();
     m_playersBySlot.clear();
     m_fractions.clear();
@@ -109,6 +113,8 @@ World::~World()
 
 bool World::init(int port)
 {
+    m_dataReloadBits |= DATA_WORLD_FULL_LOAD;
+    loadGameData();
     if (m_maxPlayers > 1)
     {
         if (m_server)
@@ -242,6 +248,8 @@ bool World::createRegion(short id)
 
 void World::registerRegionData(RegionData* data, short id)
 {
+    if (data == nullptr)
+        return;
     auto old = m_regionData.find(id);
     if (old != m_regionData.end())
     {

@@ -1,6 +1,7 @@
 #ifndef VELMORA_WORLD_H
 #define VELMORA_WORLD_H
 
+#include "datareloadbits.h"
 #include "netevent.h"
 #include "party.h"
 
@@ -11,15 +12,17 @@
 #include <vector>
 
 class CharConv;
+class Event;
 class Fraction;
 class GameObject;
 class Network;
-struct PacketHeader;
+class Quest;
 class Region;
 class RegionData;
 class TranslatableString;
 class WorldObject;
 struct ClientCommand;
+struct PacketHeader;
 struct PathfindInfo;
 struct Vector;
 
@@ -215,6 +218,33 @@ public:
     void updatePlayers();
     const std::vector<int>& getPendingLogins() const { return m_pendingLogins; }
 
+    // Game data (worlddataload.cpp).
+    /// Lists the files of a resource group that match a pattern ("*.xml"), as paths, in load order.
+    typedef std::function<std::vector<std::string>(const std::string& group, const std::string& pattern)>
+        DataFileLister;
+    static void setDataFileLister(const DataFileLister& lister);
+    /// A lister over a folder with one subfolder per resource group; files sorted by name.
+    static DataFileLister folderLister(const std::string& root);
+    /// The data loaded beside the World's own, as the application loads it: first
+    /// ObjectFactory::cleanup with the bits, then with bit 0x1 the player classes,
+    /// with 0x4 the object templates, then the object groups.
+    static void loadApplicationData(int bits);
+    int getDataReloadBits() const { return m_dataReloadBits; }
+    void addDataReloadBits(int bits) { m_dataReloadBits |= bits; }
+    /// Releases, then loads what the data reload bits select; the bits become 0.
+    bool loadGameData();
+    /// Releases what the data reload bits select.
+    void cleanupGameData();
+    const std::map<short, std::unique_ptr<RegionData>>& getRegionDataMap() const { return m_regionData; }
+    /// Attaches the event to the region data of the name; without such data an Error, and the event is deleted.
+    void addEvent(const std::string& regionName, const std::string& trigger, Event* event);
+    /// Takes over the quest; false (the quest deleted) when its table name is taken.
+    bool addQuest(const std::string& tableName, Quest* quest);
+    Quest* getQuest(const std::string& tableName) const;
+    const std::map<std::string, std::unique_ptr<Quest>>& getQuests() const { return m_quests; }
+    /// An entry already present for the id stays.
+    void addWaypointInfo(short id, const WaypointInfo& info);
+
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
     /// Runs the potential wave from the record's goal over its block grid.
@@ -271,6 +301,10 @@ private:
     std::string m_startRegion;
     std::string m_startLocation;
     int m_seed = 0;
+
+    static DataFileLister s_dataFileLister;
+    int m_dataReloadBits = 0;
+    std::map<std::string, std::unique_ptr<Quest>> m_quests;
 };
 
 #endif

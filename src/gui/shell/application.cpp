@@ -22,6 +22,7 @@
 #include "resourceloader.h"
 #include "shellhooks.h"
 #include "sound.h"
+#include "soundfiles.h"
 #include "soundservices.h"
 #include "stopwatch.h"
 #include "widgetregistry.h"
@@ -91,6 +92,28 @@ void createPlane(const char* name, float width, float height, int segments)
                                                   height, segments, segments, true, 1, 1, 1, Ogre::Vector3::UNIT_X,
                                                   Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY,
                                                   Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
+}
+/// Sound and music files are looked up in the resource groups of the same name.
+std::vector<std::string> findResourceFile(const std::string& group, const std::string& fileName)
+{
+    std::vector<std::string> found;
+    try
+    {
+        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+        if (!groups.resourceGroupExists(group))
+            return found;
+        Ogre::FileInfoListPtr files = groups.findResourceFileInfo(group, fileName);
+        for (const Ogre::FileInfo& file : *files)
+        {
+            if (file.filename == fileName && file.archive != nullptr)
+                found.push_back(file.archive->getName() + "/" + file.filename);
+        }
+    }
+    catch (const Ogre::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getFullDescription().c_str());
+    }
+    return found;
 }
 } // namespace
 
@@ -193,15 +216,15 @@ public:
     {
         if (ShellHooks::get().clearData)
             ShellHooks::get().clearData(bits);
-        if (bits & RELOAD_ITEMS)
+        if (bits & DATA_ITEMS)
             ItemFactory::cleanup();
-        if (bits & RELOAD_ABILITIES)
+        if (bits & DATA_ABILITIES)
             Action::clearAbilityData();
-        if (bits & RELOAD_RENDER_INFOS)
+        if (bits & DATA_RENDERINFOS)
             GraphicManager::clearRenderInfos();
-        if (bits & RELOAD_SCRIPT_ENGINE)
+        if (bits & DATA_SCRIPT_ENGINE)
             EventSystem::cleanup();
-        if (bits & RELOAD_SOUNDS)
+        if (bits & DATA_SOUNDS)
             SoundSystem::clearSoundData();
     }
 
@@ -304,7 +327,7 @@ bool Application::init()
         LOG_ERROR("Sound initialisation failed");
     LOG_DEBUG("time to start %f", startTime.getTime());
 
-    loadResources(RELOAD_ALL);
+    loadResources(DATA_ALL);
     LOG_DEBUG("Application initialized. Storing data in folder [%s]\n\n", userPath.c_str());
     return true;
 }
@@ -479,6 +502,7 @@ bool Application::setupResources()
     groups.addResourceLocation(PlatformHelper::getBaseDirectory() + PlatformHelper::getSaveDirectory(), "FileSystem",
                                "Savegame");
     groups.addResourceLocation(desktop::systemFontFolder(), "FileSystem", "GUI");
+    SoundFiles::setFinder(findResourceFile);
     for (const char* group : {"General", "Particles", "Savegame", "GUI"})
     {
         if (groups.resourceGroupExists(group))
@@ -780,6 +804,7 @@ Application::~Application()
         }
         delete CEGUI::Logger::getSingletonPtr();
     }
+    SoundFiles::setFinder(nullptr);
     delete m_root;
     delete m_logManager;
     ItemFactory::cleanup();

@@ -1,13 +1,19 @@
 #include "mainwindow.h"
 
+#include "chatarea.h"
 #include "clientservices.h"
+#include "clipboard.h"
+#include "creature.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "logger.h"
 #include "options.h"
+#include "party.h"
+#include "partyportraits.h"
 #include "widgetregistry.h"
+#include "world.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -17,6 +23,9 @@
 namespace
 {
 const int OIS_START_POSITION = 6;
+const OIS::KeyCode KEY_CUT = OIS::KC_X;
+const OIS::KeyCode KEY_COPY = OIS::KC_C;
+const OIS::KeyCode KEY_PASTE = OIS::KC_V;
 
 CEGUI::UDim scale(float value)
 {
@@ -54,6 +63,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
     : m_renderWindow(renderWindow), m_document(document)
 {
     bool ok = initInputDevices();
+    m_clipboard = std::make_unique<VLUtil::Clipboard>();
     GraphicManager::init();
     ok = setupMainMenu() && ok;
     ok = setupGameScreen() && ok;
@@ -155,6 +165,9 @@ bool MainWindow::setupGameScreen()
         addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+        m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
+        m_chatArea->getWidget()->setVisible(false);
+        m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
     }
     catch (const CEGUI::Exception& e)
     {
@@ -199,12 +212,21 @@ void MainWindow::updateMainMenu()
         menu->update();
 }
 
-void MainWindow::update(float /*ms*/)
+void MainWindow::update(float ms)
 {
+    // The repetition advances first: a key that comes down in this capture
+    // counts its time from now.
+    if (uint32_t character = m_keyRepeat.update(ms))
+    {
+        context().injectChar(character);
+        if (character == KeyRepeat::BACKSPACE)
+            context().injectKeyDown(CEGUI::Key::Backspace);
+    }
     if (m_mouse != nullptr)
         m_mouse->capture();
     if (m_keyboard != nullptr)
         m_keyboard->capture();
+    m_clipboard->processEvents();
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -230,6 +252,37 @@ void MainWindow::update(float /*ms*/)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    World* world = World::getWorld();
+    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    if (player != nullptr && player->getRegion() != nullptr)
+        updatePartyInfo();
+    updateAmbientSound();
+    updateMusic();
+}
+
+void MainWindow::updatePartyInfo()
+{
+    if (Window* partyInfo = getWindow("PartyInfo"))
+    {
+        if (m_document->getGuiState().shownWindows & SHOW_PARTY_INFO)
+            partyInfo->update();
+    }
+    std::vector<PartyMemberView> members;
+    World* world = World::getWorld();
+    WorldObject* player = world->getLocalPlayer();
+    if (Party* party = world->getParty(player->getFraction()))
+    {
+        for (int id : party->getMembers())
+        {
+            const auto* member = dynamic_cast<const Creature*>(world->getPlayer(id));
+            if (id == player->getId() || member == nullptr)
+                continue;
+            members.push_back({id, member->getEmotionImage(member->getSpeakText().m_emotion),
+                               member->getName().getTranslation(), member->getDynAttr().m_health,
+                               member->getBaseAttrMod().m_maxHealth});
+        }
+    }
+    m_partyPortraits->update(members, m_document->getGuiState().shownWindows);
 }
 
 void MainWindow::applyShownWindows()
@@ -293,15 +346,40 @@ bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButto
 
 bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 {
-    // OIS key codes are CEGUI's scan codes.
-    context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
-    if (event.text != 0)
+    // Characters go to CEGUI as whole code points.
+    if (event.key == OIS::KC_UNASSIGNED)
+    {
         context().injectChar(event.text);
-    return true;
+        return true;
+    }
+    // OIS key codes are CEGUI's scan codes.
+    bool used = context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
+    if (event.text != 0)
+        used = context().injectChar(event.text) || used;
+    m_keyRepeat.press(event.text, (m_document->getGuiState().shownWindows & SHOW_CHAT_LINE) != 0);
+    if (m_keyboard != nullptr && m_keyboard->isModifierDown(OIS::Keyboard::Ctrl))
+    {
+        if (event.key == KEY_COPY)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + c pressed!");
+            m_clipboard->copy(false);
+        }
+        else if (event.key == KEY_CUT)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + X pressed!");
+            m_clipboard->cut();
+        }
+        else if (event.key == KEY_PASTE)
+        {
+            LOG_DEBUG("MainWindow:: ctrl + V pressed!");
+            m_clipboard->paste();
+        }
+    }
+    return used;
 }
 
 bool MainWindow::keyReleased(const OIS::KeyEvent& event)
 {
-    context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
-    return true;
+    m_keyRepeat.release();
+    return context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
 }

@@ -4,6 +4,8 @@
 #include <OISKeyboard.h>
 #include <OISMouse.h>
 
+#include "keyrepeat.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +22,14 @@ namespace OIS
 {
 class InputManager;
 }
+class ChatArea;
+class PartyPortraits;
 class Document;
 class Window;
+namespace VLUtil
+{
+class Clipboard;
+}
 
 /// The view: owns the input devices, the two GUI sheets and every game window,
 /// and applies the Document's GUI state each frame.
@@ -51,7 +59,18 @@ public:
     bool keyPressed(const OIS::KeyEvent& event) override;
     bool keyReleased(const OIS::KeyEvent& event) override;
 
+    /// The music track for the sheet: the title on the start menu, a random
+    /// one of the local player's region in the game; empty for none.
+    static std::string chooseMusicTrack(int sheet);
+
 private:
+    /// The portraits of the local player's party members.
+    void updatePartyInfo();
+    /// Starts a track while none plays.
+    void updateMusic();
+    /// Plays the sounds the local player's region made this frame.
+    void updateAmbientSound();
+
     bool initInputDevices();
     bool setupMainMenu();
     bool setupGameScreen();
@@ -69,6 +88,10 @@ private:
     CEGUI::Window* m_gameScreenSheet = nullptr;
     std::map<std::string, std::unique_ptr<Window>> m_windows;
     bool m_readyToStart = false;
+    std::unique_ptr<VLUtil::Clipboard> m_clipboard;
+    std::unique_ptr<ChatArea> m_chatArea;
+    std::unique_ptr<PartyPortraits> m_partyPortraits;
+    KeyRepeat m_keyRepeat;
 };
 
 #endif

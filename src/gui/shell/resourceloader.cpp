@@ -14,7 +14,7 @@ void ResourceLoader::loadEach(const std::string& group, DataKind kind, float pro
 
 void ResourceLoader::loadResources(int bits, bool running)
 {
-    if (bits & RELOAD_IMAGES)
+    if (bits & DATA_IMAGES)
     {
         LOG_DEBUG("Loading images.");
         for (const ResourceFile& file : m_backend.findFiles("itempictures", "*.png"))
@@ -32,12 +32,12 @@ void ResourceLoader::loadResources(int bits, bool running)
             }
         }
     }
-    if (bits & RELOAD_MODELS)
+    if (bits & DATA_MODELS)
     {
         LOG_DEBUG("Loading models.");
         m_backend.loadGroup("General");
     }
-    if (bits & RELOAD_PARTICLES)
+    if (bits & DATA_PARTICLESYSTEMS)
     {
         LOG_DEBUG("Loading particlesystems.");
         m_backend.loadGroup("Particles");
@@ -51,39 +51,39 @@ void ResourceLoader::loadResources(int bits, bool running)
     m_backend.showProgress(0.4f);
     m_backend.loadGroup("Savegame");
     m_backend.showProgress(0.5f);
-    if (bits & RELOAD_GUI)
+    if (bits & DATA_GUI)
         m_backend.loadGroup("GUI");
     // Ability effects hold Lua code, so the abilities need a script engine; once
     // a World exists it loads them itself.
-    if ((bits & RELOAD_ABILITIES) && !m_backend.worldExists())
+    if ((bits & DATA_ABILITIES) && !m_backend.worldExists())
     {
         m_backend.initScriptEngine();
         LOG_DEBUG("Loading ability data.");
         for (const ResourceFile& file : m_backend.findFiles("abilities", "*.xml"))
             m_backend.loadData(DataKind::Abilities, file.path());
     }
-    if (bits & RELOAD_PLAYER_CLASSES)
+    if (bits & DATA_PLAYERCLASSES)
     {
         LOG_DEBUG("Loading playerclasses.");
         loadEach("playerclasses", DataKind::PlayerClasses, 0.55f);
     }
-    if (bits & RELOAD_ITEMS)
+    if (bits & DATA_ITEMS)
     {
         LOG_DEBUG("Loading items.");
         loadEach("items", DataKind::Items, 0.6f);
         m_backend.markItemEditorDirty();
     }
-    if (bits & RELOAD_OBJECTS)
+    if (bits & DATA_OBJECTS)
     {
         loadEach("obj_templates", DataKind::ObjectTemplates, 0.65f);
         loadEach("object_groups", DataKind::ObjectGroups, 0.7f);
     }
-    if (bits & RELOAD_RENDER_INFOS)
+    if (bits & DATA_RENDERINFOS)
     {
         LOG_DEBUG("Loading renderinfo.");
         loadEach("renderinfo", DataKind::RenderInfos, 0.8f);
     }
-    if (bits & RELOAD_SOUNDS)
+    if (bits & DATA_SOUNDS)
     {
         LOG_DEBUG("Loading sound.");
         loadEach("sounddata", DataKind::Sounds, 0.9f);
@@ -98,16 +98,16 @@ void ResourceLoader::loadResources(int bits, bool running)
 
 void ResourceLoader::cleanupResources(int bits)
 {
-    if (bits & RELOAD_MODELS)
+    if (bits & DATA_MODELS)
     {
         m_backend.unloadGroup("General");
         m_backend.resetGraphicObjects();
     }
-    if (bits & RELOAD_PARTICLES)
+    if (bits & DATA_PARTICLESYSTEMS)
         m_backend.clearParticleSystems();
-    if (bits & RELOAD_GUI)
+    if (bits & DATA_GUI)
         m_backend.unloadGroup("GUI");
     m_backend.clearData(bits);
-    if (bits & RELOAD_MUSIC)
+    if (bits & DATA_MUSIC)
         m_backend.stopMusic();
 }

@@ -21,7 +21,7 @@ protected:
     {
         CreatureFixture::SetUp();
         for (const char* kind : {"arrow", "wind_arrow", "ice_arrow", "fireball"})
-            ObjectFactory::registerProjectile(worldtest::projectileKind(kind, "fly", 1000));
+            worldtest::registerProjectileKind(kind, "fly", 1000);
         m_caster = spawn(CASTER, "PLAYER", 1, 20, 20);
         m_caster->getBaseAttr().m_strength = 100;
         m_caster->recalcAttributes();

@@ -272,13 +272,13 @@ TEST_F(CreatureHitTest, AStrongHitOnAStaticShieldDischargesAndAKillingHitKills)
     ProjectileData kind;
     kind.m_subtype = "static_shield";
     kind.m_implementation = "stationary";
-    ObjectFactory::registerProjectile(kind);
+    ObjectFactory::registerProjectile(kind.m_subtype, new ProjectileData(kind));
     Damage d = plainHit();
     d.m_minDamage[DAMAGE_PHYSICAL] = d.m_maxDamage[DAMAGE_PHYSICAL] = 1000;
     m_region->getNetEvents().clear();
 
     EXPECT_TRUE(m_defender->takeDamage(&d));
-    ObjectFactory::cleanup();
+    ObjectFactory::reset();
 
     EXPECT_EQ(GameObject::STATE_DIEING, m_defender->getState());
     Projectile* discharge = nullptr;

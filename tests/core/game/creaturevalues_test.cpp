@@ -139,7 +139,7 @@ TEST_F(CreatureValuesTest, IgnoredByAiAndTheEmotionSet)
     EXPECT_FALSE(ObjectFactory::registerEmotionSet(second));
     EXPECT_TRUE(log.contains("Emotionset with name orcs already exists"));
     EXPECT_EQ("orc_plain", c->getEmotionImage("sad"));
-    ObjectFactory::cleanup();
+    ObjectFactory::reset();
 }
 
 TEST_F(CreatureValuesTest, UnknownKeysGoToTheWorldObjectAndFail)

@@ -28,7 +28,7 @@ protected:
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         WorldFixture::TearDown();
     }
 
@@ -148,9 +148,9 @@ TEST_F(FixedObjectTest, OnAClientAWaypointWaitsForTheServer)
 TEST_F(FixedObjectTest, ASpawnpointCreatesItsGroupOnceWhenAPlayerComesNear)
 {
     registerTestMonsters();
-    ObjectFactory::registerCreatureType("goblin", "MONSTER");
-    MonsterGroup pack;
-    pack.m_entries.push_back(MonsterGroup::Entry{"goblin", 1.0f, 2});
+    registerTestMonsterType("goblin");
+    MonsterGroup* pack = new MonsterGroup;
+    pack->m_subgroups.push_back(MonsterGroup::SubGroup{"goblin", 2, 1.0f});
     ObjectFactory::registerMonsterGroup("pack", pack);
     // Ids far above those the World's counter hands to the monsters.
     Spawnpoint* spawnpoint = new Spawnpoint("pack", 900005);

@@ -376,8 +376,8 @@ TEST_F(MapGeneratorTest, AnUnknownTemplateEndsAtOnce)
 
 TEST_F(MapGeneratorTest, AGroupThatFindsNoPlaceFailsTenAttempts)
 {
-    ObjectGroupTemplate huge;
-    huge.m_shape = maptest::rect(100.0f, 100.0f);
+    ObjectGroup* huge = new ObjectGroup;
+    huge->m_shape = maptest::rect(100.0f, 100.0f);
     ObjectFactory::registerObjectGroup("huge", huge);
     std::unique_ptr<RegionData> data = richData(9);
     data->addNamedObjectGroup("huge", "fortress", 0.0f, 0);

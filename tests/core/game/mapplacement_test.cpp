@@ -226,10 +226,10 @@ TEST_F(MapPlacementTest, ExtremeCellsOfEqualProjectionAreChosenAlike)
 
 TEST_F(MapPlacementTest, NamedGroupsByPriorityThenTheWaypointThenRandomGroups)
 {
-    ObjectGroupTemplate small;
+    ObjectGroup small;
     small.m_shape = circle(2.0f);
     for (const char* name : {"a", "b", "c", "d", "e"})
-        ObjectFactory::registerObjectGroup(name, small);
+        ObjectFactory::registerObjectGroup(name, new ObjectGroup(small));
     m_data->addNamedObjectGroup("a", "first", 0.0f, 1);
     m_data->addNamedObjectGroup("b", "second", 0.0f, 5);
     m_data->addNamedObjectGroup("nowhere", "lost", 0.0f, 3);
@@ -285,8 +285,10 @@ TEST_F(MapPlacementTest, RandomGroupsStopWhenFullAndDecorationsReserveNothing)
 TEST_F(MapPlacementTest, AGroupTemplateIsPlacedByItsOwnFootprintAndResolvedInTheRegion)
 {
     // The template's footprint covers 3 x 3 grid cells; the group it stands for is the small "stone".
-    ObjectFactory::registerGroupTemplate("$ruin", "meadow", "stone");
-    ObjectFactory::registerGroupTemplateShape("$ruin", rect(6.0f, 6.0f));
+    ObjectGroupTemplate* ruin = new ObjectGroupTemplate;
+    ruin->addObject("meadow", "stone");
+    ruin->m_shape = rect(6.0f, 6.0f);
+    ObjectFactory::registerObjectGroupTemplate("$ruin", ruin);
     m_data->addNamedObjectGroup("$ruin", "ruin", 0.0f, 0);
     BaseMap base(0, 0);
     MapReport report = placeOnOpenMap(base);

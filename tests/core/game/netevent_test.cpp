@@ -51,7 +51,7 @@ class NetEventTest : public RecordWorldTest
 protected:
     static Region& makeWorld(bool server)
     {
-        World::createWorld(server, 0, true, 1);
+        createWorld(server);
         Region* region = new Region(16, 16, 1, "testregion");
         World::getWorld()->insertRegion(1, region);
         return *region;

@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         WorldFixture::TearDown();
     }
 
@@ -54,7 +54,7 @@ protected:
     /// Registers the kind and launches one from the attacker's side at (x, y) with the speed.
     Projectile* launch(const ProjectileData& data, float x, float y, const Vector& speed = Vector())
     {
-        ObjectFactory::registerProjectile(data);
+        ObjectFactory::registerProjectile(data.m_subtype, new ProjectileData(data));
         Projectile* projectile = ObjectFactory::createProjectile(data.m_subtype, 0);
         Damage damage;
         damage.m_attacker = m_attacker->getId();

@@ -31,16 +31,22 @@ protected:
         rock.m_shape.m_type = Shape::CIRCLE;
         rock.m_shape.m_radius = 0.5f;
         rock.m_shape.m_angle = 1.0f;
-        ObjectFactory::registerFixedObject("rock", rock);
-        ObjectFactory::registerCreatureType("goblin", "MONSTER");
+        ObjectFactory::registerFixedObject("rock", new FixedObjectData(rock));
+        registerTestMonsterType("goblin");
+        registerTestMonsterType("test");
         registerTestMonsters();
-        ObjectFactory::registerObjectTemplate("$stone", "meadow", "rock");
-        ObjectFactory::registerObjectTemplate("$stone", "desert", "notype");
+        ObjectTemplate* stone = new ObjectTemplate;
+        stone->addObject("meadow", "rock");
+        stone->addObject("desert", "notype");
+        ObjectFactory::registerObjectTemplate("$stone", stone);
+        ObjectTemplate* bush = new ObjectTemplate;
+        bush->addObject("desert", "rock");
+        ObjectFactory::registerObjectTemplate("$bush", bush);
     }
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         WorldFixture::TearDown();
     }
 
@@ -114,8 +120,9 @@ TEST_F(RegionCreateTest, ObjectsThatCannotBeMadeOrPlacedGiveNoId)
         const char* message;
     };
     const Case cases[] = {
-        {"$stone", 10.0f, ""}, // "notype" in the desert
-        {"$tree", 6.0f, "no subtype found for generictype $tree"},
+        {"$stone", 10.0f, ""},                                     // "notype" in the desert
+        {"$bush", 6.0f, "no subtype found for generictype $bush"}, // nothing listed for the meadow
+        {"$tree", 6.0f, "no base type for subtype tree"},          // an unknown template is its bare name
         {"cloud", 6.0f, "no base type for subtype cloud"},
         {"goblin", 100.0f, "insertion of object goblin:"},
     };
@@ -140,23 +147,23 @@ TEST_F(RegionCreateTest, FixedObjectsFromDataFaceAngleZero)
 
 TEST_F(RegionCreateTest, ANamedObjectGroupRaisesCreateTemplate)
 {
-    ObjectGroupTemplate camp;
+    ObjectGroup camp;
     camp.m_shape.m_type = Shape::RECT;
     camp.m_shape.m_extent = Vector(4.0f, 2.0f);
-    ObjectGroupTemplate::Entry chief;
+    GroupObject chief;
     chief.m_subtype = "goblin";
     chief.m_name = "chief";
     chief.m_center = Vector(2.0f, 0.0f);
-    ObjectGroupTemplate::Entry ghost;
+    GroupObject ghost;
     ghost.m_subtype = "ghost";
     ghost.m_name = "ghost";
-    ObjectGroupTemplate::Entry never = chief;
+    GroupObject never = chief;
     never.m_name = "";
     never.m_probability = 0.0f;
     camp.m_objects = {chief, ghost, never};
     camp.m_locations["fire"] = Vector(0.0f, 1.0f);
     camp.m_areas["tents"] = circle(1.0f, 0.0f, 2.0f);
-    ObjectFactory::registerObjectGroup("camp", camp);
+    ObjectFactory::registerObjectGroup("camp", new ObjectGroup(camp));
     const float quarter = 1.5707963f;
 
     m_region->createObjectGroup("camp", 20.0f, 30.0f, quarter, "north", 30);
@@ -185,10 +192,10 @@ TEST_F(RegionCreateTest, ANamedObjectGroupRaisesCreateTemplate)
 
 TEST_F(RegionCreateTest, AnUnnamedGroupWithLocationsStillRaisesCreateTemplate)
 {
-    ObjectGroupTemplate well;
+    ObjectGroup well;
     well.m_locations["bucket"] = Vector(1.0f, 0.0f);
-    ObjectFactory::registerObjectGroup("well", well);
-    ObjectFactory::registerObjectGroup("empty", ObjectGroupTemplate());
+    ObjectFactory::registerObjectGroup("well", new ObjectGroup(well));
+    ObjectFactory::registerObjectGroup("empty", new ObjectGroup);
 
     m_region->createObjectGroup("empty", 10.0f, 10.0f, 0.0f, "", 30);
     EXPECT_TRUE(m_region->getTriggers().empty());
@@ -207,9 +214,9 @@ TEST_F(RegionCreateTest, AnUnnamedGroupWithLocationsStillRaisesCreateTemplate)
 TEST_F(RegionCreateTest, MonsterGroupsSpreadAroundTheirCentre)
 {
     MonsterGroup pack;
-    pack.m_entries.push_back(MonsterGroup::Entry{"goblin", 1.0f, 4});
-    pack.m_entries.push_back(MonsterGroup::Entry{"goblin", 0.0f, 3});
-    ObjectFactory::registerMonsterGroup("pack", pack);
+    pack.m_subgroups.push_back(MonsterGroup::SubGroup{"goblin", 4, 1.0f});
+    pack.m_subgroups.push_back(MonsterGroup::SubGroup{"goblin", 3, 0.0f});
+    ObjectFactory::registerMonsterGroup("pack", new MonsterGroup(pack));
     Random::srand(5);
 
     std::list<int> ids;
@@ -259,7 +266,7 @@ TEST_F(RegionCreateTest, RecordsOfUnknownKindsAreRefused)
 TEST_F(RegionCreateTest, ProjectileAndDropItemRecordsReplaceWhatTheyFind)
 {
     ProjectileData bolt = projectileKind("bolt", "fly", 500.0f);
-    ObjectFactory::registerProjectile(bolt);
+    ObjectFactory::registerProjectile("bolt", new ProjectileData(bolt));
     Projectile* first = ObjectFactory::createProjectile("bolt", 70);
     m_region->insertProjectile(first, 5.0f, 5.0f);
     Projectile record(bolt, 70);

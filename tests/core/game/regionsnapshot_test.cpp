@@ -14,8 +14,8 @@ void fill(Region& region)
 {
     World* world = World::getWorld();
     region.setGround("grass");
-    region.insertObject(new TestObject(1, "SCENERY", 2.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC), 10.0f,
-                        10.0f);
+    region.insertObject(new TestObject(1, "FIXED_OBJECT", 2.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC),
+                        10.0f, 10.0f);
     region.insertObject(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
     region.insertObject(new TestObject(3, "SPAWNPOINT", 0.5f, GameObject::LAYER_SPAWNPOINT), 30.0f, 30.0f);
     TestPlayer* player = new TestPlayer(4, "anna");
@@ -48,7 +48,7 @@ class SnapshotTest : public RecordWorldTest
 
 TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
 {
-    World::createWorld(true, 0, true, 1);
+    createWorld(true);
     Region* server = new Region(16, 16, 1, "meadow");
     World::getWorld()->insertRegion(1, server);
     fill(*server);
@@ -60,7 +60,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     for (int i = 0; i < 3; ++i)
         lights[i] = server->getLight(i);
 
-    World::createWorld(false, 0, true, 1);
+    createWorld(false);
     // A stale copy: a monster the server no longer has, and the local player.
     Region* client = new Region(16, 16, 1, "");
     World::getWorld()->insertRegion(1, client);
@@ -129,7 +129,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
 
 TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
 {
-    World::createWorld(false, 0, true, 1);
+    createWorld(false);
     Region* client = new Region(16, 16, 1, "meadow");
     World::getWorld()->insertRegion(1, client);
     client->insertObject(new TestObject(1, "MONSTER"), 10.0f, 10.0f);
@@ -170,7 +170,7 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
     EXPECT_TRUE(client->checkIntegrity());
 
     // The server's own list: objects on layers a client holds, projectiles, dropped items, cutscene mode.
-    World::createWorld(true, 0, true, 1);
+    createWorld(true);
     Region* server = new Region(16, 16, 1, "meadow");
     World::getWorld()->insertRegion(1, server);
     fill(*server);

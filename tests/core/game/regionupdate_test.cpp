@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         WorldFixture::TearDown();
     }
 

@@ -23,7 +23,7 @@ protected:
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         WorldFixture::TearDown();
     }
 

@@ -69,29 +69,29 @@ protected:
         FixedObjectData rock;
         rock.m_layer = GameObject::LAYER_NORMAL;
         rock.m_shape = circle(0.5f);
-        ObjectFactory::registerFixedObject("rock", rock);
+        ObjectFactory::registerFixedObject("rock", new FixedObjectData(rock));
 
-        ObjectGroupTemplate camp;
+        ObjectGroup camp;
         camp.m_shape = rect(6.0f, 4.0f);
-        camp.m_objects.push_back(ObjectGroupTemplate::Entry{"rock", "", Vector(1.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
+        camp.addObject(GroupObject{"rock", "", Vector(1.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
         camp.m_locations["fire"] = Vector(2.0f, 0.0f);
         camp.m_locations["WaypointLoc"] = Vector(-2.0f, 0.0f);
-        ObjectFactory::registerObjectGroup("camp", camp);
+        ObjectFactory::registerObjectGroup("camp", new ObjectGroup(camp));
 
-        ObjectGroupTemplate waypoint;
+        ObjectGroup waypoint;
         waypoint.m_shape = circle(4.0f);
         waypoint.m_locations["WaypointLoc"] = Vector(0.0f, 0.0f);
-        ObjectFactory::registerObjectGroup("waypoint_templ", waypoint);
+        ObjectFactory::registerObjectGroup("waypoint_templ", new ObjectGroup(waypoint));
 
-        ObjectGroupTemplate stone;
+        ObjectGroup stone;
         stone.m_shape = circle(2.0f);
-        stone.m_objects.push_back(ObjectGroupTemplate::Entry{"rock", "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
-        ObjectFactory::registerObjectGroup("stone", stone);
+        stone.addObject(GroupObject{"rock", "", Vector(0.0f, 0.0f), 0.0f, 1.0f, false, 0.0f});
+        ObjectFactory::registerObjectGroup("stone", new ObjectGroup(stone));
     }
 
     void TearDown() override
     {
-        ObjectFactory::cleanup();
+        ObjectFactory::reset();
         World::deleteWorld();
         EventSystem::cleanup();
     }

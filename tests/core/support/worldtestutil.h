@@ -10,6 +10,7 @@
 #include "damage.h"
 #include "event.h"
 #include "eventsystem.h"
+#include "fixedobject.h"
 #include "logcapture.h"
 #include "netevent.h"
 #include "objectfactory.h"
@@ -112,11 +113,17 @@ inline ProjectileData projectileKind(const std::string& subtype, const std::stri
     return data;
 }
 
+/// Registers a projectile kind without effects.
+inline void registerProjectileKind(const std::string& subtype, const std::string& implementation, float lifetime)
+{
+    ObjectFactory::registerProjectile(subtype, new ProjectileData(projectileKind(subtype, implementation, lifetime)));
+}
+
 /// Lets the object factory make "MONSTER" objects of any subtype as test objects.
 inline void registerTestMonsters()
 {
     ObjectFactory::setCreatureCreator(
-        [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+        [](const std::string& type, const std::string& subtype, int id, const MonsterBasicData*) -> WorldObject*
         {
             if (type != "MONSTER")
                 return nullptr;
@@ -124,6 +131,16 @@ inline void registerTestMonsters()
             monster->setSubtype(subtype);
             return monster;
         });
+}
+
+/// Registers a monster type of that subtype with the record's defaults.
+inline void registerTestMonsterType(const std::string& subtype)
+{
+    MonsterBasicData* data = new MonsterBasicData;
+    data->m_type = "MONSTER";
+    data->m_subtype = subtype;
+    data->m_name = TranslatableString(subtype, "");
+    ObjectFactory::registerMonster(subtype, data);
 }
 
 inline Shape circle(float x, float y, float radius)
@@ -326,7 +343,7 @@ public:
     TestObjectCreation()
     {
         ObjectFactory::setCreatureCreator(
-            [](const std::string& type, const std::string& subtype, int id) -> WorldObject*
+            [](const std::string& type, const std::string& subtype, int id, const MonsterBasicData*) -> WorldObject*
             {
                 TestObject* object = new TestObject(id, type);
                 object->setSubtype(subtype);
@@ -338,22 +355,28 @@ public:
     TestObjectCreation& operator=(const TestObjectCreation&) = delete;
 };
 
-/// Worlds made by the test, one at a time: players, objects of any kind and
-/// the projectile kind "arrow" can be read from records.
+/// Worlds made by the test, one at a time: players, monsters and fixed
+/// objects of the test objects' subtype "test" and the projectile kind
+/// "arrow" can be read from records.
 class RecordWorldTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        EventSystem::init();
-        ObjectFactory::registerProjectile(projectileKind("arrow", "", 1000.0f));
-    }
+    void SetUp() override { EventSystem::init(); }
 
     void TearDown() override
     {
         World::deleteWorld();
         ObjectFactory::cleanup();
         EventSystem::cleanup();
+    }
+
+    /// A new World, then the kinds above: a starting World reloads the object data.
+    static void createWorld(bool server)
+    {
+        World::createWorld(server, 0, true, 1);
+        registerProjectileKind("arrow", "", 1000.0f);
+        registerTestMonsterType("test");
+        ObjectFactory::registerFixedObject("test", new FixedObjectData);
     }
 
     TestPlayerServices m_services;

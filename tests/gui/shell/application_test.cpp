@@ -1,7 +1,10 @@
 #include "application.h"
+#include "desktopkeys.h"
 #include "document.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "markup.h"
+#include "music.h"
 #include "platformhelper.h"
 #include "widgetregistry.h"
 
@@ -11,6 +14,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -54,6 +58,19 @@ protected:
         Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
         image.load(stream, "png");
         return image;
+    }
+
+    /// Runs frames for about this long; the time it took.
+    static float framesFor(int ms)
+    {
+        auto start = std::chrono::steady_clock::now();
+        float passed = 0.0f;
+        while (passed < static_cast<float>(ms))
+        {
+            EXPECT_TRUE(s_app->runFrame());
+            passed = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        return passed;
     }
 
     static Application* s_app;
@@ -132,6 +149,178 @@ TEST_F(ApplicationTest, TheViewAppliesTheSheetAndTheShownWindowsOnlyWhenFlagged)
     frames(1);
     EXPECT_EQ(context.getRootWindow()->getName(), "MainMenu");
     EXPECT_TRUE(widgetregistry::get("StartScreenImage")->isVisible());
+}
+
+TEST_F(ApplicationTest, TheStartMenuPlaysTheTitleAndAGameScreenWithoutARegionStaysSilent)
+{
+    GuiState& gui = s_app->getDocument()->getGuiState();
+    MusicManager& music = MusicManager::getInstance();
+    LogCapture log;
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(2);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ("resources/music/main_title.ogg", music.getFileName().substr(music.getFileName().size() - 30));
+    EXPECT_EQ(1u, log.count("Playing music"));
+
+    gui.sheet = GuiState::GAME_SCREEN;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(2);
+    EXPECT_FALSE(music.isPlaying());
+
+    // Track names come from the server: exact file names of the group only.
+    for (const char* name : {"main_*.ogg", "main_title.og?", "../music/main_title.ogg", "MAIN_TITLE.OGG", "main"})
+        EXPECT_EQ("", MusicManager::findTrack(name)) << name;
+    EXPECT_NE("", MusicManager::findTrack("meadow.ogg"));
+
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ(2u, log.count("Playing music"));
+}
+
+namespace
+{
+/// A focused edit box on the current sheet under the pointer, standing in for
+/// the chat line.
+class TypingBox
+{
+public:
+    TypingBox()
+    {
+        CEGUI::Window* sheet = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
+        box = static_cast<CEGUI::Editbox*>(
+            CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/Editbox", "TypingTestBox"));
+        sheet->addChild(box);
+        box->setPosition(CEGUI::UVector2(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.3f, 0)));
+        box->setSize(CEGUI::USize(CEGUI::UDim(0.4f, 0), CEGUI::UDim(0.05f, 0)));
+        box->activate();
+        xdotool("mousemove 640 400");
+    }
+    ~TypingBox() { CEGUI::WindowManager::getSingleton().destroyWindow(box); }
+    TypingBox(const TypingBox&) = delete;
+    TypingBox& operator=(const TypingBox&) = delete;
+
+    static void xdotool(const std::string& arguments)
+    {
+        EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+    std::string text() const { return box->getText().c_str(); }
+
+    CEGUI::Editbox* box = nullptr;
+};
+} // namespace
+
+TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
+{
+    TypingBox typing;
+    CEGUI::Editbox* box = typing.box;
+    frames(2);
+    typing.xdotool("type --delay 30 'Hi [x] aa'");
+    frames(5);
+    EXPECT_EQ("Hi [x] aa", typing.text());
+
+    struct Case
+    {
+        int shownWindows;
+        int holdMs;
+    };
+    const Case cases[] = {
+        {SHOW_START_MENU | SHOW_CHAT_LINE, 300}, {SHOW_START_MENU | SHOW_CHAT_LINE, 1200}, {SHOW_START_MENU, 1200}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.shownWindows) + " held " + std::to_string(c.holdMs));
+        s_app->getDocument()->getGuiState().shownWindows = c.shownWindows;
+        box->setText("");
+        typing.xdotool("keydown a");
+        auto start = std::chrono::steady_clock::now();
+        framesFor(c.holdMs);
+        typing.xdotool("keyup a");
+        // Until the release reaches the game.
+        float held = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+        frames(3);
+        size_t typed = typing.text().size();
+        EXPECT_EQ(std::string(typed, 'a'), typing.text());
+        if ((c.shownWindows & SHOW_CHAT_LINE) == 0 || held < 400)
+        {
+            EXPECT_EQ(1u, typed);
+            continue;
+        }
+        // The frame clock and this one may part by a frame or two: a character of slack each way.
+        size_t most = 3 + static_cast<size_t>((held - 400.0f) / 60.0f);
+        size_t least = 1 + static_cast<size_t>((held - 460.0f) / 60.0f);
+        std::printf("held %.0f ms: %zu characters (%zu to %zu)\n", held, typed, least, most);
+        EXPECT_GE(typed, least);
+        EXPECT_LE(typed, most);
+    }
+    s_app->getDocument()->getGuiState().shownWindows = SHOW_START_MENU;
+}
+
+TEST_F(ApplicationTest, CtrlCAndCtrlVGoThroughTheXClipboard)
+{
+    TypingBox typing;
+    CEGUI::Editbox* box = typing.box;
+    frames(2);
+    box->setText("hello [colour='FFFF0000'] world");
+    box->setSelection(6, 25);
+    typing.xdotool("key ctrl+c");
+    frames(3);
+
+    // Another X client reads the selection while the game answers in its frames.
+    std::remove("clipboard_out.txt");
+    ASSERT_EQ(std::system((std::string(CLIPBOARD_PEER) + " -o > clipboard_out.txt &").c_str()), 0);
+    framesFor(500);
+    std::ifstream out("clipboard_out.txt");
+    std::string read((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("[colour='FFFF0000']", read);
+
+    ASSERT_EQ(std::system((std::string(CLIPBOARD_PEER) + " -i 'pasted \xC3\xA4' > /dev/null &").c_str()), 0);
+    framesFor(300);
+    box->setSelection(0, 5);
+    typing.xdotool("key ctrl+v");
+    frames(3);
+    EXPECT_EQ("pasted \xC3\xA4 [colour='FFFF0000'] world", typing.text());
+    EXPECT_EQ(8u, box->getCaretIndex());
+
+    // Cutting takes the selection back (the other client ends) and then removes the text.
+    box->setSelection(0, 7);
+    typing.xdotool("key ctrl+x");
+    frames(3);
+    EXPECT_EQ("\xC3\xA4 [colour='FFFF0000'] world", typing.text());
+}
+
+TEST_F(ApplicationTest, AChatLineWithMarkupShowsItsBracketsOnTheGameScreen)
+{
+    GuiState& gui = s_app->getDocument()->getGuiState();
+    gui.sheet = GuiState::GAME_SCREEN;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
+    CEGUI::Window* chat = widgetregistry::get("ChatContent");
+    chat->setText(reinterpret_cast<const CEGUI::utf8*>(
+        escapeMarkup("Bob: [colour='FFFF0000']red? [font='DejaVuSans-10']\\[x]").c_str()));
+    chat->setPosition(CEGUI::UVector2(CEGUI::UDim(0.07f, 0), CEGUI::UDim(0.7f, 0)));
+    chat->setSize(CEGUI::USize(CEGUI::UDim(0.43f, 0), CEGUI::UDim(0.12f, 0)));
+    chat->setVisible(true);
+    frames(2);
+    Ogre::Image image = screenshot("chat_markup.png");
+    // The text is drawn in the look's own colour: nothing in the area is red.
+    int red = 0;
+    for (size_t y = image.getHeight() * 70 / 100; y < image.getHeight() * 82 / 100; ++y)
+    {
+        for (size_t x = image.getWidth() * 7 / 100; x < image.getWidth() * 50 / 100; ++x)
+        {
+            Ogre::ColourValue pixel = image.getColourAt(x, y, 0);
+            if (pixel.r > 0.6f && pixel.g < 0.3f && pixel.b < 0.3f)
+                ++red;
+        }
+    }
+    EXPECT_EQ(0, red);
+    chat->setVisible(false);
+    gui.sheet = GuiState::MAIN_MENU;
+    gui.changeFlags |= GUI_CHANGE_SHEET;
+    frames(1);
 }
 
 TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)

@@ -93,7 +93,7 @@ TEST(ResourceLoader, StartUpLoadsEveryKindInOrderBehindARisingLoadingBar)
         {"renderinfo *.xml", {"hero.xml"}},
         {"sounddata *.xml", {"sounds.xml"}},
     };
-    ResourceLoader(backend).loadResources(RELOAD_ALL, false);
+    ResourceLoader(backend).loadResources(DATA_ALL, false);
 
     const std::vector<std::string> expected = {
         "image sword.png itempictures",
@@ -135,7 +135,7 @@ TEST(ResourceLoader, StartUpLoadsEveryKindInOrderBehindARisingLoadingBar)
 TEST(ResourceLoader, EmptyGroupsSkipTheirLoadersButTheBarStillPassesItsFixedSteps)
 {
     RecordingBackend backend;
-    ResourceLoader(backend).loadResources(RELOAD_ALL, false);
+    ResourceLoader(backend).loadResources(DATA_ALL, false);
     EXPECT_EQ(progressOf(backend.calls), (std::vector<std::string>{"0.4", "0.5", "1"}));
     EXPECT_EQ(backend.calls.back(), "ready");
 }
@@ -149,17 +149,19 @@ TEST(ResourceLoader, ReloadsLoadOnlyTheirBitsAndNeverEndTheStartScreen)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {RELOAD_ITEMS,
+        {DATA_ITEMS,
          false,
          {"bar 0.4", "group Savegame", "bar 0.5", "load items share/items/weapons.xml", "bar 0.6",
           "item editor dirty"}},
         // With a World the abilities are its own to load.
-        {RELOAD_ABILITIES, true, {"bar 0.4", "group Savegame", "bar 0.5"}},
-        {RELOAD_ABILITIES,
+        {DATA_ABILITIES, true, {"bar 0.4", "group Savegame", "bar 0.5"}},
+        {DATA_ABILITIES,
          false,
          {"bar 0.4", "group Savegame", "bar 0.5", "scripts", "load abilities share/abilities/abilities.xml"}},
         // Loading the group parsed the scripts at start-up; a reload parses them again.
-        {RELOAD_PARTICLES, true, {"group Particles", "particle fire.particle", "bar 0.4", "group Savegame", "bar 0.5"}},
+        {DATA_PARTICLESYSTEMS,
+         true,
+         {"group Particles", "particle fire.particle", "bar 0.4", "group Savegame", "bar 0.5"}},
     };
     for (const Case& c : cases)
     {
@@ -176,12 +178,11 @@ TEST(ResourceLoader, ReloadsLoadOnlyTheirBitsAndNeverEndTheStartScreen)
 TEST(ResourceLoader, CleanupReleasesGraphicsAndGuiBeforeTheRegistriesAndStopsTheMusicLast)
 {
     RecordingBackend backend;
-    ResourceLoader(backend).cleanupResources(RELOAD_MODELS | RELOAD_PARTICLES | RELOAD_GUI | RELOAD_MUSIC |
-                                             RELOAD_ITEMS);
+    ResourceLoader(backend).cleanupResources(DATA_MODELS | DATA_PARTICLESYSTEMS | DATA_GUI | DATA_MUSIC | DATA_ITEMS);
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"unload General", "reset graphics", "clear particles",
                                                        "unload GUI", "clear data 72020", "stop music"}));
 
     RecordingBackend items;
-    ResourceLoader(items).cleanupResources(RELOAD_ITEMS);
+    ResourceLoader(items).cleanupResources(DATA_ITEMS);
     EXPECT_EQ(items.calls, (std::vector<std::string>{"clear data 20"}));
 }

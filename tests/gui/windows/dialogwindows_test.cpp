@@ -2,6 +2,8 @@
 #include "document.h"
 #include "widgetregistry.h"
 
+#include "guiteardown.h"
+
 #include <CEGUI/CEGUI.h>
 #include <CEGUI/RendererModules/Null/Renderer.h>
 #include <gtest/gtest.h>
@@ -42,12 +44,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvir
 class DialogWindows : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        CEGUI::WindowManager::getSingleton().destroyAllWindows();
-        CEGUI::WindowManager::getSingleton().cleanDeadPool();
-        widgetregistry::clear();
-    }
+    void TearDown() override { destroyAllWidgets(); }
 
     static void click(const char* button)
     {

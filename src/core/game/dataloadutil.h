@@ -1,0 +1,37 @@
+#ifndef VELMORA_DATALOADUTIL_H
+#define VELMORA_DATALOADUTIL_H
+
+#include <functional>
+#include <string>
+
+class ElementAttributes;
+class TiXmlElement;
+class TiXmlNode;
+struct DropSlot;
+struct Shape;
+
+/// Pieces shared by the readers of the game data files.
+namespace dataload
+{
+/// Loads and parses the file and hands the document to walk; on failure logs
+/// "Failed to load file %s" (Error) and returns false. On success the path
+/// becomes the loader's current file before the walk.
+bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk);
+/// The element itself, or null for comments, texts and the like.
+TiXmlElement* asElement(TiXmlNode* node);
+bool isComment(const TiXmlNode* node);
+/// Exactly "RECT" in the attribute makes a rectangle of half extents
+/// "extent_x", "extent_y"; any other text a circle of "radius".
+void readShape(const ElementAttributes& attributes, const char* typeAttribute, Shape& shape);
+/// Fills up to four slots from the child elements in order, whatever their names.
+void readDropSlots(TiXmlElement* element, DropSlot* slots);
+/// The layer of a layer name; false (layer unchanged) for any other text.
+bool layerByName(const std::string& name, bool noCollision, short& layer);
+/// Degrees as written in data files to radians.
+inline float toRadians(float degrees)
+{
+    return degrees * 3.14159f / 180.0f;
+}
+} // namespace dataload
+
+#endif

@@ -1,0 +1,80 @@
+#include "quest.h"
+
+#include "charconv.h"
+#include "eventsystem.h"
+
+#include <lua.hpp>
+
+#include <cstdlib>
+
+Quest::Quest(const TranslatableString& name, const std::string& tableName) : m_name(name), m_tableName(tableName) {}
+
+Quest::~Quest()
+{
+    EventSystem::clearCodeReference(m_init);
+    EventSystem::clearCodeReference(m_description);
+}
+
+void Quest::toString(CharConv* cv) const
+{
+    m_name.toString(cv);
+    cv->writeString(m_tableName);
+    cv->writeString(m_descriptionSource);
+}
+
+void Quest::fromString(CharConv* cv)
+{
+    std::string source;
+    cv->readString(source);
+    setDescription(source);
+}
+
+void Quest::setInit(const std::string& lua)
+{
+    EventSystem::clearCodeReference(m_init);
+    m_init = EventSystem::createCodeReference(lua);
+}
+
+void Quest::setDescription(const std::string& lua)
+{
+    EventSystem::clearCodeReference(m_description);
+    m_description = EventSystem::createCodeReference(lua);
+    if (m_description != -2)
+        m_descriptionSource = lua;
+}
+
+std::string Quest::tableCreationText(const std::string& t)
+{
+    return "if (" + t + "==nil ) then \n" + t + " = {}; \n" + t + "_tmp = {}; \n" + t + ".started = false; \n" + t +
+           ".finished = false; \n" + t + ".failed = false; \n" + "quests." + t + " = " + t + "\n end;";
+}
+
+void Quest::init()
+{
+    EventSystem::doString(tableCreationText(m_tableName).c_str());
+    if (m_init != -2)
+        EventSystem::executeCodeReference(m_init);
+}
+
+int Quest::getState() const
+{
+    const std::string& t = m_tableName;
+    std::string lua = "if " + t + ".failed then return 3\n else if " + t + ".finished then return 2\n else if " + t +
+                      ".started then return 1\n else return 0 end end end\n ";
+    EventSystem::doString(lua.c_str());
+    return std::atoi(EventSystem::getReturnValue().c_str());
+}
+
+std::string Quest::getDescription() const
+{
+    EventSystem::pushGettextDomain(m_domain);
+    lua_State* L = EventSystem::getLuaState();
+    TranslatableString text("", m_domain);
+    if (L != nullptr && m_description != -2 && EventSystem::executeCodeReference(m_description))
+    {
+        EventSystem::getTranslatableString(L, text, -1);
+        EventSystem::getReturnValue();
+    }
+    EventSystem::popGettextDomain();
+    return text.getTranslation();
+}

@@ -1,0 +1,1 @@
+loaded_lua = (loaded_lua or 0) + 1
