@@ -1,6 +1,7 @@
 #include "scriptworld.h"
 
 #include "clientservices.h"
+#include "datareloadbits.h"
 #include "event.h"
 #include "eventsystem.h"
 #include "logger.h"
@@ -47,6 +48,32 @@ bool setEventCode(lua_State* L, int (Event::*set)(const std::string&))
         (EventSystem::getEvent()->*set)(lua_tostring(L, 1));
     return true;
 }
+
+/// The data a script may ask to reload, by name; the script engine itself is not among them.
+struct ReloadName
+{
+    const char* name;
+    int bits;
+};
+
+const ReloadName RELOAD_NAMES[] = {
+    {"playerclasses", DATA_PLAYERCLASSES},
+    {"monsters", DATA_MONSTERS},
+    {"objects", DATA_OBJECTS},
+    {"projectiles", DATA_PROJECTILES},
+    {"missiles", DATA_PROJECTILES},
+    {"items", DATA_ITEMS},
+    {"abilities", DATA_ABILITIES},
+    {"luacode", DATA_LUA},
+    {"events", DATA_EVENTS},
+    {"sounds", DATA_SOUNDS},
+    {"music", DATA_MUSIC},
+    {"renderinfo", DATA_RENDERINFOS},
+    {"models", DATA_MODELS},
+    {"gui", DATA_GUI},
+    {"particlesystems", DATA_PARTICLESYSTEMS},
+    {"images", DATA_IMAGES},
+};
 
 /// The log level of a writeLog level name.
 int logLevelOf(const std::string& name)
@@ -238,6 +265,23 @@ int EventSystem::writeLog(lua_State* L)
     return 0;
 }
 
+int EventSystem::reloadData(lua_State* L)
+{
+    if (lua_gettop(L) < 1 || !isText(L, 1))
+    {
+        LOG_ERROR("Syntax: reloadData(string dataname)");
+        return 0;
+    }
+    std::string name = lua_tostring(L, 1);
+    World* world = World::getWorld();
+    for (const ReloadName& entry : RELOAD_NAMES)
+    {
+        if (name == entry.name && world != nullptr)
+            world->addDataReloadBits(entry.bits);
+    }
+    return 0;
+}
+
 void ScriptApi::registerWorldFunctions()
 {
     EventSystem::registerFunction("teleportPlayer", &EventSystem::teleportPlayer);
@@ -254,4 +298,5 @@ void ScriptApi::registerWorldFunctions()
     EventSystem::registerFunction("addMusic", &EventSystem::addMusic);
     EventSystem::registerFunction("playSound", &EventSystem::playSound);
     EventSystem::registerFunction("writeLog", &EventSystem::writeLog);
+    EventSystem::registerFunction("reloadData", &EventSystem::reloadData);
 }

@@ -74,6 +74,7 @@ TEST_F(ScriptWorldTest, WrongArgumentsLogTheUsage)
         {"addMusic({})", "Syntax: addMusic(string oggfile)"},
         {"playSound()", "Syntax: playSound(string soundname, float volume=1.0, Vector position=(playerpos))"},
         {"writeLog('info')", "Syntax: writeLog(string loglevel, string text)"},
+        {"reloadData({})", "Syntax: reloadData(string dataname)"},
     };
     for (const Case& c : cases)
     {
@@ -206,5 +207,24 @@ TEST_F(ScriptWorldTest, SoundsGoToTheClientAndMusicToTheRegion)
 
     run("addMusic('battle.ogg') addMusic('calm.ogg')");
     EXPECT_EQ(m_region->getMusicList(), (std::list<std::string>{"battle.ogg", "calm.ogg"}));
+}
+TEST_F(ScriptWorldTest, ReloadRequestsCollectTheBitsOfKnownNames)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+    };
+    // Each known name has a bit of its own here, so each case shows only its own bit.
+    const Case cases[] = {{"missiles", 0x10}, {"sound", 0},     {"sounds", 0x1000},  {"Items", 0},
+                          {"luacode", 0x100}, {"gui", 0x20000}, {"images", 0x80000}, {"scriptengine", 0}};
+    for (const Case& c : cases)
+    {
+        int before = World::getWorld()->getDataReloadBits();
+        run(std::string("reloadData('") + c.name + "')");
+        EXPECT_EQ(World::getWorld()->getDataReloadBits(), before | c.bits) << c.name;
+        EXPECT_EQ(before & c.bits, 0) << c.name;
+    }
+    EXPECT_EQ(World::getWorld()->getDataReloadBits() & 0x800, 0);
 }
 } // namespace
