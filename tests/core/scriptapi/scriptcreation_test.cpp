@@ -3,6 +3,8 @@
 #include "action.h"
 #include "command.h"
 #include "event.h"
+#include "fixedobject.h"
+#include "objectfactory.h"
 #include "scriptapitestutil.h"
 #include "scriptobject.h"
 #include "trigger.h"
@@ -37,6 +39,7 @@ protected:
     void TearDown() override
     {
         ScriptApiFixture::TearDown();
+        ObjectFactory::reset();
         Action::clearAbilityData();
     }
 
@@ -311,5 +314,25 @@ TEST_F(ScriptCreationTest, AnimationsRepeatOnlyForTrueOrTheTextTrue)
     run("setObjectAnimation(100, 'nod', 200)");
     EXPECT_FALSE(m_unit->getAnimationRepeat());
     EXPECT_FLOAT_EQ(m_unit->getAnimationDuration(), 200.0f);
+}
+TEST_F(ScriptCreationTest, CreatedObjectsTakeAngleHeightAndTheirUsualState)
+{
+    FixedObjectData* stone = new FixedObjectData;
+    stone->m_shape.m_type = Shape::CIRCLE;
+    stone->m_shape.m_radius = 1.0f;
+    ObjectFactory::registerFixedObject("stone", stone);
+    m_region->getEnvironments()[1.0f] = "meadow";
+
+    std::string id = run("return createObject('stone', {40, 40}, 180, 2.5)");
+    WorldObject* object = m_region->getObject(std::stoi(id));
+    ASSERT_NE(object, nullptr);
+    EXPECT_FLOAT_EQ(object->getAngle(), 3.14159f);
+    EXPECT_FLOAT_EQ(object->getHeight(), 2.5f);
+    EXPECT_EQ(object->getState(), GameObject::STATE_INACTIVE);
+    EXPECT_FLOAT_EQ(object->getPosition().m_x, 40.0f);
+
+    EXPECT_NE(run("return createObject('stone', {50, 50})"), "0");
+    EXPECT_EQ(run("return createObject('unknown_thing', {50, 50})"), "0");
+    EXPECT_EQ(run("return #createMonsterGroup('nobody', {20, 20})"), "0");
 }
 } // namespace
