@@ -7,6 +7,7 @@
 #include "eventsystem.h"
 #include "logger.h"
 #include "region.h"
+#include "scriptargs.h"
 #include "scriptobject.h"
 #include "scriptvalue.h"
 #include "world.h"
@@ -17,22 +18,16 @@
 #include <list>
 #include <string>
 
+using scriptargs::isNumber;
+using scriptargs::isText;
+using scriptargs::numberOr;
+
 namespace
 {
 /// Degrees to radians with the factor the game's data was made with.
 const float DEGREES = 3.14159f / 180.0f;
 /// The state code that gives each type its usual start state.
 const int STATE_USUAL = 31;
-
-bool isText(lua_State* L, int index)
-{
-    return lua_isstring(L, index) != 0;
-}
-
-bool isNumber(lua_State* L, int index)
-{
-    return lua_isnumber(L, index) != 0;
-}
 
 /// "base", "air", "normal", "dead"; the fallback for any other value.
 short layerOf(lua_State* L, int index, short fallback)
@@ -84,6 +79,15 @@ Creature* creatureAt(lua_State* L, int index)
     return dynamic_cast<Creature*>(object);
 }
 
+/// The creature of the first argument and the action type of the second; null when
+/// either is missing ("noaction").
+Creature* commandedCreature(lua_State* L, std::string& type)
+{
+    Creature* creature = creatureAt(L, 1);
+    type = Action::getActionType(lua_tostring(L, 2));
+    return type != "noaction" ? creature : nullptr;
+}
+
 /// A goal argument: a number names an object (the goal point is the creature's
 /// own position), a table or name is a point. False for anything else.
 bool readGoal(lua_State* L, int index, const Creature* creature, float& x, float& y, int& objectId)
@@ -127,8 +131,8 @@ int EventSystem::createObject(lua_State* L)
     {
         std::string subtype = lua_tostring(L, 1);
         Vector pos = getVector(L, 2);
-        float angle = argc >= 3 && isNumber(L, 3) ? static_cast<float>(lua_tonumber(L, 3)) * DEGREES : 0.0f;
-        float height = argc >= 4 && isNumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : 0.0f;
+        float angle = numberOr(L, 3, 0.0f) * DEGREES;
+        float height = numberOr(L, 4, 0.0f);
         id = getRegion()->createObject(subtype, pos.m_x, pos.m_y, angle, height, STATE_USUAL);
     }
     lua_pushnumber(L, id);
@@ -147,7 +151,7 @@ int EventSystem::createObjectGroup(lua_State* L)
         return 0;
     std::string group = lua_tostring(L, 1);
     Vector pos = getVector(L, 2);
-    float angle = argc >= 3 && isNumber(L, 3) ? static_cast<float>(lua_tonumber(L, 3)) * DEGREES : 0.0f;
+    float angle = numberOr(L, 3, 0.0f) * DEGREES;
     getRegion()->createObjectGroup(group, pos.m_x, pos.m_y, angle, "", STATE_USUAL);
     return 0;
 }
@@ -292,11 +296,9 @@ int EventSystem::addUnitCommand(lua_State* L)
                   "[range], [flags], [float time])");
         return 0;
     }
-    Creature* creature = creatureAt(L, 1);
+    std::string type;
+    Creature* creature = commandedCreature(L, type);
     if (creature == nullptr)
-        return 0;
-    std::string type = Action::getActionType(lua_tostring(L, 2));
-    if (type == "noaction")
         return 0;
 
     Command command;
@@ -318,7 +320,7 @@ int EventSystem::addUnitCommand(lua_State* L)
         if (flags.find("secondary") != std::string::npos)
             command.m_flags |= Command::SECONDARY;
     }
-    float time = argc >= 6 && isNumber(L, 6) ? static_cast<float>(lua_tonumber(L, 6)) : 50000.0f;
+    float time = numberOr(L, 6, 50000.0f);
     creature->addCommand(command, time);
     return 0;
 }
@@ -331,16 +333,14 @@ int EventSystem::setUnitAction(lua_State* L)
         LOG_ERROR("Syntax: :setUnitAction(int unitid, string command,  [goal_unitid | {goal_x,goal_y}], [float time])");
         return 0;
     }
-    Creature* creature = creatureAt(L, 1);
+    std::string type;
+    Creature* creature = commandedCreature(L, type);
     if (creature == nullptr)
-        return 0;
-    std::string type = Action::getActionType(lua_tostring(L, 2));
-    if (type == "noaction")
         return 0;
 
     Action action(type);
     action.m_elapsedTime = 0;
-    action.m_time = argc >= 4 && isNumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : 1000.0f;
+    action.m_time = numberOr(L, 4, 1000.0f);
     action.m_goalX = creature->getPosition().m_x;
     action.m_goalY = creature->getPosition().m_y;
     action.m_goalObjectId = 0;

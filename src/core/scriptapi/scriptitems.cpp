@@ -8,6 +8,7 @@
 #include "logger.h"
 #include "netevent.h"
 #include "region.h"
+#include "scriptargs.h"
 #include "scriptvalue.h"
 #include "world.h"
 #include "worldobject.h"
@@ -16,6 +17,10 @@
 
 #include <algorithm>
 #include <string>
+
+using scriptargs::isNumber;
+using scriptargs::isText;
+using scriptargs::numberOr;
 
 namespace
 {
@@ -34,11 +39,6 @@ const ModifierKind MODIFIER_KINDS[] = {
     {"attack_speed", 20}, {"attack", 22},     {"power", 23},
 };
 const int MODIFIER_WEIGHTS = 31;
-
-bool isText(lua_State* L, int index)
-{
-    return lua_isstring(L, index) != 0;
-}
 
 int modifierKind(const std::string& name)
 {
@@ -101,7 +101,7 @@ void makeCurrent(Item* item, bool placed)
 float tableNumber(lua_State* L, int table, int i)
 {
     lua_rawgeti(L, table, i);
-    float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
+    float value = numberOr(L, -1, 0.0f);
     lua_pop(L, 1);
     return value;
 }
@@ -131,7 +131,7 @@ int EventSystem::createItem(lua_State* L)
         return 0;
     }
     std::string subtype = lua_tostring(L, 1);
-    float magicPower = argc >= 2 && lua_isnumber(L, 2) ? static_cast<float>(lua_tonumber(L, 2)) : 0.0f;
+    float magicPower = numberOr(L, 2, 0.0f);
     int rarity = 0;
     if (argc >= 3 && lua_type(L, 3) == LUA_TSTRING)
     {
@@ -154,8 +154,8 @@ int EventSystem::createRandomItem(lua_State* L)
     }
     Vector levels = getVector(L, 2);
     Vector gold = getVector(L, 3);
-    float magicProb = argc >= 4 && lua_isnumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : 0.0f;
-    float magicPower = argc >= 5 && lua_isnumber(L, 5) ? static_cast<float>(lua_tonumber(L, 5)) : 1.0f;
+    float magicProb = numberOr(L, 4, 0.0f);
+    float magicPower = numberOr(L, 5, 1.0f);
     DropSlot slot;
     slot.init(tableNumber(L, 1, 1), tableNumber(L, 1, 2), tableNumber(L, 1, 3), tableNumber(L, 1, 4),
               static_cast<int>(levels.m_x), static_cast<int>(levels.m_y), static_cast<int>(gold.m_x),
@@ -225,7 +225,7 @@ int EventSystem::addItemMagicMods(lua_State* L)
         return 0;
     }
     float minEnchant = static_cast<float>(lua_tonumber(L, 2));
-    float maxEnchant = argc >= 3 && lua_isnumber(L, 3) ? static_cast<float>(lua_tonumber(L, 3)) : minEnchant;
+    float maxEnchant = numberOr(L, 3, minEnchant);
     float lower = std::min(minEnchant, data->m_maxEnchant);
     float upper = std::min(maxEnchant, data->m_maxEnchant);
     float weights[MODIFIER_WEIGHTS] = {};

@@ -7,6 +7,7 @@
 #include "logger.h"
 #include "region.h"
 #include "regionlocation.h"
+#include "scriptargs.h"
 #include "scriptvalue.h"
 #include "translatablestring.h"
 #include "world.h"
@@ -16,13 +17,12 @@
 
 #include <string>
 
+using scriptargs::isNumber;
+using scriptargs::isText;
+using scriptargs::numberOr;
+
 namespace
 {
-bool isText(lua_State* L, int index)
-{
-    return lua_isstring(L, index) != 0;
-}
-
 /// The fraction of one side of getRelation: an object id of the current region or a fraction name.
 short fractionOf(lua_State* L, int index, const World* world)
 {
@@ -241,7 +241,7 @@ int EventSystem::playSound(lua_State* L)
         LOG_ERROR("Syntax: playSound(string soundname, float volume=1.0, Vector position=(playerpos))");
         return 0;
     }
-    float volume = argc >= 2 && lua_isnumber(L, 2) ? static_cast<float>(lua_tonumber(L, 2)) : 1.0f;
+    float volume = numberOr(L, 2, 1.0f);
     if (argc >= 3)
     {
         Vector position = getVector(L, 3);
