@@ -300,6 +300,11 @@ TEST_F(ScriptCreationTest, AreaSearchesFollowGroupAndLayerNames)
         }
         EXPECT_EQ(ids, c.ids) << c.args;
     }
+    // Named areas and locations of the region stand for tables.
+    m_region->addArea("pit", worldtest::circle(22.0f, 20.0f, 0.6f));
+    m_region->addLocation("well", Vector(20.0f, 20.0f));
+    EXPECT_EQ(run("local t = getObjectsInArea('pit') return #t .. ':' .. t[1]"), "1:200");
+    EXPECT_EQ(run("return getObjectAt('well')"), "100");
     EXPECT_EQ(run("return getObjectAt({20, 20})"), "100");
     EXPECT_EQ(run("return getObjectAt({60, 60})"), "nil");
 }
