@@ -1,12 +1,15 @@
 #include "scriptapi.h"
 
-#include "scriptcreation.h"
-#include "scriptitems.h"
-#include "scriptworld.h"
-
-void ScriptApi::registerAll()
+namespace ScriptApi
 {
+void registerAll()
+{
+    // One line per topic file.
+    registerUtilityFunctions();
+    registerObjectFunctions();
+    registerPlaceFunctions();
     registerCreationFunctions();
     registerItemFunctions();
     registerWorldFunctions();
 }
+} // namespace ScriptApi

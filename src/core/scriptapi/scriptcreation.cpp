@@ -1,4 +1,4 @@
-#include "scriptcreation.h"
+#include "scriptapi.h"
 
 #include "action.h"
 #include "command.h"
@@ -18,9 +18,9 @@
 #include <list>
 #include <string>
 
-using scriptargs::isNumber;
-using scriptargs::isText;
-using scriptargs::numberOr;
+using ScriptApi::isNumber;
+using ScriptApi::isText;
+using ScriptApi::numberOr;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "scriptitems.h"
+#include "scriptapi.h"
 
 #include "creature.h"
 #include "eventsystem.h"
@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <string>
 
-using scriptargs::isNumber;
-using scriptargs::isText;
-using scriptargs::numberOr;
+using ScriptApi::isNumber;
+using ScriptApi::isText;
+using ScriptApi::numberOr;
 
 namespace
 {

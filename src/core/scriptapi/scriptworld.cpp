@@ -1,4 +1,4 @@
-#include "scriptworld.h"
+#include "scriptapi.h"
 
 #include "clientservices.h"
 #include "datareloadbits.h"
@@ -17,9 +17,9 @@
 
 #include <string>
 
-using scriptargs::isNumber;
-using scriptargs::isText;
-using scriptargs::numberOr;
+using ScriptApi::isNumber;
+using ScriptApi::isText;
+using ScriptApi::numberOr;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "scriptcreation.h"
+#include "scriptapi.h"
 
 #include "action.h"
 #include "command.h"
@@ -19,12 +19,13 @@ using worldtest::TestPlayer;
 
 namespace
 {
-class ScriptCreationTest : public ScriptApiFixture
+class ScriptCreationTest : public ScriptApiTest
 {
 protected:
     void SetUp() override
     {
-        ScriptApiFixture::SetUp();
+        ScriptApiTest::SetUp();
+        keepContext();
         for (const char* xml : {"<Ability type=\"walk\"/>", "<Ability type=\"use\"/>", "<Ability type=\"slash\"/>"})
         {
             TiXmlDocument doc;
@@ -38,8 +39,7 @@ protected:
 
     void TearDown() override
     {
-        ScriptApiFixture::TearDown();
-        ObjectFactory::reset();
+        ScriptApiTest::TearDown();
         Action::clearAbilityData();
     }
 
@@ -96,13 +96,12 @@ TEST_F(ScriptCreationTest, WrongArgumentsLogTheUsageAndCreatorsStillAnswer)
 
 TEST_F(ScriptCreationTest, WithoutARegionNothingHappensAndNothingIsLogged)
 {
-    EventSystem::setRegion(nullptr);
     LogCapture log;
-    EXPECT_EQ(run("return createObject('tree', {1, 1})"), "0");
-    EXPECT_EQ(run("return createScriptObject('a', 'b', {'circle', {5, 5}, 1}, nil)"), "0");
-    EXPECT_EQ(run("return #getObjectsInArea({'circle', {20, 20}, 5})"), "0");
-    EXPECT_EQ(run("return createMonsterGroup('g', {1, 1})"), "nil");
-    run("deleteObject(100); addUnitCommand(100, 'walk', {1, 1})");
+    EXPECT_EQ(run("return createObject('tree', {1, 1})", nullptr), "0");
+    EXPECT_EQ(run("return createScriptObject('a', 'b', {'circle', {5, 5}, 1}, nil)", nullptr), "0");
+    EXPECT_EQ(run("return #getObjectsInArea({'circle', {20, 20}, 5})", nullptr), "0");
+    EXPECT_EQ(run("return createMonsterGroup('g', {1, 1})", nullptr), "nil");
+    run("deleteObject(100); addUnitCommand(100, 'walk', {1, 1})", nullptr);
     EXPECT_EQ(log.text(), "");
     EXPECT_NE(m_region->getObject(100), nullptr);
     EXPECT_TRUE(m_unit->getScriptCommands().empty());

@@ -1,4 +1,4 @@
-#include "scriptitems.h"
+#include "scriptapi.h"
 
 #include "item.h"
 #include "itemfactory.h"
@@ -13,12 +13,13 @@ using namespace scriptapitest;
 
 namespace
 {
-class ScriptItemsTest : public ScriptApiFixture
+class ScriptItemsTest : public ScriptApiTest
 {
 protected:
     void SetUp() override
     {
-        ScriptApiFixture::SetUp();
+        ScriptApiTest::SetUp();
+        keepContext();
         registerItem(ITEM_WEAPON, "sword", ITEM_MEDIUM);
         registerItem(ITEM_POTION, "potion", ITEM_SMALL);
         registerItem(ITEM_ARMOR, "mail", ITEM_BIG);
@@ -28,7 +29,7 @@ protected:
 
     void TearDown() override
     {
-        ScriptApiFixture::TearDown();
+        ScriptApiTest::TearDown();
         ItemFactory::cleanup();
     }
 

@@ -1,4 +1,4 @@
-#include "scriptworld.h"
+#include "scriptapi.h"
 
 #include "clientservices.h"
 #include "event.h"
@@ -36,12 +36,13 @@ public:
 
 std::vector<SoundRecorder::Sound> SoundRecorder::s_sounds;
 
-class ScriptWorldTest : public ScriptApiFixture
+class ScriptWorldTest : public ScriptApiTest
 {
 protected:
     void SetUp() override
     {
-        ScriptApiFixture::SetUp();
+        ScriptApiTest::SetUp();
+        keepContext();
         m_player = new TestPlayer(1000);
         World::getWorld()->insertPlayer(m_player, -1);
         World::getWorld()->setLocalPlayer(m_player);
