@@ -179,6 +179,66 @@ public:
         EventSystem::clearPlayerUpdateString(player->getId());
         return text;
     }
+
+    std::string getLeftAction(const WorldObject* player) const override
+    {
+        const Player* p = cast(player);
+        return p != nullptr ? p->getLeftAction() : PlayerServices::getLeftAction(player);
+    }
+
+    std::string getRightAction(const WorldObject* player) const override
+    {
+        const Player* p = cast(player);
+        return p != nullptr ? p->getRightAction() : PlayerServices::getRightAction(player);
+    }
+
+    bool isUsingWaypoint(const WorldObject* player) const override
+    {
+        const Player* p = cast(player);
+        return p != nullptr && p->isUsingWaypoint();
+    }
+
+    std::string getLearnableAbility(const WorldObject* player, int id) const override
+    {
+        const Player* p = cast(player);
+        if (p == nullptr)
+            return "";
+        auto it = p->getLearnableAbilities().find(id);
+        return it != p->getLearnableAbilities().end() ? it->second.m_type : "";
+    }
+
+    int findLearnableAbility(const WorldObject* player, const std::string& ability) const override
+    {
+        const Player* p = cast(player);
+        if (p == nullptr)
+            return -1;
+        // The map is ordered by id, so the first match is the lowest id.
+        for (const auto& entry : p->getLearnableAbilities())
+            if (entry.second.m_type == ability)
+                return entry.first;
+        return -1;
+    }
+
+    std::vector<int> getRequiredLevels(const WorldObject* player, const std::string& ability) const override
+    {
+        std::vector<int> levels;
+        const Player* p = cast(player);
+        if (p == nullptr)
+            return levels;
+        for (const auto& entry : p->getLearnableAbilities())
+            if (entry.second.m_type == ability)
+                levels.push_back(entry.second.m_requiredLevel);
+        return levels;
+    }
+
+    void moveCamera(WorldObject* player, float dDistance, float dPitch, float dYaw) override
+    {
+        Player* p = cast(player);
+        if (p == nullptr)
+            return;
+        PlayerCamera& camera = p->getCamera();
+        camera.moveTo(camera.m_distance + dDistance, camera.m_pitch + dPitch, camera.m_yaw + dYaw, 0);
+    }
 };
 } // namespace
 

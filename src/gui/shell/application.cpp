@@ -15,9 +15,11 @@
 #include "itemloader.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "monster.h"
 #include "music.h"
 #include "options.h"
 #include "platformhelper.h"
+#include "player.h"
 #include "renderinforegistry.h"
 #include "resourceloader.h"
 #include "scriptapi.h"
@@ -327,6 +329,9 @@ bool Application::init()
 
     startTime.reset();
     initCEGUI();
+    // The object factory makes monsters and players through the creators their classes install.
+    Monster::registerCreator();
+    Player::registerServices();
     createDocument();
     createView();
     if (!initSound())
