@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace
@@ -92,6 +93,32 @@ TEST_F(DialogueTest, SpeakingOpensTheStartQuestionWithThePartnersOptions)
     m_region->deleteDialogue(dialogue->getId());
     EXPECT_EQ(m_player->getDialogueId(), 0);
     EXPECT_EQ(m_npc->getDialogueId(), 0);
+}
+
+TEST_F(DialogueTest, TheSpeakActionStartsAConversationOnlyWithAFreePartner)
+{
+    creaturetest::addAbility("<Ability type=\"speak\" target_type=\"melee\"><Effect>"
+                             "<CppImplementation type=\"speak\"/></Effect></Ability>");
+    creaturetest::giveAbilities(m_player, {"speak"});
+    m_player->getAction().m_type = "speak";
+    m_player->performActionCritPart(12, 10, m_npc);
+    Dialogue* dialogue = m_npc->getDialogue();
+    ASSERT_NE(dialogue, nullptr);
+    EXPECT_EQ(m_player->getDialogue(), dialogue);
+    EXPECT_EQ(dialogue->getTopicBase(), "Mira");
+    EXPECT_EQ(dialogue->getCurrentTopic(), "start");
+    EXPECT_EQ(EventSystem::getDialogue(), nullptr);
+    // Player at x 10 and Mira at 12 turn to each other.
+    EXPECT_NEAR(std::cos(m_player->getShape()->m_angle), 1.0f, 1e-4);
+    EXPECT_NEAR(std::cos(m_npc->getShape()->m_angle), -1.0f, 1e-4);
+
+    // Already talking: a second player gets nothing.
+    TestCreature* other = spawn(1003, "PLAYER", 0, 14, 10);
+    creaturetest::giveAbilities(other, {"speak"});
+    other->getAction().m_type = "speak";
+    other->performActionCritPart(12, 10, m_npc);
+    EXPECT_EQ(other->getDialogueId(), 0);
+    EXPECT_EQ(m_region->getDialogues().size(), 1u);
 }
 
 TEST_F(DialogueTest, TextsPlayForTheirTimeAndTheRestOfAFrameRunsOn)
