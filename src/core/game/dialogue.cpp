@@ -269,8 +269,9 @@ void Dialogue::runTopic(const std::string& topic, int answerId)
     Event* event = hasTopicList(m_topicBase) ? getTopicList(m_topicBase)->getTopic(topic) : nullptr;
     if (event == nullptr)
         return;
-    EventSystem::setRegion(getRegion());
+    EventSystem::setRegion(m_region);
     EventSystem::setTrigger(nullptr);
+    EventSystem::setDialogue(this);
     if (!event->checkCondition())
         return;
     if (answerId != -1)
@@ -506,8 +507,9 @@ bool Dialogue::playCommands()
         if (entry.textEquals("#execute#"))
         {
             m_speech.pop_front();
-            EventSystem::setRegion(getRegion());
+            EventSystem::setRegion(m_region);
             EventSystem::setTrigger(nullptr);
+            EventSystem::setDialogue(this);
             EventSystem::doString(entry.m_emotion.c_str());
             continue;
         }

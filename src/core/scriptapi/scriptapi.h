@@ -15,6 +15,8 @@ void registerObjectFunctions();
 void registerPlaceFunctions();
 /// Region name, current item, unit commands, music list, renderer statistics.
 void registerUtilityFunctions();
+/// Speech, questions, answers, topics and speakers of the current dialogue.
+void registerDialogueFunctions();
 } // namespace ScriptApi
 
 #endif
