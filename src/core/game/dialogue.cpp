@@ -666,6 +666,15 @@ void Dialogue::toString(CharConv* cv) const
     }
 }
 
+bool Dialogue::readCount(CharConv* cv, const char* what, int& count) const
+{
+    cv->readInt(count);
+    if (cv->countFits(count))
+        return true;
+    LOG_ERROR("dialogue %i: bad %s count %i", m_id, what, count);
+    return false;
+}
+
 void Dialogue::fromString(CharConv* cv)
 {
     for (int& slot : m_positions)
@@ -694,12 +703,8 @@ void Dialogue::fromString(CharConv* cv)
     }
     m_speakers.clear();
     int count = 0;
-    cv->readInt(count);
-    if (!cv->countFits(count))
-    {
-        LOG_ERROR("dialogue %i: bad speaker count %i", m_id, count);
+    if (!readCount(cv, "speaker", count))
         return;
-    }
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         std::string name;
@@ -719,12 +724,8 @@ void Dialogue::fromString(CharConv* cv)
     cv->readChar(shown);
     question->m_shown = shown != 0;
     cv->readString(question->m_asked);
-    cv->readInt(count);
-    if (!cv->countFits(count))
-    {
-        LOG_ERROR("dialogue %i: bad answer count %i", m_id, count);
+    if (!readCount(cv, "answer", count))
         return;
-    }
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         TranslatableString text;
@@ -733,24 +734,16 @@ void Dialogue::fromString(CharConv* cv)
         cv->readString(topic);
         question->m_answers.push_back(std::make_pair(text, topic));
     }
-    cv->readInt(count);
-    if (!cv->countFits(count))
-    {
-        LOG_ERROR("dialogue %i: bad answered count %i", m_id, count);
+    if (!readCount(cv, "answered", count))
         return;
-    }
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         int id = 0;
         cv->readInt(id);
         question->m_answered.insert(id);
     }
-    cv->readInt(count);
-    if (!cv->countFits(count))
-    {
-        LOG_ERROR("dialogue %i: bad vote count %i", m_id, count);
+    if (!readCount(cv, "vote", count))
         return;
-    }
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         int index = 0;

@@ -149,6 +149,8 @@ private:
     bool playCommands();
     void showText(const std::string& refName, const SpeakText& text);
     void applyEndRules();
+    /// A count of the client copy that the bytes left can hold.
+    bool readCount(CharConv* cv, const char* what, int& count) const;
 
     int m_mainPlayer = 0;
     std::string m_topicBase;

@@ -36,6 +36,15 @@ std::string stringArgument(lua_State* L, int index)
     return lua_isstring(L, index) ? lua_tostring(L, index) : "";
 }
 
+/// The creature of the current region with the id; null when there is none.
+Creature* regionCreature(int id)
+{
+    Region* region = EventSystem::getRegion();
+    WorldObject* object = region != nullptr ? region->getObject(id) : nullptr;
+    // Not every object of a creature type is a Creature.
+    return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+}
+
 /// A stage command of the current dialogue.
 void queueCommand(const std::string& speaker, const char* command, const std::string& parameter, float time)
 {
@@ -89,8 +98,7 @@ int EventSystem::unitSpeak(lua_State* L)
     text.m_emotion = argc >= 3 && lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : "";
     float time = argc >= 4 && lua_isnumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : 0.0f;
     text.m_time = time != 0.0f ? time : speechTime(text.m_text);
-    WorldObject* object = s_region != nullptr ? s_region->getObject(id) : nullptr;
-    Creature* creature = object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    Creature* creature = regionCreature(id);
     if (creature == nullptr)
     {
         LOG_ERROR("unitSpeak: no creature %i", id);
@@ -303,8 +311,7 @@ int EventSystem::setCurrentDialogue(lua_State* L)
         LOG_ERROR("Syntax: setCurrentDialogue(int objectid)");
         return 0;
     }
-    WorldObject* object = s_region->getObject(static_cast<int>(lua_tointeger(L, 1)));
-    Creature* creature = object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    Creature* creature = regionCreature(static_cast<int>(lua_tointeger(L, 1)));
     if (creature != nullptr)
         s_dialogue = creature->getDialogue();
     return 0;
@@ -332,8 +339,7 @@ int EventSystem::setRefName(lua_State* L)
         LOG_ERROR("Syntax: setRefName(int id, string name)");
         return 0;
     }
-    WorldObject* object = s_region->getObject(static_cast<int>(lua_tointeger(L, 1)));
-    Creature* creature = object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    Creature* creature = regionCreature(static_cast<int>(lua_tointeger(L, 1)));
     if (creature != nullptr)
         creature->setRefName(lua_tostring(L, 2));
     return 0;
