@@ -2,6 +2,8 @@
 
 #include "creaturetestutil.h"
 #include "eventsystem.h"
+#include "item.h"
+#include "itemfactory.h"
 #include "itemlist.h"
 #include "logcapture.h"
 #include "npcdata.h"
@@ -39,6 +41,7 @@ protected:
     {
         Dialogue::cleanupNPCData();
         creaturetest::CreatureFixture::TearDown();
+        ItemFactory::cleanup();
     }
 
     Dialogue* talk()
@@ -199,14 +202,31 @@ TEST_F(DialogueTest, AMissingTopicEndsTheDialogueWithAnError)
 
 TEST_F(DialogueTest, TradeRefreshesTheStockAndLinksBothPartners)
 {
+    ItemBasicData* sword = new ItemBasicData();
+    sword->m_subtype = "sword";
+    sword->m_type = ITEM_WEAPON;
+    sword->m_size = ITEM_SMALL;
+    sword->m_name = "sword";
+    sword->m_price = 100;
+    ItemFactory::registerItem(ITEM_WEAPON, "sword", sword);
     NPCTrade* trade = Dialogue::getNPCTrade("Mira");
     trade->m_priceFactor = 1.25f;
+    trade->m_stock.push_back(TradeStockEntry{"sword", 2, 0, 0.0f, 0.0f, 1.0f});
     Dialogue* dialogue = talk();
     ASSERT_NE(dialogue, nullptr);
     ASSERT_EQ(m_npc->getEquipement(), nullptr);
     dialogue->changeTopic("trade");
     EXPECT_TRUE(dialogue->isTrade());
-    EXPECT_NE(m_npc->getEquipement(), nullptr);
+    ASSERT_NE(m_npc->getEquipement(), nullptr);
+    std::vector<int> prices;
+    for (Item* item : m_npc->getEquipement()->getInventory().getItems(ITEM_SMALL))
+    {
+        if (item != nullptr)
+            prices.push_back(item->m_price);
+    }
+    std::unique_ptr<Item> plain(ItemFactory::createItem(ITEM_WEAPON, "sword", 0, 0.0f, ITEM_NORMAL));
+    const int scaled = static_cast<int>(1.25f * static_cast<float>(plain->m_price));
+    EXPECT_EQ(prices, (std::vector<int>{scaled, scaled}));
     EXPECT_EQ(m_npc->getTradePartnerId(), 1001);
     EXPECT_EQ(m_player->getTradePartnerId(), 1002);
     EXPECT_FLOAT_EQ(m_npc->getTradePriceFactor(), 1.25f);
