@@ -214,6 +214,7 @@ public:
     /// Also registered as executeInDialog.
     static int executeInDialogue(lua_State* L);
     static int setRefName(lua_State* L);
+    static int getRolePlayers(lua_State* L);
 
 private:
     struct CodeReference

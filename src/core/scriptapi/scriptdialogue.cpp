@@ -3,9 +3,12 @@
 #include "eventsystem.h"
 #include "logger.h"
 #include "options.h"
+#include "party.h"
+#include "playerservices.h"
 #include "region.h"
 #include "scriptapi.h"
 #include "speaktext.h"
+#include "world.h"
 
 #include <lua.hpp>
 
@@ -345,6 +348,32 @@ int EventSystem::setRefName(lua_State* L)
     return 0;
 }
 
+int EventSystem::getRolePlayers(lua_State* L)
+{
+    if (lua_gettop(L) < 1 || !lua_isstring(L, 1))
+    {
+        LOG_ERROR("Syntax: getRolePlayers(string role)");
+        return 0;
+    }
+    std::string role = lua_tostring(L, 1);
+    lua_newtable(L);
+    World* world = World::getWorld();
+    Party* party = world != nullptr ? world->getParty(0) : nullptr;
+    if (party == nullptr)
+        return 1;
+    PlayerServices* services = PlayerServices::get();
+    int index = 1;
+    for (int id : party->getMembers())
+    {
+        WorldObject* player = world->getPlayer(id);
+        if (player == nullptr || !(services != nullptr ? services->checkRole(player, role) : role == "all"))
+            continue;
+        lua_pushinteger(L, id);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
 void ScriptApi::registerDialogueFunctions()
 {
     EventSystem::registerFunction("speak", &EventSystem::speak);
@@ -369,4 +398,5 @@ void ScriptApi::registerDialogueFunctions()
     EventSystem::registerFunction("executeInDialog", &EventSystem::executeInDialogue);
     EventSystem::registerFunction("executeInDialogue", &EventSystem::executeInDialogue);
     EventSystem::registerFunction("setRefName", &EventSystem::setRefName);
+    EventSystem::registerFunction("getRolePlayers", &EventSystem::getRolePlayers);
 }

@@ -3,6 +3,8 @@
 #include "logcapture.h"
 #include "npcdata.h"
 #include "options.h"
+#include "party.h"
+#include "playerservices.h"
 #include "scriptapitestutil.h"
 
 #include <gtest/gtest.h>
@@ -188,5 +190,37 @@ TEST_F(ScriptDialogueTest, SpeakersAndTheCurrentDialogue)
     LogCapture log;
     run("unitSpeak(9999, 'hi')");
     EXPECT_TRUE(log.contains("9999"));
+}
+} // namespace
+
+namespace
+{
+/// Marks players with an odd id as leaders.
+class RoleServices : public worldtest::TestPlayerServices
+{
+public:
+    bool checkRole(const WorldObject* player, const std::string& role) const override
+    {
+        return role == "all" || (role == "leader") == (player->getId() % 2 == 1);
+    }
+};
+
+TEST_F(ScriptDialogueTest, RolePlayersAreTheMatchingMembersOfPartyZeroInIdOrder)
+{
+    for (int id : {5, 3, 8})
+        World::getWorld()->insertPlayer(new worldtest::TestPlayer(id), -2);
+    Party* party = World::getWorld()->getParty(0);
+    party->clear();
+    for (int id : {5, 77, 3, 8})
+        party->addMember(id);
+    RoleServices services;
+    PlayerServices* previous = PlayerServices::get();
+    PlayerServices::set(&services);
+    run("all = getRolePlayers('all') leaders = getRolePlayers('leader') others = getRolePlayers('non-leader')");
+    PlayerServices::set(previous);
+    EXPECT_EQ(value("table.concat(all, ',')"), "3,5,8");
+    EXPECT_EQ(value("table.concat(leaders, ',')"), "3,5");
+    EXPECT_EQ(value("table.concat(others, ',')"), "8");
+    expectUsage({"getRolePlayers()", "getRolePlayers", "Syntax: getRolePlayers(string role)"});
 }
 } // namespace
