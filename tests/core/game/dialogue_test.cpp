@@ -202,13 +202,7 @@ TEST_F(DialogueTest, AMissingTopicEndsTheDialogueWithAnError)
 
 TEST_F(DialogueTest, TradeRefreshesTheStockAndLinksBothPartners)
 {
-    ItemBasicData* sword = new ItemBasicData();
-    sword->m_subtype = "sword";
-    sword->m_type = ITEM_WEAPON;
-    sword->m_size = ITEM_SMALL;
-    sword->m_name = "sword";
-    sword->m_price = 100;
-    ItemFactory::registerItem(ITEM_WEAPON, "sword", sword);
+    worldtest::registerSmallWeapon("sword", 100);
     NPCTrade* trade = Dialogue::getNPCTrade("Mira");
     trade->m_priceFactor = 1.25f;
     trade->m_stock.push_back(TradeStockEntry{"sword", 2, 0, 0.0f, 0.0f, 1.0f});
