@@ -519,6 +519,13 @@ bool Dialogue::playCommands()
             addSpeaker(std::atoi(refName.c_str()), entry.m_emotion, true);
             continue;
         }
+        if (entry.textEquals("#jump_topic#"))
+        {
+            // Queued by scripts without a speaker: played without looking one up.
+            m_speech.pop_front();
+            runTopic(entry.m_emotion, -1);
+            continue;
+        }
         int id = getSpeaker(refName);
         Creature* creature = getCreature(id);
         if (creature == nullptr && refName != "nobody")
@@ -564,10 +571,6 @@ bool Dialogue::playCommands()
             else if (creature != nullptr)
                 setSpeakerPosition(id, word->second);
             m_changeMask = 1;
-        }
-        else if (entry.textEquals("#jump_topic#"))
-        {
-            runTopic(entry.m_emotion, -1);
         }
         else if (entry.textEquals("#remove_speaker#"))
         {

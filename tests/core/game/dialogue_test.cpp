@@ -133,6 +133,7 @@ TEST_F(DialogueTest, TextsPlayForTheirTimeAndTheRestOfAFrameRunsOn)
     dialogue->speak("npc", TranslatableString("#emotion#", ""), "sad", 0);
     dialogue->speak("player", TranslatableString("second", ""), "", 400);
     dialogue->speak("stranger", TranslatableString("dropped", ""), "", 5000);
+    dialogue->speak("", TranslatableString("#jump_topic#", ""), "greet", 500);
     dialogue->speak("nobody", TranslatableString("pause", ""), "", 50);
     dialogue->speak("npc", TranslatableString("third", ""), "", 1000);
 
@@ -147,6 +148,9 @@ TEST_F(DialogueTest, TextsPlayForTheirTimeAndTheRestOfAFrameRunsOn)
     EXPECT_TRUE(m_player->getSpeakText().isEmpty());
     EXPECT_TRUE(m_npc->getSpeakText().textEquals("third"));
     EXPECT_EQ(m_npc->getSpeakText().m_emotion, "sad");
+    // The jump ran the topic's code without touching the queue.
+    EXPECT_EQ(worldtest::luaValue("greeted"), "2");
+    EXPECT_EQ(dialogue->getCurrentTopic(), "greet");
     EXPECT_TRUE(dialogue->getSpeakerState(1002)->m_talking);
     EXPECT_FALSE(dialogue->getSpeakerState(1001)->m_talking);
     EXPECT_EQ(dialogue->getSpeechQueue().size(), 1u);
