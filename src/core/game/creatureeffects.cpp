@@ -1,6 +1,7 @@
 // What an ability does at the critical moment of its action.
 
 #include "creature.h"
+#include "dialogue.h"
 
 #include "eventsystem.h"
 #include "logger.h"
@@ -234,6 +235,19 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
         {
             m_dynAttributes.m_statusTimer[STATUS_BERSERK] = 15000;
             addToNetEventMask(NETEVENT_STATUS);
+        }
+        else if (name == "speak")
+        {
+            if (targetCreature != nullptr && m_dialogueId == 0 && targetCreature->getDialogueId() == 0 &&
+                !targetCreature->hasScriptedCommand())
+            {
+                const Vector& own = getPosition();
+                const Vector& other = targetCreature->getPosition();
+                float angle = std::atan2(own.m_y - other.m_y, own.m_x - other.m_x);
+                setAngle(angle + 3.14159f);
+                if (Dialogue::startConversation(this, targetCreature) != nullptr)
+                    targetCreature->setAngle(angle);
+            }
         }
         else if (name == "use")
         {

@@ -15,6 +15,11 @@ std::string PlayerServices::getRightAction(const WorldObject* /*player*/) const
     return "noaction";
 }
 
+bool PlayerServices::checkRole(const WorldObject* /*player*/, const std::string& role) const
+{
+    return role == "all";
+}
+
 int PlayerServices::getTradePartner(const WorldObject* player) const
 {
     const Creature* creature = dynamic_cast<const Creature*>(player);

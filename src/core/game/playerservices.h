@@ -58,6 +58,8 @@ public:
     virtual std::string getRightAction(const WorldObject* player) const;
     /// The trade partner's id, 0 when none.
     virtual int getTradePartner(const WorldObject* player) const;
+    /// Whether the player fills a script's role: "all", "male", "female", "leader" or "non-leader".
+    virtual bool checkRole(const WorldObject* player, const std::string& role) const;
     virtual bool isUsingWaypoint(const WorldObject* player) const;
     /// An item hangs on the cursor (equipment place 11).
     virtual bool hasCursorItem(const WorldObject* player) const;

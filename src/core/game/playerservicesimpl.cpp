@@ -1,6 +1,7 @@
 // What the World asks of its players, answered by the Player class.
 
 #include "clientcommand.h"
+#include "dialogue.h"
 #include "eventsystem.h"
 #include "item.h"
 #include "itemfactory.h"
@@ -231,6 +232,12 @@ public:
         return levels;
     }
 
+    bool checkRole(const WorldObject* player, const std::string& role) const override
+    {
+        const Player* p = cast(player);
+        return p != nullptr ? p->checkRole(role) : PlayerServices::checkRole(player, role);
+    }
+
     void moveCamera(WorldObject* player, float dDistance, float dPitch, float dYaw) override
     {
         Player* p = cast(player);
@@ -246,6 +253,12 @@ void Player::registerServices()
 {
     static PlayerServicesImpl services;
     PlayerServices::set(&services);
+    PlayerDialogueLink dialogue;
+    dialogue.changeTopic = [](Dialogue* d, const std::string& topic) { d->changeTopic(topic); };
+    dialogue.chooseAnswer = [](Dialogue* d, int playerId, int answer) { d->chooseAnswer(playerId, answer); };
+    // Id -1 skips every text the player has heard, any other id the one shown.
+    dialogue.skipText = [](Dialogue* d, int playerId, int id) { d->skipText(playerId, id == -1); };
+    setDialogueLink(dialogue);
     // Item descriptions name the classes an item suits.
     ItemWorldLink link = Item::getWorldLink();
     link.playerClasses = []()

@@ -58,10 +58,17 @@ void Quest::init()
 
 int Quest::getState() const
 {
+    lua_State* L = EventSystem::getLuaState();
+    if (L == nullptr)
+        return 0;
     const std::string& t = m_tableName;
     std::string lua = "if " + t + ".failed then return 3\n else if " + t + ".finished then return 2\n else if " + t +
                       ".started then return 1\n else return 0 end end end\n ";
+    int top = lua_gettop(L);
     EventSystem::doString(lua.c_str());
+    // A failed run (no such table) leaves nothing of its own to read.
+    if (lua_gettop(L) <= top)
+        return 0;
     return std::atoi(EventSystem::getReturnValue().c_str());
 }
 
@@ -70,10 +77,12 @@ std::string Quest::getDescription() const
     EventSystem::pushGettextDomain(m_domain);
     lua_State* L = EventSystem::getLuaState();
     TranslatableString text("", m_domain);
-    if (L != nullptr && m_description != -2 && EventSystem::executeCodeReference(m_description))
+    if (L != nullptr && m_description != -2)
     {
-        EventSystem::getTranslatableString(L, text, -1);
-        EventSystem::getReturnValue();
+        int top = lua_gettop(L);
+        if (EventSystem::executeCodeReference(m_description) && lua_gettop(L) > top)
+            EventSystem::getTranslatableString(L, text, -1);
+        lua_settop(L, top);
     }
     EventSystem::popGettextDomain();
     return text.getTranslation();

@@ -116,6 +116,10 @@ Region::Region(short dimx, short dimy, short id, const std::string& name, const 
 
 Region::~Region()
 {
+    // Dialogues let go of their speakers while these still exist, out of the map first.
+    std::map<int, std::unique_ptr<Dialogue>> dialogues;
+    dialogues.swap(m_dialogues);
+    dialogues.clear();
     for (auto& entry : m_objects)
         delete entry.second;
     for (auto& entry : m_staticObjects)
@@ -524,6 +528,7 @@ void Region::insertDialogue(Dialogue* dialogue)
         delete dialogue;
         return;
     }
+    dialogue->setRegion(this);
     m_dialogues[dialogue->getId()].reset(dialogue);
     World* world = World::getWorld();
     if (world != nullptr && world->isServer())

@@ -245,6 +245,31 @@ public:
     static int writeLog(lua_State* L);
     static int reloadData(lua_State* L);
 
+    // Speech and dialogue: most queue an entry that the current dialogue plays in turn.
+    static int speak(lua_State* L);
+    static int unitSpeak(lua_State* L);
+    static int addQuestion(lua_State* L);
+    static int addAnswer(lua_State* L);
+    static int setSpeakerEmotion(lua_State* L);
+    static int setSpeakerAnimation(lua_State* L);
+    static int setSpeakerPosition(lua_State* L);
+    static int changeTopic(lua_State* L);
+    static int jumpTopic(lua_State* L);
+    /// Also registered as createDialog.
+    static int createDialogue(lua_State* L);
+    static int setTopicBase(lua_State* L);
+    static int addSpeaker(lua_State* L);
+    /// Also registered as addSpeakerInDialog.
+    static int addSpeakerInDialogue(lua_State* L);
+    static int removeSpeaker(lua_State* L);
+    static int getSpeaker(lua_State* L);
+    static int setDialogueActive(lua_State* L);
+    static int setCurrentDialogue(lua_State* L);
+    /// Also registered as executeInDialog.
+    static int executeInDialogue(lua_State* L);
+    static int setRefName(lua_State* L);
+    static int getRolePlayers(lua_State* L);
+
 private:
     struct CodeReference
     {

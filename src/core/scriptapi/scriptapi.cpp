@@ -11,5 +11,6 @@ void registerAll()
     registerCreationFunctions();
     registerItemFunctions();
     registerWorldFunctions();
+    registerDialogueFunctions();
 }
 } // namespace ScriptApi

@@ -21,6 +21,8 @@ void registerCreationFunctions();
 void registerItemFunctions();
 /// Teleports, region events, relations, messages, translation, music, sound, the log and data reload.
 void registerWorldFunctions();
+/// Speech, questions, answers, topics and speakers of the current dialogue.
+void registerDialogueFunctions();
 } // namespace ScriptApi
 
 #endif

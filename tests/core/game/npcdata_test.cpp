@@ -5,6 +5,7 @@
 #include "itemlist.h"
 #include "logcapture.h"
 #include "random.h"
+#include "worldtestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,7 @@ namespace
 class NPCTradeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ItemBasicData* sword = new ItemBasicData();
-        sword->m_subtype = "sword";
-        sword->m_type = ITEM_WEAPON;
-        sword->m_size = ITEM_SMALL;
-        sword->m_name = "sword";
-        sword->m_price = 101;
-        ItemFactory::registerItem(ITEM_WEAPON, "sword", sword);
-    }
+    void SetUp() override { worldtest::registerSmallWeapon("sword", 101); }
 
     void TearDown() override { ItemFactory::cleanup(); }
 

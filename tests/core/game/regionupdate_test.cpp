@@ -292,6 +292,9 @@ TEST_F(RegionUpdateTest, FinishedDialoguesLeaveChangedOnesAreAnnounced)
     Dialogue* done = new Dialogue(1, "", 101);
     m_region->insertDialogue(talking);
     m_region->insertDialogue(done);
+    // Paused with a text waiting: a dialogue with nothing left to say finishes.
+    talking->speak("nobody", TranslatableString("...", ""), "", 1000.0f);
+    talking->setActive(false);
     talking->addToChangeMask(4);
     done->setFinished(true);
     m_region->getNetEvents().clear();

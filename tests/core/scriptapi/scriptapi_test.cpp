@@ -35,7 +35,14 @@ const char* const GLOBAL_NAMES[] = {
     // World, events, relations, messages, sound, options, the log and data reload.
     "teleportPlayer", "createEvent", "addCondition", "addEffect", "setCondition", "setEffect", "getRelation",
     "setRelation", "printQuestMessage", "printMessage", "translate", "addMusic", "playSound", "getOption", "setOption",
-    "writeLog", "reloadData"};
+    "writeLog", "reloadData",
+    // Speech and dialogue.
+    "speak", "unitSpeak", "addQuestion", "addAnswer", "setSpeakerEmotion", "setSpeakerAnimation", "setSpeakerPosition",
+    "changeTopic", "jumpTopic", "createDialog", "createDialogue", "setTopicBase", "addSpeaker", "addSpeakerInDialogue",
+    "addSpeakerInDialog", "removeSpeaker", "getSpeaker", "setDialogueActive", "setCurrentDialogue", "executeInDialog",
+    "executeInDialogue", "setRefName", "getRolePlayers",
+    // The savegame section.
+    "writeString", "writeNewline", "writeUpdateString"};
 
 /// The names of the functions among the globals of the live Lua state.
 std::set<std::string> globalFunctions()

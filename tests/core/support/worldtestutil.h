@@ -11,6 +11,8 @@
 #include "event.h"
 #include "eventsystem.h"
 #include "fixedobject.h"
+#include "item.h"
+#include "itemfactory.h"
 #include "logcapture.h"
 #include "netevent.h"
 #include "objectfactory.h"
@@ -117,6 +119,18 @@ inline ProjectileData projectileKind(const std::string& subtype, const std::stri
 inline void registerProjectileKind(const std::string& subtype, const std::string& implementation, float lifetime)
 {
     ObjectFactory::registerProjectile(subtype, new ProjectileData(projectileKind(subtype, implementation, lifetime)));
+}
+
+/// Registers a small weapon of the subtype and base price with the item factory.
+inline void registerSmallWeapon(const std::string& subtype, int price)
+{
+    ItemBasicData* weapon = new ItemBasicData();
+    weapon->m_subtype = subtype;
+    weapon->m_type = ITEM_WEAPON;
+    weapon->m_size = ITEM_SMALL;
+    weapon->m_name = subtype;
+    weapon->m_price = price;
+    ItemFactory::registerItem(ITEM_WEAPON, subtype, weapon);
 }
 
 /// Lets the object factory make "MONSTER" objects of any subtype as test objects.
