@@ -1,0 +1,71 @@
+-- Functions the engine calls by name: the script section of savegames and the per-player variables.
+
+-- The fields of a quest table that outlast the game; the _tmp tables and functions do not.
+local function serialise(value)
+    local kind = type(value)
+    if kind == "number" or kind == "boolean" then
+        return tostring(value)
+    elseif kind == "string" then
+        return string.format("%q", value)
+    elseif kind == "table" then
+        local parts = {}
+        for key, field in pairs(value) do
+            local text = serialise(field)
+            if text ~= nil and type(key) == "string" and string.match(key, "^[%a_][%w_]*$") then
+                table.insert(parts, key .. " = " .. text)
+            end
+        end
+        table.sort(parts)
+        return "{" .. table.concat(parts, ", ") .. "}"
+    end
+    return nil
+end
+
+local function questNames()
+    local names = {}
+    for name, value in pairs(quests) do
+        if name ~= "private_vars" and type(value) == "table" then
+            table.insert(names, name)
+        end
+    end
+    table.sort(names)
+    return names
+end
+
+-- One line per quest: "<table> = {...}". Read back, the engine runs each line as it stands on the
+-- player's own machine and behind "playervars[id]." on the server.
+function writeSavegame()
+    for _, name in ipairs(questNames()) do
+        local text = serialise(quests[name])
+        if text ~= nil then
+            writeString(name .. " = " .. text)
+            writeNewline()
+        end
+    end
+end
+
+function addPlayer(id)
+    if playervars[id] == nil then
+        playervars[id] = {}
+    end
+end
+
+-- A player who joined from elsewhere: every quest gets a table, saved or fresh.
+function initPlayerVars(id)
+    addPlayer(id)
+    local vars = playervars[id]
+    for _, name in ipairs(questNames()) do
+        if type(vars[name]) ~= "table" then
+            vars[name] = {started = false, finished = false, failed = false}
+        end
+    end
+end
+
+-- Every frame for the local player: the server's copy follows the quest tables.
+function updatePlayerVars(id)
+    addPlayer(id)
+    local vars = playervars[id]
+    for _, name in ipairs(questNames()) do
+        vars[name] = quests[name]
+    end
+end

@@ -1,0 +1,198 @@
+// The game's own data folder: it loads cleanly, its names point at records that exist, and
+// every region of it generates.
+
+#include "action.h"
+#include "dialogue.h"
+#include "eventsystem.h"
+#include "fraction.h"
+#include "itemfactory.h"
+#include "itemloader.h"
+#include "logcapture.h"
+#include "mapgenerator.h"
+#include "npcdata.h"
+#include "objectfactory.h"
+#include "quest.h"
+#include "region.h"
+#include "regiondata.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string DATA = VELMORA_GAME_DATA;
+
+/// Lines of Warning or Error level in what the capture holds.
+std::vector<std::string> problems(const LogCapture& log)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : log.lines())
+    {
+        if (line.compare(0, 3, "[W]") == 0 || line.compare(0, 3, "[E]") == 0)
+            result.push_back(line);
+    }
+    return result;
+}
+
+class ShippedDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+        World::DataFileLister lister = World::folderLister(DATA);
+        World::setDataFileLister(lister);
+        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
+        World::createWorld(true, 0, true, 1);
+        World* world = World::getWorld();
+        world->addDataReloadBits(DATA_WORLD_FULL_LOAD);
+        world->loadGameData();
+        for (const std::string& file : lister("items", "*.xml"))
+            ItemLoader::loadItemData(file);
+        m_loadProblems = problems(log);
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        Action::clearAbilityData();
+        EventSystem::cleanup();
+        ObjectFactory::reset();
+        ItemFactory::cleanup();
+        World::setDataFileLister(nullptr);
+    }
+
+    std::vector<std::string> m_loadProblems;
+};
+
+TEST_F(ShippedDataTest, LoadsWithoutWarningOrError)
+{
+    EXPECT_TRUE(m_loadProblems.empty()) << ::testing::PrintToString(m_loadProblems);
+    World* world = World::getWorld();
+    EXPECT_EQ("town", world->getStartRegion());
+    EXPECT_EQ("start", world->getStartLocation());
+    EXPECT_NE(nullptr, world->getQuest("goblins"));
+    // The fractions: monsters fight players.
+    EXPECT_EQ(Fraction::HOSTILE, world->getRelation(world->getFractionId("MONSTER"), world->getFractionId("player")));
+}
+
+TEST_F(ShippedDataTest, NamesPointAtRecordsThatExist)
+{
+    std::vector<std::string> missing;
+    auto need = [&missing](bool present, const std::string& what)
+    {
+        if (!present)
+            missing.push_back(what);
+    };
+
+    for (const auto& entry : ObjectFactory::getPlayerClasses())
+    {
+        const PlayerBasicData& data = *entry.second;
+        need(Action::getActionInfo(data.m_basicAbility) != nullptr, entry.first + " ability " + data.m_basicAbility);
+        for (const auto& ability : data.m_learnableAbilities)
+            need(Action::getActionInfo(ability.second.m_type) != nullptr,
+                 entry.first + " skill " + ability.second.m_type);
+        for (const std::string& item : data.m_startItems)
+            need(ItemFactory::getItemBasicData(item) != nullptr, entry.first + " start item " + item);
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks(entry.first, looks);
+        need(!looks.empty(), entry.first + " looks");
+    }
+    for (const auto& entry : ObjectFactory::getMonsterDataMap())
+    {
+        for (const auto& ability : entry.second->m_baseAttributes.m_abilities)
+            need(Action::getActionInfo(ability.first) != nullptr, entry.first + " ability " + ability.first);
+    }
+    for (const std::string& name : ObjectFactory::getRegisteredNames("monster groups"))
+    {
+        for (const MonsterGroup::SubGroup& sub : ObjectFactory::getMonsterGroup(name)->m_subgroups)
+            need(ObjectFactory::getMonsterData(sub.m_subtype) != nullptr, name + " member " + sub.m_subtype);
+    }
+    for (const char* type : {"range_attack", "magic_attack", "double_shot", "fire_arrow"})
+    {
+        const AbilityInfo* info = Action::getActionInfo(type);
+        need(info != nullptr && ObjectFactory::getProjectileData(info->m_projectileType) != nullptr,
+             std::string(type) + " projectile");
+    }
+    const NPCTrade* trade = Dialogue::getNPCTrade("trader");
+    for (const TradeStockEntry& entry : trade->m_stock)
+        need(ItemFactory::getItemBasicData(entry.m_subtype) != nullptr, "trader stock " + entry.m_subtype);
+    for (const char* topic : {"start_dialogue", "trade", "goblins_ask", "goblins_accept", "goblins_done"})
+        need(Dialogue::getTopicList("trader")->getTopic(topic) != nullptr, std::string("trader topic ") + topic);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+TEST_F(ShippedDataTest, ItemsCoverEveryTypeAndDrop)
+{
+    std::set<int> types;
+    int dropping = 0;
+    for (const auto& entry : ItemFactory::getItemData())
+    {
+        types.insert(entry.second->m_type);
+        if (entry.second->m_dropProbability > 0)
+            ++dropping;
+    }
+    const int allTypes[] = {ITEM_ARMOR,  ITEM_HELMET, ITEM_RING,   ITEM_POTION,
+                            ITEM_SHIELD, ITEM_GLOVES, ITEM_AMULET, ITEM_WEAPON};
+    for (int type : allTypes)
+        EXPECT_EQ(1u, types.count(type)) << "item type " << type;
+    EXPECT_EQ(static_cast<int>(ItemFactory::getItemData().size()), dropping);
+}
+
+TEST_F(ShippedDataTest, QuestCountsGoblinKillsUntilFinished)
+{
+    Quest* quest = World::getWorld()->getQuest("goblins");
+    ASSERT_NE(nullptr, quest);
+    EXPECT_EQ(0, quest->getState());
+    EventSystem::doString("goblins.started = true");
+    EXPECT_EQ(1, quest->getState());
+    EXPECT_NE(std::string::npos, quest->getDescription().find("0 of 5"));
+    EventSystem::doString("goblins.kills = 5; goblins.finished = true");
+    EXPECT_EQ(2, quest->getState());
+}
+
+TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)
+{
+    World* world = World::getWorld();
+    ASSERT_FALSE(world->getRegionDataMap().empty());
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        std::map<std::string, std::unique_ptr<Region>> regions;
+        for (const auto& entry : world->getRegionDataMap())
+        {
+            const RegionData& data = *entry.second;
+            SCOPED_TRACE(data.m_name + " seed " + std::to_string(seed));
+            LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+            Region* region = MapGenerator::createRegionFromSeed(data, seed);
+            ASSERT_NE(nullptr, region);
+            regions[data.m_name].reset(region);
+            EXPECT_TRUE(problems(log).empty()) << log.text();
+            // Walls, trees and the town's buildings stand in every region.
+            EXPECT_LT(20u, region->getStaticObjects().size() + region->getObjects().size());
+            EXPECT_TRUE(!data.m_waypoint || region->hasLocation("WaypointLoc"));
+            EXPECT_TRUE(data.m_reviveLocation.empty() || region->hasLocation(data.m_reviveLocation));
+            EXPECT_TRUE(data.m_name != world->getStartRegion() || region->hasLocation(world->getStartLocation()));
+            for (const auto& named : data.m_namedObjectGroups)
+                EXPECT_TRUE(region->hasLocation(named.second.m_name + ":center")) << named.second.m_name;
+        }
+        // Every exit leads to a place that exists on the other side.
+        for (const auto& entry : world->getRegionDataMap())
+        {
+            const RegionData& data = *entry.second;
+            for (const RegionExit& exit : data.m_exits)
+            {
+                SCOPED_TRACE(data.m_name + " exit " + exit.m_exitname + " seed " + std::to_string(seed));
+                EXPECT_TRUE(regions[data.m_name]->hasLocation(exit.m_exitname));
+                ASSERT_EQ(1u, regions.count(exit.m_destinationRegion));
+                EXPECT_TRUE(regions[exit.m_destinationRegion]->hasLocation(exit.m_destinationLocation));
+            }
+        }
+    }
+}
+} // namespace
