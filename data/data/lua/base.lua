@@ -6,7 +6,9 @@ local function serialise(value)
     if kind == "number" or kind == "boolean" then
         return tostring(value)
     elseif kind == "string" then
-        return string.format("%q", value)
+        -- One entry is one line: %q leaves line breaks as backslash and break.
+        local quoted = string.gsub(string.format("%q", value), "\\\n", "\\n")
+        return quoted
     elseif kind == "table" then
         local parts = {}
         for key, field in pairs(value) do

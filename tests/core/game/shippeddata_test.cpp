@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -155,6 +156,52 @@ TEST_F(ShippedDataTest, QuestCountsGoblinKillsUntilFinished)
     EXPECT_NE(std::string::npos, quest->getDescription().find("0 of 5"));
     EventSystem::doString("goblins.kills = 5; goblins.finished = true");
     EXPECT_EQ(2, quest->getState());
+}
+
+/// Runs a Lua expression and returns its value as text.
+std::string lua(const std::string& expression)
+{
+    EventSystem::doString(("return " + expression).c_str());
+    return EventSystem::getReturnValue();
+}
+
+TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameLines)
+{
+    Quest* quest = World::getWorld()->getQuest("goblins");
+    ASSERT_NE(nullptr, quest);
+    EventSystem::doString("goblins.started = true; goblins.kills = 3; goblins.note = 'a \"b\"\\n'");
+    // The engine's stream functions, as stand-ins collecting the lines.
+    EventSystem::doString("saved = {}; function writeString(s) table.insert(saved, s) end; "
+                          "function writeNewline() end; writeSavegame()");
+    std::vector<std::string> lines;
+    for (int i = 1; i <= std::atoi(lua("#saved").c_str()); ++i)
+        lines.push_back(lua("saved[" + std::to_string(i) + "]"));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("goblins = {"));
+    EXPECT_EQ(std::string::npos, lines[0].find('\n'));
+
+    // Read back on the player's own machine: the line, then the quest table points at it.
+    EventSystem::doString("goblins = nil; quests.goblins = nil");
+    for (const std::string& line : lines)
+    {
+        EventSystem::doString(line.c_str());
+        const std::string key = line.substr(0, line.find('='));
+        EventSystem::doString(("quests." + key + " = " + key).c_str());
+    }
+    EXPECT_EQ(1, quest->getState());
+    EXPECT_EQ("3", lua("quests.goblins.kills"));
+    EXPECT_EQ("a \"b\"\n", lua("goblins.note"));
+
+    // On the server: the lines fill the player's variables; a player without a saved quest gets a fresh one.
+    EventSystem::doString("addPlayer(7)");
+    for (const std::string& line : lines)
+        EventSystem::doString(("playervars[7]." + line).c_str());
+    EventSystem::doString("initPlayerVars(7); initPlayerVars(8)");
+    EXPECT_EQ("3", lua("playervars[7].goblins.kills"));
+    EXPECT_EQ("false", lua("tostring(playervars[8].goblins.started)"));
+    // The local player's variables follow the quest tables every frame.
+    EventSystem::doString("updatePlayerVars(1); goblins.kills = 4");
+    EXPECT_EQ("4", lua("playervars[1].goblins.kills"));
 }
 
 TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)
