@@ -52,22 +52,27 @@ function addPlayer(id)
     end
 end
 
--- A player who joined from elsewhere: every quest gets a table, saved or fresh.
-function initPlayerVars(id)
+-- Calls action(vars, name) for each quest with the variables of the player.
+local function eachQuestOf(id, action)
     addPlayer(id)
     local vars = playervars[id]
     for _, name in ipairs(questNames()) do
+        action(vars, name)
+    end
+end
+
+-- A player who joined from elsewhere: every quest gets a table, saved or fresh.
+function initPlayerVars(id)
+    eachQuestOf(id, function(vars, name)
         if type(vars[name]) ~= "table" then
             vars[name] = {started = false, finished = false, failed = false}
         end
-    end
+    end)
 end
 
 -- Every frame for the local player: the server's copy follows the quest tables.
 function updatePlayerVars(id)
-    addPlayer(id)
-    local vars = playervars[id]
-    for _, name in ipairs(questNames()) do
+    eachQuestOf(id, function(vars, name)
         vars[name] = quests[name]
-    end
+    end)
 end
