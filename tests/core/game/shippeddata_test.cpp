@@ -3,6 +3,7 @@
 
 #include "action.h"
 #include "dialogue.h"
+#include "emotionset.h"
 #include "eventsystem.h"
 #include "fraction.h"
 #include "itemfactory.h"
@@ -17,6 +18,7 @@
 #include "world.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstdlib>
 #include <map>
@@ -126,6 +128,51 @@ TEST_F(ShippedDataTest, NamesPointAtRecordsThatExist)
         need(ItemFactory::getItemBasicData(entry.m_subtype) != nullptr, "trader stock " + entry.m_subtype);
     for (const char* topic : {"start_dialogue", "trade", "goblins_ask", "goblins_accept", "goblins_done"})
         need(Dialogue::getTopicList("trader")->getTopic(topic) != nullptr, std::string("trader topic ") + topic);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+/// Every "<imageset>/<image>" name the imageset files of the resource folders define.
+std::set<std::string> definedImages()
+{
+    std::set<std::string> names;
+    for (const char* file : {"/gui/imagesets/skills.imageset", "/emotionsets/hero_emotions.imageset",
+                             "/emotionsets/goblin_emotions.imageset"})
+    {
+        TiXmlDocument doc((std::string(VELMORA_GAME_RESOURCES) + file).c_str());
+        EXPECT_TRUE(doc.LoadFile()) << file;
+        TiXmlElement* set = doc.RootElement();
+        if (set == nullptr)
+            continue;
+        for (TiXmlElement* image = set->FirstChildElement("Image"); image != nullptr;
+             image = image->NextSiblingElement("Image"))
+            names.insert(std::string(set->Attribute("name")) + "/" + image->Attribute("name"));
+    }
+    return names;
+}
+
+TEST_F(ShippedDataTest, PortraitsAndSkillPicturesNameImagesThatExist)
+{
+    const std::set<std::string> images = definedImages();
+    std::vector<std::string> missing;
+    for (const std::string& name : ObjectFactory::getRegisteredNames("emotion sets"))
+    {
+        const EmotionSet* set = ObjectFactory::getEmotionSet(name);
+        if (images.count(set->m_defaultImage) == 0)
+            missing.push_back(set->m_defaultImage);
+        for (const auto& emotion : set->m_emotionImages)
+        {
+            if (images.count(emotion.second) == 0)
+                missing.push_back(emotion.second);
+        }
+    }
+    for (const auto& entry : ObjectFactory::getPlayerClasses())
+    {
+        for (const auto& ability : entry.second->m_learnableAbilities)
+        {
+            if (images.count(ability.second.m_image) == 0)
+                missing.push_back(ability.second.m_image);
+        }
+    }
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
