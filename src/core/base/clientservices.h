@@ -5,6 +5,17 @@
 
 struct Vector;
 
+/// The frame statistics of the render window.
+struct RenderStatistics
+{
+    float m_averageFps = 0.0f;
+    float m_worstFps = 0.0f;
+    /// Milliseconds.
+    float m_worstFrameTime = 0.0f;
+    unsigned m_triangleCount = 0;
+    unsigned m_batchCount = 0;
+};
+
 /// What the game logic asks of the client: sound, music, graphics, windows and
 /// developer tools. The client installs its own implementation at start-up; a
 /// headless program keeps this default, which only remembers values.
@@ -27,6 +38,11 @@ public:
     virtual void registerItemImage(const std::string& /*subtype*/, const std::string& /*image*/) {}
     /// Makes a content-editor component refill its lists.
     virtual void markEditorComponentDirty(const std::string& /*component*/) {}
+
+    virtual void clearRenderStatistics() {}
+    /// Reads the render window's statistics and writes them to the benchmark
+    /// log when there is one; without a renderer every value is 0.
+    virtual RenderStatistics getRenderStatistics() { return RenderStatistics(); }
 
     static ClientServices& get();
     /// Takes ownership; null restores the default. The new services get the current volumes.

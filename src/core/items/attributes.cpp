@@ -488,6 +488,9 @@ bool BaseAttributesMod::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
+    // Scripts read the power modifier but do not set it.
+    if (key == "power")
+        return false;
     int i = -1;
     if (const ShortKey* k = findShortKey(key))
         this->*(k->mod) = scriptvalue::toShort(L, -1);

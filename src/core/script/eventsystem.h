@@ -146,6 +146,51 @@ public:
     /// Lua: setOption(string optionname, value)
     static int setOption(lua_State* L);
 
+    // Script functions of the script interface library (scriptapi), which
+    // registers them. Each logs its usage text on wrong arguments.
+
+    // Objects, values and areas.
+    static int timedExecute(lua_State* L);
+    /// Also registered as get.
+    static int getObjectValue(lua_State* L);
+    /// Also registered as set.
+    static int setObjectValue(lua_State* L);
+    static int moveObject(lua_State* L);
+    static int objectIsInRegion(lua_State* L);
+    static int getDamageValue(lua_State* L);
+    static int setDamageValue(lua_State* L);
+    static int getBaseModValue(lua_State* L);
+    static int setBaseModValue(lua_State* L);
+    static int getDynModValue(lua_State* L);
+    static int setDynModValue(lua_State* L);
+    static int createProjectile(lua_State* L);
+    /// Also registered as objectIsInArea.
+    static int unitIsInArea(lua_State* L);
+    static int pointIsInArea(lua_State* L);
+    static int setObjectNameRef(lua_State* L);
+    static int getObjectByNameRef(lua_State* L);
+
+    // Places, timers, triggers, camera and light.
+    static int createFloatingText(lua_State* L);
+    static int addLocation(lua_State* L);
+    static int setLocation(lua_State* L);
+    static int getLocation(lua_State* L);
+    static int addArea(lua_State* L);
+    static int startTimer(lua_State* L);
+    static int insertTrigger(lua_State* L);
+    static int addTriggerVariable(lua_State* L);
+    static int setCutsceneMode(lua_State* L);
+    static int addCameraPosition(lua_State* L);
+    static int setLight(lua_State* L);
+
+    // Region, item, command and renderer utilities.
+    static int getRegion(lua_State* L);
+    static int deleteItem(lua_State* L);
+    static int clearUnitCommands(lua_State* L);
+    static int clearMusicList(lua_State* L);
+    static int clearOgreStatistics(lua_State* L);
+    static int getOgreStatistics(lua_State* L);
+
 private:
     struct CodeReference
     {

@@ -20,10 +20,11 @@
 #include "platformhelper.h"
 #include "renderinforegistry.h"
 #include "resourceloader.h"
+#include "scriptapi.h"
 #include "shellhooks.h"
+#include "shellservices.h"
 #include "sound.h"
 #include "soundfiles.h"
-#include "soundservices.h"
 #include "stopwatch.h"
 #include "widgetregistry.h"
 #include "world.h"
@@ -196,7 +197,12 @@ public:
     }
 
     bool worldExists() override { return World::getWorld() != nullptr; }
-    void initScriptEngine() override { EventSystem::init(); }
+    void initScriptEngine() override
+    {
+        // The engine keeps the registered functions for every state it opens.
+        ScriptApi::registerAll();
+        EventSystem::init();
+    }
 
     void loadData(DataKind kind, const std::string& path) override
     {
@@ -587,7 +593,7 @@ bool Application::createView()
 
 bool Application::initSound()
 {
-    ClientServices::install(new SoundServices());
+    ClientServices::install(new ShellServices(m_renderWindow));
     return SoundSystem::init() && !SoundSystem::checkErrors();
 }
 

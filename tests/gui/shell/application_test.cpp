@@ -1,6 +1,7 @@
 #include "application.h"
 #include "desktopkeys.h"
 #include "document.h"
+#include "eventsystem.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "markup.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -347,4 +349,23 @@ TEST_F(ApplicationTest, DataThatCannotBeOpenedDuringAReloadIsLoggedAndTheGameGoe
     EXPECT_TRUE(log.contains("reload request 80000"));
     EXPECT_TRUE(log.contains("Error message: "));
     EXPECT_NE(s_app->getDocument()->getGameState(), GAME_STATE_QUIT);
+}
+
+TEST_F(ApplicationTest, BenchmarkScriptsReadTheRenderWindowsStatisticsIntoTheBenchLog)
+{
+    frames(3);
+    // The start-up's data loading opened the Lua state with every script function.
+    ASSERT_NE(EventSystem::getLuaState(), nullptr);
+    EventSystem::doString("clearOgreStatistics()");
+    frames(3);
+    EventSystem::doString("local s = getOgreStatistics() "
+                          "return type(s.avgFPS) .. type(s.worstFPS) .. type(s.worstFrameTime) .. "
+                          "type(s.triangleCount) .. type(s.batchCount)");
+    EXPECT_EQ(EventSystem::getReturnValue(), "numbernumbernumbernumbernumber");
+
+    std::ifstream file(PlatformHelper::getUserDirectoryName() + "/BenchLog.log");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* line : {"------------------------------", "avarage FPS:     ", "worst FPS:       ",
+                             "worst FrameTime: ", "Triangles:       ", "Batches:         "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }

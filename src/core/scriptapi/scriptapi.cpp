@@ -1,0 +1,12 @@
+#include "scriptapi.h"
+
+namespace ScriptApi
+{
+void registerAll()
+{
+    // One line per topic file.
+    registerUtilityFunctions();
+    registerObjectFunctions();
+    registerPlaceFunctions();
+}
+} // namespace ScriptApi

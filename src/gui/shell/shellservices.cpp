@@ -1,0 +1,57 @@
+#include "shellservices.h"
+
+#include "logger.h"
+#include "platformhelper.h"
+
+#include <OgreLogManager.h>
+#include <OgreRenderTarget.h>
+#include <OgreStringConverter.h>
+
+namespace
+{
+/// The benchmark log that start-up creates; null when there is none.
+Ogre::Log* benchmarkLog()
+{
+    Ogre::LogManager* manager = Ogre::LogManager::getSingletonPtr();
+    if (manager == nullptr)
+        return nullptr;
+    try
+    {
+        return manager->getLog(PlatformHelper::getUserDirectoryName() + "/BenchLog.log");
+    }
+    catch (const Ogre::Exception&)
+    {
+        return nullptr;
+    }
+}
+} // namespace
+
+void ShellServices::clearRenderStatistics()
+{
+    if (m_window != nullptr)
+        m_window->resetStatistics();
+}
+
+RenderStatistics ShellServices::getRenderStatistics()
+{
+    RenderStatistics statistics;
+    if (m_window == nullptr)
+        return statistics;
+    const Ogre::RenderTarget::FrameStats& frame = m_window->getStatistics();
+    statistics.m_averageFps = frame.avgFPS;
+    statistics.m_worstFps = frame.worstFPS;
+    statistics.m_worstFrameTime = static_cast<float>(frame.worstFrameTime);
+    statistics.m_triangleCount = static_cast<unsigned>(frame.triangleCount);
+    statistics.m_batchCount = static_cast<unsigned>(frame.batchCount);
+    Ogre::Log* log = benchmarkLog();
+    if (log != nullptr)
+    {
+        log->logMessage("------------------------------");
+        log->logMessage("avarage FPS:     " + Ogre::StringConverter::toString(frame.avgFPS, 6));
+        log->logMessage("worst FPS:       " + Ogre::StringConverter::toString(frame.worstFPS, 6));
+        log->logMessage("worst FrameTime: " + Ogre::StringConverter::toString(frame.worstFrameTime));
+        log->logMessage("Triangles:       " + Ogre::StringConverter::toString(frame.triangleCount));
+        log->logMessage("Batches:         " + Ogre::StringConverter::toString(frame.batchCount));
+    }
+    return statistics;
+}
