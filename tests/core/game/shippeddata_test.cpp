@@ -4,6 +4,7 @@
 #include "action.h"
 #include "dialogue.h"
 #include "emotionset.h"
+#include "event.h"
 #include "eventsystem.h"
 #include "fraction.h"
 #include "itemfactory.h"
@@ -21,6 +22,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -193,23 +195,51 @@ TEST_F(ShippedDataTest, ItemsCoverEveryTypeAndDrop)
     EXPECT_EQ(static_cast<int>(ItemFactory::getItemData().size()), dropping);
 }
 
-TEST_F(ShippedDataTest, QuestCountsGoblinKillsUntilFinished)
-{
-    Quest* quest = World::getWorld()->getQuest("goblins");
-    ASSERT_NE(nullptr, quest);
-    EXPECT_EQ(0, quest->getState());
-    EventSystem::doString("goblins.started = true");
-    EXPECT_EQ(1, quest->getState());
-    EXPECT_NE(std::string::npos, quest->getDescription().find("0 of 5"));
-    EventSystem::doString("goblins.kills = 5; goblins.finished = true");
-    EXPECT_EQ(2, quest->getState());
-}
-
 /// Runs a Lua expression and returns its value as text.
 std::string lua(const std::string& expression)
 {
     EventSystem::doString(("return " + expression).c_str());
     return EventSystem::getReturnValue();
+}
+
+TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForest)
+{
+    World* world = World::getWorld();
+    Quest* quest = world->getQuest("goblins");
+    ASSERT_NE(nullptr, quest);
+    const RegionData* forest = world->getRegionData(world->getRegionId("forest"));
+    ASSERT_NE(nullptr, forest);
+    auto dying = forest->m_events.equal_range("unit_die");
+    ASSERT_EQ(1, std::distance(dying.first, dying.second));
+    Event& event = *dying.first->second;
+    // A stand-in for the object lookup: unit ids 1 to 4 and their kinds.
+    EventSystem::doString("kinds = {'goblin', 'goblin_archer', 'goblin_chief', 'trader'}; "
+                          "function get(id, key) return kinds[id] end");
+    auto dies = [&event](int unit)
+    {
+        EventSystem::doString(("trigger = {unit = " + std::to_string(unit) + "}").c_str());
+        if (!event.checkCondition())
+            return false;
+        event.doEffect();
+        return true;
+    };
+
+    EXPECT_EQ(0, quest->getState());
+    EXPECT_FALSE(dies(1)) << "counted before the quest was taken";
+    EventSystem::doString("goblins.started = true");
+    EXPECT_EQ(1, quest->getState());
+    const struct
+    {
+        int unit;
+        bool counts;
+    } deaths[] = {{1, true}, {4, false}, {2, true}, {3, true}, {1, true}, {1, true}};
+    for (const auto& death : deaths)
+        EXPECT_EQ(death.counts, dies(death.unit)) << "unit " << death.unit;
+    EXPECT_EQ("5", lua("goblins.kills"));
+    EXPECT_NE(std::string::npos, quest->getDescription().find("5 of 5"));
+    EventSystem::doString("goblins.finished = true");
+    EXPECT_EQ(2, quest->getState());
+    EXPECT_FALSE(dies(1)) << "counted after the quest was finished";
 }
 
 TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameLines)
