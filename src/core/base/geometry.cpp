@@ -145,6 +145,15 @@ bool cornerGaps(const Shape& self, const Shape& other, float& m)
 }
 } // namespace
 
+Shape Shape::circle(const Vector& center, float radius)
+{
+    Shape shape;
+    shape.m_type = CIRCLE;
+    shape.m_center = center;
+    shape.m_radius = radius;
+    return shape;
+}
+
 float Shape::getInnerRadius() const
 {
     if (m_type == RECT)

@@ -77,6 +77,8 @@ struct Shape
     float m_radius = 0.0f;
     float m_angle = 0.0f;
 
+    static Shape circle(const Vector& center, float radius);
+
     float getInnerRadius() const;
     float getOuterRadius() const;
     Vector getAxisExtent() const;

@@ -106,9 +106,9 @@ public:
 
     // Commands and movement.
     /// Queues a scripted command with a time limit (ms).
-    void addCommand(const Command& command, float time);
+    virtual void addCommand(const Command& command, float time);
     /// Drops every scripted command, ending a running one.
-    void clearCommands();
+    virtual void clearCommands();
     /// Picks the command to carry out: a queued scripted command, else the next command.
     virtual void updateCommand();
     /// Rewrites the command of a berserk or confused creature.

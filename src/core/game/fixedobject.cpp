@@ -21,23 +21,7 @@ void FixedObjectData::writeToXML(TiXmlNode* node) const
     TiXmlElement* element = node != nullptr ? node->ToElement() : nullptr;
     if (element == nullptr)
         return;
-    switch (m_layer)
-    {
-        case GameObject::LAYER_NORMAL:
-            element->SetAttribute("layer", "NORMAL");
-            break;
-        case GameObject::LAYER_BASE:
-            element->SetAttribute("layer", "BASE");
-            break;
-        case GameObject::LAYER_AIR:
-            element->SetAttribute("layer", "AIR");
-            break;
-        case GameObject::LAYER_NOCOLLISION:
-            element->SetAttribute("layer", "NOCOLLISION");
-            break;
-        default:
-            break;
-    }
+    GameObject::writeLayerAttribute(element, m_layer);
 
     TiXmlElement* geometry = element->FirstChildElement("Geometry");
     if (geometry == nullptr)

@@ -12,6 +12,7 @@
 #include <string>
 
 class CharConv;
+class TiXmlNode;
 
 /// Sets a drop slot to the values of a type that names no drops: chances 0,
 /// levels and gold -1, magic power 1.
@@ -43,12 +44,19 @@ struct MonsterAIVars
     float m_randomActionProb = 0.0f;
     float m_chaseRange = 20.0f;
     float m_warnRange = 4.0f;
+
+    /// Writes the ranges into an "AI" element in place.
+    void writeToXML(TiXmlNode* node) const;
 };
 
 /// The record of one monster type.
 struct MonsterBasicData
 {
     MonsterBasicData();
+
+    /// Writes the type into its "Monster" element in place, in the words the monster
+    /// loader reads; children it lacks are inserted after the "Mesh" or "RenderInfo" child.
+    void writeToXML(TiXmlNode* node) const;
 
     BaseAttributes m_baseAttributes;
     std::string m_type;

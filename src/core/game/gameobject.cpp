@@ -8,8 +8,16 @@
 #include "world.h"
 
 #include <lua.hpp>
+#include <tinyxml.h>
 
 #include <cmath>
+
+void GameObject::writeLayerAttribute(TiXmlElement* element, short layer)
+{
+    const char* names[] = {nullptr, "BASE", "AIR", "NORMAL", nullptr, nullptr, nullptr, nullptr, "NOCOLLISION"};
+    if (layer >= 0 && layer <= LAYER_NOCOLLISION && names[layer] != nullptr)
+        element->SetAttribute("layer", names[layer]);
+}
 
 namespace
 {

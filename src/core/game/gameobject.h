@@ -8,6 +8,7 @@
 #include <string>
 
 class CharConv;
+class TiXmlElement;
 class Region;
 struct NetEvent;
 
@@ -48,6 +49,10 @@ public:
         LAYER_NOCOLLISION = 0x8,
         LAYER_SPAWNPOINT = 0x10,
     };
+
+    /// Sets the "layer" attribute of a data file's element to the layer's name ("NORMAL", "BASE",
+    /// "AIR", "NOCOLLISION"); any other layer leaves the attribute as it is.
+    static void writeLayerAttribute(TiXmlElement* element, short layer);
 
     /// Net-event mask bits of the parts GameObject owns.
     enum NetEventDataBit

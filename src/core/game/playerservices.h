@@ -2,6 +2,7 @@
 #define VELMORA_PLAYERSERVICES_H
 
 #include <string>
+#include <vector>
 
 class CharConv;
 class WorldObject;
@@ -51,6 +52,24 @@ public:
     virtual void runScriptUpdate(WorldObject* player) = 0;
     /// Takes a remote player's pending script text, which its client runs; empty when none.
     virtual std::string takeScriptText(WorldObject* player) = 0;
+
+    // What the client's document reads of the local player and asks of it.
+    virtual std::string getLeftAction(const WorldObject* player) const;
+    virtual std::string getRightAction(const WorldObject* player) const;
+    /// The trade partner's id, 0 when none.
+    virtual int getTradePartner(const WorldObject* player) const;
+    virtual bool isUsingWaypoint(const WorldObject* player) const;
+    /// An item hangs on the cursor (equipment place 11).
+    virtual bool hasCursorItem(const WorldObject* player) const;
+    virtual bool checkAbility(const WorldObject* player, const std::string& ability) const;
+    /// The ability type of the learnable ability of that id, "" when none.
+    virtual std::string getLearnableAbility(const WorldObject* player, int id) const;
+    /// The lowest id of a learnable ability of that type, -1 when none.
+    virtual int findLearnableAbility(const WorldObject* player, const std::string& ability) const;
+    /// The required levels of the class's learnable abilities of that type, in id order.
+    virtual std::vector<int> getRequiredLevels(const WorldObject* player, const std::string& ability) const;
+    /// Moves the player's camera to distance, pitch and yaw at once; the camera clamps them.
+    virtual void moveCamera(WorldObject* player, float dDistance, float dPitch, float dYaw);
 
 private:
     static PlayerServices* s_services;

@@ -155,6 +155,7 @@ void EventSystem::init()
         return;
     }
     closeState();
+    registerSavegameFunctions();
     s_luaState = lua_newstate(LuaSandbox::allocate, nullptr);
     if (s_luaState == nullptr)
     {

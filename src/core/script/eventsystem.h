@@ -118,6 +118,18 @@ public:
     static DynAttributesMod* getDynMod() { return s_dynMod; }
     static void setEvent(Event* event) { s_event = event; }
     static Event* getEvent() { return s_event; }
+    // Savegames and per-player script texts (scriptsavegame.cpp).
+    /// Runs "writeSavegame();" with the stream as the scripts' savegame stream, then writes the end marker.
+    static void writeSavegame(CharConv* cv);
+    /// Replays the scripts' section of a savegame for the player; a client's lines (not
+    /// local) run restricted to the player's variables. False when the section is malformed.
+    static bool readSavegame(CharConv* cv, int playerId, bool local, bool server);
+    /// The Lua text the scripts queued for the player; "" when none.
+    static std::string getPlayerUpdateString(int playerId);
+    static void clearPlayerUpdateString(int playerId);
+    /// "writeString", "writeNewline" and "writeUpdateString".
+    static void registerSavegameFunctions();
+
     static void setCharConv(CharConv* cv) { s_charConv = cv; }
     static CharConv* getCharConv() { return s_charConv; }
     /// Replaces the current item; an unplaced one is deleted through the item deleter.

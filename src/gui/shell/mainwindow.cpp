@@ -252,6 +252,11 @@ void MainWindow::update(float ms)
     }
     if (gui.sheet == GuiState::MAIN_MENU)
         updateMainMenu();
+    if (!gui.warning.empty())
+    {
+        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        gui.warning.clear();
+    }
     World* world = World::getWorld();
     WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
     if (player != nullptr && player->getRegion() != nullptr)

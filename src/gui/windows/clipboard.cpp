@@ -160,10 +160,15 @@ bool Clipboard::_copyToClipboard(const std::string& text)
     return true;
 }
 
+bool Clipboard::hasDisplay() const
+{
+    return m_system->hasDisplay();
+}
+
 std::string Clipboard::_readFromClipboard()
 {
     std::string text;
-    SystemClipboard::ReadResult result = m_system->read(text);
+    SystemClipboard::ReadResult result = m_system->read(text, m_pasteWaitMs);
     if (result == SystemClipboard::ReadResult::TooLarge ||
         (result == SystemClipboard::ReadResult::Text && codePoints(text) > MAX_PASTE_LENGTH))
         return "too much data!";

@@ -38,6 +38,10 @@ public:
     /// The clipboard's text ("too much data!" in place of a long text), or
     /// an empty text.
     std::string _readFromClipboard();
+    /// How long a paste waits for the clipboard's owner to answer.
+    void setPasteWait(int ms) { m_pasteWaitMs = ms; }
+    /// False when the clipboard could not reach the X display and keeps its text inside the game.
+    bool hasDisplay() const;
 
     /// Answers the other programs' requests for the text; once per frame.
     void processEvents();
@@ -45,6 +49,7 @@ public:
 private:
     static Clipboard* s_instance;
     std::unique_ptr<SystemClipboard> m_system;
+    int m_pasteWaitMs = 100;
 };
 } // namespace VLUtil
 

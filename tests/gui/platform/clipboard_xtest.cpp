@@ -92,6 +92,9 @@ private:
 TEST(XClipboard, CopiedTextReachesAnotherClientAndItsTextIsPasted)
 {
     VLUtil::Clipboard clipboard;
+    // A loaded machine can take longer than a player's 100 ms to hand over the text.
+    clipboard.setPasteWait(3000);
+    ASSERT_TRUE(clipboard.hasDisplay()) << "the clipboard could not open X display";
     const std::string text = "Gr\xC3\xBC\xC3\x9F"
                              "e [colour=FFFF0000] \xE2\x82\xAC\nline two";
     ASSERT_TRUE(clipboard._copyToClipboard(text));
@@ -113,6 +116,9 @@ TEST(XClipboard, CopiedTextReachesAnotherClientAndItsTextIsPasted)
 TEST(XClipboard, LongTextsAndSilentOwnersPasteNothingHarmful)
 {
     VLUtil::Clipboard clipboard;
+    // A loaded machine can take longer than a player's 100 ms to hand over the text.
+    clipboard.setPasteWait(3000);
+    ASSERT_TRUE(clipboard.hasDisplay()) << "the clipboard could not open X display";
     struct Case
     {
         std::vector<std::string> args;

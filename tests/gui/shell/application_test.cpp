@@ -369,3 +369,20 @@ TEST_F(ApplicationTest, BenchmarkScriptsReadTheRenderWindowsStatisticsIntoTheBen
                              "worst FrameTime: ", "Triangles:       ", "Batches:         "})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
+
+TEST_F(ApplicationTest, StartingWithoutACharacterShowsTheWarningOnce)
+{
+    Document* document = s_app->getDocument();
+    document->setSaveFile("");
+    document->onButtonStartSinglePlayer();
+    EXPECT_EQ(document->getGameState(), GAME_STATE_NONE);
+    frames(2);
+    CEGUI::Window* warning = widgetregistry::get("WarningDialogWindow");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(widgetregistry::get("WarningDialogLabel")->getText(), "Please select a character first!");
+    EXPECT_TRUE(document->getGuiState().warning.empty());
+    screenshot("warning.png");
+    warning->setVisible(false);
+    warning->setModalState(false);
+    frames(1);
+}

@@ -1,0 +1,294 @@
+#include "document.h"
+#include "logger.h"
+#include "options.h"
+#include "platformhelper.h"
+#include "playerservices.h"
+#include "stdstreamconv.h"
+#include "translatablestring.h"
+#include "world.h"
+#include "worldobject.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const std::string SAVE_SUFFIX = ".sav";
+/// The main thread waits this long before it hands a loaded savegame to the World.
+const float LOAD_WAIT = 200;
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+/// Opens a savegame and reads its first byte; false when it cannot be opened.
+bool openSavegame(const std::string& path, std::fstream& file, char& first)
+{
+    if (path.empty())
+        return false;
+    file.open(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return false;
+    first = 0;
+    file.get(first);
+    return true;
+}
+} // namespace
+
+bool Document::isSafeCharacterName(const std::string& name)
+{
+    if (name.empty() || name.size() > MAX_NAME_LENGTH || name[0] == '.')
+        return false;
+    for (char c : name)
+    {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != ' ' && c != '-' && c != '_')
+            return false;
+    }
+    return true;
+}
+
+std::string Document::getSavePath(const std::string& file)
+{
+    return PlatformHelper::getBaseDirectory() + PlatformHelper::getSaveDirectory() + "/" + file;
+}
+
+void Document::setSaveFile(const std::string& name)
+{
+    // "./save/x.sav" and "x.sav" both name a file in the save folder.
+    std::string file = name;
+    const std::string prefix = "./save/";
+    if (file.compare(0, prefix.size(), prefix) == 0)
+        file = file.substr(prefix.size());
+    m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
+    if (!endsWith(file, SAVE_SUFFIX) || !isSafeCharacterName(file.substr(0, file.size() - SAVE_SUFFIX.size())))
+    {
+        LOG_WARNING("Could not load file %s", name.c_str());
+        m_saveFile.clear();
+        m_player.reset();
+        return;
+    }
+    std::string path = getSavePath(file);
+    std::fstream stream;
+    char first = 0;
+    if (!openSavegame(path, stream, first))
+    {
+        LOG_WARNING("Could not load file %s", name.c_str());
+        m_player.reset();
+        return;
+    }
+    m_saveFile = path;
+    LOG_DEBUG("Loaded save file %s", name.c_str());
+    if (first != '0')
+    {
+        LOG_ERROR("binary Savegame is not supported anymore");
+        return;
+    }
+    PlayerServices* services = PlayerServices::get();
+    StdStreamConv cv(&stream);
+    m_player.reset(services != nullptr ? services->createFromSavegame(&cv, false) : nullptr);
+    if (m_player == nullptr)
+        LOG_ERROR("savegame cannot be read: %s", path.c_str());
+    Options::getInstance().setDefaultSavegame(file);
+}
+
+void Document::loadSavegame()
+{
+    LOG_DEBUG("savegame is %s", m_saveFile.c_str());
+    std::fstream stream;
+    char first = 0;
+    if (!openSavegame(m_saveFile, stream, first))
+    {
+        if (m_saveFile.empty())
+        {
+            // The character is created first; the game's World must not live on beside the next one.
+            World::deleteWorld();
+            m_gui.shownWindows = SHOW_CHAR_CREATE;
+            m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+            m_gui.sheet = GuiState::MAIN_MENU;
+            m_gameState = GAME_STATE_NONE;
+        }
+        else
+        {
+            LOG_ERROR("could not open savegame: %s", m_saveFile.c_str());
+            m_gameState = GAME_STATE_END;
+        }
+        return;
+    }
+    if (first != '0')
+    {
+        // Reported once: the game ends instead of trying again every frame.
+        LOG_ERROR("binary Savegame is not supported anymore");
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    PlayerServices* services = PlayerServices::get();
+    StdStreamConv cv(&stream);
+    m_player.reset(services != nullptr ? services->createFromSavegame(&cv, false) : nullptr);
+    World* world = World::getWorld();
+    if (m_player == nullptr || world == nullptr)
+    {
+        LOG_ERROR("savegame cannot be read: %s", m_saveFile.c_str());
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    m_clock.wait(LOAD_WAIT);
+
+    // The World gets the record in the current data version, whatever the file had.
+    std::stringstream record;
+    StdStreamConv out(&record);
+    services->toSavegame(m_player.get(), &out);
+    LOG_DEBUG("sending savegame");
+    if (!world->handleSavegame(&out, -1))
+    {
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    readShortkeys(&cv);
+
+    m_gameState = GAME_STATE_RUNNING;
+    m_gui.shownWindows = SHOW_CONTROL_PANEL;
+    m_gui.sheet = GuiState::GAME_SCREEN;
+    m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+    m_autosaveStart = m_clock.now();
+}
+
+void Document::readShortkeys(CharConv* cv)
+{
+    m_shortkeys.clear();
+    int count = 0;
+    cv->readInt(count);
+    if (cv->failed() || count < 0 || count > MAX_SAVED_SHORTKEYS)
+    {
+        LOG_WARNING("savegame key bindings refused: count %i", count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        int key = 0;
+        int target = 0;
+        cv->readInt(key);
+        cv->readInt(target);
+        if (cv->failed())
+        {
+            LOG_WARNING("savegame key bindings end early");
+            return;
+        }
+        key &= 0xFFFF;
+        target &= 0xFFFF;
+        if (target >= SHORTKEY_LEFT_ABILITY && target < SHORTKEY_ABILITY_END)
+            installShortkey(key, target);
+    }
+}
+
+bool Document::buildSavegame(std::string& record, bool withShortkeys) const
+{
+    WorldObject* player = World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : m_player.get();
+    PlayerServices* services = PlayerServices::get();
+    if (player == nullptr || services == nullptr)
+        return false;
+    std::stringstream stream;
+    StdStreamConv cv(&stream);
+    stream << '0';
+    services->toSavegame(player, &cv);
+    cv.writeNewline();
+    if (!withShortkeys)
+    {
+        cv.writeInt(0);
+        record = stream.str();
+        return true;
+    }
+    // Only the ability keys belong to the character; the others live in the options.
+    std::vector<std::pair<int, int>> abilityKeys;
+    for (const auto& binding : m_shortkeys)
+        if (binding.second >= SHORTKEY_LEFT_ABILITY && binding.second < SHORTKEY_ABILITY_END)
+            abilityKeys.push_back(binding);
+    cv.writeInt(static_cast<int>(abilityKeys.size()));
+    cv.writeNewline();
+    for (const auto& binding : abilityKeys)
+    {
+        cv.writeInt(static_cast<unsigned short>(binding.first));
+        cv.writeInt(static_cast<unsigned short>(binding.second));
+        cv.writeNewline();
+    }
+    record = stream.str();
+    return true;
+}
+
+namespace
+{
+/// Writes beside the file and renames over it, so that the old file stays whole until the new one is.
+bool replaceFile(const std::string& path, const std::string& content)
+{
+    if (path.empty())
+        return false;
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream file(tmp, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!file.is_open())
+            return false;
+        file.write(content.data(), static_cast<std::streamsize>(content.size()));
+        file.flush();
+        if (!file.good())
+        {
+            file.close();
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0)
+    {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool Document::writeSavegame(bool withShortkeys)
+{
+    std::string record;
+    if (!buildSavegame(record, withShortkeys))
+        return false;
+    if (!replaceFile(m_saveFile, record))
+    {
+        LOG_ERROR("cannot open save file: %s", m_saveFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Document::createNewCharacter(const std::string& name)
+{
+    if (m_player == nullptr)
+        return true;
+    if (!isSafeCharacterName(name))
+    {
+        LOG_WARNING("character name refused: %s", name.c_str());
+        return false;
+    }
+    std::string path = getSavePath(name + SAVE_SUFFIX);
+    if (std::ifstream(path).is_open())
+        return false;
+    m_player->setName(TranslatableString(name, ""));
+    std::string record;
+    if (!buildSavegame(record, false) || !replaceFile(path, record))
+    {
+        LOG_ERROR("cannot open save file: %s", path.c_str());
+        return false;
+    }
+    m_saveFile = path;
+    m_gui.shownWindows = SHOW_START_MENU;
+    m_gui.changeFlags = GUI_CHANGE_SHOWN_WINDOWS;
+    return true;
+}
+
+void Document::createNewPlayer(const std::string& playerClass)
+{
+    PlayerServices* services = PlayerServices::get();
+    m_player.reset(services != nullptr ? services->create(playerClass, 0) : nullptr);
+    m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
+}

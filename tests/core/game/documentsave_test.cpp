@@ -1,0 +1,178 @@
+#include "documenttestutil.h"
+#include "random.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using documenttest::DocumentFixture;
+
+TEST_F(DocumentFixture, SavegameLayoutHoldsOnlyTheAbilityKeysInKeyOrder)
+{
+    std::string path = saveFile("layout.sav");
+    writeFile(path, "0old r l \n0 ");
+    m_document->setSaveFile("layout.sav");
+    startGame();
+    m_player->m_revive.m_region = "town";
+    m_player->m_revive.m_location = "gate";
+    m_document->installShortkey(44, 320);
+    m_document->installShortkey(30, 105);
+    m_document->installShortkey(45, 1000);
+
+    ASSERT_TRUE(m_document->writeSavegame(true));
+    EXPECT_EQ(readFile(path), "0hero town gate \n2 \n30 105 \n44 320 \n");
+    ASSERT_TRUE(m_document->writeSavegame(false));
+    EXPECT_EQ(readFile(path), "0hero town gate \n0 ");
+
+    m_document->installShortkey(44, 0);
+    m_document->installShortkey(30, 0);
+    ASSERT_TRUE(m_document->writeSavegame(true));
+    EXPECT_EQ(readFile(path), "0hero town gate \n0 \n");
+}
+
+TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
+{
+    m_document->createNewPlayer("warrior");
+    ASSERT_NE(m_document->getPlayer(), nullptr);
+    std::string path = saveFile("Anna Lee.sav");
+    ASSERT_TRUE(m_document->createNewCharacter("Anna Lee"));
+    EXPECT_EQ(readFile(path), "0Anna#~#Lee #empty# #empty# \n0 ");
+    EXPECT_EQ(m_document->getSaveFile(), path);
+    EXPECT_EQ(gui().shownWindows, SHOW_START_MENU);
+
+    // A taken name changes nothing, not even the selected file.
+    writeFile(saveFile("Taken.sav"), "0someone else \n0 ");
+    m_document->createNewPlayer("mage");
+    EXPECT_FALSE(m_document->createNewCharacter("Taken"));
+    EXPECT_EQ(readFile(Document::getSavePath("Taken.sav")), "0someone else \n0 ");
+    EXPECT_EQ(m_document->getSaveFile(), path);
+
+    const std::string unsafe[] = {
+        "../x", "a/b", "a\\b", ".hidden", "", "tab\tname", std::string(33, 'a'), "semi;colon",
+    };
+    for (const std::string& name : unsafe)
+    {
+        EXPECT_FALSE(m_document->createNewCharacter(name)) << name;
+        EXPECT_EQ(m_document->getSaveFile(), path) << name;
+    }
+    EXPECT_FALSE(std::ifstream(PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName() + "/x.sav")
+                     .is_open());
+    EXPECT_TRUE(Document::isSafeCharacterName(std::string(32, 'a')));
+    EXPECT_TRUE(Document::isSafeCharacterName("Dark-Knight_2"));
+}
+
+TEST_F(DocumentFixture, AWrittenCharacterReadsBackTheSame)
+{
+    std::string path = saveFile("round.sav");
+    writeFile(path, "0x y z \n0 ");
+    m_document->setSaveFile("round.sav");
+    startGame();
+    m_player->setName(TranslatableString("Mira the Bold", ""));
+    m_player->m_revive.m_region = "harbour";
+    m_player->m_revive.m_location = "pier 3";
+    ASSERT_TRUE(m_document->writeSavegame(true));
+    World::deleteWorld();
+
+    m_document->setSaveFile("round.sav");
+    ASSERT_NE(m_document->getPlayer(), nullptr);
+    auto* player = static_cast<worldtest::TestPlayer*>(m_document->getPlayer());
+    EXPECT_EQ(player->getOwnName().getRawText(), "Mira the Bold");
+    EXPECT_EQ(player->m_revive.m_region, "harbour");
+    EXPECT_EQ(player->m_revive.m_location, "pier 3");
+    EXPECT_EQ(Options::getInstance().getDefaultSavegame(), "round.sav");
+}
+
+TEST_F(DocumentFixture, BrokenSavegamesAreRefusedWithoutACrash)
+{
+    struct Case
+    {
+        std::string content;
+        bool selected; // setSaveFile reads a character
+        int state;     // after the load attempt
+        std::map<int, int> keys;
+    };
+    const Case cases[] = {
+        // Not a text savegame: the character selected before stays.
+        {"", true, GAME_STATE_END, {}},
+        {"1hero r l \n0 ", true, GAME_STATE_END, {}},
+        {"0", false, GAME_STATE_END, {}},
+        {"0hero r", false, GAME_STATE_END, {}},
+        {"0hero r l ", true, GAME_STATE_RUNNING, {}},
+        {"0hero r l \n99999 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
+        {"0hero r l \n-5 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
+        {"0hero r l \n3 \n30 105 \n44", true, GAME_STATE_RUNNING, {{30, 105}}},
+        {"0hero r l \n2 \n30 105 \nxx 320 \n", true, GAME_STATE_RUNNING, {{30, 105}}},
+    };
+    std::string path = saveFile("broken.sav");
+    for (const Case& c : cases)
+    {
+        writeFile(path, "0hero r l \n0 ");
+        m_document->setSaveFile("broken.sav");
+        writeFile(path, c.content);
+        m_document->setSaveFile("broken.sav");
+        EXPECT_EQ(m_document->getPlayer() != nullptr, c.selected) << c.content;
+
+        World::createWorld(true, 0, true, 1);
+        m_document->setServer(true);
+        m_document->setGameState(GAME_STATE_CONNECT);
+        m_document->update(10);
+        EXPECT_EQ(m_document->getGameState(), c.state) << c.content;
+        EXPECT_EQ(m_document->getShortkeys(), c.keys) << c.content;
+        World::deleteWorld();
+    }
+}
+
+TEST_F(DocumentFixture, AFailedWriteKeepsTheOldFile)
+{
+    std::string path = saveFile("keep.sav");
+    writeFile(path, "0old r l \n0 ");
+    m_document->setSaveFile("keep.sav");
+    startGame();
+    // A folder where the temporary file should go makes the write fail.
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    LogCapture log;
+    EXPECT_FALSE(m_document->writeSavegame(true));
+    rmdir((path + ".tmp").c_str());
+    EXPECT_TRUE(log.contains("cannot open save file: " + path));
+    EXPECT_EQ(readFile(path), "0old r l \n0 ");
+    EXPECT_EQ(m_document->getSaveFile(), path);
+    EXPECT_TRUE(m_document->writeSavegame(true));
+    EXPECT_EQ(readFile(path), "0hero #empty# #empty# \n0 \n");
+}
+
+TEST_F(DocumentFixture, AKillDuringAnAutosaveNeverLosesTheCharacter)
+{
+    std::string path = saveFile("kill.sav");
+    writeFile(path, "0first r l \n0 ");
+    m_document->setSaveFile("kill.sav");
+    startGame();
+    // A large record makes each write take long enough to be cut in the middle.
+    m_player->m_revive.m_location = std::string(400000, 'x');
+    Random::srand(23);
+    for (int round = 0; round < 30; ++round)
+    {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (int i = 0;; ++i)
+            {
+                m_player->setName(TranslatableString(i % 2 == 0 ? "even" : "odd", ""));
+                m_document->writeSavegame(true);
+            }
+        }
+        usleep(static_cast<useconds_t>(1000 + Random::randi(20000)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        m_document->setSaveFile("kill.sav");
+        ASSERT_NE(m_document->getPlayer(), nullptr) << round;
+        std::string name = m_document->getPlayer()->getOwnName().getRawText();
+        EXPECT_TRUE(name == "first" || name == "even" || name == "odd") << name;
+        std::string content = readFile(path);
+        EXPECT_TRUE(content == "0first r l \n0 " || content.size() > 400000) << round;
+    }
+}

@@ -1,0 +1,63 @@
+#include "playertestutil.h"
+
+#include "stdstreamconv.h"
+
+#include <sstream>
+
+using namespace playertest;
+
+namespace
+{
+class PlayerServicesTest : public PlayerFixture
+{
+};
+} // namespace
+
+TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCommandsAndConsoleLines)
+{
+    std::stringstream text;
+    {
+        Player hero(0, "warrior");
+        hero.setName(TranslatableString("Hero", ""));
+        hero.setRevivePosition(RegionLocation{"testregion", "start"});
+        StdStreamConv out(&text);
+        hero.toSavegame(&out);
+    }
+    EventSystem::doString("function addPlayer(id) end function updatePlayerVars(id) updated = id end");
+    StdStreamConv in(&text);
+    ASSERT_TRUE(m_world->handleSavegame(&in, -1));
+    Player* player = dynamic_cast<Player*>(m_world->getLocalPlayer());
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ("Hero", player->getName().getRawText());
+    EXPECT_NE(0, player->getId());
+
+    m_world->handleCommand(command(COMMAND_SET_LEFT_ACTION, 0, "walk"), -1);
+    EXPECT_EQ("walk", player->getLeftAction());
+
+    m_world->handleMessage(TranslatableString("$item ring", ""), -1);
+    EXPECT_EQ("ring", player->getEquipement()->getItem(Equipement::SMALL_ITEMS)->m_subtype);
+    m_world->handleMessage(TranslatableString("$return 'one', 'two'", ""), -1);
+    EXPECT_EQ("one\ntwo", player->getMessages());
+
+    EventSystem::doString(("writeUpdateString(" + std::to_string(player->getId()) + ", 'pending = 1')").c_str());
+    PlayerServices::get()->runScriptUpdate(player);
+    lua_State* L = EventSystem::getLuaState();
+    EventSystem::doString("return pending, updated");
+    EXPECT_EQ(1, lua_tonumber(L, -2));
+    EXPECT_EQ(player->getId(), lua_tonumber(L, -1));
+    lua_settop(L, 0);
+
+    WorldObject* made = ObjectFactory::createObject("PLAYER", "mage", 0);
+    ASSERT_NE(nullptr, dynamic_cast<Player*>(made));
+    EXPECT_EQ("magic_attack_fire", dynamic_cast<Player*>(made)->getLeftAction());
+    delete made;
+
+    std::vector<PlayerClassTags> classes = Item::getWorldLink().playerClasses();
+    ASSERT_EQ(2u, classes.size());
+    EXPECT_EQ(std::vector<std::string>{"mage"}, classes[0].m_tags);
+    EXPECT_EQ(std::vector<std::string>{"warrior"}, classes[1].m_tags);
+
+    std::stringstream refused("20 dragon");
+    StdStreamConv bad(&refused);
+    EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";
+}
