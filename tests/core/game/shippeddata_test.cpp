@@ -16,16 +16,18 @@
 #include "quest.h"
 #include "region.h"
 #include "regiondata.h"
+#include "stdstreamconv.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,38 +244,33 @@ TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForest)
     EXPECT_FALSE(dies(1)) << "counted after the quest was finished";
 }
 
-TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameLines)
+TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameSection)
 {
     Quest* quest = World::getWorld()->getQuest("goblins");
     ASSERT_NE(nullptr, quest);
     EventSystem::doString("goblins.started = true; goblins.kills = 3; goblins.note = 'a \"b\"\\n'");
-    // The engine's stream functions, as stand-ins collecting the lines.
-    EventSystem::doString("saved = {}; function writeString(s) table.insert(saved, s) end; "
-                          "function writeNewline() end; writeSavegame()");
-    std::vector<std::string> lines;
-    for (int i = 1; i <= std::atoi(lua("#saved").c_str()); ++i)
-        lines.push_back(lua("saved[" + std::to_string(i) + "]"));
-    ASSERT_EQ(1u, lines.size());
-    EXPECT_EQ(0u, lines[0].find("goblins = {"));
-    EXPECT_EQ(std::string::npos, lines[0].find('\n'));
+    std::stringstream section;
+    StdStreamConv out(&section);
+    EventSystem::writeSavegame(&out);
+    const std::string saved = section.str();
+    EXPECT_EQ(0u, saved.find("1 goblins")) << saved;
+    // One entry, one line: the break in the text stays escaped.
+    EXPECT_EQ(1, std::count(saved.begin(), saved.end(), '\n')) << saved;
 
-    // Read back on the player's own machine: the line, then the quest table points at it.
+    // Read back on the player's own machine.
     EventSystem::doString("goblins = nil; quests.goblins = nil");
-    for (const std::string& line : lines)
-    {
-        EventSystem::doString(line.c_str());
-        const std::string key = line.substr(0, line.find('='));
-        EventSystem::doString(("quests." + key + " = " + key).c_str());
-    }
+    std::stringstream own(saved);
+    StdStreamConv ownIn(&own);
+    ASSERT_TRUE(EventSystem::readSavegame(&ownIn, 1, true, false));
     EXPECT_EQ(1, quest->getState());
     EXPECT_EQ("3", lua("quests.goblins.kills"));
     EXPECT_EQ("a \"b\"\n", lua("goblins.note"));
 
-    // On the server: the lines fill the player's variables; a player without a saved quest gets a fresh one.
-    EventSystem::doString("addPlayer(7)");
-    for (const std::string& line : lines)
-        EventSystem::doString(("playervars[7]." + line).c_str());
-    EventSystem::doString("initPlayerVars(7); initPlayerVars(8)");
+    // On the server from a client: the player's variables; a player without a saved quest gets a fresh one.
+    std::stringstream sent(saved);
+    StdStreamConv sentIn(&sent);
+    ASSERT_TRUE(EventSystem::readSavegame(&sentIn, 7, false, true));
+    EventSystem::doString("initPlayerVars(8)");
     EXPECT_EQ("3", lua("playervars[7].goblins.kills"));
     EXPECT_EQ("false", lua("tostring(playervars[8].goblins.started)"));
     // The local player's variables follow the quest tables every frame.
