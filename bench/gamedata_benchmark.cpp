@@ -4,6 +4,7 @@
 
 #include "eventsystem.h"
 #include "objectfactory.h"
+#include "scriptapi.h"
 #include "world.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@ namespace
 void BM_LoadGameDataFolder(benchmark::State& state)
 {
     const char* folder = std::getenv("VELMORA_BENCH_DATA");
+    ScriptApi::registerAll();
     World::setDataFileLister(World::folderLister(folder != nullptr ? folder : VELMORA_TEST_DATA "/gamedata"));
     for (auto _ : state)
     {

@@ -10,6 +10,7 @@
 #include "objectfactory.h"
 #include "quest.h"
 #include "regiondata.h"
+#include "scriptapi.h"
 #include "world.h"
 
 #include <cstdio>
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         return 2;
     }
     LogDispatcher::getInstance().addLog("stderr", new StderrLog());
+    // The data's scripts run with the game's script functions.
+    ScriptApi::registerAll();
     World::setDataFileLister(World::folderLister(argv[1]));
     World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
     World::createWorld(true, 0, true, 1);

@@ -19,6 +19,7 @@
 #include "packetheader.h"
 #include "playerservices.h"
 #include "region.h"
+#include "scriptapi.h"
 #include "stdinlines.h"
 #include "stdstreamconv.h"
 #include "world.h"
@@ -204,6 +205,8 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, [](int) { s_terminated = 1; });
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
+    // Every Lua state the World opens gets the game's script functions.
+    ScriptApi::registerAll();
     EventSystem::init();
     PeerServices services;
     PlayerServices::set(&services);

@@ -16,6 +16,8 @@ enum GuiChangeFlags
 {
     GUI_CHANGE_SHEET = 0x2,
     GUI_CHANGE_SHOWN_WINDOWS = 0x4,
+    /// The local player entered another region; the scene clears it once that region is built.
+    GUI_CHANGE_REGION = 0x20,
     GUI_CHANGE_CHARACTER_PREVIEW = 0x40,
 };
 

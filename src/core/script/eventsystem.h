@@ -203,6 +203,48 @@ public:
     static int clearOgreStatistics(lua_State* L);
     static int getOgreStatistics(lua_State* L);
 
+    // Creation, commands and script objects.
+    static int createObject(lua_State* L);
+    static int createScriptObject(lua_State* L);
+    static int deleteObject(lua_State* L);
+    static int createObjectGroup(lua_State* L);
+    static int createMonsterGroup(lua_State* L);
+    static int getObjectAt(lua_State* L);
+    static int getObjectsInArea(lua_State* L);
+    static int addUnitCommand(lua_State* L);
+    static int setUnitAction(lua_State* L);
+    static int setObjectAnimation(lua_State* L);
+    static int setScriptObjectFlag(lua_State* L);
+    static int getScriptObjectFlag(lua_State* L);
+    static int createScriptObjectEvent(lua_State* L);
+
+    // Items.
+    static int dropItem(lua_State* L);
+    static int createItem(lua_State* L);
+    static int createRandomItem(lua_State* L);
+    static int getItemValue(lua_State* L);
+    static int setItemValue(lua_State* L);
+    static int addItemMagicMods(lua_State* L);
+    static int searchPlayerItem(lua_State* L);
+    static int getPlayerItem(lua_State* L);
+    static int removePlayerItem(lua_State* L);
+    static int insertPlayerItem(lua_State* L);
+    static int getInventoryPosition(lua_State* L);
+
+    // World, relations, messages, sound and data reload.
+    static int teleportPlayer(lua_State* L);
+    static int createEvent(lua_State* L);
+    static int addCondition(lua_State* L);
+    static int addEffect(lua_State* L);
+    static int getRelation(lua_State* L);
+    static int setRelation(lua_State* L);
+    static int printMessage(lua_State* L);
+    static int translate(lua_State* L);
+    static int addMusic(lua_State* L);
+    static int playSound(lua_State* L);
+    static int writeLog(lua_State* L);
+    static int reloadData(lua_State* L);
+
 private:
     struct CodeReference
     {

@@ -8,5 +8,8 @@ void registerAll()
     registerUtilityFunctions();
     registerObjectFunctions();
     registerPlaceFunctions();
+    registerCreationFunctions();
+    registerItemFunctions();
+    registerWorldFunctions();
 }
 } // namespace ScriptApi

@@ -15,6 +15,12 @@ void registerObjectFunctions();
 void registerPlaceFunctions();
 /// Region name, current item, unit commands, music list, renderer statistics.
 void registerUtilityFunctions();
+/// Creation of objects and groups, deletion, commands, animations, flags and script object events.
+void registerCreationFunctions();
+/// The current item: creation, values, magic modifiers, players' equipment and dropping.
+void registerItemFunctions();
+/// Teleports, region events, relations, messages, translation, music, sound, the log and data reload.
+void registerWorldFunctions();
 } // namespace ScriptApi
 
 #endif

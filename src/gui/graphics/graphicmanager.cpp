@@ -343,8 +343,7 @@ void GraphicManager::addStaticObject(const std::string& renderInfoName, const Og
     GraphicObject* object = slot.get();
     Ogre::SceneNode* node = object->getTopNode();
     node->setPosition(position);
-    node->setOrientation(Ogre::Quaternion::IDENTITY);
-    node->yaw(Ogre::Radian(-angle), Ogre::Node::TS_LOCAL);
+    node->setOrientation(facingOrientation(angle));
     node->_update(true, false);
     object->update(0.0f);
     try

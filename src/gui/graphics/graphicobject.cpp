@@ -12,6 +12,13 @@
 #include <OgreSkeletonInstance.h>
 #include <OgreTagPoint.h>
 
+Ogre::Quaternion facingOrientation(float angle)
+{
+    // A yaw of t sends +z to (sin t, 0, cos t); the world direction (cos a, sin a) is
+    // (cos a, 0, sin a) in the scene.
+    return Ogre::Quaternion(Ogre::Radian(Ogre::Math::HALF_PI - angle), Ogre::Vector3::UNIT_Y);
+}
+
 namespace
 {
 const char* const MAINMESH = "mainmesh";

@@ -5,6 +5,7 @@
 #include "soundemitter.h"
 
 #include <OgrePrerequisites.h>
+#include <OgreQuaternion.h>
 
 #include <map>
 #include <memory>
@@ -15,6 +16,10 @@
 /// World units to scene units: the world position (x, y) at height h is the scene
 /// position (x, h, y) times this.
 constexpr float SCENE_SCALE = 1.0f;
+
+/// The turn of a model for an object facing the world angle (radians, from the x axis
+/// towards y). Models face +z; the turn points +z along the world direction.
+Ogre::Quaternion facingOrientation(float angle);
 
 /// One running action: the main action of a graphic object or the phase of a state.
 struct ActionState

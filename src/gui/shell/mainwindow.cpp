@@ -12,6 +12,8 @@
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
+#include "scene.h"
+#include "scenesource.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -52,6 +54,18 @@ CEGUI::MouseButton ceguiButton(OIS::MouseButtonID id)
     }
 }
 
+/// The scene's questions, answered from the document.
+class DocumentSceneSource : public SceneSource
+{
+public:
+    explicit DocumentSceneSource(Document* document) : m_document(document) {}
+    std::string getSaveFile() const override { return m_document->getSaveFile(); }
+    void onRegionSceneBuilt() override { m_document->getGuiState().changeFlags &= ~GUI_CHANGE_REGION; }
+
+private:
+    Document* m_document;
+};
+
 void setVisible(CEGUI::Window* widget, bool visible)
 {
     if (widget != nullptr && widget->isVisible() != visible)
@@ -65,6 +79,10 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
     bool ok = initInputDevices();
     m_clipboard = std::make_unique<VLUtil::Clipboard>();
     GraphicManager::init();
+    m_sceneSource = std::make_unique<DocumentSceneSource>(document);
+    m_scene = std::make_unique<Scene>(m_sceneSource.get(), renderWindow);
+    if (!m_scene->isReady())
+        ok = false;
     ok = setupMainMenu() && ok;
     ok = setupGameScreen() && ok;
     context().setRootWindow(m_mainMenuSheet);
@@ -74,6 +92,7 @@ MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
 
 MainWindow::~MainWindow()
 {
+    m_scene.reset();
     GraphicManager::shutdown();
     if (m_inputManager != nullptr)
     {
@@ -257,6 +276,13 @@ void MainWindow::update(float ms)
         WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
         gui.warning.clear();
     }
+    if (gui.changeFlags & GUI_CHANGE_CHARACTER_PREVIEW)
+    {
+        m_scene->updateCharacterView();
+        gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
+    }
+    // Also after a game: the scene then lets go of the region it showed.
+    m_scene->update(ms);
     World* world = World::getWorld();
     WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
     if (player != nullptr && player->getRegion() != nullptr)

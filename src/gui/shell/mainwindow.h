@@ -25,6 +25,8 @@ class InputManager;
 class ChatArea;
 class PartyPortraits;
 class Document;
+class Scene;
+class SceneSource;
 class Window;
 namespace VLUtil
 {
@@ -52,6 +54,8 @@ public:
     void setMouseArea(int width, int height);
 
     Window* getWindow(const std::string& key) const;
+    /// The 3D view of the local player's region; null when OGRE refused it.
+    Scene* getScene() const { return m_scene.get(); }
 
     bool mouseMoved(const OIS::MouseEvent& event) override;
     bool mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID id) override;
@@ -87,6 +91,8 @@ private:
     CEGUI::Window* m_mainMenuSheet = nullptr;
     CEGUI::Window* m_gameScreenSheet = nullptr;
     std::map<std::string, std::unique_ptr<Window>> m_windows;
+    std::unique_ptr<SceneSource> m_sceneSource;
+    std::unique_ptr<Scene> m_scene;
     bool m_readyToStart = false;
     std::unique_ptr<VLUtil::Clipboard> m_clipboard;
     std::unique_ptr<ChatArea> m_chatArea;

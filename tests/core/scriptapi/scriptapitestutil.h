@@ -1,16 +1,38 @@
 #ifndef VELMORA_SCRIPTAPITESTUTIL_H
 #define VELMORA_SCRIPTAPITESTUTIL_H
 
+#include "creature.h"
+#include "eventsystem.h"
 #include "scriptapi.h"
 #include "worldtestutil.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 
 namespace scriptapitest
 {
+/// A creature of the type ("MONSTER", "PLAYER") with a circle of radius 0.5.
+class TestUnit : public Creature
+{
+public:
+    TestUnit(int id, const std::string& type) : Creature(id)
+    {
+        m_type = type;
+        m_subtype = "unit";
+        m_layer = LAYER_NORMAL;
+        m_fraction = 0;
+        m_shape.m_type = Shape::CIRCLE;
+        m_shape.m_radius = 0.5f;
+        recalcAttributes();
+        clearNetEventMask();
+    }
+
+    void setFraction(short fraction) { m_fraction = fraction; }
+};
+
 /// The script context as a function saw it during a run.
 struct ContextProbe
 {
@@ -63,17 +85,41 @@ protected:
 
     void TearDown() override
     {
+        m_run.reset();
         WorldFixture::TearDown();
         ObjectFactory::reset();
     }
 
-    /// Runs the text in the region (none when region is null).
-    void run(const std::string& lua, Region* region)
+    /// Keeps one script run open until the test ends or m_run is reset, so that
+    /// the context the scripts set (event, item) lives from one text to the next.
+    void keepContext()
+    {
+        m_run = std::make_unique<EventSystem::ScriptRun>();
+        EventSystem::setRegion(m_region);
+    }
+
+    /// Runs the text in the region (none when region is null) and gives its
+    /// first result as text: "nil" for none or nil, "table" for a table.
+    std::string run(const std::string& lua, Region* region)
     {
         EventSystem::setRegion(region);
+        lua_State* L = EventSystem::getLuaState();
+        int top = lua_gettop(L);
         EventSystem::doString(lua.c_str());
+        std::string result = "nil";
+        if (lua_gettop(L) > top && !lua_isnil(L, top + 1))
+        {
+            if (lua_type(L, top + 1) == LUA_TBOOLEAN)
+                result = lua_toboolean(L, top + 1) ? "true" : "false";
+            else if (lua_isstring(L, top + 1))
+                result = lua_tostring(L, top + 1);
+            else
+                result = lua_typename(L, lua_type(L, top + 1));
+        }
+        lua_settop(L, top);
+        return result;
     }
-    void run(const std::string& lua) { run(lua, m_region); }
+    std::string run(const std::string& lua) { return run(lua, m_region); }
 
     /// The first result of the expression as Lua's tostring gives it ("nil" for none).
     std::string value(const std::string& expression, Region* region)
@@ -99,6 +145,8 @@ protected:
         World::getWorld()->insertRegion(2, other);
         return other;
     }
+
+    std::unique_ptr<EventSystem::ScriptRun> m_run;
 };
 } // namespace scriptapitest
 

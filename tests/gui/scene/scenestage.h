@@ -1,0 +1,45 @@
+#ifndef VELMORA_SCENESTAGE_H
+#define VELMORA_SCENESTAGE_H
+
+#include "creature.h"
+#include "region.h"
+#include "scene.h"
+#include "scenesource.h"
+
+#include <string>
+
+// The game's window, models and render infos, with the graphic types of the test
+// objects, for a whole test or benchmark binary; the stage's own viewport makes way
+// for the scene's.
+bool startSceneStage(const std::string& outputDir);
+void stopSceneStage();
+/// The graphic types of the objects of the stage, and no others.
+void registerStageMappings();
+
+/// A creature of the subtype, alive, with a circle shape.
+class SceneCreature : public Creature
+{
+public:
+    SceneCreature(const std::string& type, const std::string& subtype);
+};
+
+/// The game as the scene sees it.
+class TestSceneSource : public SceneSource
+{
+public:
+    std::string getSaveFile() const override { return m_saveFile; }
+    void onRegionSceneBuilt() override { ++m_builds; }
+
+    std::string m_saveFile;
+    int m_builds = 0;
+};
+
+/// Daylight: grey ambient, a warm hero light and a white sun.
+void lightRegion(Region* region);
+/// A World with one region of size x size cells on grass, ready to take objects.
+Region* createSceneWorld(short id = 1, short size = 8);
+/// A world object of the type and subtype; state STATE_STATIC files it as a static object.
+WorldObject* createSceneObject(const std::string& type, const std::string& subtype, int state,
+                               short layer = GameObject::LAYER_NORMAL);
+
+#endif
