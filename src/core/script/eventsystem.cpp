@@ -29,6 +29,22 @@ void (*EventSystem::s_itemDeleter)(Item*) = nullptr;
 Vector (*EventSystem::s_locationLookup)(const Region*, const std::string&) = nullptr;
 Shape (*EventSystem::s_areaLookup)(const Region*, const std::string&) = nullptr;
 std::map<int, EventSystem::CodeReference> EventSystem::s_codeReferences;
+
+namespace
+{
+/// Set once the reference table is destroyed at program exit: records of other files (abilities, projectiles)
+/// that are destroyed later must not touch it.
+bool s_referencesGone = false;
+struct ReferencesGuard
+{
+    ReferencesGuard() = default;
+    ReferencesGuard(const ReferencesGuard&) = delete;
+    ReferencesGuard& operator=(const ReferencesGuard&) = delete;
+    ~ReferencesGuard() { s_referencesGone = true; }
+};
+// Defined after the table, so destroyed before it.
+ReferencesGuard s_referencesGuard;
+} // namespace
 int EventSystem::s_nextCodeReference = 1;
 std::map<int, std::string> EventSystem::s_playerUpdateCodes;
 std::vector<std::string> EventSystem::s_domainStack;
@@ -344,6 +360,11 @@ void EventSystem::clearCodeReference(int& ref)
 {
     if (ref == -2)
         return;
+    if (s_referencesGone)
+    {
+        ref = -2;
+        return;
+    }
     auto it = s_codeReferences.find(ref);
     if (it != s_codeReferences.end() && --it->second.holders <= 0)
     {

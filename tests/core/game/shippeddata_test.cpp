@@ -1,0 +1,319 @@
+// The game's own data folder: it loads cleanly, its names point at records that exist, and
+// every region of it generates.
+
+#include "action.h"
+#include "dialogue.h"
+#include "emotionset.h"
+#include "event.h"
+#include "eventsystem.h"
+#include "fraction.h"
+#include "itemfactory.h"
+#include "itemloader.h"
+#include "logcapture.h"
+#include "mapgenerator.h"
+#include "npcdata.h"
+#include "objectfactory.h"
+#include "quest.h"
+#include "region.h"
+#include "regiondata.h"
+#include "stdstreamconv.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string DATA = VELMORA_GAME_DATA;
+
+/// Lines of Warning or Error level in what the capture holds.
+std::vector<std::string> problems(const LogCapture& log)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : log.lines())
+    {
+        if (line.compare(0, 3, "[W]") == 0 || line.compare(0, 3, "[E]") == 0)
+            result.push_back(line);
+    }
+    return result;
+}
+
+class ShippedDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+        World::DataFileLister lister = World::folderLister(DATA);
+        World::setDataFileLister(lister);
+        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
+        World::createWorld(true, 0, true, 1);
+        World* world = World::getWorld();
+        world->addDataReloadBits(DATA_WORLD_FULL_LOAD);
+        world->loadGameData();
+        for (const std::string& file : lister("items", "*.xml"))
+            ItemLoader::loadItemData(file);
+        m_loadProblems = problems(log);
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        Action::clearAbilityData();
+        EventSystem::cleanup();
+        ObjectFactory::reset();
+        ItemFactory::cleanup();
+        World::setDataFileLister(nullptr);
+    }
+
+    std::vector<std::string> m_loadProblems;
+};
+
+TEST_F(ShippedDataTest, LoadsWithoutWarningOrError)
+{
+    EXPECT_TRUE(m_loadProblems.empty()) << ::testing::PrintToString(m_loadProblems);
+    World* world = World::getWorld();
+    EXPECT_EQ("town", world->getStartRegion());
+    EXPECT_EQ("start", world->getStartLocation());
+    EXPECT_NE(nullptr, world->getQuest("goblins"));
+    // The fractions: monsters fight players.
+    EXPECT_EQ(Fraction::HOSTILE, world->getRelation(world->getFractionId("MONSTER"), world->getFractionId("player")));
+}
+
+TEST_F(ShippedDataTest, NamesPointAtRecordsThatExist)
+{
+    std::vector<std::string> missing;
+    auto need = [&missing](bool present, const std::string& what)
+    {
+        if (!present)
+            missing.push_back(what);
+    };
+
+    for (const auto& entry : ObjectFactory::getPlayerClasses())
+    {
+        const PlayerBasicData& data = *entry.second;
+        need(Action::getActionInfo(data.m_basicAbility) != nullptr, entry.first + " ability " + data.m_basicAbility);
+        for (const auto& ability : data.m_learnableAbilities)
+            need(Action::getActionInfo(ability.second.m_type) != nullptr,
+                 entry.first + " skill " + ability.second.m_type);
+        for (const std::string& item : data.m_startItems)
+            need(ItemFactory::getItemBasicData(item) != nullptr, entry.first + " start item " + item);
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks(entry.first, looks);
+        need(!looks.empty(), entry.first + " looks");
+    }
+    for (const auto& entry : ObjectFactory::getMonsterDataMap())
+    {
+        for (const auto& ability : entry.second->m_baseAttributes.m_abilities)
+            need(Action::getActionInfo(ability.first) != nullptr, entry.first + " ability " + ability.first);
+    }
+    for (const std::string& name : ObjectFactory::getRegisteredNames("monster groups"))
+    {
+        for (const MonsterGroup::SubGroup& sub : ObjectFactory::getMonsterGroup(name)->m_subgroups)
+            need(ObjectFactory::getMonsterData(sub.m_subtype) != nullptr, name + " member " + sub.m_subtype);
+    }
+    for (const char* type : {"range_attack", "magic_attack", "double_shot", "fire_arrow"})
+    {
+        const AbilityInfo* info = Action::getActionInfo(type);
+        need(info != nullptr && ObjectFactory::getProjectileData(info->m_projectileType) != nullptr,
+             std::string(type) + " projectile");
+    }
+    const NPCTrade* trade = Dialogue::getNPCTrade("trader");
+    for (const TradeStockEntry& entry : trade->m_stock)
+        need(ItemFactory::getItemBasicData(entry.m_subtype) != nullptr, "trader stock " + entry.m_subtype);
+    for (const char* topic : {"start_dialogue", "trade", "goblins_ask", "goblins_accept", "goblins_done"})
+        need(Dialogue::getTopicList("trader")->getTopic(topic) != nullptr, std::string("trader topic ") + topic);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+/// Every "<imageset>/<image>" name the imageset files of the resource folders define.
+std::set<std::string> definedImages()
+{
+    std::set<std::string> names;
+    for (const char* file : {"/gui/imagesets/skills.imageset", "/emotionsets/hero_emotions.imageset",
+                             "/emotionsets/goblin_emotions.imageset"})
+    {
+        TiXmlDocument doc((std::string(VELMORA_GAME_RESOURCES) + file).c_str());
+        EXPECT_TRUE(doc.LoadFile()) << file;
+        TiXmlElement* set = doc.RootElement();
+        if (set == nullptr)
+            continue;
+        for (TiXmlElement* image = set->FirstChildElement("Image"); image != nullptr;
+             image = image->NextSiblingElement("Image"))
+            names.insert(std::string(set->Attribute("name")) + "/" + image->Attribute("name"));
+    }
+    return names;
+}
+
+TEST_F(ShippedDataTest, PortraitsAndSkillPicturesNameImagesThatExist)
+{
+    const std::set<std::string> images = definedImages();
+    std::vector<std::string> missing;
+    for (const std::string& name : ObjectFactory::getRegisteredNames("emotion sets"))
+    {
+        const EmotionSet* set = ObjectFactory::getEmotionSet(name);
+        if (images.count(set->m_defaultImage) == 0)
+            missing.push_back(set->m_defaultImage);
+        for (const auto& emotion : set->m_emotionImages)
+        {
+            if (images.count(emotion.second) == 0)
+                missing.push_back(emotion.second);
+        }
+    }
+    for (const auto& entry : ObjectFactory::getPlayerClasses())
+    {
+        for (const auto& ability : entry.second->m_learnableAbilities)
+        {
+            if (images.count(ability.second.m_image) == 0)
+                missing.push_back(ability.second.m_image);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+TEST_F(ShippedDataTest, ItemsCoverEveryTypeAndDrop)
+{
+    std::set<int> types;
+    int dropping = 0;
+    for (const auto& entry : ItemFactory::getItemData())
+    {
+        types.insert(entry.second->m_type);
+        if (entry.second->m_dropProbability > 0)
+            ++dropping;
+    }
+    const int allTypes[] = {ITEM_ARMOR,  ITEM_HELMET, ITEM_RING,   ITEM_POTION,
+                            ITEM_SHIELD, ITEM_GLOVES, ITEM_AMULET, ITEM_WEAPON};
+    for (int type : allTypes)
+        EXPECT_EQ(1u, types.count(type)) << "item type " << type;
+    EXPECT_EQ(static_cast<int>(ItemFactory::getItemData().size()), dropping);
+}
+
+/// Runs a Lua expression and returns its value as text.
+std::string lua(const std::string& expression)
+{
+    EventSystem::doString(("return " + expression).c_str());
+    return EventSystem::getReturnValue();
+}
+
+TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForest)
+{
+    World* world = World::getWorld();
+    Quest* quest = world->getQuest("goblins");
+    ASSERT_NE(nullptr, quest);
+    const RegionData* forest = world->getRegionData(world->getRegionId("forest"));
+    ASSERT_NE(nullptr, forest);
+    auto dying = forest->m_events.equal_range("unit_die");
+    ASSERT_EQ(1, std::distance(dying.first, dying.second));
+    Event& event = *dying.first->second;
+    // A stand-in for the object lookup: unit ids 1 to 4 and their kinds.
+    EventSystem::doString("kinds = {'goblin', 'goblin_archer', 'goblin_chief', 'trader'}; "
+                          "function get(id, key) return kinds[id] end");
+    auto dies = [&event](int unit)
+    {
+        EventSystem::doString(("trigger = {unit = " + std::to_string(unit) + "}").c_str());
+        if (!event.checkCondition())
+            return false;
+        event.doEffect();
+        return true;
+    };
+
+    EXPECT_EQ(0, quest->getState());
+    EXPECT_FALSE(dies(1)) << "counted before the quest was taken";
+    EventSystem::doString("goblins.started = true");
+    EXPECT_EQ(1, quest->getState());
+    const struct
+    {
+        int unit;
+        bool counts;
+    } deaths[] = {{1, true}, {4, false}, {2, true}, {3, true}, {1, true}, {1, true}};
+    for (const auto& death : deaths)
+        EXPECT_EQ(death.counts, dies(death.unit)) << "unit " << death.unit;
+    EXPECT_EQ("5", lua("goblins.kills"));
+    EXPECT_NE(std::string::npos, quest->getDescription().find("5 of 5"));
+    EventSystem::doString("goblins.finished = true");
+    EXPECT_EQ(2, quest->getState());
+    EXPECT_FALSE(dies(1)) << "counted after the quest was finished";
+}
+
+TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameSection)
+{
+    Quest* quest = World::getWorld()->getQuest("goblins");
+    ASSERT_NE(nullptr, quest);
+    EventSystem::doString("goblins.started = true; goblins.kills = 3; goblins.note = 'a \"b\"\\n'");
+    std::stringstream section;
+    StdStreamConv out(&section);
+    EventSystem::writeSavegame(&out);
+    const std::string saved = section.str();
+    EXPECT_EQ(0u, saved.find("1 goblins")) << saved;
+    // One entry, one line: the break in the text stays escaped.
+    EXPECT_EQ(1, std::count(saved.begin(), saved.end(), '\n')) << saved;
+
+    // Read back on the player's own machine.
+    EventSystem::doString("goblins = nil; quests.goblins = nil");
+    std::stringstream own(saved);
+    StdStreamConv ownIn(&own);
+    ASSERT_TRUE(EventSystem::readSavegame(&ownIn, 1, true, false));
+    EXPECT_EQ(1, quest->getState());
+    EXPECT_EQ("3", lua("quests.goblins.kills"));
+    EXPECT_EQ("a \"b\"\n", lua("goblins.note"));
+
+    // On the server from a client: the player's variables; a player without a saved quest gets a fresh one.
+    std::stringstream sent(saved);
+    StdStreamConv sentIn(&sent);
+    ASSERT_TRUE(EventSystem::readSavegame(&sentIn, 7, false, true));
+    EventSystem::doString("initPlayerVars(8)");
+    EXPECT_EQ("3", lua("playervars[7].goblins.kills"));
+    EXPECT_EQ("false", lua("tostring(playervars[8].goblins.started)"));
+    // The local player's variables follow the quest tables every frame.
+    EventSystem::doString("updatePlayerVars(1); goblins.kills = 4");
+    EXPECT_EQ("4", lua("playervars[1].goblins.kills"));
+}
+
+TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)
+{
+    World* world = World::getWorld();
+    ASSERT_FALSE(world->getRegionDataMap().empty());
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        std::map<std::string, std::unique_ptr<Region>> regions;
+        for (const auto& entry : world->getRegionDataMap())
+        {
+            const RegionData& data = *entry.second;
+            SCOPED_TRACE(data.m_name + " seed " + std::to_string(seed));
+            LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+            Region* region = MapGenerator::createRegionFromSeed(data, seed);
+            ASSERT_NE(nullptr, region);
+            regions[data.m_name].reset(region);
+            EXPECT_TRUE(problems(log).empty()) << log.text();
+            // Walls, trees and the town's buildings stand in every region.
+            EXPECT_LT(20u, region->getStaticObjects().size() + region->getObjects().size());
+            EXPECT_TRUE(!data.m_waypoint || region->hasLocation("WaypointLoc"));
+            EXPECT_TRUE(data.m_reviveLocation.empty() || region->hasLocation(data.m_reviveLocation));
+            EXPECT_TRUE(data.m_name != world->getStartRegion() || region->hasLocation(world->getStartLocation()));
+            for (const auto& named : data.m_namedObjectGroups)
+                EXPECT_TRUE(region->hasLocation(named.second.m_name + ":center")) << named.second.m_name;
+        }
+        // Every exit leads to a place that exists on the other side.
+        for (const auto& entry : world->getRegionDataMap())
+        {
+            const RegionData& data = *entry.second;
+            for (const RegionExit& exit : data.m_exits)
+            {
+                SCOPED_TRACE(data.m_name + " exit " + exit.m_exitname + " seed " + std::to_string(seed));
+                EXPECT_TRUE(regions[data.m_name]->hasLocation(exit.m_exitname));
+                ASSERT_EQ(1u, regions.count(exit.m_destinationRegion));
+                EXPECT_TRUE(regions[exit.m_destinationRegion]->hasLocation(exit.m_destinationLocation));
+            }
+        }
+    }
+}
+} // namespace
