@@ -17,6 +17,8 @@
 #include "mainwindow.h"
 #include "monster.h"
 #include "music.h"
+#include "objectfactory.h"
+#include "objectloader.h"
 #include "options.h"
 #include "platformhelper.h"
 #include "player.h"
@@ -28,6 +30,7 @@
 #include "sound.h"
 #include "soundfiles.h"
 #include "stopwatch.h"
+#include "templateloader.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -37,6 +40,7 @@
 #include <OgreParticleSystemManager.h>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -118,6 +122,19 @@ std::vector<std::string> findResourceFile(const std::string& group, const std::s
     }
     return found;
 }
+
+/// The group's files that match the pattern, in the order OGRE finds them.
+std::vector<ResourceFile> findResourceFiles(const std::string& group, const std::string& pattern)
+{
+    std::vector<ResourceFile> files;
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (!groups.resourceGroupExists(group))
+        return files;
+    Ogre::FileInfoListPtr infos = groups.findResourceFileInfo(group, pattern);
+    for (const Ogre::FileInfo& info : *infos)
+        files.push_back({info.archive->getName(), info.filename});
+    return files;
+}
 } // namespace
 
 /// Loading through OGRE's resource groups, CEGUI and the registries.
@@ -128,14 +145,7 @@ public:
 
     std::vector<ResourceFile> findFiles(const std::string& group, const std::string& pattern) override
     {
-        std::vector<ResourceFile> files;
-        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-        if (!groups.resourceGroupExists(group))
-            return files;
-        Ogre::FileInfoListPtr infos = groups.findResourceFileInfo(group, pattern);
-        for (const Ogre::FileInfo& info : *infos)
-            files.push_back({info.archive->getName(), info.filename});
-        return files;
+        return findResourceFiles(group, pattern);
     }
 
     void loadGroup(const std::string& group) override
@@ -216,6 +226,12 @@ public:
             RenderInfoRegistry::loadRenderInfoData(path);
         else if (kind == DataKind::Sounds)
             SoundSystem::loadSoundData(path);
+        else if (kind == DataKind::PlayerClasses)
+            ObjectLoader::loadPlayerData(path);
+        else if (kind == DataKind::ObjectTemplates)
+            TemplateLoader::loadObjectTemplateData(path);
+        else if (kind == DataKind::ObjectGroups)
+            TemplateLoader::loadObjectGroupData(path);
         else if (ShellHooks::get().loadData)
             ShellHooks::get().loadData(kind, path);
     }
@@ -224,6 +240,9 @@ public:
     {
         if (ShellHooks::get().clearData)
             ShellHooks::get().clearData(bits);
+        // Player classes, and with the objects bit the templates and object groups, are loaded here.
+        if (bits & (DATA_PLAYERCLASSES | DATA_OBJECTS))
+            ObjectFactory::cleanup(bits & (DATA_PLAYERCLASSES | DATA_OBJECTS));
         if (bits & DATA_ITEMS)
             ItemFactory::cleanup();
         if (bits & DATA_ABILITIES)
@@ -332,6 +351,16 @@ bool Application::init()
     // The object factory makes monsters and players through the creators their classes install.
     Monster::registerCreator();
     Player::registerServices();
+    // The World reads its own data files (monsters, objects, world, scripts) from the same groups, by name.
+    World::setDataFileLister(
+        [](const std::string& group, const std::string& pattern)
+        {
+            std::vector<std::string> paths;
+            for (const ResourceFile& file : findResourceFiles(group, pattern))
+                paths.push_back(file.path());
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        });
     createDocument();
     createView();
     if (!initSound())
