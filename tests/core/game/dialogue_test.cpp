@@ -300,8 +300,12 @@ TEST_F(DialogueTest, VotesDecideTheAnswer)
         }
         clearTriggers();
         dialogue.reset();
+        // Taking a player out of its region leaves it to its owner.
         for (TestCreature* player : players)
+        {
             m_region->deleteObject(player->getId());
+            delete player;
+        }
     }
 }
 
