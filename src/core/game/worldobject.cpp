@@ -125,10 +125,10 @@ void WorldObject::processNetEvent(const NetEvent* event, CharConv* cv)
             region->changeObjectLayer(this, newLayer);
             m_layer = newLayer;
         }
-        if (newPosition != oldPosition && m_state != STATE_STATIC)
+        if (newPosition != oldPosition && m_state == STATE_STATIC)
+            LOG_WARNING("static object %i cannot move; its position stays", getId());
+        else if (newPosition != oldPosition)
             region->moveObject(this, newPosition.m_x, newPosition.m_y);
-        else
-            m_shape.m_center = newPosition;
     }
     if (cv->failed())
         return;

@@ -327,6 +327,20 @@ TEST_F(WorldObjectScriptTest, PositionWriteMovesToTheNearestFreePlace)
     EXPECT_EQ(0, lua_gettop(L()));
 }
 
+TEST_F(WorldObjectScriptTest, AStaticObjectKeepsItsPlaceWhenANetEventMovesIt)
+{
+    TestObject* rock = add(
+        (new TestObject(2, "FIXED_OBJECT", 1.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC)), 20.0f, 20.0f);
+    TestObject moved(2, "FIXED_OBJECT", 1.0f);
+    moved.setPosition(3.0e32f, 0.0f);
+    NetEvent event(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_SHAPE, 2);
+    PacketRoundTrip packet;
+    moved.writeNetEvent(&event, &packet.out());
+    rock->processNetEvent(&event, &packet.in());
+    EXPECT_EQ(Vector(20.0f, 20.0f), rock->getPosition());
+    EXPECT_TRUE(m_region->checkIntegrity());
+}
+
 TEST_F(WorldObjectScriptTest, HitAndUseQueueTriggersOfTheObject)
 {
     TestObject* object = add(new TestObject(12, "SCRIPTOBJECT"), 8.0f, 8.0f);
