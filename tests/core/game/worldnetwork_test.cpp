@@ -3,6 +3,7 @@
 #include "clientnetwork.h"
 #include "fraction.h"
 #include "packetheader.h"
+#include "quest.h"
 #include "regiondata.h"
 #include "servernetwork.h"
 #include "worldtestutil.h"
@@ -567,6 +568,79 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     network->setSlotStatus(NET_TIMEOUT, 0);
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
+}
+
+TEST_F(HostTest, QuestsReachAJoiningClient)
+{
+    Quest* quest = new Quest(TranslatableString("Rats", "velmora"), "rats");
+    quest->setInit("rats.started = true");
+    // Runs on the client restricted: the quest's table is there, the os library is not.
+    quest->setDescription("if os == nil and not rats.started then return 'Go' end return 'no'");
+    quest->init();
+    ASSERT_TRUE(m_world->addQuest("rats", quest));
+    join(0, "bob");
+    std::vector<int> contents = m_network->contents(0);
+    auto questAt = std::find(contents.begin(), contents.end(), static_cast<int>(PACKET_QUEST));
+    ASSERT_NE(contents.end(), questAt);
+    EXPECT_EQ(PACKET_PARTY, *(questAt - 1));
+    EXPECT_EQ(PACKET_FRACTION, *(questAt + 1));
+    std::vector<std::vector<unsigned char>> received;
+    for (const SentPacket& p : m_network->m_sent)
+        if (p.m_slot == 0)
+            received.push_back(p.m_datagram);
+
+    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
+    World* client = World::getWorld();
+    FakeClientNetwork* network = new FakeClientNetwork;
+    client->setNetwork(network);
+    PacketRoundTrip record;
+    savegame("bob")(record.out());
+    client->handleSavegame(&record.in(), -1);
+    for (const std::vector<unsigned char>& datagram : received)
+        network->feed(datagram);
+    client->update(20.0f);
+    Quest* copy = client->getQuest("rats");
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ("Rats", copy->getName().getRawText());
+    // The client has the table but not the init code.
+    EXPECT_EQ(0, copy->getState());
+    EXPECT_EQ("Go", copy->getDescription());
+
+    // Cut or unsafe records are refused whole; the client goes on.
+    struct Case
+    {
+        std::string table;
+        bool withDescription;
+        const char* log;
+    };
+    for (const Case& c :
+         {Case{"wolves", false, "quest wolves ends early"}, Case{"x = 1; os.exit() --", true, "quest record refused"},
+          Case{"", true, "quest record refused"}})
+    {
+        LogCapture log;
+        PacketRoundTrip packet;
+        PacketHeader(PACKET_QUEST, 1).toString(&packet.out());
+        TranslatableString("Wolves", "").toString(&packet.out());
+        packet.out().writeString(c.table);
+        if (c.withDescription)
+            packet.out().writeString("return 'x'");
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(packet.out().getRawPacket()));
+        zephPacketToDatagram(packet.out().getRawPacket(), datagram.data());
+        network->feed(datagram);
+        client->update(20.0f);
+        EXPECT_TRUE(log.contains(c.log)) << c.table;
+        EXPECT_EQ(1u, client->getQuests().size()) << c.table;
+    }
+    // A record cut inside the name.
+    PacketRoundTrip cut;
+    PacketHeader(PACKET_QUEST, 1).toString(&cut.out());
+    cut.out().writeInt(1000);
+    std::vector<unsigned char> datagram(zephPacketDatagramSize(cut.out().getRawPacket()));
+    zephPacketToDatagram(cut.out().getRawPacket(), datagram.data());
+    network->feed(datagram);
+    client->update(20.0f);
+    EXPECT_EQ(1u, client->getQuests().size());
+    EXPECT_EQ(client, World::getWorld());
 }
 
 TEST_F(HostTest, RegionChangesOfARemotePlayer)
