@@ -141,6 +141,13 @@ public:
         m_server.push(
             new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()))));
     }
+    /// The packet written into the round trip, as the server would send it.
+    void feed(PacketRoundTrip& packet)
+    {
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(packet.out().getRawPacket()));
+        zephPacketToDatagram(packet.out().getRawPacket(), datagram.data());
+        feed(datagram);
+    }
 
     std::vector<int> m_sent;
 };
@@ -248,6 +255,29 @@ protected:
                                request.toString(&cv);
                            });
         m_world->update(20.0f);
+    }
+
+    std::vector<std::vector<unsigned char>> sentTo(int slot) const
+    {
+        std::vector<std::vector<unsigned char>> sent;
+        for (const SentPacket& p : m_network->m_sent)
+            if (p.m_slot == slot)
+                sent.push_back(p.m_datagram);
+        return sent;
+    }
+
+    /// The client's own process: its World (the host's goes), its network and its savegame.
+    World* startClient(const std::string& name, FakeClientNetwork*& network)
+    {
+        if (!World::createWorld(false, 0, true, 1))
+            return nullptr;
+        World* client = World::getWorld();
+        network = new FakeClientNetwork;
+        client->setNetwork(network);
+        PacketRoundTrip record;
+        savegame(name)(record.out());
+        client->handleSavegame(&record.in(), -1);
+        return client;
     }
 
     World* m_world = nullptr;
@@ -488,19 +518,12 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     m_world->update(20.0f);
     int bobId = bob->getId();
     int hostId = m_local->getId();
-    std::vector<std::vector<unsigned char>> received;
-    for (const SentPacket& p : m_network->m_sent)
-        if (p.m_slot == 0)
-            received.push_back(p.m_datagram);
+    std::vector<std::vector<unsigned char>> received = sentTo(0);
 
     // The client's own process: its World, its savegame, then the host's packets.
-    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
-    World* client = World::getWorld();
-    FakeClientNetwork* network = new FakeClientNetwork;
-    client->setNetwork(network);
-    PacketRoundTrip record;
-    savegame("bob")(record.out());
-    client->handleSavegame(&record.in(), -1);
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
     EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME}, network->m_sent);
     TestPlayer* local = static_cast<TestPlayer*>(client->getLocalPlayer());
     for (const std::vector<unsigned char>& datagram : received)
@@ -544,9 +567,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
             events.out().writeString("battle.ogg");
         }
     }
-    std::vector<unsigned char> eventDatagram(zephPacketDatagramSize(events.out().getRawPacket()));
-    zephPacketToDatagram(events.out().getRawPacket(), eventDatagram.data());
-    network->feed(eventDatagram);
+    network->feed(events);
     client->update(20.0f);
     EXPECT_EQ(std::list<std::string>{"battle.ogg"}, region->getMusicList());
     EXPECT_FALSE(region->getCutsceneMode());
@@ -554,9 +575,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     // Region change: the player leaves its copy and asks for the new region's snapshot.
     PacketRoundTrip change;
     PacketHeader(PACKET_REGION_CHANGE, 2).toString(&change.out());
-    std::vector<unsigned char> datagram(zephPacketDatagramSize(change.out().getRawPacket()));
-    zephPacketToDatagram(change.out().getRawPacket(), datagram.data());
-    network->feed(datagram);
+    network->feed(change);
     client->update(20.0f);
     EXPECT_EQ(nullptr, region->getObject(bobId));
     EXPECT_EQ(GameObject::STATE_ENTER_REGION, local->getState());
@@ -584,18 +603,10 @@ TEST_F(HostTest, QuestsReachAJoiningClient)
     ASSERT_NE(contents.end(), questAt);
     EXPECT_EQ(PACKET_PARTY, *(questAt - 1));
     EXPECT_EQ(PACKET_FRACTION, *(questAt + 1));
-    std::vector<std::vector<unsigned char>> received;
-    for (const SentPacket& p : m_network->m_sent)
-        if (p.m_slot == 0)
-            received.push_back(p.m_datagram);
-
-    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
-    World* client = World::getWorld();
-    FakeClientNetwork* network = new FakeClientNetwork;
-    client->setNetwork(network);
-    PacketRoundTrip record;
-    savegame("bob")(record.out());
-    client->handleSavegame(&record.in(), -1);
+    std::vector<std::vector<unsigned char>> received = sentTo(0);
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
     for (const std::vector<unsigned char>& datagram : received)
         network->feed(datagram);
     client->update(20.0f);
@@ -624,9 +635,7 @@ TEST_F(HostTest, QuestsReachAJoiningClient)
         packet.out().writeString(c.table);
         if (c.withDescription)
             packet.out().writeString("return 'x'");
-        std::vector<unsigned char> datagram(zephPacketDatagramSize(packet.out().getRawPacket()));
-        zephPacketToDatagram(packet.out().getRawPacket(), datagram.data());
-        network->feed(datagram);
+        network->feed(packet);
         client->update(20.0f);
         EXPECT_TRUE(log.contains(c.log)) << c.table;
         EXPECT_EQ(1u, client->getQuests().size()) << c.table;
@@ -635,9 +644,7 @@ TEST_F(HostTest, QuestsReachAJoiningClient)
     PacketRoundTrip cut;
     PacketHeader(PACKET_QUEST, 1).toString(&cut.out());
     cut.out().writeInt(1000);
-    std::vector<unsigned char> datagram(zephPacketDatagramSize(cut.out().getRawPacket()));
-    zephPacketToDatagram(cut.out().getRawPacket(), datagram.data());
-    network->feed(datagram);
+    network->feed(cut);
     client->update(20.0f);
     EXPECT_EQ(1u, client->getQuests().size());
     EXPECT_EQ(client, World::getWorld());
