@@ -26,7 +26,11 @@ void Quest::fromString(CharConv* cv)
 {
     std::string source;
     cv->readString(source);
-    setDescription(source);
+    // The text comes from a peer: it runs restricted and sees only the quest's own tables.
+    EventSystem::clearCodeReference(m_description);
+    m_description = EventSystem::createRestrictedCodeReference(source, {m_tableName, m_tableName + "_tmp", "quests"});
+    if (m_description != -2)
+        m_descriptionSource = source;
 }
 
 void Quest::setInit(const std::string& lua)

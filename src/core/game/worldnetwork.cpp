@@ -8,6 +8,7 @@
 #include "network.h"
 #include "packetheader.h"
 #include "playerservices.h"
+#include "quest.h"
 #include "random.h"
 #include "region.h"
 #include "servernetwork.h"
@@ -357,6 +358,11 @@ bool World::handleSavegame(CharConv* cv, int slot)
         if (!party->getMembers().empty())
             sendPacket(slot, PACKET_PARTY, static_cast<short>(i), [party](CharConv* out) { party->toString(out); });
     }
+    for (const auto& entry : m_quests)
+    {
+        Quest* quest = entry.second.get();
+        sendPacket(slot, PACKET_QUEST, 1, [quest](CharConv* out) { quest->toString(out); });
+    }
     for (const auto& entry : m_fractions)
     {
         Fraction* fraction = entry.second.get();
@@ -643,6 +649,29 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
             Party* party = getParty(header.m_number);
             if (party == nullptr || !party->fromString(cv))
                 LOG_ERROR("party %i could not be read", header.m_number);
+            break;
+        }
+        case PACKET_QUEST:
+        {
+            TranslatableString name;
+            std::string tableName;
+            name.fromString(cv);
+            cv->readString(tableName);
+            // The table name becomes Lua code on this client: only a plain name is taken.
+            if (cv->failed() || !EventSystem::isIdentifier(tableName))
+            {
+                LOG_ERROR("quest record refused");
+                return;
+            }
+            std::unique_ptr<Quest> quest(new Quest(name, tableName));
+            quest->fromString(cv);
+            if (cv->failed())
+            {
+                LOG_ERROR("quest %s ends early", tableName.c_str());
+                return;
+            }
+            quest->init();
+            addQuest(tableName, quest.release());
             break;
         }
         case PACKET_FRACTION:

@@ -3,6 +3,7 @@
 #include "clientnetwork.h"
 #include "fraction.h"
 #include "packetheader.h"
+#include "quest.h"
 #include "regiondata.h"
 #include "servernetwork.h"
 #include "worldtestutil.h"
@@ -140,6 +141,13 @@ public:
         m_server.push(
             new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()))));
     }
+    /// The packet written into the round trip, as the server would send it.
+    void feed(PacketRoundTrip& packet)
+    {
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(packet.out().getRawPacket()));
+        zephPacketToDatagram(packet.out().getRawPacket(), datagram.data());
+        feed(datagram);
+    }
 
     std::vector<int> m_sent;
 };
@@ -247,6 +255,29 @@ protected:
                                request.toString(&cv);
                            });
         m_world->update(20.0f);
+    }
+
+    std::vector<std::vector<unsigned char>> sentTo(int slot) const
+    {
+        std::vector<std::vector<unsigned char>> sent;
+        for (const SentPacket& p : m_network->m_sent)
+            if (p.m_slot == slot)
+                sent.push_back(p.m_datagram);
+        return sent;
+    }
+
+    /// The client's own process: its World (the host's goes), its network and its savegame.
+    World* startClient(const std::string& name, FakeClientNetwork*& network)
+    {
+        if (!World::createWorld(false, 0, true, 1))
+            return nullptr;
+        World* client = World::getWorld();
+        network = new FakeClientNetwork;
+        client->setNetwork(network);
+        PacketRoundTrip record;
+        savegame(name)(record.out());
+        client->handleSavegame(&record.in(), -1);
+        return client;
     }
 
     World* m_world = nullptr;
@@ -487,19 +518,12 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     m_world->update(20.0f);
     int bobId = bob->getId();
     int hostId = m_local->getId();
-    std::vector<std::vector<unsigned char>> received;
-    for (const SentPacket& p : m_network->m_sent)
-        if (p.m_slot == 0)
-            received.push_back(p.m_datagram);
+    std::vector<std::vector<unsigned char>> received = sentTo(0);
 
     // The client's own process: its World, its savegame, then the host's packets.
-    ASSERT_TRUE(World::createWorld(false, 0, true, 1));
-    World* client = World::getWorld();
-    FakeClientNetwork* network = new FakeClientNetwork;
-    client->setNetwork(network);
-    PacketRoundTrip record;
-    savegame("bob")(record.out());
-    client->handleSavegame(&record.in(), -1);
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
     EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME}, network->m_sent);
     TestPlayer* local = static_cast<TestPlayer*>(client->getLocalPlayer());
     for (const std::vector<unsigned char>& datagram : received)
@@ -543,9 +567,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
             events.out().writeString("battle.ogg");
         }
     }
-    std::vector<unsigned char> eventDatagram(zephPacketDatagramSize(events.out().getRawPacket()));
-    zephPacketToDatagram(events.out().getRawPacket(), eventDatagram.data());
-    network->feed(eventDatagram);
+    network->feed(events);
     client->update(20.0f);
     EXPECT_EQ(std::list<std::string>{"battle.ogg"}, region->getMusicList());
     EXPECT_FALSE(region->getCutsceneMode());
@@ -553,9 +575,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     // Region change: the player leaves its copy and asks for the new region's snapshot.
     PacketRoundTrip change;
     PacketHeader(PACKET_REGION_CHANGE, 2).toString(&change.out());
-    std::vector<unsigned char> datagram(zephPacketDatagramSize(change.out().getRawPacket()));
-    zephPacketToDatagram(change.out().getRawPacket(), datagram.data());
-    network->feed(datagram);
+    network->feed(change);
     client->update(20.0f);
     EXPECT_EQ(nullptr, region->getObject(bobId));
     EXPECT_EQ(GameObject::STATE_ENTER_REGION, local->getState());
@@ -567,6 +587,67 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     network->setSlotStatus(NET_TIMEOUT, 0);
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
+}
+
+TEST_F(HostTest, QuestsReachAJoiningClient)
+{
+    Quest* quest = new Quest(TranslatableString("Rats", "velmora"), "rats");
+    quest->setInit("rats.started = true");
+    // Runs on the client restricted: the quest's table is there, the os library is not.
+    quest->setDescription("if os == nil and not rats.started then return 'Go' end return 'no'");
+    quest->init();
+    ASSERT_TRUE(m_world->addQuest("rats", quest));
+    join(0, "bob");
+    std::vector<int> contents = m_network->contents(0);
+    auto questAt = std::find(contents.begin(), contents.end(), static_cast<int>(PACKET_QUEST));
+    ASSERT_NE(contents.end(), questAt);
+    EXPECT_EQ(PACKET_PARTY, *(questAt - 1));
+    EXPECT_EQ(PACKET_FRACTION, *(questAt + 1));
+    std::vector<std::vector<unsigned char>> received = sentTo(0);
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
+    for (const std::vector<unsigned char>& datagram : received)
+        network->feed(datagram);
+    client->update(20.0f);
+    Quest* copy = client->getQuest("rats");
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ("Rats", copy->getName().getRawText());
+    // The client has the table but not the init code.
+    EXPECT_EQ(0, copy->getState());
+    EXPECT_EQ("Go", copy->getDescription());
+
+    // Cut or unsafe records are refused whole; the client goes on.
+    struct Case
+    {
+        std::string table;
+        bool withDescription;
+        const char* log;
+    };
+    for (const Case& c :
+         {Case{"wolves", false, "quest wolves ends early"}, Case{"x = 1; os.exit() --", true, "quest record refused"},
+          Case{"", true, "quest record refused"}})
+    {
+        LogCapture log;
+        PacketRoundTrip packet;
+        PacketHeader(PACKET_QUEST, 1).toString(&packet.out());
+        TranslatableString("Wolves", "").toString(&packet.out());
+        packet.out().writeString(c.table);
+        if (c.withDescription)
+            packet.out().writeString("return 'x'");
+        network->feed(packet);
+        client->update(20.0f);
+        EXPECT_TRUE(log.contains(c.log)) << c.table;
+        EXPECT_EQ(1u, client->getQuests().size()) << c.table;
+    }
+    // A record cut inside the name.
+    PacketRoundTrip cut;
+    PacketHeader(PACKET_QUEST, 1).toString(&cut.out());
+    cut.out().writeInt(1000);
+    network->feed(cut);
+    client->update(20.0f);
+    EXPECT_EQ(1u, client->getQuests().size());
+    EXPECT_EQ(client, World::getWorld());
 }
 
 TEST_F(HostTest, RegionChangesOfARemotePlayer)
