@@ -4,7 +4,10 @@
 #include "dropitem.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "item.h"
+#include "itemlist.h"
 #include "logger.h"
+#include "player.h"
 #include "random.h"
 #include "region.h"
 #include "renderinforegistry.h"
@@ -122,9 +125,12 @@ void destroyGuiImage(CEGUI::OgreRenderer* renderer, const std::string& imageset,
     }
 }
 
-/// The graphic type of the object: a script object names its render info itself.
+/// The graphic type of the object: a player's comes from its look, a script object
+/// names its render info itself.
 std::string graphicTypeOf(const GameObject* object)
 {
+    if (auto* player = dynamic_cast<const Player*>(object))
+        return player->getLook().m_renderInfo;
     if (object->getType() == "SCRIPTOBJECT")
         if (auto* scriptObject = dynamic_cast<const ScriptObject*>(object))
             return scriptObject->getRenderInfo();
@@ -233,6 +239,8 @@ void Scene::attachCameras()
     // Cameras hang on nodes of the main scene, which clearing the scene destroys.
     m_cameraNode = m_sceneManager->getRootSceneNode()->createChildSceneNode();
     m_cameraNode->attachObject(m_camera);
+    // Turning around the player must not roll the view.
+    m_cameraNode->setFixedYawAxis(true);
     m_cameraNode->setPosition(0, 30 * SCENE_SCALE, 30 * SCENE_SCALE);
     m_cameraNode->lookAt(Ogre::Vector3::ZERO, Ogre::Node::TS_WORLD);
     m_minimapCameraNode = m_sceneManager->getRootSceneNode()->createChildSceneNode();
@@ -282,10 +290,13 @@ void Scene::update(float elapsedMs)
     }
 
     Vector target = player->getPosition();
-    float distance = 0.0f;
-    float pitch = 0.0f;
-    float yaw = 0.0f;
-    m_source->getPlayerCamera(distance, pitch, yaw);
+    // A creature that is no Player has no camera of its own: it gets the default one.
+    PlayerCamera playerCamera;
+    if (auto* owner = dynamic_cast<Player*>(player))
+        playerCamera = owner->getCamera();
+    float distance = playerCamera.m_distance;
+    float pitch = playerCamera.m_pitch;
+    float yaw = playerCamera.m_yaw;
     if (region->getCutsceneMode())
     {
         const RegionCamera& camera = region->getCamera();
@@ -517,9 +528,21 @@ void Scene::updateGraphicObject(GraphicObject* graphicObject, GameObject* object
     if (object->getBaseType() == GameObject::DROPITEM)
         node->pitch(Ogre::Radian(static_cast<DropItem*>(object)->getAngleAngle()));
 
+    auto* player = dynamic_cast<Player*>(object);
+    if (player != nullptr)
+        updatePlayerEquipment(graphicObject, player);
     graphicObject->updateAction(object->getActionName(), object->getActionPercent(), 0);
     std::set<std::string> flags;
     object->getFlags(flags);
+    if (player != nullptr)
+    {
+        // A player's states are drawn as fits the weapon in hand.
+        const std::string prefix = player->getActionPrefix();
+        std::set<std::string> prefixed;
+        for (const std::string& flag : flags)
+            prefixed.insert(flag + prefix);
+        flags.swap(prefixed);
+    }
     graphicObject->updateAllStates(flags);
     graphicObject->update(elapsedMs);
 }
@@ -581,6 +604,7 @@ void Scene::updateCharacterView()
             }
             changed = true;
         }
+        changed |= updatePlayerEquipment(m_preview, dynamic_cast<Player*>(player));
         if (!changed)
         {
             GraphicManager::setSceneManager(m_sceneManager);
@@ -662,6 +686,37 @@ bool Scene::updatePlayerEquipment(GraphicObject* graphicObject, int playerId, co
         changed |= graphicObject->updateSubobject(info);
     }
     return changed;
+}
+
+PlayerEquipment Scene::getPlayerEquipment(const Player& player)
+{
+    PlayerEquipment equipment;
+    if (Item* weapon = player.getWeapon(); weapon != nullptr && weapon->m_weaponAttribute)
+    {
+        equipment.weapon = weapon->m_subtype;
+        equipment.weaponType = weapon->m_weaponAttribute->m_weaponType;
+    }
+    if (Item* shield = player.getShield())
+        equipment.shield = shield->m_subtype;
+    auto worn = [&player](int place)
+    {
+        Equipement* items = player.getEquipement();
+        Item* item = items != nullptr ? items->getItem(place) : nullptr;
+        return item != nullptr ? item->m_subtype : std::string();
+    };
+    equipment.armor = worn(Equipement::ARMOR);
+    equipment.helmet = worn(Equipement::HELMET);
+    equipment.gloves = worn(Equipement::GLOVES);
+    equipment.itemSuffix = player.getLook().m_itemSuffix;
+    equipment.hair = player.getLook().m_hair;
+    return equipment;
+}
+
+bool Scene::updatePlayerEquipment(GraphicObject* graphicObject, const Player* player)
+{
+    if (graphicObject == nullptr || player == nullptr)
+        return false;
+    return updatePlayerEquipment(graphicObject, player->getId(), getPlayerEquipment(*player));
 }
 
 std::string Scene::getPortraitPath(const std::string& saveFile)

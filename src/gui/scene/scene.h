@@ -10,6 +10,7 @@
 
 class GameObject;
 class GraphicObject;
+class Player;
 class Region;
 class SceneSource;
 class WorldObject;
@@ -74,6 +75,10 @@ public:
     /// Hangs weapon, shield, gloves, helmet (or hair) and armor on the player's graphic
     /// object as nested objects named after the player's id; true when one changed.
     static bool updatePlayerEquipment(GraphicObject* graphicObject, int playerId, const PlayerEquipment& equipment);
+    /// The same with what the player wears: the weapon and shield of its active weapon
+    /// set, places 1 to 3, and its look's item suffix and hair.
+    static bool updatePlayerEquipment(GraphicObject* graphicObject, const Player* player);
+    static PlayerEquipment getPlayerEquipment(const Player& player);
 
     /// The region whose scene is built; -1 when none.
     short getRegionId() const { return m_regionId; }

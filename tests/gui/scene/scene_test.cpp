@@ -4,9 +4,12 @@
 #include "eventsystem.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "item.h"
 #include "itemfactory.h"
+#include "itemlist.h"
 #include "logcapture.h"
 #include "ogrestage.h"
+#include "player.h"
 #include "renderinforegistry.h"
 #include "world.h"
 
@@ -425,6 +428,73 @@ TEST_F(SceneTest, EquipmentHangsOnTheBonesOfItsPlace)
     EXPECT_EQ(hero->getSubobject("armor:7"), nullptr);
     GraphicManager::destroyGraphicObject(hero);
     registerStageMappings();
+}
+
+TEST_F(SceneTest, APlayerWearsItsLookAndItsSword)
+{
+    auto* sword = new ItemBasicData();
+    sword->m_subtype = "blade";
+    sword->m_type = ITEM_WEAPON;
+    sword->m_size = ITEM_MEDIUM;
+    sword->m_weaponAttribute.reset(new WeaponAttribute());
+    sword->m_weaponAttribute->m_weaponType = "sword";
+    ItemFactory::registerItem(ITEM_WEAPON, "blade", sword);
+    RenderInfoRegistry::registerGraphicMapping("blade", "sword");
+
+    // The class has no render info of its own: the look decides.
+    auto* player = new Player(0, "warrior");
+    PlayerLook look;
+    look.m_renderInfo = "hero";
+    look.m_hair = "helmet";
+    player->setLook(look);
+    Item* item = ItemFactory::createItem(ITEM_WEAPON, "blade");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(player->getEquipement()->swapItem(item, Equipement::WEAPON));
+    EXPECT_EQ(item, nullptr);
+    ASSERT_TRUE(m_region->insertObject(player, 12, 14));
+    player->getCamera().m_distance = 10.0f;
+    player->getCamera().m_pitch = 30.0f;
+    player->getCamera().m_yaw = 0.0f;
+    World::getWorld()->setLocalPlayer(player);
+    m_scene->update(20.0f);
+
+    const std::string id = std::to_string(player->getId());
+    for (GraphicObject* shown : {m_scene->getGraphicObject(player->getId()), m_scene->getPreview()})
+    {
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getType(), "hero");
+        const struct
+        {
+            std::string object;
+            const char* type;
+            const char* bone;
+        } worn[] = {{"weapon:" + id, "sword", "itemRightHand"}, {"helmet:" + id, "helmet", "crown"}};
+        for (const auto& w : worn)
+        {
+            SCOPED_TRACE(w.object);
+            GraphicObject* subobject = shown->getSubobject(w.object);
+            ASSERT_NE(subobject, nullptr);
+            EXPECT_EQ(subobject->getType(), w.type);
+            Ogre::Node* node = shown->getObjectNode(w.object);
+            ASSERT_NE(node, nullptr);
+            ASSERT_NE(node->getParent(), nullptr);
+            EXPECT_EQ(node->getParent()->getName(), w.bone);
+        }
+    }
+    // The player's own camera looks from the east (yaw 0): a point further west lies
+    // straight above the player on the screen.
+    const Ogre::Vector2 centre = m_scene->getProjection(12, 14, 1.4f);
+    EXPECT_NEAR(centre.x, 0.5f, 0.01f);
+    EXPECT_NEAR(centre.y, 0.5f, 0.01f);
+    const Ogre::Vector2 west = m_scene->getProjection(8, 14, 1.4f);
+    EXPECT_NEAR(west.x, 0.5f, 0.01f);
+    EXPECT_LT(west.y, centre.y);
+    ogrestage::screenshot("scene_player_look");
+
+    World::getWorld()->setLocalPlayer(m_player);
+    m_scene->update(20.0f);
+    registerStageMappings();
+    ItemFactory::cleanup();
 }
 
 TEST(ScenePortrait, ThePathReplacesTheLastFourCharacters)
