@@ -21,6 +21,14 @@ std::map<int, std::string>& updateCodes()
     return codes;
 }
 
+std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 int luaWriteString(lua_State* L)
 {
     CharConv* cv = EventSystem::getCharConv();
@@ -86,20 +94,24 @@ bool EventSystem::readSavegame(CharConv* cv, int playerId, bool local, bool serv
         cv->readString(line);
         if (cv->failed())
             return false;
+        // A savegame is outside input: its lines run in the restricted environment, so they
+        // reach the quest table they name and nothing else.
         if (local)
         {
-            doString(line.c_str());
-            std::string key = line.substr(0, line.find('='));
-            doString(("quests." + key + " = " + key).c_str());
-        }
-        if (server)
-        {
-            // A client's lines reach nothing but its own variables.
-            if (local)
-                doString((prefix + line).c_str());
+            const std::string key = trimmed(line.substr(0, line.find('=')));
+            if (isIdentifier(key))
+            {
+                if (doRestrictedString(line, {"quests", key}))
+                    doString(("quests." + key + " = " + key).c_str());
+            }
             else
-                doRestrictedString(prefix + line, {"playervars"});
+            {
+                doRestrictedString(line, {"quests"});
+            }
         }
+        // On the server the lines reach nothing but the player's own variables.
+        if (server)
+            doRestrictedString(prefix + line, {"playervars"});
         if (marker != 1)
             break;
     }

@@ -1,7 +1,10 @@
 #include "playertestutil.h"
 
+#include "creaturetestutil.h"
 #include "dialogue.h"
 #include "dropitem.h"
+#include "fraction.h"
+#include "npcdata.h"
 #include "random.h"
 #include "stdstreamconv.h"
 
@@ -321,4 +324,43 @@ TEST_F(PlayerCommandsTest, AnItemEventPlacesTheItemAndAnUnknownItemNothing)
         EXPECT_EQ(c.second, m_local->readItem(&cv)) << c.first;
         EXPECT_EQ("ring", at(m_local->getEquipement(), 3004)) << c.first << ": an unknown item changes nothing";
     }
+}
+
+TEST_F(PlayerCommandsTest, AClickOnANpcSpeaksAndOpensItsStartQuestion)
+{
+    // The fixture's speak ability starts a conversation when its blow lands.
+    AbilityInfo* speak = Action::getActionInfo("speak");
+    ASSERT_NE(nullptr, speak);
+    speak->m_effect.m_cppImplementation = {"speak"};
+    speak->m_criticalPercent = 0.5f;
+    creaturetest::TestCreature* npc = new creaturetest::TestCreature(52, "NPC");
+    npc->setFraction(Fraction::NEUTRAL_TO_ALL);
+    npc->setRefName("Mira");
+    ASSERT_TRUE(m_region->insertObject(npc, 10, 8));
+    struct TopicsGone
+    {
+        ~TopicsGone() { Dialogue::cleanupNPCData(); }
+    } topicsGone;
+    TopicList* topics = Dialogue::getTopicList("Mira");
+    topics->addTopic("greet", worldtest::luaEvent("", ""));
+    topics->addTopic("secret", worldtest::luaEvent("return false", ""));
+    topics->addTopic("trade", worldtest::luaEvent("", ""));
+    topics->addStartTopic(TranslatableString("Hello", ""), "greet");
+    topics->addStartTopic(TranslatableString("Tell me", ""), "secret");
+    topics->addStartTopic(TranslatableString("Trade", ""), "trade");
+
+    m_local->onClientCommand(command(0, 52, "attack", Vector(10, 8)), 0);
+    EXPECT_EQ("speak", m_local->getNextCommand().m_type);
+    for (int frame = 0; frame < 40 && m_local->getDialogueId() == 0; ++frame)
+        m_region->update(50);
+    Dialogue* dialogue = m_region->getDialogue(m_local->getDialogueId());
+    ASSERT_NE(nullptr, dialogue) << "no conversation after two seconds";
+    EXPECT_EQ(dialogue->getId(), npc->getDialogueId());
+    EXPECT_EQ("start", dialogue->getCurrentTopic());
+    ASSERT_NE(nullptr, dialogue->getQuestion());
+    std::vector<std::string> options;
+    for (const auto& answer : dialogue->getQuestion()->m_answers)
+        options.push_back(answer.second);
+    // The failing condition hides "secret".
+    EXPECT_EQ((std::vector<std::string>{"greet", "trade"}), options);
 }

@@ -2,7 +2,9 @@
 
 #include "stdstreamconv.h"
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 using namespace playertest;
 
@@ -176,4 +178,59 @@ TEST_F(PlayerSaveTest, InAGameTheScriptsWriteAndReplayTheirSection)
     EXPECT_EQ(7, lua_tonumber(L, -2));
     EXPECT_TRUE(lua_isnil(L, -1)) << "no global of the client's";
     lua_settop(L, 0);
+}
+
+TEST_F(PlayerSaveTest, TheOwnRecordRestoresQuestsAndVariablesAndSkipsCallsOutside)
+{
+    EventSystem::doFile((std::string(VELMORA_GAME_DATA) + "/lua/base.lua").c_str());
+    EventSystem::doString("goblins = {started = true, kills = 3} quests.goblins = goblins "
+                          "rats = {started = true, finished = true} quests.rats = rats");
+    Player* player = addPlayer(1);
+    std::string record = save(*player);
+
+    // A hand-edited record: a line that would reach the system between the two quest lines.
+    const std::string marker = ::testing::TempDir() + "velmora_savegame_marker";
+    std::remove(marker.c_str());
+    std::stringstream extra;
+    StdStreamConv extraCv(&extra);
+    extraCv.writeChar(1);
+    extraCv.writeString("os.execute(\"touch " + marker + "\")");
+    extraCv.writeNewline();
+    size_t later = record.find("1 rats");
+    ASSERT_NE(std::string::npos, later) << record;
+    ASSERT_LT(record.find("1 goblins"), later) << record;
+    record.insert(later, extra.str());
+
+    EventSystem::doString("goblins = nil rats = nil quests.goblins = nil quests.rats = nil playervars = {}");
+    Player loaded(1, "");
+    LogCapture log;
+    ASSERT_TRUE(load(loaded, record, true));
+
+    const struct
+    {
+        const char* expression;
+        const char* value;
+    } restored[] = {
+        {"return quests.goblins.kills", "3"},
+        {"return tostring(goblins.started)", "true"},
+        {"return tostring(quests.rats.finished)", "true"},
+        {"return playervars[1].goblins.kills", "3"},
+        {"return tostring(playervars[1].rats.finished)", "true"},
+    };
+    lua_State* L = EventSystem::getLuaState();
+    for (const auto& r : restored)
+    {
+        EventSystem::doString(r.expression);
+        const char* value = lua_tostring(L, -1);
+        EXPECT_EQ(r.value, std::string(value != nullptr ? value : "(nil)")) << r.expression;
+        lua_settop(L, 0);
+    }
+    FILE* made = std::fopen(marker.c_str(), "r");
+    EXPECT_EQ(nullptr, made) << "the os.execute line ran";
+    if (made != nullptr)
+    {
+        std::fclose(made);
+        std::remove(marker.c_str());
+    }
+    EXPECT_TRUE(log.contains("attempt to index global 'os' (a nil value)")) << log.text();
 }
