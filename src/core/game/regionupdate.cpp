@@ -1,6 +1,7 @@
 #include "region.h"
 
 #include "charconv.h"
+#include "clientservices.h"
 #include "dialogue.h"
 #include "dropitem.h"
 #include "event.h"
@@ -386,6 +387,11 @@ void Region::clearMusicList()
 {
     m_musicList.clear();
     insertNetEvent(NetEvent(NetEvent::MUSIC_LIST, 0, m_id));
+    // The music of this region stops for the player who hears it.
+    World* world = World::getWorld();
+    WorldObject* local = world != nullptr ? world->getLocalPlayer() : nullptr;
+    if (local != nullptr && local->getRegionId() == m_id)
+        ClientServices::get().stopMusic();
 }
 
 void Region::addMusic(const std::string& file)

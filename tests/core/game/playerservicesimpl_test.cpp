@@ -1,5 +1,7 @@
 #include "playertestutil.h"
 
+#include "clientservices.h"
+#include "region.h"
 #include "stdstreamconv.h"
 
 #include <sstream>
@@ -10,6 +12,16 @@ namespace
 {
 class PlayerServicesTest : public PlayerFixture
 {
+};
+
+class MusicStops : public ClientServices
+{
+public:
+    explicit MusicStops(int* count) : m_count(count) {}
+    void stopMusic() override { ++*m_count; }
+
+private:
+    int* m_count;
 };
 } // namespace
 
@@ -60,4 +72,27 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     std::stringstream refused("20 dragon");
     StdStreamConv bad(&refused);
     EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";
+}
+
+TEST_F(PlayerServicesTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays)
+{
+    std::stringstream text;
+    {
+        Player hero(0, "warrior");
+        hero.setRevivePosition(RegionLocation{"testregion", "start"});
+        StdStreamConv out(&text);
+        hero.toSavegame(&out);
+    }
+    EventSystem::doString("function addPlayer(id) end function updatePlayerVars(id) end");
+    StdStreamConv in(&text);
+    ASSERT_TRUE(m_world->handleSavegame(&in, -1));
+    Region* region = m_world->getRegion(m_world->getLocalPlayer()->getRegionId());
+    ASSERT_NE(nullptr, region);
+    int stops = 0;
+    ClientServices::install(new MusicStops(&stops));
+    region->clearMusicList();
+    Region other(8, 8, 77, "other");
+    other.clearMusicList();
+    ClientServices::install(nullptr);
+    EXPECT_EQ(1, stops);
 }
