@@ -1,6 +1,7 @@
 // Loads every model, skeleton, material, texture, particle template, picture, sound,
 // music track, catalogue and render info of a share folder, without a display, and
 // names each file that is missing or broken. Exit code 1 when anything is.
+#include "configtemplates.h"
 #include "gettext.h"
 #include "logger.h"
 #include "renderinforegistry.h"
@@ -26,23 +27,6 @@
 
 namespace
 {
-// The resource groups and their folders below the share folder, as the program sets them up.
-const std::pair<const char*, std::vector<const char*>> GROUPS[] = {
-    {"General",
-     {"resources/models/", "resources/models/mine", "resources/models/veg", "resources/materials/scripts",
-      "resources/materials/programs", "resources/materials/textures"}},
-    {"Particles", {"resources/particle/ogre_1_6"}},
-    {"GUI",
-     {"resources/gui/configs", "resources/gui/fonts", "resources/gui/imagesets", "resources/gui/layouts",
-      "resources/gui/looknfeel", "resources/gui/schemes", "resources/gui/animations"}},
-    {"emotionsets", {"resources/emotionsets"}},
-    {"itempictures", {"resources/itempictures"}},
-    {"sound", {"resources/sound"}},
-    {"music", {"resources/music"}},
-    {"renderinfo", {"data/renderinfo"}},
-    {"sounddata", {"data/sound"}},
-};
-
 int g_faults = 0;
 int g_checked = 0;
 
@@ -531,7 +515,8 @@ int main(int argc, char** argv)
         Ogre::MaterialManager::getSingleton().initialise();
         Ogre::ParticleSystemManager::getSingleton()._initialise();
         Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-        for (const auto& [group, folders] : GROUPS)
+        // The resource groups and their folders below the share folder, as the program sets them up.
+        for (const auto& [group, folders] : configtemplates::resourceGroups())
             for (const char* folder : folders)
                 groups.addResourceLocation(share + "/" + folder, "FileSystem", group);
         groups.initialiseAllResourceGroups();

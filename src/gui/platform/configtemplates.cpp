@@ -1,6 +1,5 @@
 #include "configtemplates.h"
 
-#include <utility>
 #include <vector>
 
 namespace configtemplates
@@ -31,9 +30,9 @@ std::string pluginsConfig(const std::string& pluginFolder)
            "Plugin=Codec_STBI\n";
 }
 
-std::string resourcesConfig()
+const std::vector<ResourceGroupLocations>& resourceGroups()
 {
-    const std::vector<std::pair<const char*, std::vector<const char*>>> groups = {
+    static const std::vector<ResourceGroupLocations> groups = {
         {"General",
          {"resources/models/", "resources/models/mine", "resources/models/veg", "resources/materials/scripts",
           "resources/materials/programs", "resources/materials/textures"}},
@@ -62,8 +61,13 @@ std::string resourcesConfig()
         {"sounddata", {"data/sound"}},
         {"translation", {"translation"}},
     };
+    return groups;
+}
+
+std::string resourcesConfig()
+{
     std::string text;
-    for (const auto& [group, locations] : groups)
+    for (const auto& [group, locations] : resourceGroups())
     {
         if (!text.empty())
             text += "\n";

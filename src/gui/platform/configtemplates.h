@@ -2,6 +2,7 @@
 #define VELMORA_CONFIGTEMPLATES_H
 
 #include <string>
+#include <vector>
 
 /// The built-in texts of the three configuration files that the first start
 /// writes into the user folder.
@@ -11,6 +12,14 @@ namespace configtemplates
 std::string ogreConfig(const std::string& resolution, const std::string& colourDepth);
 /// "plugins.cfg" loading the plugins from the given folder.
 std::string pluginsConfig(const std::string& pluginFolder);
+/// One resource group and its folders below the program's share folder.
+struct ResourceGroupLocations
+{
+    const char* group;
+    std::vector<const char*> folders;
+};
+/// Every resource group of "resources.cfg", in its order.
+const std::vector<ResourceGroupLocations>& resourceGroups();
 /// "resources.cfg": the resource groups and their folders below the program folder.
 std::string resourcesConfig();
 } // namespace configtemplates
