@@ -56,13 +56,14 @@ public:
     /// Bytes (or characters) left to read; -1 when the form cannot tell.
     virtual int remaining() const { return -1; }
     /// Whether a count read from the stream can be genuine: not negative and, where
-    /// the form can tell, no more entries than bytes left (each takes at least one).
-    bool countFits(int count) const
+    /// the form can tell, no more entries than the bytes left hold, each taking at
+    /// least entrySize bytes.
+    bool countFits(int count, int entrySize = 1) const
     {
         if (count < 0)
             return false;
         int left = remaining();
-        return left < 0 || count <= left;
+        return left < 0 || count <= left / entrySize;
     }
 
     int getVersion() const { return m_version; }

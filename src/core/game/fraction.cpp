@@ -26,8 +26,7 @@ bool Fraction::fromString(CharConv* cv)
     int count = 0;
     cv->readInt(count);
     // Each entry takes three bytes.
-    int left = cv->remaining();
-    if (cv->failed() || count < 0 || (left >= 0 && count > left / 3))
+    if (cv->failed() || !cv->countFits(count, 3))
         return false;
     for (int i = 0; i < count; ++i)
     {

@@ -33,10 +33,7 @@ bool readCount(CharConv* cv, int entrySize, int& count)
     char c = 0;
     cv->readChar(c);
     count = c;
-    if (cv->failed() || count < 0)
-        return false;
-    int left = cv->remaining();
-    return left < 0 || count * entrySize <= left;
+    return !cv->failed() && cv->countFits(count, entrySize);
 }
 } // namespace
 

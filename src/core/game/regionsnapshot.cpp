@@ -32,8 +32,7 @@ bool readCount(CharConv* cv, int entrySize, int& count)
     short n = 0;
     cv->readShort(n);
     count = n;
-    int left = cv->remaining();
-    return !cv->failed() && count >= 0 && (left < 0 || count <= left / entrySize);
+    return !cv->failed() && cv->countFits(count, entrySize);
 }
 
 /// What the region check keeps from one server list to the next.
