@@ -12,12 +12,29 @@
 // when the local player stands in a region, "status <value>" (client, on every
 // change of its connection). SIGTERM ends the process as "quit" does; end of
 // input, or a minute, ends it too.
+//
+//   worldpeer host <max players> <data folder> <character>
+//   worldpeer client <port> <character> <data folder>
+//
+// The real game on a data folder: a Document starts the game as the start menu
+// does, with the character's savegame (a new warrior when there is none). Commands:
+// "chat <text>" | "play" (the character plays the goblin quest, tools/playthrough.h)
+// | "exit <from> <to> <x> <y>" (where the play finds that exit) | "save" | "quit"
+// (save and exit, as the menu does). Output: "port <n>" (host), "status <value>"
+// (client), "placed <region name>" on every region change, "exit <from> <to> <x> <y>"
+// for every exit of a region the host made, "phase <name>" and the play's other
+// lines, "quest <state> <kills>" and "party <id> <members>" on every change,
+// "inventory <items and gold>" after each phase, "saved <ok>" and "ended". It runs
+// for at most ten minutes.
 
 #include "clientnetwork.h"
+#include "document.h"
 #include "eventsystem.h"
 #include "logger.h"
+#include "options.h"
 #include "packetheader.h"
 #include "playerservices.h"
+#include "playthrough.h"
 #include "region.h"
 #include "scriptapi.h"
 #include "stdinlines.h"
@@ -33,6 +50,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,18 +211,181 @@ void run(World* world, const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+/// What the game mode shows of the local player when it changes.
+class GameWatch
+{
+public:
+    void update(World* world)
+    {
+        Player* me = PlayThrough::localPlayer();
+        if (me == nullptr)
+            return;
+        Region* region = me->getRegion();
+        if (region != nullptr && me->getState() == GameObject::STATE_ACTIVE)
+            show(m_region, region->getName(), "placed ");
+        show(m_quest, std::to_string(PlayThrough::questState()) + " " + std::to_string(PlayThrough::questKills()),
+             "quest ");
+        Party* party = me->getParty();
+        if (party != nullptr)
+            show(m_party, std::to_string(party->getId()) + " " + std::to_string(party->getMembers().size()), "party ");
+        if (!world->isServer())
+            return;
+        for (const auto& entry : world->getRegions())
+        {
+            Region* made = entry.second.get();
+            if (!m_exitsShown.insert(made->getName()).second)
+                continue;
+            for (const RegionExit& exit : made->getExits())
+            {
+                Vector at = made->getLocation(exit.m_exitname);
+                std::cout << "exit " << made->getName() << " " << exit.m_destinationRegion << " " << at.m_x << " "
+                          << at.m_y << std::endl;
+            }
+        }
+    }
+
+private:
+    static void show(std::string& shown, const std::string& now, const char* what)
+    {
+        if (shown == now)
+            return;
+        shown = now;
+        std::cout << what << now << std::endl;
+    }
+
+    std::string m_region;
+    std::string m_quest;
+    std::string m_party;
+    std::set<std::string> m_exitsShown;
+};
+
+/// The real game through a Document until quit, SIGTERM, end of input or ten minutes.
+int runGame(bool host, int port, int maxPlayers, const std::string& data, const std::string& character)
+{
+    if (!PlayThrough::loadApplicationData(data))
+        return 1;
+    Options& options = Options::getInstance();
+    options.setPort(host ? 0 : port);
+    options.setServerHost("127.0.0.1");
+    options.setMaxNumberOfPlayers(maxPlayers);
+    PlayThrough::makeSaveFolder();
+
+    Document document;
+    document.setSaveFile(character + ".sav");
+    if (document.getPlayer() == nullptr)
+    {
+        document.onButtonCreateNewChar();
+        document.createNewPlayer("warrior");
+        if (!document.createNewCharacter(character))
+            return 1;
+    }
+    document.setSinglePlayer(false);
+    if (host)
+        document.onButtonStartHostGame();
+    else
+        document.onButtonStartJoinGame();
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::unique_ptr<PlayThrough> play;
+    GameWatch watch;
+    std::string pending;
+    int shownStatus = -100;
+    bool portShown = false;
+    bool ending = false;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::vector<std::string> lines;
+        bool open = readLines(pending, lines);
+        if ((!open || s_terminated != 0) && !ending)
+            lines.push_back("quit");
+        for (const std::string& line : lines)
+        {
+            std::istringstream words(line);
+            std::string word;
+            words >> word;
+            if (word == "chat")
+                document.sendChatMessage(line.substr(5));
+            else if (word == "play" && play == nullptr)
+                play.reset(new PlayThrough([](const std::string& text) { std::cout << text << std::endl; }));
+            else if (word == "exit" && play != nullptr)
+            {
+                std::string from, to;
+                Vector at;
+                words >> from >> to >> at.m_x >> at.m_y;
+                play->setExitPlace(from, to, at);
+            }
+            else if (word == "save")
+                std::cout << "saved " << document.writeSavegame(true) << std::endl;
+            else if (word == "quit" && !ending && World::getWorld() != nullptr)
+            {
+                ending = true;
+                document.onButtonSaveExitClicked();
+                document.onButtonSaveExitConfirm();
+            }
+        }
+        document.update(20.0f);
+        World* world = World::getWorld();
+        if (world == nullptr)
+        {
+            if (ending)
+                break;
+        }
+        else
+        {
+            if (host && !portShown && world->getNetwork() != nullptr)
+            {
+                portShown = true;
+                std::cout << "port " << static_cast<ZEPHServerNetwork*>(world->getNetwork())->getPort() << std::endl;
+            }
+            if (!host && world->getNetwork() != nullptr && world->getNetwork()->getSlotStatus(0) != shownStatus)
+            {
+                shownStatus = world->getNetwork()->getSlotStatus(0);
+                std::cout << "status " << shownStatus << std::endl;
+            }
+            watch.update(world);
+            if (play != nullptr && !ending)
+            {
+                PlayThrough::Phase before = play->getPhase();
+                if (play->step(20.0f) != before && PlayThrough::localPlayer() != nullptr)
+                    std::cout << "inventory " << PlayThrough::inventory(PlayThrough::localPlayer()) << std::endl;
+            }
+        }
+        if (document.getGameState() == GAME_STATE_NONE && !ending &&
+            document.getGuiState().shownWindows == SHOW_ERROR_DIALOG)
+        {
+            std::cout << "game ended" << std::endl;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::cout << "ended" << std::endl;
+    World::deleteWorld();
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "host" && argc == 3) && !(mode == "client" && argc == 4))
+    if (!(mode == "host" && (argc == 3 || argc == 5)) && !(mode == "client" && (argc == 4 || argc == 5)))
     {
-        std::cerr << "usage: worldpeer host <max players> | worldpeer client <port> <name>" << std::endl;
+        std::cerr << "usage: worldpeer host <max players> [<data folder> <character>] | "
+                     "worldpeer client <port> <name> [<data folder>]"
+                  << std::endl;
         return 2;
     }
     std::signal(SIGTERM, [](int) { s_terminated = 1; });
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
+    if (argc == 5)
+    {
+        bool host = mode == "host";
+        int result = runGame(host, host ? 0 : std::atoi(argv[2]), host ? std::atoi(argv[2]) : 1,
+                             host ? argv[3] : argv[4], host ? argv[4] : argv[3]);
+        PlayThrough::unloadApplicationData();
+        LogDispatcher::getInstance().addLog("stdout", nullptr);
+        return result;
+    }
     // Every Lua state the World opens gets the game's script functions.
     ScriptApi::registerAll();
     EventSystem::init();

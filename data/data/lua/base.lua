@@ -76,3 +76,17 @@ function updatePlayerVars(id)
         vars[name] = quests[name]
     end)
 end
+
+-- A player's quest variables as the server holds them; the local player's are the quest tables themselves
+-- (updatePlayerVars), a joined player's come from its savegame.
+function questOf(id, name)
+    initPlayerVars(id)
+    return playervars[id][name]
+end
+
+-- Sets one field of a player's quest on the server and, through the player's update text, in the quest
+-- table on the player's own machine, which its savegame and quest window read.
+function setQuestValue(id, name, key, value)
+    questOf(id, name)[key] = value
+    writeUpdateString(id, "quests." .. name .. "." .. key .. " = " .. serialise(value) .. " ")
+end

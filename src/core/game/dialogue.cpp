@@ -261,7 +261,14 @@ bool Dialogue::checkTopic(const std::string& topic)
     if (!hasTopicList(m_topicBase))
         return false;
     Event* event = getTopicList(m_topicBase)->getTopic(topic);
-    return event != nullptr && event->checkCondition();
+    if (event == nullptr)
+        return false;
+    // A condition asks about its own conversation (getSpeaker, say), also when the check runs outside a topic.
+    Dialogue* previous = EventSystem::getDialogue();
+    EventSystem::setDialogue(this);
+    bool allowed = event->checkCondition();
+    EventSystem::setDialogue(previous);
+    return allowed;
 }
 
 void Dialogue::runTopic(const std::string& topic, int answerId)
@@ -269,6 +276,8 @@ void Dialogue::runTopic(const std::string& topic, int answerId)
     Event* event = hasTopicList(m_topicBase) ? getTopicList(m_topicBase)->getTopic(topic) : nullptr;
     if (event == nullptr)
         return;
+    // One run for the answer, the condition and the effect: the context set here lasts through all three.
+    EventSystem::ScriptRun run;
     EventSystem::setRegion(m_region);
     EventSystem::setTrigger(nullptr);
     EventSystem::setDialogue(this);

@@ -89,7 +89,7 @@ void Document::setSaveFile(const std::string& name)
     }
     PlayerServices* services = PlayerServices::get();
     StdStreamConv cv(&stream);
-    m_player.reset(services != nullptr ? services->createFromSavegame(&cv, false) : nullptr);
+    m_player.reset(services != nullptr ? services->createCharacterFromSavegame(&cv) : nullptr);
     if (m_player == nullptr)
         LOG_ERROR("savegame cannot be read: %s", path.c_str());
     Options::getInstance().setDefaultSavegame(file);
@@ -127,7 +127,7 @@ void Document::loadSavegame()
     }
     PlayerServices* services = PlayerServices::get();
     StdStreamConv cv(&stream);
-    m_player.reset(services != nullptr ? services->createFromSavegame(&cv, false) : nullptr);
+    m_player.reset(services != nullptr ? services->createCharacterFromSavegame(&cv) : nullptr);
     World* world = World::getWorld();
     if (m_player == nullptr || world == nullptr)
     {

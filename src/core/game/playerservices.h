@@ -30,6 +30,9 @@ public:
     /// A new player read from a savegame record; null when the record is refused.
     virtual WorldObject* createFromSavegame(CharConv* cv, bool local) = 0;
     virtual void toSavegame(const WorldObject* player, CharConv* cv) const = 0;
+    /// A character read for the start menu or before it enters a game: not in the World (id 0), so its
+    /// record keeps the script section as read; null when the record is refused.
+    virtual WorldObject* createCharacterFromSavegame(CharConv* cv) { return createFromSavegame(cv, false); }
     /// A new empty player of the subtype and id; its record follows through fromString.
     virtual WorldObject* create(const std::string& subtype, int id) = 0;
     /// After entering the World: computes what the player's actions deal.

@@ -49,6 +49,19 @@ public:
         return player;
     }
 
+    WorldObject* createCharacterFromSavegame(CharConv* cv) override
+    {
+        Player* player = new Player(0, "");
+        // A running World hands every new object an id; this character belongs to none yet.
+        player->setId(0);
+        if (!player->fromSavegame(cv, false))
+        {
+            delete player;
+            return nullptr;
+        }
+        return player;
+    }
+
     void toSavegame(const WorldObject* player, CharConv* cv) const override
     {
         if (const Player* p = cast(player))

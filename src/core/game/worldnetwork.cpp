@@ -51,7 +51,8 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
             if (region == nullptr)
             {
                 bool isStart = regionId == getRegionId(m_startRegion) && location == m_startLocation;
-                bool created = !isStart && createRegion(regionId);
+                // The start region too is made from its data when the first player enters it.
+                bool created = getRegionData(regionId) != nullptr && createRegion(regionId);
                 if (!created)
                 {
                     // The start region is the last resort: it does not fall back on itself.
@@ -727,7 +728,8 @@ void World::readClientPacket(const PacketHeader& header, CharConv* cv)
             if (cv->failed() || L == nullptr)
                 return;
             int top = lua_gettop(L);
-            EventSystem::doRestrictedString(lua);
+            // The server's scripts keep this player's quest tables up to date; the text reaches nothing else.
+            EventSystem::doRestrictedString(lua, {"quests"});
             lua_settop(L, top);
             break;
         }

@@ -96,3 +96,27 @@ TEST_F(PlayerServicesTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays
     ClientServices::install(nullptr);
     EXPECT_EQ(1, stops);
 }
+
+TEST_F(PlayerServicesTest, ACharacterReadOutsideTheGameKeepsItsScriptSectionWhileAWorldRuns)
+{
+    // A record whose script section holds one quest line.
+    EventSystem::doString("function writeSavegame() writeString('rats = {started = true}') writeNewline() end");
+    std::stringstream text;
+    {
+        Player hero(77, "warrior");
+        StdStreamConv out(&text);
+        hero.toSavegame(&out);
+    }
+    StdStreamConv in(&text);
+    std::unique_ptr<WorldObject> character(PlayerServices::get()->createCharacterFromSavegame(&in));
+    Player* player = dynamic_cast<Player*>(character.get());
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(0, player->getId());
+    EXPECT_EQ(std::list<std::string>{"rats = {started = true}"}, player->getSavedScriptVariables());
+    // Written again without the game's scripts, the line goes on to the World untouched.
+    EventSystem::doString("function writeSavegame() end");
+    std::stringstream again;
+    StdStreamConv out(&again);
+    PlayerServices::get()->toSavegame(player, &out);
+    EXPECT_NE(std::string::npos, again.str().find("\n1 rats#~#=#~#{started#~#=#~#true} \n")) << again.str();
+}

@@ -204,7 +204,7 @@ std::string lua(const std::string& expression)
     return EventSystem::getReturnValue();
 }
 
-TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForest)
+TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForestForEveryPlayerOnTheQuest)
 {
     World* world = World::getWorld();
     Quest* quest = world->getQuest("goblins");
@@ -214,34 +214,47 @@ TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForest)
     auto dying = forest->m_events.equal_range("unit_die");
     ASSERT_EQ(1, std::distance(dying.first, dying.second));
     Event& event = *dying.first->second;
-    // A stand-in for the object lookup: unit ids 1 to 4 and their kinds.
+    // Stand-ins for the object lookup (unit ids 1 to 4 and their kinds) and for the party: player 1 plays
+    // here (its variables are the quest tables themselves), player 7 joined from elsewhere.
     EventSystem::doString("kinds = {'goblin', 'goblin_archer', 'goblin_chief', 'trader'}; "
-                          "function get(id, key) return kinds[id] end");
+                          "function get(id, key) return kinds[id] end; "
+                          "function getRolePlayers(role) return {1, 7} end; function printMessage(text) end; "
+                          "playervars[1] = {goblins = goblins}; initPlayerVars(7)");
     auto dies = [&event](int unit)
     {
         EventSystem::doString(("trigger = {unit = " + std::to_string(unit) + "}").c_str());
-        if (!event.checkCondition())
-            return false;
-        event.doEffect();
-        return true;
+        if (event.checkCondition())
+            event.doEffect();
     };
 
     EXPECT_EQ(0, quest->getState());
-    EXPECT_FALSE(dies(1)) << "counted before the quest was taken";
-    EventSystem::doString("goblins.started = true");
+    dies(1);
+    EXPECT_EQ("0", lua("goblins.kills")) << "counted before the quest was taken";
+    EventSystem::doString("setQuestValue(1, 'goblins', 'started', true)");
     EXPECT_EQ(1, quest->getState());
-    const struct
-    {
-        int unit;
-        bool counts;
-    } deaths[] = {{1, true}, {4, false}, {2, true}, {3, true}, {1, true}, {1, true}};
-    for (const auto& death : deaths)
-        EXPECT_EQ(death.counts, dies(death.unit)) << "unit " << death.unit;
+    LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+    for (int unit : {1, 4, 2, 3, 1, 1})
+        dies(unit);
+    EXPECT_EQ("", log.text());
     EXPECT_EQ("5", lua("goblins.kills"));
     EXPECT_NE(std::string::npos, quest->getDescription().find("5 of 5"));
-    EventSystem::doString("goblins.finished = true");
+    EXPECT_EQ("nil", lua("tostring(playervars[7].goblins.kills)")) << "counted for a player not on the quest";
+    // What the player's own machine runs: the same changes to its quest table.
+    std::string update = EventSystem::getPlayerUpdateString(1);
+    EventSystem::clearPlayerUpdateString(1);
+    EXPECT_EQ(0u, update.find("quests.goblins.started = true quests.goblins.kills = 1 ")) << update;
+    EXPECT_NE(std::string::npos, update.find("quests.goblins.kills = 5 ")) << update;
+    EXPECT_EQ("", EventSystem::getPlayerUpdateString(7));
+
+    EventSystem::doString("setQuestValue(7, 'goblins', 'started', true)");
+    EventSystem::doString("setQuestValue(1, 'goblins', 'finished', true)");
     EXPECT_EQ(2, quest->getState());
-    EXPECT_FALSE(dies(1)) << "counted after the quest was finished";
+    dies(2);
+    EXPECT_EQ("5", lua("goblins.kills")) << "counted after the quest was finished";
+    EXPECT_EQ("1", lua("playervars[7].goblins.kills"));
+    EXPECT_EQ("quests.goblins.started = true quests.goblins.kills = 1 ", EventSystem::getPlayerUpdateString(7));
+    EventSystem::clearPlayerUpdateString(1);
+    EventSystem::clearPlayerUpdateString(7);
 }
 
 TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameSection)

@@ -529,3 +529,22 @@ TEST_F(WorldRegionsTest, RegionDataAndRegionsMadeFromIt)
     EXPECT_TRUE(world->createRegion(4));
     EXPECT_EQ(region, world->getRegion(4));
 }
+
+TEST_F(WorldRegionsTest, TheStartRegionIsMadeWhenTheFirstPlayerEntersAtTheStart)
+{
+    World* world = World::getWorld();
+    std::unique_ptr<RegionData> data = regionData(4, 16);
+    data->m_name = "meadows";
+    data->m_exitDirections[0] = true;
+    world->registerRegionData(data.release(), 4);
+    world->setStartPosition("meadows", "entry_west");
+    worldtest::TestPlayer* hero = new worldtest::TestPlayer(World::newObjectId());
+    world->insertPlayer(hero, -1);
+    world->setLocalPlayer(hero);
+
+    EXPECT_TRUE(world->insertPlayerIntoRegion(hero, 4, "entry_west"));
+    ASSERT_NE(nullptr, world->getRegion(4));
+    world->update(20.0f);
+    EXPECT_EQ(hero, world->getRegion(4)->getObject(hero->getId()));
+    EXPECT_EQ(GameObject::STATE_ACTIVE, hero->getState());
+}

@@ -650,6 +650,25 @@ TEST_F(HostTest, QuestsReachAJoiningClient)
     EXPECT_EQ(client, World::getWorld());
 }
 
+TEST_F(HostTest, ScriptTextFromTheHostReachesOnlyTheQuestTables)
+{
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
+    EventSystem::doString("rats = {started = false}; quests.rats = rats; secret = 1");
+    for (const char* text : {"quests.rats.started = true; quests.rats.kills = 3 ", "secret = 2", "os.exit()"})
+    {
+        PacketRoundTrip packet;
+        PacketHeader(PACKET_SCRIPT, 1).toString(&packet.out());
+        packet.out().writeString(text);
+        network->feed(packet);
+    }
+    client->update(20.0f);
+    EventSystem::doString("return tostring(rats.started) .. ' ' .. rats.kills .. ' ' .. secret");
+    EXPECT_EQ("true 3 1", EventSystem::getReturnValue());
+    EXPECT_EQ(client, World::getWorld());
+}
+
 TEST_F(HostTest, RegionChangesOfARemotePlayer)
 {
     TestPlayer* bob = join(0, "bob");

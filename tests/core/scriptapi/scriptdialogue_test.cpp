@@ -155,6 +155,31 @@ TEST_F(ScriptDialogueTest, TopicCodeRunsAConversation)
     EXPECT_EQ(worldtest::luaValue("chosen"), "1");
 }
 
+TEST_F(ScriptDialogueTest, TopicConditionsSeeTheirConversationAndTheEffectStillDoes)
+{
+    // The options are checked after the greeting ran, with no dialogue current any more.
+    TopicList* topics = Dialogue::getTopicList("Mira");
+    topics->addTopic("start_dialogue", worldtest::luaEvent("", "greeted = true"));
+    topics->addStartTopic(TranslatableString("Work?", ""), "start_dialogue");
+    topics->addTopic("work", worldtest::luaEvent("return getSpeaker('main_player') == 501",
+                                                 "speak('Mira', 'Chop wood', '', 1000) answer = trigger.answer_id"));
+    topics->addStartTopic(TranslatableString("Any work?", ""), "work");
+    EventSystem::setDialogue(nullptr);
+    m_dialogue->changeTopic("start");
+    EXPECT_EQ("true", worldtest::luaValue("greeted"));
+    ASSERT_NE(nullptr, m_dialogue->getQuestion());
+    ASSERT_EQ(1u, m_dialogue->getQuestion()->m_answers.size());
+    EXPECT_EQ("work", m_dialogue->getQuestion()->m_answers.front().second);
+    EXPECT_EQ(nullptr, EventSystem::getDialogue());
+
+    // Chosen: the condition holds again, and the effect speaks in the same conversation.
+    m_dialogue->update(100);
+    ASSERT_TRUE(m_dialogue->playerCanAnswer(501));
+    m_dialogue->chooseAnswer(501, 0);
+    EXPECT_EQ("1", worldtest::luaValue("answer"));
+    EXPECT_EQ(std::vector<std::string>{"Mira|Chop wood||1000"}, queued());
+}
+
 TEST_F(ScriptDialogueTest, SpeakersAndTheCurrentDialogue)
 {
     talk("mira = getSpeaker('Mira') none = getSpeaker('nobody')");

@@ -1,0 +1,141 @@
+// A whole game on the game's own data without a display: a new character made
+// through the Document, the trader's quest taken and finished, the goblins killed,
+// a sale and a purchase, the savegame written on leaving and loaded into a new game.
+
+#include "document.h"
+#include "logcapture.h"
+#include "options.h"
+#include "playthrough.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// Milliseconds of one frame.
+const float FRAME = 50.0f;
+
+class PlayThroughTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedOptions = Options::getInstance();
+        PlayThrough::makeSaveFolder();
+        m_file = Document::getSavePath(NAME + std::string(".sav"));
+        std::remove(m_file.c_str());
+        ASSERT_TRUE(PlayThrough::loadApplicationData(VELMORA_GAME_DATA));
+    }
+
+    void TearDown() override
+    {
+        m_document.reset();
+        PlayThrough::unloadApplicationData();
+        std::remove(m_file.c_str());
+        std::remove((m_file + ".tmp").c_str());
+        Options::getInstance() = m_savedOptions;
+    }
+
+    DocumentClock clock()
+    {
+        DocumentClock c;
+        c.now = [this] { return m_now; };
+        c.wait = [](float) {};
+        return c;
+    }
+
+    /// One frame of the Document (and so of the World).
+    void frame()
+    {
+        m_now += FRAME;
+        m_document->update(FRAME);
+    }
+
+    /// Frames until the Document's game runs with the hero in a region; false after a minute of game time.
+    bool startSinglePlayer()
+    {
+        m_document->onButtonStartSinglePlayer();
+        auto placed = []
+        {
+            Player* hero = PlayThrough::localPlayer();
+            return hero != nullptr && hero->getRegion() != nullptr && hero->getState() == GameObject::STATE_ACTIVE;
+        };
+        for (int i = 0; i < 1200 && !(m_document->getGameState() == GAME_STATE_RUNNING && placed()); ++i)
+            frame();
+        return m_document->getGameState() == GAME_STATE_RUNNING && placed();
+    }
+
+    static constexpr const char* NAME = "Playthrough Hero";
+    Options m_savedOptions;
+    double m_now = 0;
+    std::unique_ptr<Document> m_document;
+    std::string m_file;
+};
+
+TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
+{
+    LogCapture errors(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
+    // The start menu: a new warrior, named, its file written.
+    m_document.reset(new Document(clock()));
+    m_document->onButtonCreateNewChar();
+    m_document->createNewPlayer("warrior");
+    ASSERT_TRUE(m_document->createNewCharacter(NAME));
+    ASSERT_EQ(m_file, m_document->getSaveFile());
+
+    ASSERT_TRUE(startSinglePlayer()) << errors.text();
+    Player* hero = PlayThrough::localPlayer();
+    EXPECT_EQ(World::getWorld()->getStartRegion(), hero->getRegion()->getName());
+    EXPECT_EQ(0, PlayThrough::questState());
+
+    std::vector<std::string> steps;
+    PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
+    // Half an hour of game time at most: the hunt may cost a death or two.
+    int frames = 0;
+    for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
+    {
+        frame();
+        play.step(FRAME);
+        ASSERT_EQ(GAME_STATE_RUNNING, m_document->getGameState());
+    }
+    ASSERT_EQ(PlayThrough::DONE, play.getPhase()) << PlayThrough::phaseName(play.getPhase()) << " after " << frames
+                                                  << " frames; steps: " << ::testing::PrintToString(steps);
+    hero = PlayThrough::localPlayer();
+    EXPECT_EQ(2, PlayThrough::questState());
+    EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
+    // The sale paid, the purchase cost, and the draught is in the bag.
+    EXPECT_FALSE(play.getSoldItem().empty());
+    EXPECT_EQ(0, PlayThrough::countItems(hero, play.getSoldItem()));
+    EXPECT_GT(play.getGoldAfterSale(), play.getGoldBeforeTrade());
+    EXPECT_LT(hero->getEquipement()->getGold(), play.getGoldAfterSale());
+    EXPECT_EQ(play.getDraughtsBeforePurchase() + 1, PlayThrough::countItems(hero, PlayThrough::BOUGHT));
+    const std::string carried = PlayThrough::inventory(hero);
+
+    // Save and exit, as the menu does: the savegame is written on the way out.
+    m_document->onButtonSaveExitClicked();
+    m_document->onButtonSaveExitConfirm();
+    for (int i = 0; i < 100 && World::getWorld() != nullptr; ++i)
+        frame();
+    ASSERT_EQ(nullptr, World::getWorld());
+    std::ifstream file(m_file);
+    std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The quest's line in the script section (blanks are written as "#~#").
+    EXPECT_NE(std::string::npos, saved.find("goblins#~#=#~#{")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("finished#~#=#~#true")) << saved;
+
+    // A new game from the file.
+    m_document.reset(new Document(clock()));
+    m_document->setSaveFile(NAME + std::string(".sav"));
+    ASSERT_NE(nullptr, m_document->getPlayer());
+    ASSERT_TRUE(startSinglePlayer());
+    hero = PlayThrough::localPlayer();
+    EXPECT_EQ(2, PlayThrough::questState());
+    EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
+    EXPECT_EQ(carried, PlayThrough::inventory(hero));
+    EXPECT_EQ("", errors.text());
+}
+} // namespace

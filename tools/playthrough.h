@@ -1,0 +1,467 @@
+#ifndef VELMORA_PLAYTHROUGH_H
+#define VELMORA_PLAYTHROUGH_H
+
+// A character's way through the game's own data, played by the commands a
+// person's client sends for its local player (World::handleCommand with slot
+// -1, as the Document does): talk to the trader, take the goblin quest, hunt
+// goblins in the forest until the quest's count is full, report back, then
+// sell and buy at the trader. It reads only what the local World holds, so it
+// plays the same on a server and on a joined client; a client, whose region
+// copies know no exits, is told where an exit lies (setExitPlace).
+
+#include "action.h"
+#include "clientcommand.h"
+#include "creature.h"
+#include "dialogue.h"
+#include "eventsystem.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
+#include "itemloader.h"
+#include "monster.h"
+#include "objectfactory.h"
+#include "platformhelper.h"
+#include "player.h"
+#include "playerservices.h"
+#include "quest.h"
+#include "region.h"
+#include "scriptapi.h"
+#include "world.h"
+
+#include <lua.hpp>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class PlayThrough
+{
+public:
+    enum Phase
+    {
+        ENTER,
+        TAKE_QUEST,
+        TO_FOREST,
+        HUNT,
+        TO_TOWN,
+        REPORT,
+        OPEN_TRADE,
+        SELL,
+        BUY,
+        CLOSE_TRADE,
+        DONE,
+    };
+
+    static constexpr const char* QUEST = "goblins";
+    /// Goblins the quest asks for.
+    static constexpr int KILLS_NEEDED = 5;
+    /// What the trade buys.
+    static constexpr const char* BOUGHT = "small_heal";
+
+    /// Lines about the progress ("phase <name>", ...) go to the reporter.
+    explicit PlayThrough(const std::function<void(const std::string&)>& reporter = nullptr) : m_reporter(reporter) {}
+
+    static const char* phaseName(Phase phase)
+    {
+        static const char* const names[] = {"enter",      "take_quest", "to_forest", "hunt",        "to_town", "report",
+                                            "open_trade", "sell",       "buy",       "close_trade", "done"};
+        return names[phase];
+    }
+
+    Phase getPhase() const { return m_phase; }
+    /// The place of the exit from one region to another, for a client.
+    void setExitPlace(const std::string& from, const std::string& to, const Vector& place)
+    {
+        m_exitPlaces[from + ">" + to] = place;
+    }
+    /// The item sold; the gold before the trade and after the sale; the draughts carried before the purchase.
+    const std::string& getSoldItem() const { return m_sold; }
+    int getGoldBeforeTrade() const { return m_goldBefore; }
+    int getGoldAfterSale() const { return m_goldAfterSale; }
+    int getDraughtsBeforePurchase() const { return m_draughtsBefore; }
+
+    /// Loads what the application loads before a game from a data folder with one subfolder per
+    /// resource group: the script functions, the player and monster makers, the player classes,
+    /// object templates and groups, and the items. The World loads the rest when it starts.
+    static bool loadApplicationData(const std::string& folder)
+    {
+        ScriptApi::registerAll();
+        Player::registerServices();
+        Monster::registerCreator();
+        EventSystem::init();
+        World::DataFileLister lister = World::folderLister(folder);
+        World::setDataFileLister(lister);
+        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
+        std::vector<std::string> items = lister("items", "*.xml");
+        for (const std::string& file : items)
+            ItemLoader::loadItemData(file);
+        return !items.empty() && !ObjectFactory::getPlayerClasses().empty();
+    }
+
+    /// Releases what loadApplicationData loaded and installed.
+    static void unloadApplicationData()
+    {
+        World::deleteWorld();
+        Player::setDialogueLink(PlayerDialogueLink());
+        PlayerServices::set(nullptr);
+        ItemWorldLink link = Item::getWorldLink();
+        link.playerClasses = nullptr;
+        Item::setWorldLink(link);
+        ObjectFactory::reset();
+        ItemFactory::cleanup();
+        Action::clearAbilityData();
+        EventSystem::cleanup();
+        World::setDataFileLister(nullptr);
+    }
+
+    /// The user folder and its savegame folder, where the Document writes.
+    static void makeSaveFolder()
+    {
+        std::string user = PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName();
+        mkdir(user.c_str(), 0755);
+        mkdir((user + "/save").c_str(), 0755);
+    }
+
+    static Player* localPlayer()
+    {
+        World* world = World::getWorld();
+        return world != nullptr ? dynamic_cast<Player*>(world->getLocalPlayer()) : nullptr;
+    }
+
+    /// The quest's state on this machine: 0 not taken, 1 running, 2 finished.
+    static int questState()
+    {
+        World* world = World::getWorld();
+        Quest* quest = world != nullptr ? world->getQuest(QUEST) : nullptr;
+        return quest != nullptr ? quest->getState() : -1;
+    }
+
+    /// Goblins counted for the quest on this machine.
+    static int questKills()
+    {
+        lua_State* L = EventSystem::getLuaState();
+        if (L == nullptr)
+            return 0;
+        EventSystem::ScriptRun run;
+        int top = lua_gettop(L);
+        EventSystem::doString("return quests.goblins and quests.goblins.kills or 0");
+        return lua_gettop(L) > top ? std::atoi(EventSystem::getReturnValue().c_str()) : 0;
+    }
+
+    /// Items of a subtype the creature carries.
+    static int countItems(const Creature* creature, const std::string& subtype)
+    {
+        int count = 0;
+        const Equipement* equipement = creature->getEquipement();
+        for (short place = equipement->findItem(subtype); place != 0; place = equipement->findItem(subtype, place + 1))
+            ++count;
+        return count;
+    }
+
+    /// The place of the first item of a subtype in the player's inventory, 0 when none.
+    static int findItem(const Creature* creature, const std::string& subtype)
+    {
+        const Equipement* equipement = creature != nullptr ? creature->getEquipement() : nullptr;
+        return equipement != nullptr ? equipement->findItem(subtype) : 0;
+    }
+
+    /// Place and subtype of every item the creature carries, and its gold.
+    static std::string inventory(const Creature* creature)
+    {
+        std::ostringstream text;
+        const Equipement* equipement = creature->getEquipement();
+        for (int place = 1; place < Equipement::CURSOR_ITEM; ++place)
+            if (const Item* item = equipement->getItem(place))
+                text << place << ":" << item->m_subtype << " ";
+        for (int size = ITEM_BIG; size <= ITEM_SMALL; ++size)
+        {
+            int first = (size + 1) * 1000;
+            for (int place = first; place <= first + equipement->getMaxIndex(size); ++place)
+                if (const Item* item = equipement->getItem(place))
+                    text << place << ":" << item->m_subtype << " ";
+        }
+        text << "gold " << equipement->getGold();
+        return text.str();
+    }
+
+    /// One look at the World after a frame of the given milliseconds; sends what the person would.
+    Phase step(float ms)
+    {
+        m_wait -= ms;
+        Player* me = localPlayer();
+        Region* region = me != nullptr ? me->getRegion() : nullptr;
+        if (me == nullptr || region == nullptr || me->getState() != GameObject::STATE_ACTIVE || m_wait > 0)
+            return m_phase;
+        switch (m_phase)
+        {
+            case ENTER:
+                advance(TAKE_QUEST);
+                break;
+            case TAKE_QUEST:
+                if (questState() >= 1)
+                    advance(TO_FOREST);
+                else
+                    converse(me, region, {"goblins_ask", "goblins_accept"});
+                break;
+            case TO_FOREST:
+                if (region->getName() == "forest")
+                    advance(HUNT);
+                else
+                    walkToExit(me, region, "forest");
+                break;
+            case HUNT:
+                if (questKills() >= KILLS_NEEDED)
+                    advance(TO_TOWN);
+                else
+                    hunt(me, region);
+                break;
+            case TO_TOWN:
+                if (region->getName() == "town")
+                    advance(REPORT);
+                else
+                    walkToExit(me, region, "town");
+                break;
+            case REPORT:
+                if (questState() == 2)
+                    advance(OPEN_TRADE);
+                else
+                    converse(me, region, {"goblins_done"});
+                break;
+            case OPEN_TRADE:
+                if (me->getTradePartner() != nullptr && me->getTradePartner() != me)
+                {
+                    m_goldBefore = me->getEquipement()->getGold();
+                    advance(SELL);
+                }
+                else
+                {
+                    converse(me, region, {"trade"});
+                }
+                break;
+            case SELL:
+                sell(me);
+                break;
+            case BUY:
+                buy(me);
+                break;
+            case CLOSE_TRADE:
+                if (me->getTradePartner() == nullptr && me->getDialogueId() == 0)
+                    advance(DONE);
+                else
+                    send(ClientCommand(COMMAND_DIALOGUE_END), 500);
+                break;
+            case DONE:
+                break;
+        }
+        return m_phase;
+    }
+
+private:
+    void report(const std::string& line)
+    {
+        if (m_reporter)
+            m_reporter(line);
+    }
+
+    void advance(Phase phase)
+    {
+        m_phase = phase;
+        m_wait = 0;
+        report(std::string("phase ") + phaseName(phase));
+    }
+
+    /// Sends a command for the local player and waits the milliseconds before the next look.
+    void send(const ClientCommand& command, float wait)
+    {
+        World::getWorld()->handleCommand(command, -1, 0);
+        m_wait = wait;
+    }
+
+    void click(Player* me, int target, const Vector& goal, float wait)
+    {
+        ClientCommand command(COMMAND_GAMEFIELD_CLICK);
+        command.m_action = me->getLeftAction();
+        command.m_id = target;
+        command.m_goal = goal;
+        send(command, wait);
+    }
+
+    /// The nearest creature of the region whose subtype starts with the text.
+    static Creature* nearest(const Player* me, const Region* region, const std::string& prefix, bool hostile)
+    {
+        Creature* best = nullptr;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (const auto& entry : region->getObjects())
+        {
+            WorldObject* object = entry.second;
+            if (!object->isCreature() || object->getState() != GameObject::STATE_ACTIVE ||
+                object->getSubtype().compare(0, prefix.size(), prefix) != 0 || object == me)
+                continue;
+            if (hostile && object->getType() != "MONSTER")
+                continue;
+            float distance = object->getPosition().distanceTo(me->getPosition());
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = static_cast<Creature*>(object);
+            }
+        }
+        return best;
+    }
+
+    /// Speaks with the trader and answers with the first of the topics offered; reads on through its speech.
+    void converse(Player* me, Region* region, const std::vector<std::string>& topics)
+    {
+        Dialogue* dialogue = me->getDialogueId() != 0 ? region->getDialogue(me->getDialogueId()) : nullptr;
+        if (dialogue == nullptr)
+        {
+            Creature* trader = nearest(me, region, "trader", false);
+            if (trader != nullptr)
+                click(me, trader->getId(), trader->getPosition(), 1000);
+            return;
+        }
+        const Question* question = dialogue->getQuestion();
+        if (question == nullptr || !question->m_shown)
+        {
+            ClientCommand read(COMMAND_DIALOGUE_TEXT_READ);
+            read.m_id = -1;
+            send(read, 200);
+            return;
+        }
+        int index = 0;
+        for (const auto& answer : question->m_answers)
+        {
+            for (const std::string& topic : topics)
+            {
+                if (answer.second == topic)
+                {
+                    ClientCommand choose(COMMAND_DIALOGUE_ANSWER);
+                    choose.m_id = index;
+                    report("answer " + topic);
+                    send(choose, 500);
+                    return;
+                }
+            }
+            ++index;
+        }
+        // None of the wanted topics is offered: leave and ask again.
+        send(ClientCommand(COMMAND_DIALOGUE_END), 500);
+    }
+
+    void walkToExit(Player* me, Region* region, const std::string& to)
+    {
+        auto known = m_exitPlaces.find(region->getName() + ">" + to);
+        if (known != m_exitPlaces.end())
+        {
+            click(me, 0, known->second, 1000);
+            return;
+        }
+        for (const RegionExit& exit : region->getExits())
+        {
+            if (exit.m_destinationRegion == to && region->hasLocation(exit.m_exitname))
+            {
+                click(me, 0, region->getLocation(exit.m_exitname), 1000);
+                return;
+            }
+        }
+    }
+
+    void hunt(Player* me, Region* region)
+    {
+        // A healing draught when the fight goes badly.
+        const DynAttributes& dyn = me->getDynAttr();
+        int potion = findItem(me, BOUGHT);
+        if (potion != 0 && dyn.m_health < 0.4f * me->getBaseAttrMod().m_maxHealth)
+        {
+            ClientCommand drink(COMMAND_ITEM_RIGHT_CLICK);
+            drink.m_id = potion;
+            send(drink, 300);
+            return;
+        }
+        Creature* goblin = nearest(me, region, "goblin", true);
+        if (goblin != nullptr)
+            click(me, goblin->getId(), goblin->getPosition(), 500);
+    }
+
+    /// Sells the first inventory item that is not worn (the quest's reward, say).
+    void sell(Player* me)
+    {
+        Equipement* equipement = me->getEquipement();
+        Item* cursor = equipement->getItem(Equipement::CURSOR_ITEM);
+        if (cursor != nullptr)
+        {
+            m_sold = cursor->m_subtype;
+            report("sell " + m_sold);
+            send(ClientCommand(COMMAND_TRADE_SELL_CURSOR), 300);
+            return;
+        }
+        if (!m_sold.empty())
+        {
+            if (equipement->getGold() > m_goldBefore)
+                advance(BUY);
+            else
+                m_wait = 200;
+            return;
+        }
+        for (int place : {static_cast<int>(Equipement::BIG_ITEMS), static_cast<int>(Equipement::MEDIUM_ITEMS)})
+        {
+            for (int i = place; i <= place + equipement->getMaxIndex(place / 1000 - 1); ++i)
+            {
+                if (equipement->getItem(i) != nullptr)
+                {
+                    ClientCommand pick(COMMAND_ITEM_CLICK);
+                    pick.m_id = i;
+                    send(pick, 300);
+                    return;
+                }
+            }
+        }
+        m_wait = 200;
+    }
+
+    /// Buys one healing draught from the trader's stock.
+    void buy(Player* me)
+    {
+        Creature* trader = me->getTradePartner();
+        if (trader == nullptr)
+            return;
+        if (m_bought)
+        {
+            if (me->getEquipement()->getGold() < m_goldAfterSale)
+                advance(CLOSE_TRADE);
+            else
+                m_wait = 200;
+            return;
+        }
+        int place = findItem(trader, BOUGHT);
+        if (place == 0)
+        {
+            m_wait = 200;
+            return;
+        }
+        m_goldAfterSale = me->getEquipement()->getGold();
+        m_draughtsBefore = countItems(me, BOUGHT);
+        m_bought = true;
+        report(std::string("buy ") + BOUGHT);
+        ClientCommand take(COMMAND_TRADE_TAKE);
+        take.m_id = place;
+        send(take, 300);
+    }
+
+    std::function<void(const std::string&)> m_reporter;
+    Phase m_phase = ENTER;
+    float m_wait = 0;
+    std::map<std::string, Vector> m_exitPlaces;
+    std::string m_sold;
+    int m_goldBefore = 0;
+    int m_goldAfterSale = 0;
+    int m_draughtsBefore = 0;
+    bool m_bought = false;
+};
+
+#endif
