@@ -185,6 +185,10 @@ public:
                 if (const Item* item = equipement->getItem(place))
                     text << place << ":" << item->m_subtype << " ";
         }
+        for (int place = Equipement::EXTRA_ITEMS; place < Equipement::EXTRA_ITEMS + Equipement::NR_EXTRA_PLACES;
+             ++place)
+            if (const Item* item = equipement->getItem(place))
+                text << place << ":" << item->m_subtype << " ";
         text << "gold " << equipement->getGold();
         return text.str();
     }

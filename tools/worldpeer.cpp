@@ -19,13 +19,15 @@
 // The real game on a data folder: a Document starts the game as the start menu
 // does, with the character's savegame (a new warrior when there is none). Commands:
 // "chat <text>" | "play" (the character plays the goblin quest, tools/playthrough.h)
-// | "exit <from> <to> <x> <y>" (where the play finds that exit) | "save" | "quit"
-// (save and exit, as the menu does). Output: "port <n>" (host), "status <value>"
-// (client), "placed <region name>" on every region change, "exit <from> <to> <x> <y>"
-// for every exit of a region the host made, "phase <name>" and the play's other
-// lines, "quest <state> <kills>" and "party <id> <members>" on every change,
-// "inventory <items and gold>" after each phase, "saved <ok>" and "ended". It runs
-// for at most ten minutes.
+// | "exit <from> <to> <x> <y>" (where the play finds that exit) | "inventory" |
+// "save" | "quit" (save and exit, as the menu does). Output: "port <n>" (host),
+// "status <value>" (client), "placed <region name>" on every region change, "exit
+// <from> <to> <x> <y>" for every exit of a region the host made, "member <name>
+// <party id>" (host) for every player and "party <id> <members>" for the own
+// player on every change, "phase <name>" and the play's other lines, "quest <state>
+// <kills>" on every change, "inventory <items and gold>" after each phase and when
+// asked, "saved <ok>" and "ended". The game runs at twice real speed (a 20 ms frame
+// every 10 ms), for at most ten minutes.
 
 #include "clientnetwork.h"
 #include "document.h"
@@ -231,6 +233,13 @@ public:
             show(m_party, std::to_string(party->getId()) + " " + std::to_string(party->getMembers().size()), "party ");
         if (!world->isServer())
             return;
+        for (const auto& entry : world->getPlayers())
+        {
+            Party* of = entry.second->getParty();
+            show(m_members[entry.first],
+                 entry.second->getOwnName().getRawText() + " " + std::to_string(of != nullptr ? of->getId() : -1),
+                 "member ");
+        }
         for (const auto& entry : world->getRegions())
         {
             Region* made = entry.second.get();
@@ -257,6 +266,7 @@ private:
     std::string m_region;
     std::string m_quest;
     std::string m_party;
+    std::map<int, std::string> m_members;
     std::set<std::string> m_exitsShown;
 };
 
@@ -272,7 +282,8 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
     PlayThrough::makeSaveFolder();
 
     Document document;
-    document.setSaveFile(character + ".sav");
+    if (std::ifstream(Document::getSavePath(character + ".sav")).is_open())
+        document.setSaveFile(character + ".sav");
     if (document.getPlayer() == nullptr)
     {
         document.onButtonCreateNewChar();
@@ -288,6 +299,7 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     std::unique_ptr<PlayThrough> play;
+    std::vector<std::pair<std::string, Vector>> exits;
     GameWatch watch;
     std::string pending;
     int shownStatus = -100;
@@ -307,14 +319,23 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
             if (word == "chat")
                 document.sendChatMessage(line.substr(5));
             else if (word == "play" && play == nullptr)
+            {
                 play.reset(new PlayThrough([](const std::string& text) { std::cout << text << std::endl; }));
-            else if (word == "exit" && play != nullptr)
+                for (const auto& exit : exits)
+                    play->setExitPlace(exit.first.substr(0, exit.first.find(' ')),
+                                       exit.first.substr(exit.first.find(' ') + 1), exit.second);
+            }
+            else if (word == "exit")
             {
                 std::string from, to;
                 Vector at;
                 words >> from >> to >> at.m_x >> at.m_y;
-                play->setExitPlace(from, to, at);
+                exits.emplace_back(from + " " + to, at);
+                if (play != nullptr)
+                    play->setExitPlace(from, to, at);
             }
+            else if (word == "inventory" && PlayThrough::localPlayer() != nullptr)
+                std::cout << "inventory " << PlayThrough::inventory(PlayThrough::localPlayer()) << std::endl;
             else if (word == "save")
                 std::cout << "saved " << document.writeSavegame(true) << std::endl;
             else if (word == "quit" && !ending && World::getWorld() != nullptr)
@@ -357,7 +378,7 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
             std::cout << "game ended" << std::endl;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::cout << "ended" << std::endl;
     World::deleteWorld();
@@ -379,6 +400,9 @@ int main(int argc, char** argv)
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
     if (argc == 5)
     {
+        // The game logs every frame at the Debug level: the rest is what a test reads.
+        LogDispatcher::getInstance().addLog("stdout",
+                                            new StdOutLog(LOGLEVEL_ERROR | LOGLEVEL_WARNING | LOGLEVEL_INFO, Log::FLUSH));
         bool host = mode == "host";
         int result = runGame(host, host ? 0 : std::atoi(argv[2]), host ? std::atoi(argv[2]) : 1,
                              host ? argv[3] : argv[4], host ? argv[4] : argv[3]);

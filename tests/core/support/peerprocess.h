@@ -118,6 +118,35 @@ public:
 
     const std::string& line(int index) const { return m_lines.at(index); }
 
+    /// The last line that starts with the text, "" when none.
+    std::string lastLine(const std::string& start) const
+    {
+        for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it)
+            if (it->compare(0, start.size(), start) == 0)
+                return *it;
+        return "";
+    }
+
+    /// Lines that start with the text.
+    int count(const std::string& start) const
+    {
+        int n = 0;
+        for (const std::string& line : m_lines)
+            if (line.compare(0, start.size(), start) == 0)
+                ++n;
+        return n;
+    }
+
+    /// Every line that starts with the text, in order.
+    std::vector<std::string> linesStartingWith(const std::string& start) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : m_lines)
+            if (line.compare(0, start.size(), start) == 0)
+                found.push_back(line);
+        return found;
+    }
+
     std::string output() const
     {
         std::string all;
