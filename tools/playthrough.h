@@ -107,11 +107,7 @@ public:
     static void unloadApplicationData()
     {
         World::deleteWorld();
-        Player::setDialogueLink(PlayerDialogueLink());
-        PlayerServices::set(nullptr);
-        ItemWorldLink link = Item::getWorldLink();
-        link.playerClasses = nullptr;
-        Item::setWorldLink(link);
+        Player::unregisterServices();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();
