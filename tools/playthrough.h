@@ -145,7 +145,8 @@ public:
             return 0;
         EventSystem::ScriptRun run;
         int top = lua_gettop(L);
-        EventSystem::doString("return quests.goblins and quests.goblins.kills or 0");
+        const std::string table = std::string("quests.") + QUEST;
+        EventSystem::doString(("return " + table + " and " + table + ".kills or 0").c_str());
         return lua_gettop(L) > top ? std::atoi(EventSystem::getReturnValue().c_str()) : 0;
     }
 
