@@ -169,11 +169,14 @@ TEST_F(PlayThroughPeersTest, TwoClientsInOnePartyFinishTheQuestTradeAndKeepItInT
     for (auto& client : m_clients)
     {
         EXPECT_TRUE(client->saw("quest 1 0")) << client->output();
+        EXPECT_TRUE(client->saw("quest 1 5")) << client->output();
         EXPECT_EQ(0u, client->lastLine("quest ").find("quest 2 5")) << client->output();
         EXPECT_TRUE(client->saw("sell ")) << client->output();
         EXPECT_TRUE(client->saw("buy small_heal")) << client->output();
         carried.push_back(client->lastLine("inventory "));
     }
+    // Every player has a quest of its own: the host's player took none.
+    EXPECT_EQ("quest 0 0", m_host->lastLine("quest ")) << m_host->output();
     endGame();
 
     // The next game: the savegames bring quest, party and inventory back.
