@@ -6,6 +6,7 @@
 #include "platformhelper.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,11 +167,15 @@ TEST_F(PlayThroughPeersTest, TwoClientsInOnePartyFinishTheQuestTradeAndKeepItInT
 
     // Each took the quest, saw it finished, sold and bought; the last inventory line is the one after the trade.
     std::vector<std::string> carried;
+    std::vector<std::string> finished;
     for (auto& client : m_clients)
     {
         EXPECT_TRUE(client->saw("quest 1 0")) << client->output();
-        EXPECT_TRUE(client->saw("quest 1 5")) << client->output();
-        EXPECT_EQ(0u, client->lastLine("quest ").find("quest 2 5")) << client->output();
+        // Finished with five kills or more: goblins that die on the way back count too.
+        std::string quest = client->lastLine("quest ");
+        EXPECT_EQ(0u, quest.find("quest 2 ")) << client->output();
+        EXPECT_LE(5, std::atoi(quest.c_str() + 8)) << client->output();
+        finished.push_back(quest);
         EXPECT_TRUE(client->saw("sell ")) << client->output();
         EXPECT_TRUE(client->saw("buy small_heal")) << client->output();
         carried.push_back(client->lastLine("inventory "));
@@ -187,8 +192,10 @@ TEST_F(PlayThroughPeersTest, TwoClientsInOnePartyFinishTheQuestTradeAndKeepItInT
     for (size_t i = 0; i < m_clients.size(); ++i)
     {
         Peer* client = m_clients[i].get();
+        const std::string quest = finished[i];
         EXPECT_TRUE(
-            pumpUntil([client] { return client->lastLine("quest ").find("quest 2 5") == 0; }, std::chrono::seconds(30)))
+            pumpUntil([client, quest] { return client->lastLine("quest ") == quest; }, std::chrono::seconds(30)))
+            << quest << "\n"
             << client->output();
         int before = client->count("inventory ");
         client->command("inventory");
