@@ -51,8 +51,7 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
             if (region == nullptr)
             {
                 bool isStart = regionId == getRegionId(m_startRegion) && location == m_startLocation;
-                bool created = !isStart && createRegion(regionId);
-                if (!created)
+                if (!createRegion(regionId))
                 {
                     // The start region is the last resort: it does not fall back on itself.
                     if (isStart || regionId == getRegionId(m_startRegion) || getRegionId(m_startRegion) < 0)
