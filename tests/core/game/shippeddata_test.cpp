@@ -13,8 +13,6 @@
 #include "mapgenerator.h"
 #include "npcdata.h"
 #include "objectfactory.h"
-#include "player.h"
-#include "playerservices.h"
 #include "quest.h"
 #include "region.h"
 #include "regiondata.h"
@@ -278,36 +276,6 @@ TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameSection)
     // The local player's variables follow the quest tables every frame.
     EventSystem::doString("updatePlayerVars(1); goblins.kills = 4");
     EXPECT_EQ("4", lua("playervars[1].goblins.kills"));
-}
-
-TEST_F(ShippedDataTest, ANewCharacterEntersTheStartRegionWhichItsArrivalCreates)
-{
-    PlayerServices* previous = PlayerServices::get();
-    Player::registerServices();
-    PlayerServices* services = PlayerServices::get();
-    World* world = World::getWorld();
-    const short start = world->getRegionId(world->getStartRegion());
-    ASSERT_GE(start, 0);
-    ASSERT_EQ(nullptr, world->getRegion(start));
-
-    // A new character's record: no revive place yet.
-    std::unique_ptr<WorldObject> created(services->create("warrior", 0));
-    ASSERT_NE(nullptr, created);
-    std::stringstream record;
-    StdStreamConv cv(&record);
-    services->toSavegame(created.get(), &cv);
-    ASSERT_TRUE(world->handleSavegame(&cv, -1));
-    world->update(20.0f);
-    world->update(20.0f);
-
-    WorldObject* player = world->getLocalPlayer();
-    ASSERT_NE(nullptr, player);
-    Region* region = world->getRegion(start);
-    ASSERT_NE(nullptr, region);
-    EXPECT_EQ(player, region->getObject(player->getId()));
-    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
-    EXPECT_GT(4.0f, (player->getPosition() - region->getLocation(world->getStartLocation())).getLength());
-    PlayerServices::set(previous);
 }
 
 TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)

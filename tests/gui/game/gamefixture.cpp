@@ -2,7 +2,9 @@
 
 #include "application.h"
 #include "document.h"
+#include "gamedata.h"
 #include "mainwindow.h"
+#include "objectfactory.h"
 #include "platformhelper.h"
 #include "region.h"
 #include "scene.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 
 namespace
 {
@@ -173,9 +176,13 @@ bool GameTest::startGame()
     Document* doc = document();
     if (doc->getPlayer() == nullptr || doc->getSaveFile().empty())
     {
-        // The start menu's "new character" button, the class chosen, the name typed.
+        // The start menu's "new character" button, the class and its first look chosen, the name typed.
         doc->onButtonCreateNewChar();
-        doc->createNewPlayer(PLAYER_CLASS);
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
+        if (looks.empty())
+            return false;
+        doc->createNewPlayer(PLAYER_CLASS, looks.front());
         if (!doc->createNewCharacter(CHARACTER))
             return false;
         frames(2);
