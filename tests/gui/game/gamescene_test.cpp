@@ -8,6 +8,7 @@
 #include "world.h"
 #include "worldobject.h"
 
+#include <CEGUI/ImageManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTextureManager.h>
@@ -35,6 +36,25 @@ double coveredFraction(const Ogre::Image& image, const Ogre::ColourValue& backgr
         }
     }
     return all == 0 ? 0.0 : double(covered) / double(all);
+}
+
+/// Some pixel near the point (viewport fractions) is not grass: red or blue outweighs green.
+bool drawnAt(const Ogre::Image& image, const Ogre::Vector2& point)
+{
+    const int cx = int(point.x * float(image.getWidth()));
+    const int cy = int(point.y * float(image.getHeight()));
+    for (int y = cy - 6; y <= cy + 6; ++y)
+    {
+        for (int x = cx - 6; x <= cx + 6; ++x)
+        {
+            if (x < 0 || y < 0 || x >= int(image.getWidth()) || y >= int(image.getHeight()))
+                continue;
+            const Ogre::ColourValue c = image.getColourAt(size_t(x), size_t(y), 0);
+            if (c.r > c.g || c.b > c.g)
+                return true;
+        }
+    }
+    return false;
 }
 
 Ogre::Image loadPng(const std::string& path)
@@ -112,6 +132,12 @@ TEST_F(GameSceneTest, TheStartRegionShowsGroundStaticObjectsThePlayerAndAMonster
     const Ogre::Image image = screenshot("game_region");
     // Ground everywhere: no part of the view stays black.
     EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.99);
+    // The hero and the goblin are drawn where they stand, the grass a little way off is bare.
+    const Vector at = player()->getPosition();
+    const Vector goblinAt = region()->getObject(m_goblin)->getPosition();
+    EXPECT_TRUE(drawnAt(image, scene()->getProjection(at.m_x, at.m_y, 1.0f)));
+    EXPECT_TRUE(drawnAt(image, scene()->getProjection(goblinAt.m_x, goblinAt.m_y, 0.7f)));
+    EXPECT_FALSE(drawnAt(image, scene()->getProjection(at.m_x - 1.5f, at.m_y - 1.5f, 0.0f)));
 }
 
 TEST_F(GameSceneTest, EveryObjectOfTheRegionButSpawnPointsHasAGraphicObject)
@@ -150,6 +176,9 @@ TEST_F(GameSceneTest, TheMinimapShowsTheRegion)
     Ogre::TextureManager::getSingleton().getByName("minimap_tex", Ogre::RGN_DEFAULT)->convertToImage(minimap);
     minimap.save(screenshotFolder() + "game_minimap.png");
     EXPECT_GT(coveredFraction(minimap, Ogre::ColourValue(0, 0, 0, 0)), 0.9);
+    // The windows show it and the preview through the GUI's images.
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("minimap/minimap_img"));
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("character/character_img"));
 }
 
 TEST_F(GameSceneTest, APortraitOfTheCharacterLiesBesideTheSavegame)
