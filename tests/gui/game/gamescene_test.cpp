@@ -3,6 +3,7 @@
 #include "document.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "logcapture.h"
 #include "region.h"
 #include "scene.h"
 #include "world.h"
@@ -210,4 +211,33 @@ TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
     EXPECT_TRUE(GraphicManager::getSceneManager()->hasStaticGeometry("StaticGeometry"));
     frames(3);
     screenshot("game_restarted");
+}
+
+TEST_F(GameSceneTest, WalkingIntoTheForestBuildsItsSceneAndComingBackTheTownsAgain)
+{
+    const short town = region()->getId();
+    const short forest = world()->getRegionId("forest");
+    ASSERT_GE(forest, 0);
+    LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), forest, "entry_west"));
+    ASSERT_TRUE(framesUntil([forest] { return isInGame() && scene()->getRegionId() == forest; }, 5000));
+    // Every goblin, the chief and the treasure find their models.
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("src/gui/"), std::string::npos) << line;
+    EXPECT_EQ(document()->getGuiState().changeFlags & GUI_CHANGE_REGION, 0);
+    EXPECT_EQ(scene()->getObjects().size(), shownObjectCount());
+    // The forest's own light.
+    const RegionLight& ambient = region()->getLight(Region::LIGHT_AMBIENT);
+    EXPECT_EQ(GraphicManager::getSceneManager()->getAmbientLight(),
+              Ogre::ColourValue(ambient.m_current[0], ambient.m_current[1], ambient.m_current[2]));
+    frames(3);
+    Ogre::Image minimap;
+    Ogre::TextureManager::getSingleton().getByName("minimap_tex", Ogre::RGN_DEFAULT)->convertToImage(minimap);
+    minimap.save(screenshotFolder() + "game_forest_minimap.png");
+    const Ogre::Image image = screenshot("game_forest");
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.99);
+
+    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, "from_forest"));
+    ASSERT_TRUE(framesUntil([town] { return isInGame() && scene()->getRegionId() == town; }, 5000));
+    EXPECT_EQ(scene()->getObjects().size(), shownObjectCount());
 }
