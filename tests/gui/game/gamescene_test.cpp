@@ -192,6 +192,12 @@ TEST_F(GameSceneTest, APortraitOfTheCharacterLiesBesideTheSavegame)
     // The hero stands out from the black background.
     EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.05);
     image.save(screenshotFolder() + "game_portrait.png");
+
+    // While the character stays as it is, frames write no new portrait.
+    std::remove(portrait.c_str());
+    frames(5);
+    EXPECT_FALSE(std::ifstream(portrait).good());
+    image.save(portrait);
 }
 
 TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
