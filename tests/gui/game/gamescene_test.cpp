@@ -1,9 +1,11 @@
 #include "gamefixture.h"
 
 #include "document.h"
+#include "gamedata.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
 #include "logcapture.h"
+#include "objectfactory.h"
 #include "region.h"
 #include "scene.h"
 #include "world.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <list>
 
 namespace
 {
@@ -206,7 +209,6 @@ TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
     ASSERT_TRUE(endGame());
     EXPECT_EQ(scene()->getRegionId(), -1);
     EXPECT_TRUE(scene()->getObjects().empty());
-    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u);
     EXPECT_FALSE(GraphicManager::getSceneManager()->hasStaticGeometry("StaticGeometry"));
     EXPECT_EQ(document()->getGuiState().sheet, GuiState::MAIN_MENU);
 
@@ -246,4 +248,33 @@ TEST_F(GameSceneTest, WalkingIntoTheForestBuildsItsSceneAndComingBackTheTownsAga
     ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, "from_forest"));
     ASSERT_TRUE(framesUntil([town] { return isInGame() && scene()->getRegionId() == town; }, 5000));
     EXPECT_EQ(scene()->getObjects().size(), shownObjectCount());
+}
+
+TEST_F(GameSceneTest, TheStartMenuPreviewsTheChosenCharacterAndANewOneGetsItsPortraitAtOnce)
+{
+    ASSERT_TRUE(endGame());
+    frames(2);
+    ASSERT_NE(scene()->getPreview(), nullptr);
+    EXPECT_EQ(scene()->getPreview()->getType(), "hero");
+
+    // The character creation: a look chosen, a name typed; the portrait lies beside the new savegame.
+    const std::string second = Document::getSavePath("GameTesterTwo.sav");
+    const std::string portrait = Scene::getPortraitPath(second);
+    std::remove(second.c_str());
+    std::remove(portrait.c_str());
+    std::list<PlayerLook> looks;
+    ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
+    ASSERT_FALSE(looks.empty());
+    document()->onButtonCreateNewChar();
+    document()->createNewPlayer(PLAYER_CLASS, looks.back());
+    ASSERT_TRUE(document()->createNewCharacter("GameTesterTwo"));
+    frames(2);
+    const Ogre::Image image = loadPng(portrait);
+    EXPECT_EQ(image.getWidth(), Scene::PORTRAIT_SIZE) << portrait;
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.05);
+
+    std::remove(second.c_str());
+    std::remove(portrait.c_str());
+    document()->setSaveFile(std::string(CHARACTER) + ".sav");
+    frames(1);
 }
