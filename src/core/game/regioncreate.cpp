@@ -339,9 +339,9 @@ void Region::createDropItemFromString(CharConv* cv)
         delete dropItem->getItem();
         return;
     }
-    DropItem* item = dropItem.release();
+    DropItem* item = dropItem.get();
     item->setRegionId(m_id);
-    m_dropItems[id] = item;
+    m_dropItems[id] = std::move(dropItem);
     m_dropPlaces[item->getLocationId()] = item;
     m_allObjects[id] = item;
 }

@@ -183,7 +183,7 @@ TEST_F(RegionCreateTest, ANamedObjectGroupRaisesCreateTemplate)
     EXPECT_NEAR(31.0f, m_region->getArea("north:tents").m_center.m_y, 1e-4);
 
     ASSERT_EQ((std::vector<std::string>{"create_unit", "create_template"}), triggerTypes());
-    Trigger* trigger = m_region->getTriggers().back();
+    Trigger* trigger = m_region->getTriggers().back().get();
     EventSystem::doString(trigger->getLuaVariables().c_str());
     EXPECT_EQ("camp north 20 30 " + std::to_string(chiefId) + " 19",
               luaValue("trigger.templname .. ' ' .. trigger.name .. ' ' .. trigger.position[1] .. ' ' .. "
