@@ -125,10 +125,7 @@ Region::~Region()
     for (auto& entry : m_staticObjects)
         entry.second.reset();
     for (auto& entry : m_dropItems)
-    {
-        delete entry.second->getItem();
         entry.second.reset();
-    }
     m_triggers.clear();
     m_timedEvents.clear();
     EventSystem::forgetContext(this);
@@ -362,8 +359,7 @@ bool Region::removeObject(WorldObject* object)
             dialogue->removeSpeaker(id);
     }
 
-    // The map that holds it, whatever the state is now.
-    // The caller takes the object back.
+    // Out of the map that holds it, whatever the state is now; the caller takes it back.
     if (inObjects)
     {
         objectIt->second.release();
@@ -571,8 +567,8 @@ bool Region::deleteDropItem(int id, bool deleteItem)
     if (place != m_dropPlaces.end() && place->second == dropItem.get())
         m_dropPlaces.erase(place);
     m_allObjects.erase(id);
-    if (deleteItem)
-        delete dropItem->getItem();
+    if (!deleteItem)
+        dropItem->releaseItem();
     return true;
 }
 

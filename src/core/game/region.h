@@ -126,6 +126,7 @@ public:
     bool changeObjectGroup(WorldObject* object, int group);
     /// Call with the old layer still set, before the new one is stored.
     bool changeObjectLayer(WorldObject* object, short layer);
+    /// Takes out and deletes the dropped item; without deleteItem its item goes to the caller instead.
     bool deleteDropItem(int id, bool deleteItem);
     /// Takes over the projectile and announces it; false (the caller keeps it) for a taken id.
     bool insertProjectile(Projectile* projectile, float x, float y);

@@ -146,7 +146,6 @@ bool Region::fromString(CharConv* cv)
     for (auto& entry : drops)
     {
         m_allObjects.erase(entry.first);
-        delete entry.second->getItem();
         entry.second.reset();
     }
     m_dropPlaces.clear();

@@ -273,8 +273,7 @@ TEST_F(RegionCreateTest, ProjectileAndDropItemRecordsReplaceWhatTheyFind)
     record.setPosition(8.0f, 9.0f);
     record.setSpeed(Vector(0.01f, 0.0f));
 
-    std::unique_ptr<Item> item(ItemFactory::createGold(30, 71));
-    DropItem dropRecord(item.get());
+    DropItem dropRecord(ItemFactory::createGold(30, 71));
     dropRecord.setPosition(3.0f, 7.5f);
 
     std::stringstream stream;
