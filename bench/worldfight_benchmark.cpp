@@ -32,14 +32,14 @@ const float FRAME_MS = 20.0f;
 const int CLIENTS = 7;
 /// How often a client repeats its click while the button is held.
 const float CLICK_INTERVAL = 200.0f;
-const float CENTRE = 64.0f;
 
 /// The host World of the fight, made from the game's data folder and torn down with it.
 class Fight
 {
 public:
-    /// The goblins spawn in a ring around the players up to spread units from the centre.
-    Fight(int goblins, float spread) : m_goblins(goblins), m_spread(spread)
+    /// The goblins spawn in a ring around the players, from 6 up to spread units from the
+    /// centre of a square region of the given size in cells (4 units each).
+    Fight(int goblins, float spread, short cells = 32) : m_goblins(goblins), m_spread(spread), m_centre(cells * 2.0f)
     {
         Random::srand(17);
         ScriptApi::registerAll();
@@ -57,10 +57,10 @@ public:
         m_network = new bench::CountingNetwork(CLIENTS + 1);
         m_world->setNetwork(m_network);
 
-        m_region = new Region(32, 32, 1, "arena");
+        m_region = new Region(cells, cells, 1, "arena");
         m_world->insertRegion(1, m_region);
         m_world->setRegionId("arena", 1);
-        m_region->addLocation("start", Vector(CENTRE, CENTRE));
+        m_region->addLocation("start", Vector(m_centre, m_centre));
         m_world->setStartPosition("arena", "start");
 
         for (int slot = -1; slot < CLIENTS; ++slot)
@@ -89,6 +89,14 @@ public:
     /// One frame: the clients' clicks, the World's update, then fresh goblins.
     void frame()
     {
+        clientInput();
+        update();
+        refill();
+    }
+
+    /// The clicks the clients send before a frame: every 200 ms while the button is held.
+    void clientInput()
+    {
         m_clickTimer -= FRAME_MS;
         if (m_clickTimer <= 0.0f)
         {
@@ -97,8 +105,42 @@ public:
             for (int slot = -1; slot < CLIENTS; ++slot)
                 click(slot);
         }
-        m_world->update(FRAME_MS);
-        refill();
+    }
+
+    void update() { m_world->update(FRAME_MS); }
+
+    /// Brings the living goblins back to their number, archers among them.
+    void refill()
+    {
+        int living = 0;
+        for (const auto& entry : m_region->getObjects())
+        {
+            if (entry.second->getGroup() == WorldObject::GROUP_MONSTER)
+                ++living;
+        }
+        for (const auto& entry : m_region->getPlayers())
+        {
+            if (entry.second->getState() == GameObject::STATE_DEAD && m_dead.insert(entry.first).second)
+                ++m_revivals;
+            else if (entry.second->getState() == GameObject::STATE_ACTIVE)
+                m_dead.erase(entry.first);
+        }
+        if (m_known > living)
+            m_kills += m_known - living;
+        for (; living < m_goblins; ++living)
+        {
+            const char* subtype = Random::randomFloat() < 0.7f ? "goblin" : "goblin_archer";
+            WorldObject* goblin = ObjectFactory::createObject("MONSTER", subtype);
+            float angle = Random::randomFloat() * 6.2831853f;
+            float distance = 6.0f + Random::randomFloat() * (m_spread - 6.0f);
+            if (goblin == nullptr || !m_region->insertObject(goblin, m_centre + distance * std::cos(angle),
+                                                             m_centre + distance * std::sin(angle)))
+            {
+                delete goblin;
+                break;
+            }
+        }
+        m_known = living;
     }
 
     long bytes() const { return m_network->m_bytes; }
@@ -113,7 +155,7 @@ private:
     {
         bool archer = (slot + 1) % 2 == 1;
         Player* player = new Player(World::newObjectId(), archer ? "archer" : "warrior");
-        m_region->insertObject(player, CENTRE + slot, CENTRE);
+        m_region->insertObject(player, m_centre + slot, m_centre);
         m_world->insertPlayer(player, slot);
         if (slot == -1)
             m_world->setLocalPlayer(player);
@@ -159,45 +201,12 @@ private:
         m_world->handleCommand(command, slot);
     }
 
-    /// Brings the living goblins back to their number, archers among them.
-    void refill()
-    {
-        int living = 0;
-        for (const auto& entry : m_region->getObjects())
-        {
-            if (entry.second->getGroup() == WorldObject::GROUP_MONSTER)
-                ++living;
-        }
-        for (const auto& entry : m_region->getPlayers())
-        {
-            if (entry.second->getState() == GameObject::STATE_DEAD && m_dead.insert(entry.first).second)
-                ++m_revivals;
-            else if (entry.second->getState() == GameObject::STATE_ACTIVE)
-                m_dead.erase(entry.first);
-        }
-        if (m_known > living)
-            m_kills += m_known - living;
-        for (; living < m_goblins; ++living)
-        {
-            const char* subtype = Random::randomFloat() < 0.7f ? "goblin" : "goblin_archer";
-            WorldObject* goblin = ObjectFactory::createObject("MONSTER", subtype);
-            float angle = Random::randomFloat() * 6.2831853f;
-            float distance = 6.0f + Random::randomFloat() * (m_spread - 6.0f);
-            if (goblin == nullptr || !m_region->insertObject(goblin, CENTRE + distance * std::cos(angle),
-                                                             CENTRE + distance * std::sin(angle)))
-            {
-                delete goblin;
-                break;
-            }
-        }
-        m_known = living;
-    }
-
     World* m_world = nullptr;
     Region* m_region = nullptr;
     bench::CountingNetwork* m_network = nullptr;
     int m_goblins;
     float m_spread;
+    float m_centre;
     float m_clickTimer = 0.0f;
     long m_clicks = 0;
     int m_known = 0;
@@ -229,15 +238,25 @@ void BM_FightBytesPerClientSecond(benchmark::State& state)
 }
 BENCHMARK(BM_FightBytesPerClientSecond)->Unit(benchmark::kMillisecond);
 
-/// One frame of a host World whose region holds 500 goblins around 8 fighting players.
+/// One frame of a host World whose region holds 500 goblins around 8 fighting players: crowded
+/// within 60 units of them in a region of 32 x 32 cells (argument 0), or spread over a region
+/// of 64 x 64 cells (argument 1).
 void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
 {
-    Fight fight(500, 60.0f);
+    bool spread = state.range(0) == 1;
+    Fight fight(500, spread ? 124.0f : 60.0f, spread ? 64 : 32);
     for (int i = 0; i < 50; ++i)
         fight.frame();
+    // Only the World's update is timed, not the clients' clicks and the fresh goblins.
     for (auto _ : state)
-        fight.frame();
+    {
+        state.PauseTiming();
+        fight.refill();
+        fight.clientInput();
+        state.ResumeTiming();
+        fight.update();
+    }
     state.counters["objects"] = static_cast<double>(fight.region()->getObjects().size());
 }
-BENCHMARK(BM_WorldUpdate500Goblins8Players)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldUpdate500Goblins8Players)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -39,7 +39,7 @@ int cellOf(float v)
 
 bool isPlayer(const WorldObject* object)
 {
-    return object->getType() == "PLAYER";
+    return object->getTypeKind() == ObjectTypeName::KIND_PLAYER;
 }
 
 // Eligible for a search: shares a bit with the layer and group masks, is not
