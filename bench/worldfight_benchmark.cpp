@@ -215,7 +215,8 @@ private:
     std::set<int> m_dead;
 };
 
-/// Bytes the host sends each client per second of game time while 8 players fight 50 goblins.
+/// Bytes the host sends each client per second of game time while 8 players fight 50 goblins,
+/// over the same minute of the fight in every run.
 void BM_FightBytesPerClientSecond(benchmark::State& state)
 {
     Fight fight(50, 20.0f);
@@ -236,11 +237,11 @@ void BM_FightBytesPerClientSecond(benchmark::State& state)
     state.counters["kills_per_second"] = (fight.kills() - kills) / seconds;
     state.counters["revivals_per_second"] = (fight.revivals() - revivals) / seconds;
 }
-BENCHMARK(BM_FightBytesPerClientSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FightBytesPerClientSecond)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 /// One frame of a host World whose region holds 500 goblins around 8 fighting players: crowded
 /// within 60 units of them in a region of 32 x 32 cells (argument 0), or spread over a region
-/// of 64 x 64 cells (argument 1).
+/// of 64 x 64 cells (argument 1). Every run times the same 500 frames.
 void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
 {
     bool spread = state.range(0) == 1;
@@ -258,5 +259,5 @@ void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
     }
     state.counters["objects"] = static_cast<double>(fight.region()->getObjects().size());
 }
-BENCHMARK(BM_WorldUpdate500Goblins8Players)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldUpdate500Goblins8Players)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 } // namespace
