@@ -12,7 +12,6 @@
 #include "monster.h"
 #include "objectfactory.h"
 #include "player.h"
-#include "playerservices.h"
 #include "random.h"
 #include "region.h"
 #include "scriptapi.h"
@@ -72,11 +71,7 @@ public:
     {
         World::deleteWorld();
         World::setDataFileLister(nullptr);
-        Player::setDialogueLink(PlayerDialogueLink());
-        PlayerServices::set(nullptr);
-        ItemWorldLink link = Item::getWorldLink();
-        link.playerClasses = nullptr;
-        Item::setWorldLink(link);
+        Player::unregisterServices();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();

@@ -277,3 +277,13 @@ void Player::registerServices()
                                       [](const std::string&, const std::string& subtype, int id,
                                          const MonsterBasicData*) -> WorldObject* { return new Player(id, subtype); });
 }
+
+void Player::unregisterServices()
+{
+    PlayerServices::set(nullptr);
+    setDialogueLink(PlayerDialogueLink());
+    ItemWorldLink link = Item::getWorldLink();
+    link.playerClasses = nullptr;
+    Item::setWorldLink(link);
+    ObjectFactory::setCreatureCreator("PLAYER", nullptr);
+}

@@ -16,7 +16,6 @@
 #include "npcdata.h"
 #include "objectfactory.h"
 #include "player.h"
-#include "playerservices.h"
 #include "quest.h"
 #include "random.h"
 #include "region.h"
@@ -333,12 +332,7 @@ public:
     }
     ~CreatureMakers()
     {
-        Player::setDialogueLink(PlayerDialogueLink());
-        PlayerServices::set(nullptr);
-        ItemWorldLink link = Item::getWorldLink();
-        link.playerClasses = nullptr;
-        Item::setWorldLink(link);
-        ObjectFactory::setCreatureCreator("PLAYER", nullptr);
+        Player::unregisterServices();
         ObjectFactory::setCreatureCreator("MONSTER", nullptr);
     }
     CreatureMakers(const CreatureMakers&) = delete;
