@@ -173,7 +173,7 @@ public:
     /// Makes this class answer what the World asks of its players (PlayerServices),
     /// the object factory's maker of "PLAYER" objects and the item descriptions' list of classes.
     static void registerServices();
-    /// Undoes registerServices: no player services, dialogue link, class list or "PLAYER" maker.
+    /// Takes back what registerServices installed (the object factory's maker stays until its reset).
     static void unregisterServices();
 
 private:

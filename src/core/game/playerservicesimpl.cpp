@@ -280,10 +280,9 @@ void Player::registerServices()
 
 void Player::unregisterServices()
 {
-    PlayerServices::set(nullptr);
     setDialogueLink(PlayerDialogueLink());
+    PlayerServices::set(nullptr);
     ItemWorldLink link = Item::getWorldLink();
     link.playerClasses = nullptr;
     Item::setWorldLink(link);
-    ObjectFactory::setCreatureCreator("PLAYER", nullptr);
 }

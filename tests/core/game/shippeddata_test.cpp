@@ -333,6 +333,7 @@ public:
     ~CreatureMakers()
     {
         Player::unregisterServices();
+        ObjectFactory::setCreatureCreator("PLAYER", nullptr);
         ObjectFactory::setCreatureCreator("MONSTER", nullptr);
     }
     CreatureMakers(const CreatureMakers&) = delete;
