@@ -313,7 +313,7 @@ TEST_F(SceneTest, QueryFlagsMarkActiveObjectsAndDroppedItems)
     }
 
     // A dropped item tumbles about its own axis as it falls.
-    const DropItem* gold = m_region->getDropItems().begin()->second;
+    const DropItem* gold = m_region->getDropItems().begin()->second.get();
     ASSERT_GT(gold->getAngleAngle(), 0.1f);
     const Ogre::Quaternion expected = facingOrientation(gold->getAngle()) *
                                       Ogre::Quaternion(Ogre::Radian(gold->getAngleAngle()), Ogre::Vector3::UNIT_X);
@@ -582,6 +582,29 @@ TEST_F(SceneTest, ANewGameInTheSameRegionRebuildsTheScene)
     EXPECT_NE(m_scene->getGraphicObject(m_player->getId()), nullptr);
     EXPECT_TRUE(GraphicManager::getSceneManager()->hasStaticGeometry("StaticGeometry"));
     ogrestage::screenshot("scene_restarted");
+}
+
+TEST_F(SceneTest, OutsideAGameThePreviewShowsTheChosenCharacterAndSavesItsPortrait)
+{
+    const std::string saveFile = std::string(VELMORA_TEST_OUTPUT) + "/scene_chosen.sav";
+    const std::string portrait = Scene::getPortraitPath(saveFile);
+    std::remove(portrait.c_str());
+    m_scene->update(20.0f);
+    World::deleteWorld();
+    SceneCreature character("PLAYER", "hero");
+    m_source.m_character = &character;
+    m_source.m_saveFile = saveFile;
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getRegionId(), -1);
+    EXPECT_TRUE(m_scene->getObjects().empty());
+    ASSERT_NE(m_scene->getPreview(), nullptr);
+    EXPECT_EQ(m_scene->getPreview()->getType(), "hero");
+    EXPECT_TRUE(std::ifstream(portrait).good()) << portrait;
+
+    // No character chosen: the preview goes.
+    m_source.m_character = nullptr;
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getPreview(), nullptr);
 }
 
 TEST_F(SceneTest, MeshTrianglesLieInTheMovedBounds)
