@@ -13,6 +13,7 @@
 #include "clientcommand.h"
 #include "creature.h"
 #include "dialogue.h"
+#include "document.h"
 #include "eventsystem.h"
 #include "item.h"
 #include "itemfactory.h"
@@ -33,7 +34,7 @@
 
 #include <cstdlib>
 #include <functional>
-#include <limits>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -123,6 +124,18 @@ public:
         mkdir((user + "/save").c_str(), 0755);
     }
 
+    /// Makes a new warrior of that name in the start menu of the Document, as a person does; false when the
+    /// name is taken or refused.
+    static bool createCharacter(Document& document, const std::string& name)
+    {
+        const PlayerLook* look = ObjectFactory::getPlayerLook("warrior", "warrior_male");
+        if (look == nullptr)
+            return false;
+        document.onButtonCreateNewChar();
+        document.createNewPlayer("warrior", *look);
+        return document.createNewCharacter(name);
+    }
+
     static Player* localPlayer()
     {
         World* world = World::getWorld();
@@ -196,8 +209,16 @@ public:
         m_wait -= ms;
         Player* me = localPlayer();
         Region* region = me != nullptr ? me->getRegion() : nullptr;
+        m_sinceKill += ms;
         if (me == nullptr || region == nullptr || me->getState() != GameObject::STATE_ACTIVE || m_wait > 0)
             return m_phase;
+        // A chase can carry the character through an exit: back to where the phase is played first.
+        const char* place = regionOf(m_phase);
+        if (place != nullptr && region->getName() != place)
+        {
+            walkToExit(me, region, place);
+            return m_phase;
+        }
         switch (m_phase)
         {
             case ENTER:
@@ -263,6 +284,14 @@ public:
     }
 
 private:
+    /// The region a phase is played in; null for the ways between them and the trade.
+    static const char* regionOf(Phase phase)
+    {
+        if (phase == TAKE_QUEST || phase == REPORT || phase == OPEN_TRADE)
+            return "town";
+        return phase == HUNT ? "forest" : nullptr;
+    }
+
     void report(const std::string& line)
     {
         if (m_reporter)
@@ -292,27 +321,27 @@ private:
         send(command, wait);
     }
 
-    /// The nearest creature of the region whose subtype starts with the text.
-    static Creature* nearest(const Player* me, const Region* region, const std::string& prefix, bool hostile)
+    /// Of the active creatures of the region whose subtype starts with the text, the nearest; with a skip,
+    /// the one that many places further off (counting round).
+    static Creature* nearest(const Player* me, const Region* region, const std::string& prefix, bool hostile,
+                             int skip = 0)
     {
-        Creature* best = nullptr;
-        float bestDistance = std::numeric_limits<float>::max();
+        std::multimap<float, Creature*> byDistance;
         for (const auto& entry : region->getObjects())
         {
-            WorldObject* object = entry.second;
+            WorldObject* object = entry.second.get();
             if (!object->isCreature() || object->getState() != GameObject::STATE_ACTIVE ||
                 object->getSubtype().compare(0, prefix.size(), prefix) != 0 || object == me)
                 continue;
             if (hostile && object->getType() != "MONSTER")
                 continue;
-            float distance = object->getPosition().distanceTo(me->getPosition());
-            if (distance < bestDistance)
-            {
-                bestDistance = distance;
-                best = static_cast<Creature*>(object);
-            }
+            byDistance.emplace(object->getPosition().distanceTo(me->getPosition()), static_cast<Creature*>(object));
         }
-        return best;
+        if (byDistance.empty())
+            return nullptr;
+        auto chosen = byDistance.begin();
+        std::advance(chosen, skip % static_cast<int>(byDistance.size()));
+        return chosen->second;
     }
 
     /// Speaks with the trader and answers with the first of the topics offered; reads on through its speech.
@@ -384,7 +413,20 @@ private:
             send(drink, 300);
             return;
         }
-        Creature* goblin = nearest(me, region, "goblin", true);
+        // A goblin out of reach (behind trees, say) holds the hunt up: after a while without a kill, another.
+        const int kills = questKills();
+        if (kills != m_lastKills)
+        {
+            m_lastKills = kills;
+            m_sinceKill = 0;
+        }
+        else if (m_sinceKill > 30000)
+        {
+            ++m_skip;
+            m_sinceKill = 0;
+            report("another goblin");
+        }
+        Creature* goblin = nearest(me, region, "goblin", true, m_skip);
         if (goblin != nullptr)
             click(me, goblin->getId(), goblin->getPosition(), 500);
     }
@@ -435,6 +477,8 @@ private:
         {
             if (me->getEquipement()->getGold() < m_goldAfterSale)
                 advance(CLOSE_TRADE);
+            else if (++m_looksSincePurchase > 25)
+                m_bought = false; // Five seconds without the price paid: the purchase is asked for again.
             else
                 m_wait = 200;
             return;
@@ -448,6 +492,7 @@ private:
         m_goldAfterSale = me->getEquipement()->getGold();
         m_draughtsBefore = countItems(me, BOUGHT);
         m_bought = true;
+        m_looksSincePurchase = 0;
         report(std::string("buy ") + BOUGHT);
         ClientCommand take(COMMAND_TRADE_TAKE);
         take.m_id = place;
@@ -463,6 +508,10 @@ private:
     int m_goldAfterSale = 0;
     int m_draughtsBefore = 0;
     bool m_bought = false;
+    int m_looksSincePurchase = 0;
+    int m_lastKills = -1;
+    int m_skip = 0;
+    float m_sinceKill = 0;
 };
 
 #endif

@@ -286,9 +286,7 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
         document.setSaveFile(character + ".sav");
     if (document.getPlayer() == nullptr)
     {
-        document.onButtonCreateNewChar();
-        document.createNewPlayer("warrior");
-        if (!document.createNewCharacter(character))
+        if (!PlayThrough::createCharacter(document, character))
             return 1;
     }
     document.setSinglePlayer(false);
@@ -401,8 +399,8 @@ int main(int argc, char** argv)
     if (argc == 5)
     {
         // The game logs every frame at the Debug level: the rest is what a test reads.
-        LogDispatcher::getInstance().addLog("stdout",
-                                            new StdOutLog(LOGLEVEL_ERROR | LOGLEVEL_WARNING | LOGLEVEL_INFO, Log::FLUSH));
+        LogDispatcher::getInstance().addLog(
+            "stdout", new StdOutLog(LOGLEVEL_ERROR | LOGLEVEL_WARNING | LOGLEVEL_INFO, Log::FLUSH));
         bool host = mode == "host";
         int result = runGame(host, host ? 0 : std::atoi(argv[2]), host ? std::atoi(argv[2]) : 1,
                              host ? argv[3] : argv[4], host ? argv[4] : argv[3]);

@@ -82,9 +82,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     LogCapture errors(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
     // The start menu: a new warrior, named, its file written.
     m_document.reset(new Document(clock()));
-    m_document->onButtonCreateNewChar();
-    m_document->createNewPlayer("warrior");
-    ASSERT_TRUE(m_document->createNewCharacter(NAME));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, NAME));
     ASSERT_EQ(m_file, m_document->getSaveFile());
 
     ASSERT_TRUE(startSinglePlayer()) << errors.text();
