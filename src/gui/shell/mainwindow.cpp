@@ -466,7 +466,11 @@ Vector MainWindow::getGroundPosition(float x, float y, bool normalized) const
         x /= static_cast<float>(viewport->getActualWidth());
         y /= static_cast<float>(viewport->getActualHeight());
     }
-    Ogre::Ray ray = camera->getCameraToViewportRay(x, y);
+    return cutGround(camera->getCameraToViewportRay(x, y));
+}
+
+Vector MainWindow::cutGround(const Ogre::Ray& ray)
+{
     const Ogre::Vector3& origin = ray.getOrigin();
     const Ogre::Vector3& direction = ray.getDirection();
     float dy = direction.y >= 0 ? FLAT_RAY_SLOPE : direction.y;

@@ -15,8 +15,9 @@
 
 namespace Ogre
 {
+class Ray;
 class RenderWindow;
-}
+} // namespace Ogre
 namespace CEGUI
 {
 class EventArgs;
@@ -71,6 +72,8 @@ public:
     /// fractions of its size when normalized. A ray that does not point down
     /// is taken as pointing slightly down, which gives a far point.
     Vector getGroundPosition(float x, float y, bool normalized) const;
+    /// The world point where the ray meets the ground plane (OGRE's y = 0).
+    static Vector cutGround(const Ogre::Ray& ray);
     /// A press on a party portrait: a click on that member.
     bool onPartyMemberClicked(const CEGUI::EventArgs& args);
     /// The operations of particular windows that showing them or a key press calls.
