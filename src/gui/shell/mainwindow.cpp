@@ -254,6 +254,8 @@ void MainWindow::createUpgradeButtons()
             if (button->isPropertyPresent("PushedImage"))
                 button->setProperty("PushedImage", UPGRADE_PRESSED);
         }
+        else
+            button->setText("+");
         widgetregistry::add(button);
     }
     widgetregistry::get("CharInfoUpgradeButton")

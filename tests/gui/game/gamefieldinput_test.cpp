@@ -2,6 +2,8 @@
 
 #include "creature.h"
 #include "document.h"
+#include "markup.h"
+#include "player.h"
 #include "region.h"
 #include "scene.h"
 #include "widgetregistry.h"
@@ -10,6 +12,7 @@
 #include <CEGUI/CEGUI.h>
 #include <OgreViewport.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -28,10 +31,25 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
+    }
+
+    static void show(int shownWindows)
+    {
         GuiState& gui = document()->getGuiState();
-        gui.shownWindows = SHOW_CONTROL_PANEL;
+        gui.shownWindows = shownWindows;
         gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
         frames(2);
+    }
+
+    static Player* hero() { return static_cast<Player*>(player()); }
+
+    /// The pixel at the centre of the widget.
+    static std::pair<int, int> centreOf(const char* widget)
+    {
+        const CEGUI::Rectf area = widgetregistry::get(widget)->getUnclippedOuterRect().get();
+        return {static_cast<int>(area.getPosition().d_x + area.getWidth() / 2),
+                static_cast<int>(area.getPosition().d_y + area.getHeight() / 2)};
     }
 
     /// The pixel of the render window where the ground point shows.
@@ -83,12 +101,105 @@ TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
     screenshot("escape_question");
 
     // A click on the question's button goes to the GUI only: no walk to the point under it.
-    const CEGUI::Rectf button = widgetregistry::get("GameExitAbortButton")->getUnclippedOuterRect().get();
-    clickAt(static_cast<int>(button.getPosition().d_x + button.getWidth() / 2),
-            static_cast<int>(button.getPosition().d_y + button.getHeight() / 2));
+    auto [x, y] = centreOf("GameExitAbortButton");
+    clickAt(x, y);
     EXPECT_FALSE(question->isVisible());
     EXPECT_FALSE(question->getModalState());
     EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
     EXPECT_NE("walk", plannedCommand().m_type);
+}
+
+TEST_F(GameFieldInputTest, TheWheelZoomsAndOnlyADragWithTheMiddleButtonTurnsTheCamera)
+{
+    PlayerCamera& camera = hero()->getCamera();
+    const PlayerCamera before = camera;
+    xdotool("mousemove 640 300");
+    frames(3);
+
+    xdotool("click 5");
+    frames(3);
+    EXPECT_NEAR(before.m_goalDistance - 1.2f, camera.m_goalDistance, 0.01f);
+    xdotool("click 4");
+    frames(3);
+    EXPECT_NEAR(before.m_goalDistance, camera.m_goalDistance, 0.01f);
+
+    xdotool("mousemove_relative 40 0");
+    frames(3);
+    EXPECT_EQ(before.m_goalYaw, camera.m_goalYaw);
+    EXPECT_EQ(before.m_goalPitch, camera.m_goalPitch);
+
+    xdotool("mousedown 2");
+    frames(2);
+    xdotool("mousemove_relative -- -40 0");
+    frames(3);
+    xdotool("mouseup 2");
+    frames(2);
+    EXPECT_NEAR(std::fmod(before.m_goalYaw + 20.0f, 360.0f), camera.m_goalYaw, 0.01f);
+    EXPECT_EQ(before.m_goalPitch, camera.m_goalPitch);
+    EXPECT_FALSE(document()->getGuiState().middleButtonHeld);
+    camera.moveTo(before.m_goalDistance, before.m_goalPitch, before.m_goalYaw, 0);
+}
+
+TEST_F(GameFieldInputTest, ThePlayersMessagesShowLiterallyInTheChatAreaAndAgeOnlyWhileItShows)
+{
+    CEGUI::Window* chat = widgetregistry::get("ChatContent");
+    hero()->addMessage("Bob: [colour='FFFF0000']red?");
+    frames(2);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(escapeMarkup(hero()->getMessages()), chat->getText().c_str());
+    screenshot("chat_messages");
+
+    // The quest window covers the area: the messages wait.
+    show(SHOW_CONTROL_PANEL | SHOW_QUEST_INFO);
+    float timer = hero()->getMessageTimer();
+    framesFor(300);
+    EXPECT_FALSE(chat->isVisible());
+    EXPECT_EQ(timer, hero()->getMessageTimer());
+
+    show(SHOW_CONTROL_PANEL);
+    framesFor(300);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_LT(hero()->getMessageTimer(), timer - 200.0f);
+
+    while (!hero()->getMessages().empty())
+        hero()->updateMessageTimer(Player::MESSAGE_TIME_PER_CHAR * 100);
+    frames(2);
+    EXPECT_FALSE(chat->isVisible());
+}
+
+TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
+{
+    CEGUI::Window* charInfo = widgetregistry::get("CharInfoUpgradeButton");
+    CEGUI::Window* skills = widgetregistry::get("SkillUpgradeButton");
+    const short attributePoints = hero()->getAttributePoints();
+    const short skillPoints = hero()->getSkillPoints();
+    hero()->setAttributePoints(0);
+    hero()->setSkillPoints(0);
+    frames(2);
+    EXPECT_FALSE(charInfo->isVisible());
+    EXPECT_FALSE(skills->isVisible());
+
+    hero()->setAttributePoints(3);
+    hero()->setSkillPoints(1);
+    frames(2);
+    EXPECT_TRUE(charInfo->isVisible());
+    EXPECT_TRUE(skills->isVisible());
+    screenshot("upgrade_buttons");
+
+    // With the skill tree open its button stays hidden.
+    show(SHOW_CONTROL_PANEL | SHOW_SKILLTREE);
+    EXPECT_FALSE(skills->isVisible());
+    EXPECT_TRUE(charInfo->isVisible());
+    show(SHOW_CONTROL_PANEL);
+
+    auto [x, y] = centreOf("CharInfoUpgradeButton");
+    clickAt(x, y);
+    frames(2);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_CHAR_INFO, document()->getGuiState().shownWindows);
+    EXPECT_FALSE(charInfo->isVisible());
+    EXPECT_NE("walk", plannedCommand().m_type);
+
+    hero()->setAttributePoints(attributePoints);
+    hero()->setSkillPoints(skillPoints);
 }
 } // namespace
