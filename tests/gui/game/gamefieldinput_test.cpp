@@ -87,6 +87,38 @@ protected:
     }
 };
 
+TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsACommandToThePointUnderTheMouse)
+{
+    const Vector start = player()->getPosition();
+    // A point a few units away that shows in the middle of the screen, away from any object.
+    Vector goal;
+    bool found = false;
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    for (const Vector& offset : {Vector(3, 2), Vector(-3, 2), Vector(3, -2), Vector(-3, -2), Vector(0, 4)})
+    {
+        goal = start + offset;
+        auto [x, y] = pixelOf(goal);
+        if (isOpenGround(goal, 2.0f) && x > viewport->getActualWidth() / 5 && x < viewport->getActualWidth() * 4 / 5 &&
+            y > viewport->getActualHeight() / 5 && y < viewport->getActualHeight() * 3 / 5)
+        {
+            found = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(found) << "no open ground near the player at " << start.m_x << " " << start.m_y;
+    auto [x, y] = pixelOf(goal);
+
+    clickAt(x, y);
+    // The goal of the command sent, which held buttons repeat.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_LT(gui.groundPosition.distanceTo(goal), 1.0f)
+        << "sent " << gui.groundPosition.m_x << " " << gui.groundPosition.m_y << ", clicked " << goal.m_x << " "
+        << goal.m_y;
+    EXPECT_EQ(0, gui.clickTarget);
+    EXPECT_FALSE(gui.leftButtonHeld);
+    screenshot("walk_click");
+}
+
 TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
 {
     CEGUI::Window* question = widgetregistry::get("SaveExitWindow");
