@@ -2,7 +2,10 @@
 
 #include "creature.h"
 #include "document.h"
+#include "logcapture.h"
 #include "markup.h"
+#include "objectfactory.h"
+#include "party.h"
 #include "player.h"
 #include "region.h"
 #include "scene.h"
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -235,3 +239,43 @@ TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
     hero()->setSkillPoints(skillPoints);
 }
 } // namespace
+
+TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
+{
+    // A second warrior beside the player, in its party.
+    std::unique_ptr<WorldObject> made(ObjectFactory::createObject("PLAYER", PLAYER_CLASS, World::newObjectId()));
+    ASSERT_NE(made, nullptr);
+    WorldObject* companion = made.get();
+    const int id = companion->getId();
+    const Vector at = player()->getPosition() + Vector(-2.0f, 1.0f);
+    ASSERT_TRUE(region()->insertObject(made.release(), at.m_x, at.m_y));
+    world()->insertPlayer(companion, -2);
+    if (Party* own = companion->getParty())
+        own->removeMember(id);
+    Party* party = player()->getParty();
+    ASSERT_NE(party, nullptr);
+    party->addMember(id);
+    companion->setFraction(static_cast<short>(party->getId()));
+    frames(2);
+    CEGUI::Window* portrait = widgetregistry::get("PartyMemberImage0");
+    EXPECT_TRUE(portrait->isVisible());
+    EXPECT_EQ(static_cast<unsigned int>(id), portrait->getID());
+    EXPECT_FALSE(widgetregistry::get("PartyMemberImage1")->isVisible());
+    screenshot("party_portrait");
+
+    LogCapture log;
+    auto [x, y] = centreOf("PartyMemberImage0");
+    clickAt(x, y);
+    EXPECT_EQ(1u, log.count("party member Click " + std::to_string(id)));
+    // The click went to the member's place, not to the ground under the portrait.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_LT(gui.groundPosition.distanceTo(companion->getPosition()), 0.01f);
+    EXPECT_FALSE(gui.leftButtonHeld);
+
+    party->removeMember(id);
+    world()->erasePlayer(companion);
+    region()->removeObject(companion);
+    delete companion;
+    frames(2);
+    EXPECT_FALSE(portrait->isVisible());
+}
