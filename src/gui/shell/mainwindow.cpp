@@ -142,9 +142,11 @@ bool MainWindow::initInputDevices()
     m_renderWindow->getCustomAttribute("WINDOW", &handle);
     OIS::ParamList params;
     params.insert({"WINDOW", std::to_string(handle)});
-    // No grabbing: the desktop stays usable beside the game; CEGUI draws its own cursor.
-    params.insert({"x11_mouse_grab", "false"});
-    params.insert({"x11_keyboard_grab", "false"});
+    // Unless asked to or full screen, nothing is grabbed: the desktop stays usable
+    // beside the game; CEGUI draws its own cursor.
+    bool grab = Options::getInstance().getGrabMouseWhenWindowed() || m_renderWindow->isFullScreen();
+    params.insert({"x11_mouse_grab", grab ? "true" : "false"});
+    params.insert({"x11_keyboard_grab", grab ? "true" : "false"});
     params.insert({"x11_mouse_hide", "true"});
     try
     {
