@@ -2,6 +2,9 @@
 
 #include "creature.h"
 #include "document.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
 #include "logcapture.h"
 #include "markup.h"
 #include "objectfactory.h"
@@ -278,4 +281,31 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
     delete companion;
     frames(2);
     EXPECT_FALSE(portrait->isVisible());
+}
+
+TEST_F(GameFieldInputTest, AnyButtonWithAnItemOnTheCursorDropsTheItemInsteadOfClicking)
+{
+    Equipement* equipment = static_cast<Creature*>(player())->getEquipement();
+    ASSERT_NE(equipment, nullptr);
+    ASSERT_EQ(nullptr, equipment->getItem(Equipement::CURSOR_ITEM));
+    const size_t dropped = region()->getDropItems().size();
+    const Vector before = document()->getGuiState().groundPosition;
+    Item* sword = ItemFactory::createItem(ITEM_WEAPON, "short_sword");
+    ASSERT_NE(sword, nullptr);
+    ASSERT_TRUE(equipment->swapItem(sword, Equipement::CURSOR_ITEM));
+    ASSERT_EQ(nullptr, sword);
+
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    xdotool("mousemove " + std::to_string(viewport->getActualWidth() / 3) + " " +
+            std::to_string(viewport->getActualHeight() / 3));
+    frames(3);
+    xdotool("click 3");
+    frames(3);
+    EXPECT_EQ(nullptr, equipment->getItem(Equipement::CURSOR_ITEM));
+    EXPECT_EQ(dropped + 1, region()->getDropItems().size());
+    // No click on the game field: the held flags and the ground point stay.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_FALSE(gui.rightButtonHeld);
+    EXPECT_EQ(before.m_x, gui.groundPosition.m_x);
+    EXPECT_EQ(before.m_y, gui.groundPosition.m_y);
 }
