@@ -6,6 +6,7 @@
 #include "itemfactory.h"
 #include "itemlist.h"
 #include "logcapture.h"
+#include "mainwindow.h"
 #include "markup.h"
 #include "objectfactory.h"
 #include "party.h"
@@ -94,7 +95,7 @@ protected:
     }
 };
 
-TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsACommandToThePointUnderTheMouse)
+TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMouse)
 {
     const Vector start = player()->getPosition();
     // A point a few units away that shows in the middle of the screen, away from any object.
@@ -123,7 +124,16 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsACommandToThePointUnderThe
         << goal.m_y;
     EXPECT_EQ(0, gui.clickTarget);
     EXPECT_FALSE(gui.leftButtonHeld);
+    // The player makes it a walk there.
+    const Command& walk = plannedCommand();
+    EXPECT_EQ("walk", walk.m_type);
+    EXPECT_LT(Vector(walk.m_goalX, walk.m_goalY).distanceTo(goal), 1.0f)
+        << "goal " << walk.m_goalX << " " << walk.m_goalY << ", clicked " << goal.m_x << " " << goal.m_y;
+    EXPECT_EQ(0, walk.m_goalObjectId);
     screenshot("walk_click");
+    EXPECT_TRUE(framesUntil([&] { return player()->getPosition().distanceTo(goal) < 1.5f; }, 5000))
+        << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    screenshot("walk_arrived");
 }
 
 TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
@@ -139,13 +149,16 @@ TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
     EXPECT_EQ(GAME_STATE_RUNNING, document()->getGameState());
     screenshot("escape_question");
 
-    // A click on the question's button goes to the GUI only: no walk to the point under it.
+    // A click on the question's button goes to the GUI only: no command to the point under it.
     auto [x, y] = centreOf("GameExitAbortButton");
+    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(x), static_cast<float>(y), false);
     clickAt(x, y);
     EXPECT_FALSE(question->isVisible());
     EXPECT_FALSE(question->getModalState());
     EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
-    EXPECT_NE("walk", plannedCommand().m_type);
+    EXPECT_GT(document()->getGuiState().groundPosition.distanceTo(under), 1.0f);
+    const Command& command = plannedCommand();
+    EXPECT_GT(Vector(command.m_goalX, command.m_goalY).distanceTo(under), 1.0f);
 }
 
 TEST_F(GameFieldInputTest, TheWheelZoomsAndOnlyADragWithTheMiddleButtonTurnsTheCamera)
@@ -232,11 +245,12 @@ TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
     show(SHOW_CONTROL_PANEL);
 
     auto [x, y] = centreOf("CharInfoUpgradeButton");
+    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(x), static_cast<float>(y), false);
     clickAt(x, y);
     frames(2);
     EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_CHAR_INFO, document()->getGuiState().shownWindows);
     EXPECT_FALSE(charInfo->isVisible());
-    EXPECT_NE("walk", plannedCommand().m_type);
+    EXPECT_GT(document()->getGuiState().groundPosition.distanceTo(under), 1.0f);
 
     hero()->setAttributePoints(attributePoints);
     hero()->setSkillPoints(skillPoints);
