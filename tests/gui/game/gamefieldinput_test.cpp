@@ -323,3 +323,40 @@ TEST_F(GameFieldInputTest, AnyButtonWithAnItemOnTheCursorDropsTheItemInsteadOfCl
     EXPECT_EQ(before.m_x, gui.groundPosition.m_x);
     EXPECT_EQ(before.m_y, gui.groundPosition.m_y);
 }
+
+TEST_F(GameFieldInputTest, TheCursorItemImageIsCentredOnTheMouseBySizeCode)
+{
+    CEGUI::Window* image = widgetregistry::find("CursorItemImage");
+    bool made = image == nullptr;
+    if (made)
+    {
+        image = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/StaticImage", "CursorItemImage");
+        widgetregistry::get("GameScreen")->addChild(image);
+        widgetregistry::add(image);
+    }
+    const unsigned int sizeCode = image->getID();
+    // Half the image's side in pixels for the size codes big, medium and small; other codes are not moved off.
+    const std::pair<unsigned int, int> halves[] = {{0, 24}, {1, 16}, {2, 12}, {7, 0}};
+    int x = 400;
+    for (const auto& [code, half] : halves)
+    {
+        SCOPED_TRACE(code);
+        image->setID(code);
+        x += 37;
+        xdotool("mousemove " + std::to_string(x) + " 300");
+        frames(3);
+        const CEGUI::UVector2& at = image->getPosition();
+        EXPECT_EQ(0.0f, at.d_x.d_scale);
+        EXPECT_EQ(static_cast<float>(x - half), at.d_x.d_offset);
+        EXPECT_EQ(static_cast<float>(300 - half), at.d_y.d_offset);
+    }
+    // Near the corner the image stays on the screen.
+    image->setID(0);
+    xdotool("mousemove 5 10");
+    frames(3);
+    EXPECT_EQ(0.0f, image->getPosition().d_x.d_offset);
+    EXPECT_EQ(0.0f, image->getPosition().d_y.d_offset);
+    image->setID(sizeCode);
+    if (made)
+        CEGUI::WindowManager::getSingleton().destroyWindow(image);
+}
