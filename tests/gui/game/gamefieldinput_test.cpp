@@ -40,6 +40,9 @@ protected:
     {
         GameTest::SetUp();
         show(SHOW_CONTROL_PANEL);
+        // Nothing under the mouse, as the picking finds it over open ground.
+        document()->getGuiState().hoveredObject = 0;
+        document()->getGuiState().hoveredItem = 0;
     }
 
     static void show(int shownWindows)
@@ -289,6 +292,7 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
     EXPECT_LT(gui.groundPosition.distanceTo(companion->getPosition()), 0.01f);
     EXPECT_FALSE(gui.leftButtonHeld);
 
+    document()->getGuiState().hoveredObject = 0;
     party->removeMember(id);
     world()->erasePlayer(companion);
     region()->removeObject(companion);
