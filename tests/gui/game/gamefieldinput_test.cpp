@@ -364,3 +364,27 @@ TEST_F(GameFieldInputTest, TheCursorItemImageIsCentredOnTheMouseBySizeCode)
     if (made)
         CEGUI::WindowManager::getSingleton().destroyWindow(image);
 }
+
+TEST_F(GameFieldInputTest, WhileTheLeftButtonIsHeldTheGoalFollowsTheMouse)
+{
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    const int y = viewport->getActualHeight() / 3;
+    const int left = viewport->getActualWidth() / 3;
+    const int right = viewport->getActualWidth() * 2 / 3;
+    xdotool("mousemove " + std::to_string(left) + " " + std::to_string(y));
+    frames(3);
+    xdotool("mousedown 1");
+    frames(3);
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_TRUE(gui.leftButtonHeld);
+    xdotool("mousemove " + std::to_string(right) + " " + std::to_string(y));
+    frames(3);
+    // Ground points are taken where the camera is now: it follows the walking player.
+    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(right), static_cast<float>(y), false);
+    EXPECT_LT(gui.groundPosition.distanceTo(under), 1.0f)
+        << gui.groundPosition.m_x << " " << gui.groundPosition.m_y << " under " << under.m_x << " " << under.m_y;
+    xdotool("mouseup 1");
+    frames(2);
+    EXPECT_FALSE(gui.leftButtonHeld);
+    EXPECT_EQ(0, gui.clickTarget);
+}
