@@ -17,6 +17,7 @@
 #include "world.h"
 
 #include <CEGUI/CEGUI.h>
+#include <OISKeyboard.h>
 #include <OgreViewport.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -387,4 +389,36 @@ TEST_F(GameFieldInputTest, WhileTheLeftButtonIsHeldTheGoalFollowsTheMouse)
     frames(2);
     EXPECT_FALSE(gui.leftButtonHeld);
     EXPECT_EQ(0, gui.clickTarget);
+}
+
+TEST_F(GameFieldInputTest, KeysReachTheirBindingsUnlessTheOptionsWindowWaitsForOne)
+{
+    WindowCalls& calls = mainWindow()->getWindowCalls();
+    const WindowCalls before = calls;
+    bool waiting = true;
+    std::vector<int> bound;
+    calls.waitsForKey = [&waiting] { return waiting; };
+    calls.setKeyCode = [&](int key)
+    {
+        bound.push_back(key);
+        waiting = false;
+    };
+
+    // The options window waits: "i" is bound there and opens no inventory.
+    show(SHOW_CONTROL_PANEL | SHOW_OPTIONS);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(std::vector<int>{OIS::KC_I}, bound);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_OPTIONS, document()->getGuiState().shownWindows);
+
+    // Without a request "i" goes to its binding, the inventory.
+    show(SHOW_CONTROL_PANEL);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_INVENTORY, document()->getGuiState().shownWindows);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
+    EXPECT_EQ(1u, bound.size());
+    calls = before;
 }
