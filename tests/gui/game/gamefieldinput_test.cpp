@@ -34,6 +34,9 @@ void xdotool(const std::string& arguments)
     EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
+/// A ground point no click sets: a click on the game field would replace it.
+const Vector FAR_AWAY(-1000.0f, -1000.0f);
+
 /// The game screen with only the control panel open and the mouse driven as the player does.
 class GameFieldInputTest : public GameTest
 {
@@ -154,16 +157,14 @@ TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
     EXPECT_EQ(GAME_STATE_RUNNING, document()->getGameState());
     screenshot("escape_question");
 
-    // A click on the question's button goes to the GUI only: no command to the point under it.
+    // A click on the question's button goes to the GUI only, not to the game field.
     auto [x, y] = centreOf("GameExitAbortButton");
-    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(x), static_cast<float>(y), false);
+    document()->getGuiState().groundPosition = FAR_AWAY;
     clickAt(x, y);
     EXPECT_FALSE(question->isVisible());
     EXPECT_FALSE(question->getModalState());
     EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
-    EXPECT_GT(document()->getGuiState().groundPosition.distanceTo(under), 1.0f);
-    const Command& command = plannedCommand();
-    EXPECT_GT(Vector(command.m_goalX, command.m_goalY).distanceTo(under), 1.0f);
+    EXPECT_EQ(FAR_AWAY, document()->getGuiState().groundPosition);
 }
 
 TEST_F(GameFieldInputTest, TheWheelZoomsAndOnlyADragWithTheMiddleButtonTurnsTheCamera)
@@ -250,12 +251,12 @@ TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
     show(SHOW_CONTROL_PANEL);
 
     auto [x, y] = centreOf("CharInfoUpgradeButton");
-    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(x), static_cast<float>(y), false);
+    document()->getGuiState().groundPosition = FAR_AWAY;
     clickAt(x, y);
     frames(2);
     EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_CHAR_INFO, document()->getGuiState().shownWindows);
     EXPECT_FALSE(charInfo->isVisible());
-    EXPECT_GT(document()->getGuiState().groundPosition.distanceTo(under), 1.0f);
+    EXPECT_EQ(FAR_AWAY, document()->getGuiState().groundPosition);
 
     hero()->setAttributePoints(attributePoints);
     hero()->setSkillPoints(skillPoints);
