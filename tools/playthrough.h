@@ -32,6 +32,7 @@
 #include <lua.hpp>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -209,7 +210,6 @@ public:
         m_wait -= ms;
         Player* me = localPlayer();
         Region* region = me != nullptr ? me->getRegion() : nullptr;
-        m_sinceKill += ms;
         if (me == nullptr || region == nullptr || me->getState() != GameObject::STATE_ACTIVE || m_wait > 0)
             return m_phase;
         // A chase can carry the character through an exit: back to where the phase is played first.
@@ -413,18 +413,26 @@ private:
             send(drink, 300);
             return;
         }
-        // A goblin out of reach (behind trees, say) holds the hunt up: after a while without a kill, another.
+        // A goblin out of reach (behind trees, say) leaves the character standing idle: then another one.
         const int kills = questKills();
+        const bool idle = me->getPosition().distanceTo(m_lastPlace) < 0.2f && me->getCommand().m_type == "noaction";
+        m_idleLooks = idle ? m_idleLooks + 1 : 0;
+        m_lastPlace = me->getPosition();
         if (kills != m_lastKills)
         {
             m_lastKills = kills;
-            m_sinceKill = 0;
+            m_skip = 0;
         }
-        else if (m_sinceKill > 30000)
+        else if (m_idleLooks >= 10)
         {
+            // A step aside first, round the compass, in case the character stands wedged.
             ++m_skip;
-            m_sinceKill = 0;
+            m_idleLooks = 0;
             report("another goblin");
+            const float angle = 0.785f * static_cast<float>(m_skip % 8);
+            const Vector aside = me->getPosition() + Vector(std::cos(angle), std::sin(angle)) * 3.0f;
+            click(me, 0, aside, 1500);
+            return;
         }
         Creature* goblin = nearest(me, region, "goblin", true, m_skip);
         if (goblin != nullptr)
@@ -509,9 +517,10 @@ private:
     int m_draughtsBefore = 0;
     bool m_bought = false;
     int m_looksSincePurchase = 0;
+    Vector m_lastPlace;
+    int m_idleLooks = 0;
     int m_lastKills = -1;
     int m_skip = 0;
-    float m_sinceKill = 0;
 };
 
 #endif
