@@ -6,6 +6,7 @@
 #include "creature.h"
 #include "dialogwindows.h"
 #include "document.h"
+#include "gameoverlays.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "logger.h"
@@ -187,6 +188,7 @@ bool MainWindow::setupGameScreen()
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
+        m_overlays = std::make_unique<GameOverlays>(m_document, m_scene.get(), m_gameScreenSheet);
     }
     catch (const CEGUI::Exception& e)
     {
@@ -281,14 +283,36 @@ void MainWindow::update(float ms)
         m_scene->updateCharacterView();
         gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
     }
-    // Also after a game: the scene then lets go of the region it showed.
-    m_scene->update(ms);
     World* world = World::getWorld();
     WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    if (player != nullptr && player->getRegion() != nullptr)
+        updateOverlays(ms);
+    // Also after a game: the scene then lets go of the region it showed.
+    m_scene->update(ms);
     if (player != nullptr && player->getRegion() != nullptr)
         updatePartyInfo();
     updateAmbientSound();
     updateMusic();
+}
+
+void MainWindow::updateOverlays(float ms)
+{
+    if (m_overlays == nullptr)
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool buttonDown = false;
+    if (m_mouse != nullptr)
+    {
+        const OIS::MouseState& mouse = m_mouse->getMouseState();
+        x = static_cast<float>(mouse.X.abs);
+        y = static_cast<float>(mouse.Y.abs);
+        buttonDown = mouse.buttons != 0;
+    }
+    m_overlays->updateObjectInfo(x, y, buttonDown);
+    m_overlays->updateItemLabels();
+    m_overlays->updateRegionInfo(ms);
+    m_overlays->updateFloatingText();
 }
 
 void MainWindow::updatePartyInfo()

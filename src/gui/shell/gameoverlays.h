@@ -1,0 +1,70 @@
+#ifndef VELMORA_GAMEOVERLAYS_H
+#define VELMORA_GAMEOVERLAYS_H
+
+#include "geometry.h"
+#include "itemlabellayout.h"
+#include "regionnametimer.h"
+
+#include <CEGUI/ForwardRefs.h>
+#include <OgrePrerequisites.h>
+
+#include <string>
+
+class Document;
+class Scene;
+
+/// The game screen's texts over the 3D view while the local player is in a region: the
+/// object under the mouse (found by the ObjectPicker, stored in the GuiState for the
+/// click handlers, named, with its health bar, highlighted), the clickable labels of the
+/// items on the ground, the floating texts of the region and the region's name after
+/// entering it. Label widgets are made on demand, reused by number and never destroyed.
+class GameOverlays
+{
+public:
+    /// Material of a highlight: the colour followed by this.
+    static constexpr const char* HIGHLIGHT_SUFFIX = "_highlight_alpha_nodepth";
+
+    /// Creates "MonsterHealthProgressBar", "ObjectInfoLabel", "ItemInfoLabel" and
+    /// "RegionInfoLabel" on the sheet (CEGUI exceptions reach the caller).
+    GameOverlays(Document* document, Scene* scene, CEGUI::Window* sheet);
+    GameOverlays(const GameOverlays&) = delete;
+    GameOverlays& operator=(const GameOverlays&) = delete;
+
+    /// Picks the object under the mouse (pixels of the view); buttonDown: a mouse button
+    /// is held, which keeps the click target picked while it lives.
+    void updateObjectInfo(float mouseX, float mouseY, bool buttonDown);
+    /// The labels of the items on the ground while the item-label key is held.
+    void updateItemLabels();
+    /// The region's name, shown for a while after entering it; ms is the frame time.
+    void updateRegionInfo(float ms);
+    void updateFloatingText();
+
+    /// The object whose graphic object is highlighted; 0 none.
+    int getHighlightedObject() const { return m_highlightedObject; }
+
+    /// The ground point under a point of the camera's view given in fractions of the
+    /// viewport; a ray that does not point down is taken as pointing slightly down.
+    static Vector getGroundPosition(const Ogre::Camera& camera, float x, float y);
+
+private:
+    /// A click on an item label takes the item of the label's ID.
+    bool onItemLabelClicked(const CEGUI::EventArgs& args);
+    CEGUI::Window* getItemLabel(size_t index);
+    CEGUI::Window* getFloatingTextLabel(size_t index, const std::string& colours);
+    /// Width of the text in the widget's font, in fractions of the sheet's inner width.
+    float textWidth(const CEGUI::Window* widget, const std::string& text) const;
+    void setHighlight(int id, const std::string& colour);
+
+    Document* m_document;
+    Scene* m_scene;
+    CEGUI::Window* m_sheet;
+    CEGUI::Window* m_objectInfoLabel = nullptr;
+    CEGUI::ProgressBar* m_healthBar = nullptr;
+    CEGUI::Window* m_itemInfoLabel = nullptr;
+    CEGUI::Window* m_regionInfoLabel = nullptr;
+    int m_highlightedObject = 0;
+    ItemLabelLayout m_labelLayout;
+    RegionNameTimer m_regionName;
+};
+
+#endif
