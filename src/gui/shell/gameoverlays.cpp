@@ -11,6 +11,7 @@
 #include "gettext.h"
 #include "graphicobject.h"
 #include "item.h"
+#include "itemlist.h"
 #include "logger.h"
 #include "markup.h"
 #include "objectpicker.h"
@@ -43,6 +44,8 @@ const float WIDTH_TOLERANCE = 0.001f;
 /// Pixels around a floating text.
 const float FLOATING_TEXT_MARGIN = 15.0f;
 const char* const ITEM_LABEL = "ItemLabel";
+/// CEGUI 0.8's name of centred text in a static text.
+const char* const CENTRED = "CentreAligned";
 const char* const FLOATING_TEXT_LABEL = "FloatingTextLabel";
 
 CEGUI::UDim rel(float value)
@@ -130,7 +133,7 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     m_objectInfoLabel->setPosition(CEGUI::UVector2(rel(0.2f), rel(0.02f)));
     m_objectInfoLabel->setSize(CEGUI::USize(rel(0.6f), rel(0.07f)));
     m_objectInfoLabel->setProperty("BackgroundEnabled", "false");
-    m_objectInfoLabel->setProperty("HorzFormatting", "HorzCentred");
+    m_objectInfoLabel->setProperty("HorzFormatting", CENTRED);
     m_objectInfoLabel->setAlpha(1.0f);
     m_objectInfoLabel->setMousePassThroughEnabled(true);
     m_objectInfoLabel->setVisible(false);
@@ -151,12 +154,25 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     m_regionInfoLabel->setPosition(CEGUI::UVector2(rel(0.25f), rel(0.05f)));
     m_regionInfoLabel->setSize(CEGUI::USize(rel(0.5f), rel(0.06f)));
     m_regionInfoLabel->setProperty("BackgroundEnabled", "false");
-    m_regionInfoLabel->setProperty("HorzFormatting", "HorzCentred");
+    m_regionInfoLabel->setProperty("HorzFormatting", CENTRED);
     m_regionInfoLabel->setVisible(false);
     m_regionInfoLabel->setAlwaysOnTop(true);
     m_regionInfoLabel->setMousePassThroughEnabled(true);
     m_regionInfoLabel->setID(0);
     widgetregistry::add(m_regionInfoLabel);
+
+    m_cursorItemImage = manager.createWindow("TaharezLook/StaticImage", "CursorItemImage");
+    sheet->addChild(m_cursorItemImage);
+    m_cursorItemImage->setPosition(CEGUI::UVector2(rel(0.05f), rel(0.05f)));
+    m_cursorItemImage->setSize(CEGUI::USize(rel(0.04f), rel(0.06f)));
+    m_cursorItemImage->setProperty("FrameEnabled", "false");
+    m_cursorItemImage->setProperty("BackgroundEnabled", "false");
+    m_cursorItemImage->setProperty("Image", "TaharezLook/CloseButtonNormal");
+    m_cursorItemImage->setVisible(false);
+    m_cursorItemImage->setAlwaysOnTop(true);
+    m_cursorItemImage->setMousePassThroughEnabled(true);
+    m_cursorItemImage->setID(0);
+    widgetregistry::add(m_cursorItemImage);
 }
 
 Vector GameOverlays::getGroundPosition(const Ogre::Camera& camera, float x, float y)
@@ -426,6 +442,27 @@ void GameOverlays::updateFloatingText()
     }
     for (size_t i = shown; CEGUI::Window* label = widgetregistry::find(FLOATING_TEXT_LABEL + std::to_string(i)); ++i)
         setVisible(label, false);
+}
+
+bool GameOverlays::updateCursorItemImage()
+{
+    const auto* player = dynamic_cast<const Creature*>(localPlayer());
+    const Item* item = player == nullptr ? nullptr : player->getEquipement()->getItem(Equipement::CURSOR_ITEM);
+    if (item == nullptr)
+    {
+        setVisible(m_cursorItemImage, false);
+        return false;
+    }
+    setVisible(m_cursorItemImage, true);
+    const auto sizeCode = static_cast<CEGUI::uint>(item->m_size);
+    if (sizeCode == m_cursorItemImage->getID())
+        return false;
+    // Big, medium and small items; any other code keeps the size.
+    const float sizes[][2] = {{0.06f, 0.075f}, {0.045f, 0.06f}, {0.033f, 0.043f}};
+    if (sizeCode < 3)
+        m_cursorItemImage->setSize(CEGUI::USize(rel(sizes[sizeCode][0]), rel(sizes[sizeCode][1])));
+    m_cursorItemImage->setID(sizeCode);
+    return true;
 }
 
 void GameOverlays::updateRegionInfo(float ms)

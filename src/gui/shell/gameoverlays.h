@@ -24,8 +24,9 @@ public:
     /// Material of a highlight: the colour followed by this.
     static constexpr const char* HIGHLIGHT_SUFFIX = "_highlight_alpha_nodepth";
 
-    /// Creates "MonsterHealthProgressBar", "ObjectInfoLabel", "ItemInfoLabel" and
-    /// "RegionInfoLabel" on the sheet (CEGUI exceptions reach the caller).
+    /// Creates "MonsterHealthProgressBar", "ObjectInfoLabel", "ItemInfoLabel",
+    /// "RegionInfoLabel" and "CursorItemImage" on the sheet (CEGUI exceptions reach the
+    /// caller).
     GameOverlays(Document* document, Scene* scene, CEGUI::Window* sheet);
     GameOverlays(const GameOverlays&) = delete;
     GameOverlays& operator=(const GameOverlays&) = delete;
@@ -38,6 +39,10 @@ public:
     /// The region's name, shown for a while after entering it; ms is the frame time.
     void updateRegionInfo(float ms);
     void updateFloatingText();
+    /// The image of the item the player holds on the cursor, sized by the item's size
+    /// code, which becomes the image's ID. True when the ID changed: the image must be
+    /// placed on the mouse again.
+    bool updateCursorItemImage();
 
     /// The object whose graphic object is highlighted; 0 none.
     int getHighlightedObject() const { return m_highlightedObject; }
@@ -62,6 +67,7 @@ private:
     CEGUI::ProgressBar* m_healthBar = nullptr;
     CEGUI::Window* m_itemInfoLabel = nullptr;
     CEGUI::Window* m_regionInfoLabel = nullptr;
+    CEGUI::Window* m_cursorItemImage = nullptr;
     int m_highlightedObject = 0;
     ItemLabelLayout m_labelLayout;
     RegionNameTimer m_regionName;

@@ -313,6 +313,7 @@ void MainWindow::updateOverlays(float ms)
     m_overlays->updateItemLabels();
     m_overlays->updateRegionInfo(ms);
     m_overlays->updateFloatingText();
+    m_overlays->updateCursorItemImage();
 }
 
 void MainWindow::updatePartyInfo()
