@@ -259,6 +259,12 @@ def models():
         Box((0, 0.05, 0), (0.3, 0.1, 0.3), "Velmora/Gold"),
         Box((0.05, 0.14, 0.02), (0.16, 0.08, 0.16), "Velmora/Gold"),
     ], None)
+    # The waypoint: a stone floor of the size of its shape with a pillar and a golden crown.
+    result["waypoint"] = ([
+        Box((0, 0.05, 0), (4.4, 0.1, 4.0), "Velmora/Metal"),
+        Box((0, 0.9, 0), (0.4, 1.6, 0.4), "Velmora/Metal"),
+        Box((0, 1.85, 0), (0.6, 0.3, 0.6), "Velmora/Gold"),
+    ], None)
     # Stands in for every model that cannot be made.
     result["dummy_r"] = ([Box((0, 0.5, 0), (0.6, 1.0, 0.6), "Velmora/Dummy")], None)
     return result

@@ -10,6 +10,7 @@
 
 class WorldObject;
 struct ClientCommand;
+struct PlayerLook;
 
 /// Bits of GuiState::changeFlags: what the view must apply in its next update.
 enum GuiChangeFlags
@@ -249,8 +250,8 @@ public:
     bool writeSavegame(bool withShortkeys);
     /// Names the character being created and writes its file; false for a taken or unsafe name.
     bool createNewCharacter(const std::string& name);
-    /// Replaces the character being created by a new one of the class.
-    void createNewPlayer(const std::string& playerClass);
+    /// Replaces the character being created by a new one of the class, dressed in the look.
+    void createNewPlayer(const std::string& playerClass, const PlayerLook& look);
     /// Letters, digits, blank, '-' and '_', no leading '.', at most MAX_NAME_LENGTH characters.
     static bool isSafeCharacterName(const std::string& name);
     /// The full path of a savegame file name.

@@ -286,9 +286,11 @@ bool Document::createNewCharacter(const std::string& name)
     return true;
 }
 
-void Document::createNewPlayer(const std::string& playerClass)
+void Document::createNewPlayer(const std::string& playerClass, const PlayerLook& look)
 {
     PlayerServices* services = PlayerServices::get();
     m_player.reset(services != nullptr ? services->create(playerClass, 0) : nullptr);
+    if (m_player != nullptr)
+        services->setLook(m_player.get(), look);
     m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
 }

@@ -5,6 +5,8 @@
 
 // Defaults read what every creature has; the player class supplies the rest.
 
+void PlayerServices::setLook(WorldObject* /*player*/, const PlayerLook& /*look*/) {}
+
 std::string PlayerServices::getLeftAction(const WorldObject* /*player*/) const
 {
     return "noaction";

@@ -8,6 +8,7 @@ class CharConv;
 class WorldObject;
 struct ClientCommand;
 struct NetEvent;
+struct PlayerLook;
 class TranslatableString;
 
 /// What the World and the parties ask of the player class: the player class
@@ -32,6 +33,8 @@ public:
     virtual void toSavegame(const WorldObject* player, CharConv* cv) const = 0;
     /// A new empty player of the subtype and id; its record follows through fromString.
     virtual WorldObject* create(const std::string& subtype, int id) = 0;
+    /// Dresses the player in a look of its class.
+    virtual void setLook(WorldObject* player, const PlayerLook& look);
     /// After entering the World: computes what the player's actions deal.
     virtual void onEnterWorld(WorldObject* player) = 0;
     virtual void onClientCommand(WorldObject* player, const ClientCommand& command, float delay) = 0;

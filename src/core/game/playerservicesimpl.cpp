@@ -57,6 +57,12 @@ public:
 
     WorldObject* create(const std::string& subtype, int id) override { return new Player(id, subtype); }
 
+    void setLook(WorldObject* player, const PlayerLook& look) override
+    {
+        if (Player* p = cast(player))
+            p->setLook(look);
+    }
+
     void onEnterWorld(WorldObject* player) override
     {
         if (Player* p = cast(player))

@@ -51,7 +51,8 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
             if (region == nullptr)
             {
                 bool isStart = regionId == getRegionId(m_startRegion) && location == m_startLocation;
-                bool created = !isStart && createRegion(regionId);
+                // The start region too is made from its data when the first player enters it.
+                bool created = getRegionData(regionId) != nullptr && createRegion(regionId);
                 if (!created)
                 {
                     // The start region is the last resort: it does not fall back on itself.

@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "platformhelper.h"
+#include "renderinforegistry.h"
 
 #include <OgreLogManager.h>
 #include <OgreRenderTarget.h>
@@ -25,6 +26,11 @@ Ogre::Log* benchmarkLog()
     }
 }
 } // namespace
+
+void ShellServices::registerGraphicMapping(const std::string& objectType, const std::string& graphicType)
+{
+    RenderInfoRegistry::registerGraphicMapping(objectType, graphicType);
+}
 
 void ShellServices::clearRenderStatistics()
 {

@@ -1,4 +1,5 @@
 #include "documenttestutil.h"
+#include "gamedata.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST_F(DocumentFixture, SavegameLayoutHoldsOnlyTheAbilityKeysInKeyOrder)
 
 TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
 {
-    m_document->createNewPlayer("warrior");
+    m_document->createNewPlayer("warrior", PlayerLook());
     ASSERT_NE(m_document->getPlayer(), nullptr);
     std::string path = saveFile("Anna Lee.sav");
     ASSERT_TRUE(m_document->createNewCharacter("Anna Lee"));
@@ -44,7 +45,7 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
 
     // A taken name changes nothing, not even the selected file.
     writeFile(saveFile("Taken.sav"), "0someone else \n0 ");
-    m_document->createNewPlayer("mage");
+    m_document->createNewPlayer("mage", PlayerLook());
     EXPECT_FALSE(m_document->createNewCharacter("Taken"));
     EXPECT_EQ(readFile(Document::getSavePath("Taken.sav")), "0someone else \n0 ");
     EXPECT_EQ(m_document->getSaveFile(), path);

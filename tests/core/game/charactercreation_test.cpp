@@ -1,0 +1,86 @@
+// A character made as the character creation makes it, in a World of the game's own data.
+
+#include "action.h"
+#include "document.h"
+#include "eventsystem.h"
+#include "gamedata.h"
+#include "itemfactory.h"
+#include "itemloader.h"
+#include "objectfactory.h"
+#include "player.h"
+#include "playerservices.h"
+#include "region.h"
+#include "stdstreamconv.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+class CharacterCreationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = PlayerServices::get();
+        Player::registerServices();
+        World::DataFileLister lister = World::folderLister(VELMORA_GAME_DATA);
+        World::setDataFileLister(lister);
+        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
+        World::createWorld(true, 0, true, 1);
+        World::getWorld()->addDataReloadBits(DATA_WORLD_FULL_LOAD);
+        World::getWorld()->loadGameData();
+        for (const std::string& file : lister("items", "*.xml"))
+            ItemLoader::loadItemData(file);
+    }
+
+    void TearDown() override
+    {
+        World::deleteWorld();
+        Action::clearAbilityData();
+        EventSystem::cleanup();
+        ObjectFactory::reset();
+        ItemFactory::cleanup();
+        World::setDataFileLister(nullptr);
+        PlayerServices::set(m_previous);
+    }
+
+    PlayerServices* m_previous = nullptr;
+};
+
+TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRegion)
+{
+    const PlayerLook* look = ObjectFactory::getPlayerLook("warrior", "warrior_female");
+    ASSERT_NE(nullptr, look);
+    Document document;
+    document.createNewPlayer("warrior", *look);
+    auto* created = dynamic_cast<Player*>(document.getPlayer());
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ("warrior", created->getSubtype());
+    EXPECT_EQ("hero", created->getLook().m_renderInfo);
+    EXPECT_EQ(2, created->getLook().m_gender);
+    EXPECT_NE(0, document.getGuiState().changeFlags & GUI_CHANGE_CHARACTER_PREVIEW);
+
+    // Its record enters the World as the loaded savegame does; it has no revive place yet.
+    World* world = World::getWorld();
+    const short start = world->getRegionId(world->getStartRegion());
+    ASSERT_EQ(nullptr, world->getRegion(start));
+    std::stringstream record;
+    StdStreamConv cv(&record);
+    PlayerServices::get()->toSavegame(created, &cv);
+    ASSERT_TRUE(world->handleSavegame(&cv, -1));
+    world->update(20.0f);
+    world->update(20.0f);
+
+    auto* player = dynamic_cast<Player*>(world->getLocalPlayer());
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ("hero", player->getLook().m_renderInfo);
+    Region* region = world->getRegion(start);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ(player, region->getObject(player->getId()));
+    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
+    EXPECT_GT(4.0f, (player->getPosition() - region->getLocation(world->getStartLocation())).getLength());
+}
+} // namespace

@@ -1,0 +1,225 @@
+#include "gamefixture.h"
+
+#include "application.h"
+#include "document.h"
+#include "gamedata.h"
+#include "mainwindow.h"
+#include "objectfactory.h"
+#include "platformhelper.h"
+#include "region.h"
+#include "scene.h"
+#include "world.h"
+#include "worldobject.h"
+
+#include <Ogre.h>
+#include <physfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <list>
+
+namespace
+{
+Application* s_app = nullptr;
+
+/// The Application lives from before the first test to after the last.
+class GameEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(GameTest::startApplication()); }
+    void TearDown() override { GameTest::stopApplication(); }
+};
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+
+float millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+bool GameTest::startApplication()
+{
+    if (s_app != nullptr)
+        return !s_app->isShutdown();
+    if (chdir(PlatformHelper::getExecutableDirectory().c_str()) != 0 || PHYSFS_init(nullptr) == 0)
+        return false;
+    s_app = new Application();
+    if (s_app->isShutdown())
+        return false;
+    // A character of an earlier run would make the name taken.
+    const std::string save = Document::getSavePath(std::string(CHARACTER) + ".sav");
+    std::remove(save.c_str());
+    std::remove(Scene::getPortraitPath(save).c_str());
+    mkdir(screenshotFolder().c_str(), 0755);
+    return true;
+}
+
+void GameTest::stopApplication()
+{
+    if (s_app == nullptr)
+        return;
+    if (World::getWorld() != nullptr && !s_app->isShutdown())
+        endGame();
+    // Whatever did not end in time goes before the program's systems do.
+    World::deleteWorld();
+    delete s_app;
+    s_app = nullptr;
+}
+
+void GameTest::SetUp()
+{
+    ASSERT_NE(s_app, nullptr);
+    ASSERT_FALSE(s_app->isShutdown());
+    if (!isInGame())
+    {
+        ASSERT_TRUE(startGame());
+    }
+}
+
+Application* GameTest::app()
+{
+    return s_app;
+}
+
+Document* GameTest::document()
+{
+    return s_app->getDocument();
+}
+
+MainWindow* GameTest::mainWindow()
+{
+    return s_app->getMainWindow();
+}
+
+Scene* GameTest::scene()
+{
+    return s_app->getMainWindow()->getScene();
+}
+
+World* GameTest::world()
+{
+    return World::getWorld();
+}
+
+WorldObject* GameTest::player()
+{
+    return World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : nullptr;
+}
+
+Region* GameTest::region()
+{
+    WorldObject* local = player();
+    return local != nullptr ? local->getRegion() : nullptr;
+}
+
+void GameTest::frames(int n)
+{
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(s_app->runFrame());
+}
+
+float GameTest::framesFor(int ms)
+{
+    auto start = std::chrono::steady_clock::now();
+    float passed = 0.0f;
+    while (passed < static_cast<float>(ms))
+    {
+        EXPECT_TRUE(s_app->runFrame());
+        passed = millisecondsSince(start);
+    }
+    return passed;
+}
+
+bool GameTest::framesUntil(const std::function<bool()>& condition, int ms)
+{
+    auto start = std::chrono::steady_clock::now();
+    while (!condition())
+    {
+        if (millisecondsSince(start) > static_cast<float>(ms) || !s_app->runFrame())
+            return condition();
+    }
+    return true;
+}
+
+std::string GameTest::screenshotFolder()
+{
+    return PlatformHelper::getExecutableDirectory() + "screenshots/";
+}
+
+Ogre::Image GameTest::screenshot(const std::string& name)
+{
+    const std::string path = screenshotFolder() + name + ".png";
+    EXPECT_EQ(std::system(("xwd -root -silent | /usr/bin/convert xwd:- " + path).c_str()), 0);
+    std::printf("screenshot: %s\n", path.c_str());
+    Ogre::Image image;
+    std::ifstream file(path, std::ios::binary);
+    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+    image.load(stream, "png");
+    return image;
+}
+
+bool GameTest::isInGame()
+{
+    WorldObject* local = player();
+    Scene* view = scene();
+    return document()->getGameState() == GAME_STATE_RUNNING && local != nullptr && local->getRegion() != nullptr &&
+           view != nullptr && view->getRegionId() == local->getRegionId();
+}
+
+bool GameTest::startGame()
+{
+    Document* doc = document();
+    if (doc->getPlayer() == nullptr || doc->getSaveFile().empty())
+    {
+        // The start menu's "new character" button, the class and its first look chosen, the name typed.
+        doc->onButtonCreateNewChar();
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
+        if (looks.empty())
+            return false;
+        doc->createNewPlayer(PLAYER_CLASS, looks.front());
+        if (!doc->createNewCharacter(CHARACTER))
+            return false;
+        frames(2);
+    }
+    doc->onButtonStartSinglePlayer();
+    if (framesUntil(isInGame))
+        return true;
+    WorldObject* local = player();
+    std::printf("no game: state %i, local player %i in region %i (state %i), scene of region %i\n", doc->getGameState(),
+                local != nullptr ? local->getId() : 0, local != nullptr ? local->getRegionId() : -1,
+                local != nullptr ? local->getState() : -1, scene() != nullptr ? scene()->getRegionId() : -2);
+    return false;
+}
+
+bool GameTest::endGame()
+{
+    Document* doc = document();
+    const int state = doc->getGameState();
+    if (state == GAME_STATE_RUNNING || state == GAME_STATE_CONNECT)
+    {
+        doc->onButtonSaveExitClicked();
+        doc->onButtonSaveExitConfirm();
+    }
+    else if (World::getWorld() != nullptr && state == GAME_STATE_NONE)
+    {
+        // A game that failed keeps its World until it is ended.
+        doc->setGameState(GAME_STATE_END);
+    }
+    return framesUntil([doc] { return World::getWorld() == nullptr && doc->getGameState() == GAME_STATE_NONE; });
+}
+
+bool GameTest::restartGame()
+{
+    return endGame() && startGame();
+}
+
+std::string GameTest::saveFile()
+{
+    return document()->getSaveFile();
+}

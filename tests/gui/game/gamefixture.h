@@ -1,0 +1,77 @@
+#ifndef VELMORA_GAMEFIXTURE_H
+#define VELMORA_GAMEFIXTURE_H
+
+#include <OgreImage.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class Application;
+class Document;
+class MainWindow;
+class Region;
+class Scene;
+class World;
+class WorldObject;
+
+/// A single-player game of the game's own data in the whole client. The Application
+/// starts once per process, as OGRE allows, from the test's folder with its own share
+/// and user folder. Every test begins in a running game: a character of the class
+/// PLAYER_CLASS named CHARACTER, created through the Document as the start menu does,
+/// stands in the start region and the scene of that region is built. A test that ends
+/// the game leaves it ended; the next test starts it again from its savegame.
+class GameTest : public ::testing::Test
+{
+public:
+    static constexpr const char* CHARACTER = "GameTester";
+    static constexpr const char* PLAYER_CLASS = "warrior";
+    /// Longest wait for a game to start or end, in milliseconds.
+    static constexpr int START_LIMIT = 20000;
+
+    /// Starts the Application and removes the character of an earlier run; false when it failed.
+    static bool startApplication();
+    /// Ends a running game and deletes the Application.
+    static void stopApplication();
+
+protected:
+    void SetUp() override;
+
+    static Application* app();
+    static Document* document();
+    static MainWindow* mainWindow();
+    /// The 3D view; null when OGRE refused it.
+    static Scene* scene();
+    /// Null while no game runs.
+    static World* world();
+    /// The World's local player; null while no game runs.
+    static WorldObject* player();
+    /// The local player's region; null while it has none.
+    static Region* region();
+
+    /// Runs n frames of the program's loop.
+    static void frames(int n);
+    /// Runs frames for about this long; the time it took in milliseconds.
+    static float framesFor(int ms);
+    /// Runs frames until the condition holds, at most for the time given; whether it holds.
+    static bool framesUntil(const std::function<bool()>& condition, int ms = START_LIMIT);
+    /// Saves the screen's picture as screenshots/<name>.png in the test's folder and reads it back.
+    static Ogre::Image screenshot(const std::string& name);
+    /// The folder screenshots go to, with a final "/".
+    static std::string screenshotFolder();
+
+    /// The local player stands in its region and the scene of that region is built.
+    static bool isInGame();
+    /// Starts a single-player game with the character (created when the Document has
+    /// none) and runs frames until isInGame; whether it got there.
+    static bool startGame();
+    /// Ends the game as the save-and-exit question does and runs frames until the start
+    /// menu is back and the World is gone; whether it got there.
+    static bool endGame();
+    /// endGame, then startGame.
+    static bool restartGame();
+    /// The savegame of the character; empty before it was created.
+    static std::string saveFile();
+};
+
+#endif
