@@ -1,0 +1,174 @@
+#include "gamefixture.h"
+
+#include "creature.h"
+#include "document.h"
+#include "dropitem.h"
+#include "gameoverlays.h"
+#include "gettext.h"
+#include "graphicobject.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
+#include "mainwindow.h"
+#include "region.h"
+#include "scene.h"
+#include "widgetregistry.h"
+#include "world.h"
+#include "worldobject.h"
+
+#include <CEGUI/CEGUI.h>
+#include <OgreEntity.h>
+#include <OgreSubEntity.h>
+#include <OgreViewport.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+void xdotool(const std::string& arguments)
+{
+    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+/// Puts the pointer on a pixel of the view (the render window fills the display from its corner).
+void pointAt(float x, float y)
+{
+    xdotool("mousemove " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+}
+
+bool shown(const char* name)
+{
+    const CEGUI::Window* widget = widgetregistry::find(name);
+    return widget != nullptr && widget->isVisible();
+}
+
+std::string text(const char* name)
+{
+    const CEGUI::Window* widget = widgetregistry::find(name);
+    return widget == nullptr ? std::string() : std::string(widget->getText().c_str());
+}
+
+class GamePickingTest : public GameTest
+{
+protected:
+    void TearDown() override
+    {
+        // The pointer leaves the field, objects made here go.
+        pointAt(2, 2);
+        if (Region* here = region())
+        {
+            for (int id : m_created)
+            {
+                if (WorldObject* object = here->getObject(id))
+                    object->setDestroyed(true);
+            }
+        }
+        m_created.clear();
+        document()->getGuiState().showItemLabels = false;
+        frames(3);
+    }
+
+    /// Runs a few frames with the pointer over the world point at the height.
+    void hover(const Vector& position, float height)
+    {
+        const Ogre::Vector2 screen = scene()->getProjection(position.m_x, position.m_y, height);
+        const Ogre::Viewport* viewport = scene()->getViewport();
+        pointAt(screen.x * static_cast<float>(viewport->getActualWidth()),
+                screen.y * static_cast<float>(viewport->getActualHeight()));
+        frames(3);
+    }
+
+    /// A goblin (fraction MONSTER, hostile to players) beside the player, standing still.
+    WorldObject* createGoblin()
+    {
+        const Vector& at = player()->getPosition();
+        const int id =
+            region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 1.0f, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
+        m_created.push_back(id);
+        frames(3);
+        return region()->getObject(id);
+    }
+
+    std::vector<int> m_created;
+};
+
+TEST_F(GamePickingTest, HoveringAHostileMonsterNamesItShowsItsHealthAndHighlightsItRed)
+{
+    WorldObject* goblin = createGoblin();
+    ASSERT_NE(goblin, nullptr);
+    auto* creature = dynamic_cast<Creature*>(goblin);
+    ASSERT_NE(creature, nullptr);
+    creature->getDynAttr().m_health = creature->getBaseAttrMod().m_maxHealth / 2;
+    frames(2);
+    screenshot("picking_goblin_not_hovered");
+
+    hover(goblin->getPosition(), 0.8f);
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_EQ(gui.hoveredObject, goblin->getId());
+    EXPECT_EQ(gui.hoveredItem, 0);
+    EXPECT_TRUE(shown("ObjectInfoLabel"));
+    EXPECT_EQ(text("ObjectInfoLabel"), creature->getName().getTranslation());
+    EXPECT_TRUE(shown("MonsterHealthProgressBar"));
+    const auto* bar = static_cast<const CEGUI::ProgressBar*>(widgetregistry::find("MonsterHealthProgressBar"));
+    EXPECT_NEAR(bar->getProgress(), 0.5f, 0.01f);
+
+    EXPECT_EQ(mainWindow()->getOverlays()->getHighlightedObject(), goblin->getId());
+    GraphicObject* graphic = scene()->getGraphicObject(goblin->getId());
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_TRUE(graphic->getHighlight());
+    const Ogre::Entity* copy = graphic->getHighlightEntity("");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getSubEntity(0)->getMaterialName(), "red_highlight_alpha_nodepth");
+    screenshot("picking_hostile_goblin");
+
+    // The mouse leaves it: name, bar and highlight go.
+    hover(player()->getPosition() + Vector(-4.0f, 4.0f), 0.0f);
+    EXPECT_EQ(gui.hoveredObject, 0);
+    EXPECT_FALSE(shown("ObjectInfoLabel"));
+    EXPECT_FALSE(shown("MonsterHealthProgressBar"));
+    EXPECT_FALSE(graphic->getHighlight());
+}
+
+TEST_F(GamePickingTest, HoveringThePlayerShowsNothingButMakesItTheHoveredObject)
+{
+    hover(player()->getPosition(), 1.0f);
+    EXPECT_EQ(document()->getGuiState().hoveredObject, player()->getId());
+    EXPECT_FALSE(shown("ObjectInfoLabel"));
+    EXPECT_FALSE(shown("MonsterHealthProgressBar"));
+    EXPECT_FALSE(shown("ItemInfoLabel"));
+    EXPECT_EQ(mainWindow()->getOverlays()->getHighlightedObject(), 0);
+    GraphicObject* graphic = scene()->getGraphicObject(player()->getId());
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_FALSE(graphic->getHighlight());
+}
+
+TEST_F(GamePickingTest, FloatingTextsRiseOverTheirPlace)
+{
+    const Vector& at = player()->getPosition();
+    region()->createFloatingText(TranslatableString("42", "velmora"), at.m_x + 1.0f, at.m_y, 2, "FFFF4040", 1000.0f,
+                                 0.1f);
+    frames(2);
+    EXPECT_TRUE(shown("FloatingTextLabel0"));
+    EXPECT_EQ(text("FloatingTextLabel0"), "42");
+    screenshot("picking_floating_text");
+    EXPECT_TRUE(framesUntil([]() { return !shown("FloatingTextLabel0"); }, 3000));
+}
+} // namespace
+
+namespace
+{
+TEST_F(GamePickingTest, TheRegionNameShowsForAWhileAfterEnteringTheGameButNotOverTheMinimap)
+{
+    ASSERT_TRUE(restartGame());
+    EXPECT_TRUE(framesUntil([]() { return shown("RegionInfoLabel"); }, 3000));
+    EXPECT_EQ(text("RegionInfoLabel"), Gettext::translate(region()->getName(), "velmora"));
+    screenshot("picking_region_name");
+    EXPECT_TRUE(framesUntil([]() { return !shown("RegionInfoLabel"); }, 4000));
+
+    ASSERT_TRUE(restartGame());
+    document()->getGuiState().shownWindows |= SHOW_MINIMAP;
+    EXPECT_FALSE(framesUntil([]() { return shown("RegionInfoLabel"); }, 3200));
+    document()->getGuiState().shownWindows &= ~SHOW_MINIMAP;
+}
+} // namespace
