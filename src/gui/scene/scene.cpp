@@ -271,10 +271,12 @@ void Scene::update(float elapsedMs)
 {
     if (!m_ready)
         return;
-    WorldObject* player = getLocalPlayer();
     // The game ended: a new game in the same region builds the scene again.
-    if (player == nullptr && m_regionId != -1)
+    World* world = World::getWorld();
+    if (m_regionId != -1 && (world == nullptr || world->getLocalPlayer() == nullptr))
         forgetRegion();
+    // Outside a game the character of the start menu has no region: only its preview shows.
+    WorldObject* player = getLocalPlayer();
     updateCharacterView();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
@@ -331,10 +333,15 @@ void Scene::update(float elapsedMs)
     updateGraphicObjects(region, elapsedMs);
 }
 
-WorldObject* Scene::getLocalPlayer() const
+WorldObject* SceneSource::getLocalPlayer() const
 {
     World* world = World::getWorld();
     return world != nullptr ? world->getLocalPlayer() : nullptr;
+}
+
+WorldObject* Scene::getLocalPlayer() const
+{
+    return m_source->getLocalPlayer();
 }
 
 void Scene::clearRegionScene()

@@ -95,7 +95,7 @@ public:
 private:
     /// Cameras, viewports, render textures, the preview scene and the GUI images.
     void build();
-    /// The World's local player; null while no game runs.
+    /// The source's local player: the World's during a game, else the start menu's character.
     WorldObject* getLocalPlayer() const;
     void createScene(Region* region);
     void updateGraphicObjects(Region* region, float elapsedMs);

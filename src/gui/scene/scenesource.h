@@ -3,13 +3,19 @@
 
 #include <string>
 
-/// What the scene asks of the client beyond the World: the savegame the portrait goes
-/// beside and a word back when a region scene was built. The
-/// view answers it from its document.
+class WorldObject;
+
+/// What the scene asks of the client beyond the World: the character it follows and
+/// previews, the savegame the portrait goes beside and a word back when a region scene
+/// was built. The view answers it from its document.
 class SceneSource
 {
 public:
     virtual ~SceneSource() = default;
+
+    /// The World's local player; outside a game the character chosen in the start menu, if
+    /// the source knows one. Null when none.
+    virtual WorldObject* getLocalPlayer() const;
 
     /// The savegame path; empty while none was chosen (then no portrait is written).
     virtual std::string getSaveFile() const = 0;

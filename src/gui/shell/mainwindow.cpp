@@ -60,6 +60,7 @@ class DocumentSceneSource : public SceneSource
 {
 public:
     explicit DocumentSceneSource(Document* document) : m_document(document) {}
+    WorldObject* getLocalPlayer() const override { return m_document->getLocalPlayer(); }
     std::string getSaveFile() const override { return m_document->getSaveFile(); }
     void onRegionSceneBuilt() override { m_document->getGuiState().changeFlags &= ~GUI_CHANGE_REGION; }
 

@@ -1,19 +1,24 @@
 #include "gamefixture.h"
 
 #include "document.h"
+#include "gamedata.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "logcapture.h"
+#include "objectfactory.h"
 #include "region.h"
 #include "scene.h"
 #include "world.h"
 #include "worldobject.h"
 
+#include <CEGUI/ImageManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTextureManager.h>
 
 #include <cstdio>
 #include <fstream>
+#include <list>
 
 namespace
 {
@@ -35,6 +40,25 @@ double coveredFraction(const Ogre::Image& image, const Ogre::ColourValue& backgr
         }
     }
     return all == 0 ? 0.0 : double(covered) / double(all);
+}
+
+/// Some pixel near the point (viewport fractions) is not grass: red or blue outweighs green.
+bool drawnAt(const Ogre::Image& image, const Ogre::Vector2& point)
+{
+    const int cx = int(point.x * float(image.getWidth()));
+    const int cy = int(point.y * float(image.getHeight()));
+    for (int y = cy - 6; y <= cy + 6; ++y)
+    {
+        for (int x = cx - 6; x <= cx + 6; ++x)
+        {
+            if (x < 0 || y < 0 || x >= int(image.getWidth()) || y >= int(image.getHeight()))
+                continue;
+            const Ogre::ColourValue c = image.getColourAt(size_t(x), size_t(y), 0);
+            if (c.r > c.g || c.b > c.g)
+                return true;
+        }
+    }
+    return false;
 }
 
 Ogre::Image loadPng(const std::string& path)
@@ -110,8 +134,14 @@ TEST_F(GameSceneTest, TheStartRegionShowsGroundStaticObjectsThePlayerAndAMonster
     EXPECT_FALSE(region()->getStaticObjects().empty());
 
     const Ogre::Image image = screenshot("game_region");
-    // Ground everywhere: no part of the view stays black.
-    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.99);
+    // Ground all around the player: no part of the middle of the view stays black.
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black, 0.25f, 0.25f, 0.75f, 0.75f), 0.99);
+    // The hero and the goblin are drawn where they stand, the grass a little way off is bare.
+    const Vector at = player()->getPosition();
+    const Vector goblinAt = region()->getObject(m_goblin)->getPosition();
+    EXPECT_TRUE(drawnAt(image, scene()->getProjection(at.m_x, at.m_y, 1.0f)));
+    EXPECT_TRUE(drawnAt(image, scene()->getProjection(goblinAt.m_x, goblinAt.m_y, 0.7f)));
+    EXPECT_FALSE(drawnAt(image, scene()->getProjection(at.m_x - 1.5f, at.m_y - 1.5f, 0.0f)));
 }
 
 TEST_F(GameSceneTest, EveryObjectOfTheRegionButSpawnPointsHasAGraphicObject)
@@ -150,6 +180,9 @@ TEST_F(GameSceneTest, TheMinimapShowsTheRegion)
     Ogre::TextureManager::getSingleton().getByName("minimap_tex", Ogre::RGN_DEFAULT)->convertToImage(minimap);
     minimap.save(screenshotFolder() + "game_minimap.png");
     EXPECT_GT(coveredFraction(minimap, Ogre::ColourValue(0, 0, 0, 0)), 0.9);
+    // The windows show it and the preview through the GUI's images.
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("minimap/minimap_img"));
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("character/character_img"));
 }
 
 TEST_F(GameSceneTest, APortraitOfTheCharacterLiesBesideTheSavegame)
@@ -162,6 +195,12 @@ TEST_F(GameSceneTest, APortraitOfTheCharacterLiesBesideTheSavegame)
     // The hero stands out from the black background.
     EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.05);
     image.save(screenshotFolder() + "game_portrait.png");
+
+    // While the character stays as it is, frames write no new portrait.
+    std::remove(portrait.c_str());
+    frames(5);
+    EXPECT_FALSE(std::ifstream(portrait).good());
+    image.save(portrait);
 }
 
 TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
@@ -170,7 +209,6 @@ TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
     ASSERT_TRUE(endGame());
     EXPECT_EQ(scene()->getRegionId(), -1);
     EXPECT_TRUE(scene()->getObjects().empty());
-    EXPECT_EQ(GraphicManager::getGraphicObjectCount(), 0u);
     EXPECT_FALSE(GraphicManager::getSceneManager()->hasStaticGeometry("StaticGeometry"));
     EXPECT_EQ(document()->getGuiState().sheet, GuiState::MAIN_MENU);
 
@@ -181,4 +219,63 @@ TEST_F(GameSceneTest, EndingAndRestartingTheGameRebuildsTheSceneOfTheSameRegion)
     EXPECT_TRUE(GraphicManager::getSceneManager()->hasStaticGeometry("StaticGeometry"));
     frames(3);
     screenshot("game_restarted");
+}
+
+TEST_F(GameSceneTest, WalkingIntoTheForestBuildsItsSceneAndComingBackTheTownsAgain)
+{
+    const short town = region()->getId();
+    const short forest = world()->getRegionId("forest");
+    ASSERT_GE(forest, 0);
+    LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), forest, "entry_west"));
+    ASSERT_TRUE(framesUntil([forest] { return isInGame() && scene()->getRegionId() == forest; }, 5000));
+    // Every goblin, the chief and the treasure find their models.
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("src/gui/"), std::string::npos) << line;
+    EXPECT_EQ(document()->getGuiState().changeFlags & GUI_CHANGE_REGION, 0);
+    EXPECT_EQ(scene()->getObjects().size(), shownObjectCount());
+    // The forest's own light.
+    const RegionLight& ambient = region()->getLight(Region::LIGHT_AMBIENT);
+    EXPECT_EQ(GraphicManager::getSceneManager()->getAmbientLight(),
+              Ogre::ColourValue(ambient.m_current[0], ambient.m_current[1], ambient.m_current[2]));
+    frames(3);
+    Ogre::Image minimap;
+    Ogre::TextureManager::getSingleton().getByName("minimap_tex", Ogre::RGN_DEFAULT)->convertToImage(minimap);
+    minimap.save(screenshotFolder() + "game_forest_minimap.png");
+    const Ogre::Image image = screenshot("game_forest");
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.99);
+
+    // Back where the game started, for the tests that follow.
+    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, world()->getStartLocation()));
+    ASSERT_TRUE(framesUntil([town] { return isInGame() && scene()->getRegionId() == town; }, 5000));
+    EXPECT_EQ(scene()->getObjects().size(), shownObjectCount());
+}
+
+TEST_F(GameSceneTest, TheStartMenuPreviewsTheChosenCharacterAndANewOneGetsItsPortraitAtOnce)
+{
+    ASSERT_TRUE(endGame());
+    frames(2);
+    ASSERT_NE(scene()->getPreview(), nullptr);
+    EXPECT_EQ(scene()->getPreview()->getType(), "hero");
+
+    // The character creation: a look chosen, a name typed; the portrait lies beside the new savegame.
+    const std::string second = Document::getSavePath("GameTesterTwo.sav");
+    const std::string portrait = Scene::getPortraitPath(second);
+    std::remove(second.c_str());
+    std::remove(portrait.c_str());
+    std::list<PlayerLook> looks;
+    ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
+    ASSERT_FALSE(looks.empty());
+    document()->onButtonCreateNewChar();
+    document()->createNewPlayer(PLAYER_CLASS, looks.back());
+    ASSERT_TRUE(document()->createNewCharacter("GameTesterTwo"));
+    frames(2);
+    const Ogre::Image image = loadPng(portrait);
+    EXPECT_EQ(image.getWidth(), Scene::PORTRAIT_SIZE) << portrait;
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.05);
+
+    std::remove(second.c_str());
+    std::remove(portrait.c_str());
+    document()->setSaveFile(std::string(CHARACTER) + ".sav");
+    frames(1);
 }

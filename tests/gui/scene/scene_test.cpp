@@ -584,6 +584,29 @@ TEST_F(SceneTest, ANewGameInTheSameRegionRebuildsTheScene)
     ogrestage::screenshot("scene_restarted");
 }
 
+TEST_F(SceneTest, OutsideAGameThePreviewShowsTheChosenCharacterAndSavesItsPortrait)
+{
+    const std::string saveFile = std::string(VELMORA_TEST_OUTPUT) + "/scene_chosen.sav";
+    const std::string portrait = Scene::getPortraitPath(saveFile);
+    std::remove(portrait.c_str());
+    m_scene->update(20.0f);
+    World::deleteWorld();
+    SceneCreature character("PLAYER", "hero");
+    m_source.m_character = &character;
+    m_source.m_saveFile = saveFile;
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getRegionId(), -1);
+    EXPECT_TRUE(m_scene->getObjects().empty());
+    ASSERT_NE(m_scene->getPreview(), nullptr);
+    EXPECT_EQ(m_scene->getPreview()->getType(), "hero");
+    EXPECT_TRUE(std::ifstream(portrait).good()) << portrait;
+
+    // No character chosen: the preview goes.
+    m_source.m_character = nullptr;
+    m_scene->update(20.0f);
+    EXPECT_EQ(m_scene->getPreview(), nullptr);
+}
+
 TEST_F(SceneTest, MeshTrianglesLieInTheMovedBounds)
 {
     Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().load("chest.mesh", Ogre::RGN_DEFAULT);

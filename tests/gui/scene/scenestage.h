@@ -5,6 +5,7 @@
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "world.h"
 
 #include <string>
 
@@ -23,13 +24,18 @@ public:
     SceneCreature(const std::string& type, const std::string& subtype);
 };
 
-/// The game as the scene sees it.
+/// The game as the scene sees it; outside a game m_character stands for the start menu's choice.
 class TestSceneSource : public SceneSource
 {
 public:
+    WorldObject* getLocalPlayer() const override
+    {
+        return World::getWorld() != nullptr ? SceneSource::getLocalPlayer() : m_character;
+    }
     std::string getSaveFile() const override { return m_saveFile; }
     void onRegionSceneBuilt() override { ++m_builds; }
 
+    WorldObject* m_character = nullptr;
     std::string m_saveFile;
     int m_builds = 0;
 };
