@@ -22,7 +22,9 @@
 #include <OgreViewport.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -52,6 +54,13 @@ std::string text(const char* name)
 class GamePickingTest : public GameTest
 {
 protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        for (const auto& entry : region()->getDropItems())
+            m_dropsBefore.insert(entry.first);
+    }
+
     void TearDown() override
     {
         // The pointer leaves the field, objects made here go.
@@ -65,6 +74,17 @@ protected:
             }
         }
         m_created.clear();
+        if (Region* here = region())
+        {
+            std::vector<int> drops;
+            for (const auto& entry : here->getDropItems())
+            {
+                if (m_dropsBefore.count(entry.first) == 0)
+                    drops.push_back(entry.first);
+            }
+            for (int id : drops)
+                here->deleteDropItem(id, true);
+        }
         document()->getGuiState().showItemLabels = false;
         frames(3);
     }
@@ -91,6 +111,7 @@ protected:
     }
 
     std::vector<int> m_created;
+    std::set<int> m_dropsBefore;
 };
 
 TEST_F(GamePickingTest, HoveringAHostileMonsterNamesItShowsItsHealthAndHighlightsItRed)
