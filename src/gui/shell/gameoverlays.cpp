@@ -175,6 +175,23 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     widgetregistry::add(m_cursorItemImage);
 }
 
+bool GameOverlays::update(float mouseX, float mouseY, bool buttonDown, float ms)
+{
+    try
+    {
+        updateObjectInfo(mouseX, mouseY, buttonDown);
+        updateItemLabels();
+        updateRegionInfo(ms);
+        updateFloatingText();
+        return updateCursorItemImage();
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.getMessage().c_str());
+    }
+    return false;
+}
+
 Vector GameOverlays::getGroundPosition(const Ogre::Camera& camera, float x, float y)
 {
     const Ogre::Ray ray = camera.getCameraToViewportRay(x, y);

@@ -31,6 +31,11 @@ public:
     GameOverlays(const GameOverlays&) = delete;
     GameOverlays& operator=(const GameOverlays&) = delete;
 
+    /// Everything below in this order, once per frame while the local player is in a
+    /// region; a CEGUI exception is logged and ends the frame's overlays. True when the
+    /// cursor item image must be placed on the mouse again.
+    bool update(float mouseX, float mouseY, bool buttonDown, float ms);
+
     /// Picks the object under the mouse (pixels of the view); buttonDown: a mouse button
     /// is held, which keeps the click target picked while it lives.
     void updateObjectInfo(float mouseX, float mouseY, bool buttonDown);

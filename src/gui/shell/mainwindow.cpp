@@ -310,11 +310,7 @@ void MainWindow::updateOverlays(float ms)
         y = static_cast<float>(mouse.Y.abs);
         buttonDown = mouse.buttons != 0;
     }
-    m_overlays->updateObjectInfo(x, y, buttonDown);
-    m_overlays->updateItemLabels();
-    m_overlays->updateRegionInfo(ms);
-    m_overlays->updateFloatingText();
-    m_overlays->updateCursorItemImage();
+    m_overlays->update(x, y, buttonDown, ms);
 }
 
 void MainWindow::updatePartyInfo()
