@@ -107,7 +107,7 @@ Region::Region(short dimx, short dimy, short id, const std::string& name, const 
         }
         m_musicList = data->m_music;
     }
-    m_triggers.push_back(new Trigger("create_region"));
+    insertTrigger(new Trigger("create_region"));
     // Scripts name places of the region they run in.
     EventSystem::setPlaceLookup([](const Region* region, const std::string& place)
                                 { return region->getLocation(place); },
@@ -121,18 +121,13 @@ Region::~Region()
     dialogues.swap(m_dialogues);
     dialogues.clear();
     for (auto& entry : m_objects)
-        delete entry.second;
+        entry.second.reset();
     for (auto& entry : m_staticObjects)
-        delete entry.second;
+        entry.second.reset();
     for (auto& entry : m_dropItems)
-    {
-        delete entry.second->getItem();
-        delete entry.second;
-    }
-    for (Trigger* trigger : m_triggers)
-        delete trigger;
-    for (auto& entry : m_timedEvents)
-        delete entry.second;
+        entry.second.reset();
+    m_triggers.clear();
+    m_timedEvents.clear();
     EventSystem::forgetContext(this);
 }
 
@@ -140,15 +135,15 @@ WorldObject* Region::getObject(int id) const
 {
     auto it = m_objects.find(id);
     if (it != m_objects.end())
-        return it->second;
+        return it->second.get();
     it = m_staticObjects.find(id);
-    return it != m_staticObjects.end() ? it->second : nullptr;
+    return it != m_staticObjects.end() ? it->second.get() : nullptr;
 }
 
 DropItem* Region::getDropItem(int id) const
 {
     auto it = m_dropItems.find(id);
-    return it != m_dropItems.end() ? it->second : nullptr;
+    return it != m_dropItems.end() ? it->second.get() : nullptr;
 }
 
 Item* Region::getDropItemItem(int id) const
@@ -278,11 +273,11 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     object->getGridLocation() = WorldObject::GridLocation();
     if (isStatic)
     {
-        m_staticObjects[id] = object;
+        m_staticObjects[id].reset(object);
     }
     else
     {
-        m_objects[id] = object;
+        m_objects[id].reset(object);
         m_allObjects[id] = object;
     }
 
@@ -349,8 +344,8 @@ bool Region::removeObject(WorldObject* object)
     int id = object->getId();
     auto objectIt = m_objects.find(id);
     auto staticIt = m_staticObjects.find(id);
-    bool inObjects = objectIt != m_objects.end() && objectIt->second == object;
-    bool inStatic = staticIt != m_staticObjects.end() && staticIt->second == object;
+    bool inObjects = objectIt != m_objects.end() && objectIt->second.get() == object;
+    bool inStatic = staticIt != m_staticObjects.end() && staticIt->second.get() == object;
     if (!inObjects && !inStatic)
         return false;
 
@@ -364,14 +359,16 @@ bool Region::removeObject(WorldObject* object)
             dialogue->removeSpeaker(id);
     }
 
-    // The map that holds it, whatever the state is now.
+    // Out of the map that holds it, whatever the state is now; the caller takes it back.
     if (inObjects)
     {
+        objectIt->second.release();
         m_objects.erase(objectIt);
         m_allObjects.erase(id);
     }
     else
     {
+        staticIt->second.release();
         m_staticObjects.erase(staticIt);
     }
 
@@ -511,6 +508,16 @@ bool Region::deleteProjectile(int id)
     return projectile != nullptr;
 }
 
+void Region::insertTrigger(Trigger* trigger)
+{
+    m_triggers.emplace_back(trigger);
+}
+
+void Region::insertTimedEvent(Trigger* trigger, float delay)
+{
+    m_timedEvents.emplace_back(delay, std::unique_ptr<Trigger>(trigger));
+}
+
 void Region::addEvent(const std::string& trigger, Event* event)
 {
     if (event == nullptr)
@@ -553,16 +560,15 @@ bool Region::deleteDropItem(int id, bool deleteItem)
     auto it = m_dropItems.find(id);
     if (it == m_dropItems.end())
         return false;
-    DropItem* dropItem = it->second;
+    std::unique_ptr<DropItem> dropItem = std::move(it->second);
     insertNetEvent(NetEvent(NetEvent::DROPITEM_DELETED, 0, id));
     m_dropItems.erase(it);
     auto place = m_dropPlaces.find(dropItem->getLocationId());
-    if (place != m_dropPlaces.end() && place->second == dropItem)
+    if (place != m_dropPlaces.end() && place->second == dropItem.get())
         m_dropPlaces.erase(place);
     m_allObjects.erase(id);
-    if (deleteItem)
-        delete dropItem->getItem();
-    delete dropItem;
+    if (!deleteItem)
+        dropItem->releaseItem();
     return true;
 }
 
@@ -854,7 +860,7 @@ bool Region::dropItem(Item* item, float x, float y)
         DropItem* dropItem = new DropItem(item);
         dropItem->setPosition(place.m_center.m_x, place.m_center.m_y);
         dropItem->setRegionId(m_id);
-        m_dropItems[dropItem->getId()] = dropItem;
+        m_dropItems[dropItem->getId()].reset(dropItem);
         m_dropPlaces[key] = dropItem;
         m_allObjects[dropItem->getId()] = dropItem;
         World* world = World::getWorld();
@@ -932,7 +938,7 @@ bool Region::checkIntegrity() const
     {
         for (const auto& entry : *map)
         {
-            const WorldObject* object = entry.second;
+            const WorldObject* object = entry.second.get();
             if (entry.first != object->getId() || !checkObjectFiling(object))
                 return false;
             if (object->getGridLocation().m_place == WorldObject::GridLocation::CELL)
@@ -942,12 +948,12 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_objects)
     {
         auto all = m_allObjects.find(entry.first);
-        if (all == m_allObjects.end() || all->second != entry.second || m_staticObjects.count(entry.first) != 0)
+        if (all == m_allObjects.end() || all->second != entry.second.get() || m_staticObjects.count(entry.first) != 0)
         {
             LOG_ERROR("object %i is not in exactly the object maps", entry.first);
             return false;
         }
-        if (isPlayer(entry.second) != (m_players.count(entry.first) != 0))
+        if (isPlayer(entry.second.get()) != (m_players.count(entry.first) != 0))
         {
             LOG_ERROR("object %i and the player map disagree", entry.first);
             return false;
@@ -955,7 +961,7 @@ bool Region::checkIntegrity() const
     }
     for (const auto& entry : m_players)
     {
-        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first) != entry.second)
+        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first).get() != entry.second)
         {
             LOG_ERROR("player %i is not in the objects", entry.first);
             return false;
@@ -988,7 +994,7 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_dropItems)
     {
         auto all = m_allObjects.find(entry.first);
-        if (all == m_allObjects.end() || all->second != entry.second)
+        if (all == m_allObjects.end() || all->second != entry.second.get())
         {
             LOG_ERROR("drop item %i is not in all objects", entry.first);
             return false;
@@ -997,7 +1003,7 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_dropPlaces)
     {
         auto item = m_dropItems.find(entry.second->getId());
-        if (item == m_dropItems.end() || item->second != entry.second)
+        if (item == m_dropItems.end() || item->second.get() != entry.second)
         {
             LOG_ERROR("drop place %i holds no drop item of the region", entry.first);
             return false;

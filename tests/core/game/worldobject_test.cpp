@@ -349,10 +349,10 @@ TEST_F(WorldObjectScriptTest, HitAndUseQueueTriggersOfTheObject)
     damage.m_attacker = 77;
     EXPECT_TRUE(object->takeDamage(&damage));
     EXPECT_TRUE(object->reactOnUse(5));
-    std::list<Trigger*>& triggers = m_region->getTriggers();
+    const auto& triggers = m_region->getTriggers();
     ASSERT_EQ(2u, triggers.size());
-    Trigger* hit = triggers.front();
-    Trigger* use = triggers.back();
+    const Trigger* hit = triggers.front().get();
+    const Trigger* use = triggers.back().get();
     EXPECT_EQ("object_hit", hit->getType());
     EXPECT_EQ(12, hit->getObjectId());
     EXPECT_EQ("trigger = {} \ntrigger.defender = 12\ntrigger.attacker = 77\ntrigger._id = 12\n",
