@@ -39,7 +39,7 @@ int cellOf(float v)
 
 bool isPlayer(const WorldObject* object)
 {
-    return object->getType() == "PLAYER";
+    return object->getTypeKind() == ObjectTypeName::KIND_PLAYER;
 }
 
 // Eligible for a search: shares a bit with the layer and group masks, is not
@@ -47,6 +47,19 @@ bool isPlayer(const WorldObject* object)
 bool isEligible(const WorldObject* object, short layer, int group, const WorldObject* omit)
 {
     return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
+}
+
+// The bits of the cell lists (see Region::noteCellLists) a search of the group mask reads.
+int listsOfGroup(int group)
+{
+    int lists = 0;
+    if (group & WorldObject::GROUP_DEAD)
+        lists |= 1 << Gridunit::DEAD_LIST;
+    if (group & WorldObject::GROUP_FIXED)
+        lists |= 1 << Gridunit::FIXED_LIST;
+    if (group & WorldObject::GROUP_CREATURE)
+        lists |= 1 << Gridunit::CREATURE_LIST;
+    return lists;
 }
 
 // Appends the eligible objects of the cell that meet the searched shape or
@@ -95,7 +108,8 @@ void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, W
 } // namespace
 
 Region::Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data)
-    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name), m_camera(this)
+    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_cellLists(dimx, dimy), m_height(dimx, dimy), m_id(id),
+      m_name(name), m_camera(this)
 {
     if (data != nullptr)
     {
@@ -231,6 +245,19 @@ void Region::fileObject(WorldObject* object)
         return;
     }
     m_grid(location.m_x, location.m_y).insertObject(object, 0);
+    noteCellLists(location.m_x, location.m_y);
+}
+
+void Region::noteCellLists(int x, int y)
+{
+    const Gridunit& cell = m_grid(x, y);
+    unsigned char lists = 0;
+    for (int list = 0; list < Gridunit::NR_LISTS; ++list)
+    {
+        if (!cell.getList(list).empty())
+            lists |= static_cast<unsigned char>(1 << list);
+    }
+    m_cellLists(x, y) = lists;
 }
 
 bool Region::unfileObject(WorldObject* object)
@@ -248,6 +275,8 @@ bool Region::unfileObject(WorldObject* object)
     {
         result = isInside(location.m_x, location.m_y) &&
                  m_grid(location.m_x, location.m_y).deleteObject(object, location.m_index);
+        if (isInside(location.m_x, location.m_y))
+            noteCellLists(location.m_x, location.m_y);
     }
     location.m_place = WorldObject::GridLocation::NOT_FILED;
     return result;
@@ -448,7 +477,9 @@ bool Region::changeObjectGroup(WorldObject* object, int group)
     const WorldObject::GridLocation& location = object->getGridLocation();
     if (location.m_place != WorldObject::GridLocation::CELL)
         return true;
-    return m_grid(location.m_x, location.m_y).moveObject(object, group);
+    bool moved = m_grid(location.m_x, location.m_y).moveObject(object, group);
+    noteCellLists(location.m_x, location.m_y);
+    return moved;
 }
 
 bool Region::changeObjectLayer(WorldObject* object, short layer)
@@ -610,10 +641,15 @@ bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, shor
     int x0, y0, x1, y1;
     getCellRange(c.m_x - extent.m_x, c.m_y - extent.m_y, c.m_x + extent.m_x, c.m_y + extent.m_y, x0, y0, x1, y1);
     auto meets = [shape](const WorldObject* object) { return object->getShape()->intersects(*shape); };
+    const int lists = listsOfGroup(group);
+    // A search that stops at the first and came with a filled list ends at the first cell it reads, empty or not.
+    const bool readEveryCell = stopAtFirst && !result->empty();
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
+            if (!readEveryCell && (m_cellLists(i, j) & lists) == 0)
+                continue;
             if (searchCell(m_grid(i, j), meets, result, layer, group, omit, stopAtFirst))
                 return true;
         }
@@ -642,10 +678,13 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
     if (!pointOnly)
         d *= 1.0f / length;
 
+    const int lists = listsOfGroup(group);
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
+            if ((m_cellLists(i, j) & lists) == 0)
+                continue;
             // Cells whose centre lies far from the line cannot hold an object it meets.
             if (!pointOnly)
             {
@@ -983,7 +1022,15 @@ bool Region::checkIntegrity() const
         for (int y = 0; y < m_dimy; ++y)
         {
             for (int list = 0; list < Gridunit::NR_LISTS; ++list)
-                entries += m_grid(x, y).getList(list).size();
+            {
+                size_t size = m_grid(x, y).getList(list).size();
+                entries += size;
+                if ((size != 0) != ((m_cellLists(x, y) >> list & 1) != 0))
+                {
+                    LOG_ERROR("cell %i %i: list %i is recorded as %s", x, y, list, size != 0 ? "empty" : "filled");
+                    return false;
+                }
+            }
         }
     }
     if (entries != filed)

@@ -266,6 +266,8 @@ private:
     void fileObject(WorldObject* object);
     /// Takes the object out of where its record says it was filed.
     bool unfileObject(WorldObject* object);
+    /// Records which lists of the cell hold objects; called after every change of its lists.
+    void noteCellLists(int x, int y);
 
     /// The cells a search of the box looks at: widened by one cell on each side, clamped to the grid.
     void getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const;
@@ -290,6 +292,9 @@ private:
     short m_dimx;
     short m_dimy;
     Matrix2d<Gridunit> m_grid;
+    /// Per cell a bit (1 << list index) for each of its lists that holds objects: searches pass
+    /// the cells that have nothing for them without reading their lists.
+    Matrix2d<unsigned char> m_cellLists;
     Matrix2d<float> m_height;
     std::map<float, std::string> m_environments;
     /// The players, also kept in m_objects (which owns them).

@@ -196,12 +196,32 @@ TEST(WorldObjectTest, GroupsAndCreatures)
         {"MONSTER", GameObject::STATE_DIEING, WorldObject::GROUP_DEAD},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, WorldObject::GROUP_FIXED},
         {"TREASURE", GameObject::STATE_DEAD, WorldObject::GROUP_FIXED},
+        // Only the exact names count.
+        {"player", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
+        {"PLAYER ", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
+        {"FIXED_OBJECTS", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
     };
     for (const Case& c : cases)
     {
         TestObject object(1, c.type, 0.5f, GameObject::LAYER_NORMAL, c.state);
         EXPECT_EQ(c.group, object.getGroup()) << c.type << " " << c.state;
     }
+
+    // The group follows a new type name, however it is set.
+    TestObject object(1, "MONSTER");
+    object.setType("PLAYER");
+    EXPECT_EQ(WorldObject::GROUP_PLAYER, object.getGroup());
+    object.setType("TREASURE");
+    EXPECT_FALSE(object.isCreature());
+    EXPECT_EQ(WorldObject::GROUP_FIXED, object.getGroup());
+    PacketRoundTrip packet;
+    packet.out().writeString("PLAYER");
+    packet.out().writeString("test");
+    NetEvent event(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_TYPE, 1);
+    object.processNetEvent(&event, &packet.in());
+    EXPECT_EQ("PLAYER", object.getType());
+    EXPECT_TRUE(object.isCreature());
+    EXPECT_EQ(WorldObject::GROUP_PLAYER, object.getGroup());
 }
 
 TEST(WorldObjectTest, FlagsAndNames)
