@@ -21,6 +21,7 @@
 #include <OgreSubEntity.h>
 #include <OgreViewport.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -162,6 +163,68 @@ TEST_F(GamePickingTest, HoveringThePlayerShowsNothingButMakesItTheHoveredObject)
     GraphicObject* graphic = scene()->getGraphicObject(player()->getId());
     ASSERT_NE(graphic, nullptr);
     EXPECT_FALSE(graphic->getHighlight());
+}
+
+TEST_F(GamePickingTest, ItemLabelsDoNotOverlapAndAClickOnOnePicksTheItemUp)
+{
+    auto* owner = dynamic_cast<Creature*>(player());
+    ASSERT_NE(owner, nullptr);
+    const std::string subtype = "goblin_club";
+    ASSERT_EQ(owner->getEquipement()->findItem(subtype), 0);
+    const Vector at = player()->getPosition();
+    // A heap of items on neighbouring places, their labels all wanting one spot.
+    std::set<int> heap;
+    int id = 0;
+    for (const std::string& kind :
+         {std::string("short_sword"), std::string("long_sword"), std::string("short_bow"), subtype})
+    {
+        Item* item = ItemFactory::createItem(ITEM_WEAPON, kind);
+        ASSERT_NE(item, nullptr);
+        heap.insert(item->m_id);
+        id = kind == subtype ? item->m_id : id;
+        ASSERT_TRUE(region()->dropItem(item, at.m_x + 2.0f, at.m_y + 1.0f));
+    }
+    const std::string text = region()->getDropItem(id)->getItem()->getString();
+
+    // Held, the item-label key shows a label per item on the screen, each on its row
+    // (0.03 of the screen high) apart from the others.
+    document()->getGuiState().showItemLabels = true;
+    frames(5);
+    struct Placed
+    {
+        float left, right, top;
+    };
+    std::vector<Placed> placed;
+    CEGUI::Window* label = nullptr;
+    for (int i = 0; CEGUI::Window* candidate = widgetregistry::find("ItemLabel" + std::to_string(i)); ++i)
+    {
+        if (!candidate->isVisible())
+            continue;
+        const Placed p{candidate->getPosition().d_x.d_scale,
+                       candidate->getPosition().d_x.d_scale + candidate->getSize().d_width.d_scale,
+                       candidate->getPosition().d_y.d_scale};
+        for (const Placed& other : placed)
+        {
+            const bool apart = std::abs(p.top - other.top) > 0.03f - 1e-4f || p.right <= other.left + 1e-4f ||
+                               other.right <= p.left + 1e-4f;
+            EXPECT_TRUE(apart) << p.left << " " << p.top << " / " << other.left << " " << other.top;
+        }
+        placed.push_back(p);
+        heap.erase(static_cast<int>(candidate->getID()));
+        if (static_cast<int>(candidate->getID()) == id)
+            label = candidate;
+    }
+    EXPECT_TRUE(heap.empty()) << heap.size() << " items without a label";
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(label->getText().c_str()), text);
+    screenshot("picking_item_labels");
+
+    const CEGUI::Rectf area = label->getUnclippedOuterRect().get();
+    pointAt(area.left() + area.getWidth() / 2, area.top() + area.getHeight() / 2);
+    frames(2);
+    xdotool("click 1");
+    EXPECT_TRUE(framesUntil([&]() { return region()->getDropItem(id) == nullptr; }, 10000));
+    EXPECT_NE(owner->getEquipement()->findItem(subtype), 0);
 }
 
 TEST_F(GamePickingTest, FloatingTextsRiseOverTheirPlace)
