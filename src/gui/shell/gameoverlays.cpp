@@ -22,8 +22,6 @@
 #include "world.h"
 
 #include <CEGUI/CEGUI.h>
-#include <OgreCamera.h>
-#include <OgreRay.h>
 #include <OgreViewport.h>
 
 #include <algorithm>
@@ -175,12 +173,13 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     widgetregistry::add(m_cursorItemImage);
 }
 
-bool GameOverlays::update(float mouseX, float mouseY, bool buttonDown, float ms)
+bool GameOverlays::update(float mouseX, float mouseY, bool buttonDown, const ItemLabelLayout::GroundFrame& view,
+                          float ms)
 {
     try
     {
         updateObjectInfo(mouseX, mouseY, buttonDown);
-        updateItemLabels();
+        updateItemLabels(view);
         updateRegionInfo(ms);
         updateFloatingText();
         return updateCursorItemImage();
@@ -190,16 +189,6 @@ bool GameOverlays::update(float mouseX, float mouseY, bool buttonDown, float ms)
         LOG_ERROR("Error message: %s", e.getMessage().c_str());
     }
     return false;
-}
-
-Vector GameOverlays::getGroundPosition(const Ogre::Camera& camera, float x, float y)
-{
-    const Ogre::Ray ray = camera.getCameraToViewportRay(x, y);
-    float dy = ray.getDirection().y;
-    if (dy >= 0.0f)
-        dy = -0.001f;
-    const Ogre::Vector3 point = ray.getOrigin() + ray.getDirection() * (ray.getOrigin().y / -dy);
-    return Vector(point.x / SCENE_SCALE, point.z / SCENE_SCALE);
 }
 
 float GameOverlays::textWidth(const CEGUI::Window* widget, const std::string& text) const
@@ -364,7 +353,7 @@ bool GameOverlays::onItemLabelClicked(const CEGUI::EventArgs& args)
     return true;
 }
 
-void GameOverlays::updateItemLabels()
+void GameOverlays::updateItemLabels(const ItemLabelLayout::GroundFrame& view)
 {
     WorldObject* player = localPlayer();
     Region* region = player == nullptr ? nullptr : player->getRegion();
@@ -372,11 +361,6 @@ void GameOverlays::updateItemLabels()
     if (region != nullptr && m_scene->isReady() && m_document->getGuiState().showItemLabels)
     {
         setVisible(m_itemInfoLabel, false);
-        const Ogre::Camera& camera = *m_scene->getCamera();
-        const ItemLabelLayout::GroundFrame frame{
-            getGroundPosition(camera, 0.5f, 0.1f), getGroundPosition(camera, 0.5f, 0.9f),
-            getGroundPosition(camera, 0.0f, 0.9f), getGroundPosition(camera, 1.0f, 0.5f),
-            getGroundPosition(camera, 0.0f, 0.5f)};
         std::vector<ItemLabelLayout::Item> items;
         std::map<int, std::string> texts;
         for (const auto& [id, dropItem] : region->getDropItems())
@@ -385,7 +369,7 @@ void GameOverlays::updateItemLabels()
             const std::string& text = texts[id] = item == nullptr ? std::string() : escapeMarkup(item->getString());
             items.push_back({id, dropItem->getPosition(), textWidth(m_itemInfoLabel, text)});
         }
-        for (const ItemLabelLayout::Label& placed : m_labelLayout.layout(frame, items))
+        for (const ItemLabelLayout::Label& placed : m_labelLayout.layout(view, items))
         {
             CEGUI::Window* label = getItemLabel(shown++);
             setVisible(label, true);

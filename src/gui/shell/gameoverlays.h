@@ -1,7 +1,6 @@
 #ifndef VELMORA_GAMEOVERLAYS_H
 #define VELMORA_GAMEOVERLAYS_H
 
-#include "geometry.h"
 #include "itemlabellayout.h"
 #include "regionnametimer.h"
 
@@ -34,13 +33,14 @@ public:
     /// Everything below in this order, once per frame while the local player is in a
     /// region; a CEGUI exception is logged and ends the frame's overlays. True when the
     /// cursor item image must be placed on the mouse again.
-    bool update(float mouseX, float mouseY, bool buttonDown, float ms);
+    bool update(float mouseX, float mouseY, bool buttonDown, const ItemLabelLayout::GroundFrame& view, float ms);
 
     /// Picks the object under the mouse (pixels of the view); buttonDown: a mouse button
     /// is held, which keeps the click target picked while it lives.
     void updateObjectInfo(float mouseX, float mouseY, bool buttonDown);
-    /// The labels of the items on the ground while the item-label key is held.
-    void updateItemLabels();
+    /// The labels of the items on the ground while the item-label key is held; view:
+    /// the ground under the screen.
+    void updateItemLabels(const ItemLabelLayout::GroundFrame& view);
     /// The region's name, shown for a while after entering it; ms is the frame time.
     void updateRegionInfo(float ms);
     void updateFloatingText();
@@ -51,10 +51,6 @@ public:
 
     /// The object whose graphic object is highlighted; 0 none.
     int getHighlightedObject() const { return m_highlightedObject; }
-
-    /// The ground point under a point of the camera's view given in fractions of the
-    /// viewport; a ray that does not point down is taken as pointing slightly down.
-    static Vector getGroundPosition(const Ogre::Camera& camera, float x, float y);
 
 private:
     /// A click on an item label takes the item of the label's ID.

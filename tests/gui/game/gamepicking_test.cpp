@@ -64,8 +64,9 @@ protected:
 
     void TearDown() override
     {
-        // The pointer leaves the field, objects made here go.
-        pointAt(2, 2);
+        // The pointer goes near the corner (OIS loses track of it closer in), objects
+        // made here go.
+        pointAt(20, 20);
         if (Region* here = region())
         {
             for (int id : m_created)
@@ -150,6 +151,27 @@ TEST_F(GamePickingTest, HoveringAHostileMonsterNamesItShowsItsHealthAndHighlight
     EXPECT_FALSE(shown("ObjectInfoLabel"));
     EXPECT_FALSE(shown("MonsterHealthProgressBar"));
     EXPECT_FALSE(graphic->getHighlight());
+}
+
+TEST_F(GamePickingTest, WhileTheButtonIsHeldTheAttackedMonsterStaysPicked)
+{
+    WorldObject* goblin = createGoblin();
+    ASSERT_NE(goblin, nullptr);
+    hover(goblin->getPosition(), 0.8f);
+    const GuiState& gui = document()->getGuiState();
+    ASSERT_EQ(gui.hoveredObject, goblin->getId());
+
+    xdotool("mousedown 1");
+    frames(3);
+    EXPECT_EQ(gui.clickTarget, goblin->getId());
+    hover(player()->getPosition() + Vector(-4.0f, 4.0f), 0.0f);
+    EXPECT_EQ(gui.hoveredObject, goblin->getId());
+    EXPECT_EQ(mainWindow()->getOverlays()->getHighlightedObject(), goblin->getId());
+
+    xdotool("mouseup 1");
+    frames(3);
+    EXPECT_EQ(gui.hoveredObject, 0);
+    EXPECT_EQ(mainWindow()->getOverlays()->getHighlightedObject(), 0);
 }
 
 TEST_F(GamePickingTest, HoveringThePlayerShowsNothingButMakesItTheHoveredObject)
