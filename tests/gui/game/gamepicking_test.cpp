@@ -249,6 +249,35 @@ TEST_F(GamePickingTest, ItemLabelsDoNotOverlapAndAClickOnOnePicksTheItemUp)
     EXPECT_NE(owner->getEquipement()->findItem(subtype), 0);
 }
 
+TEST_F(GamePickingTest, AHoveredItemOnTheGroundIsNamedAndAClickOnItPicksItUp)
+{
+    auto* owner = dynamic_cast<Creature*>(player());
+    ASSERT_NE(owner, nullptr);
+    const std::string subtype = "short_bow";
+    ASSERT_EQ(owner->getEquipement()->findItem(subtype), 0);
+    Item* item = ItemFactory::createItem(ITEM_WEAPON, subtype);
+    ASSERT_NE(item, nullptr);
+    const int id = item->m_id;
+    const std::string name = item->getString();
+    const Vector at = player()->getPosition();
+    ASSERT_TRUE(region()->dropItem(item, at.m_x - 2.0f, at.m_y + 1.0f));
+    // It lands first.
+    frames(40);
+
+    hover(region()->getDropItem(id)->getPosition(), 0.05f);
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_EQ(gui.hoveredItem, id);
+    EXPECT_EQ(gui.hoveredObject, 0);
+    EXPECT_TRUE(shown("ItemInfoLabel"));
+    EXPECT_EQ(text("ItemInfoLabel"), name);
+    EXPECT_FALSE(shown("ObjectInfoLabel"));
+    screenshot("picking_hovered_item");
+
+    xdotool("click 1");
+    EXPECT_TRUE(framesUntil([&]() { return region()->getDropItem(id) == nullptr; }, 10000));
+    EXPECT_NE(owner->getEquipement()->findItem(subtype), 0);
+}
+
 TEST_F(GamePickingTest, FloatingTextsRiseOverTheirPlace)
 {
     const Vector& at = player()->getPosition();
