@@ -31,6 +31,7 @@
 #include "soundfiles.h"
 #include "stopwatch.h"
 #include "templateloader.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -622,6 +623,11 @@ bool Application::createView()
 {
     LOG_DEBUG("create view\n");
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
+
+    m_tooltipManager = std::make_unique<TooltipManager>();
+    m_tooltipManager->setFadeInTime(200);
+    m_tooltipManager->setFadeOutTime(200);
+    m_tooltipManager->setDisplayTime(0);
     return true;
 }
 
@@ -827,6 +833,7 @@ Application::~Application()
         OgreBites::WindowEventUtilities::removeWindowEventListener(m_renderWindow, this);
         OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
     }
+    m_tooltipManager.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

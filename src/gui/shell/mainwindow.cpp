@@ -14,6 +14,7 @@
 #include "partyportraits.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -247,6 +248,9 @@ void MainWindow::update(float ms)
     if (m_keyboard != nullptr)
         m_keyboard->capture();
     m_clipboard->processEvents();
+
+    if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
+        tooltips->update(ms);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

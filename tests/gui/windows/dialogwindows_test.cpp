@@ -5,42 +5,10 @@
 #include "guiteardown.h"
 
 #include <CEGUI/CEGUI.h>
-#include <CEGUI/RendererModules/Null/Renderer.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-/// CEGUI on the NullRenderer with the stock look and the game's layouts.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
-        const CEGUI::Sizef size(1024, 768);
-        renderer.setDisplaySize(size);
-        renderer.getDefaultRenderTarget().setArea(CEGUI::Rectf(CEGUI::Vector2f(0, 0), size));
-        auto* provider =
-            static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
-        for (const char* group : {"schemes", "imagesets", "fonts", "looknfeel"})
-            provider->setResourceGroupDirectory(group, std::string(CEGUI_DATADIR) + "/" + group);
-        provider->setResourceGroupDirectory("layouts", VELMORA_LAYOUTS);
-        CEGUI::Scheme::setDefaultResourceGroup("schemes");
-        CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
-        CEGUI::Font::setDefaultResourceGroup("fonts");
-        CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeel");
-        CEGUI::WindowManager::setDefaultResourceGroup("layouts");
-        CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme");
-        for (const char* image :
-             {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed"})
-            CEGUI::ImageManager::getSingleton().create("BasicImage", image);
-    }
-
-    void TearDown() override { CEGUI::NullRenderer::destroySystem(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 class DialogWindows : public ::testing::Test
 {
 protected:
