@@ -589,6 +589,9 @@ bool Application::initCEGUI()
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
     images.loadImageset("skills.imageset");
+    // The question dialog's frame and the menu buttons.
+    images.loadImageset("Misc.imageset");
+    images.loadImageset("MainMenu.imageset");
     try
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");

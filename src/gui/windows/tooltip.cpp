@@ -2,8 +2,19 @@
 
 #include "widgetregistry.h"
 
+#include <CEGUI/BasicRenderedStringParser.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
+
+namespace
+{
+/// Reads the tooltip texts: untagged text is black, colour tags show as they are.
+CEGUI::RenderedStringParser* blackTextParser()
+{
+    static CEGUI::BasicRenderedStringParser parser("", CEGUI::ColourRect(CEGUI::Colour(0, 0, 0)));
+    return &parser;
+}
+} // namespace
 
 Tooltip::Tooltip(CEGUI::Window* parent, std::string name, float fadeInTime, float fadeOutTime, float displayTime,
                  float maxAlpha)
@@ -27,6 +38,7 @@ void Tooltip::create(const std::string& text, const CEGUI::UVector2& position, c
 {
     m_widget = CEGUI::WindowManager::getSingleton().createWindow("VelmoraTooltip", m_name);
     widgetregistry::add(m_widget);
+    m_widget->setCustomRenderedStringParser(blackTextParser());
     m_widget->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
     m_widget->setPosition(position);
     m_widget->setSize(CEGUI::USize(size.d_x, size.d_y));
