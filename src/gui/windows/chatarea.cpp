@@ -49,7 +49,7 @@ ChatArea::ChatArea(CEGUI::Window* sheet)
     m_widget->setSize(CEGUI::USize(CEGUI::UDim(0.43f, 0), CEGUI::UDim(0.2f, 0)));
     m_widget->setProperty("FrameEnabled", "false");
     m_widget->setProperty("BackgroundColours", "tl:44000000 tr:44000000 bl:44000000 br:44000000");
-    m_widget->setProperty("VertFormatting", "VertCentred");
+    m_widget->setProperty("VertFormatting", "CentreAligned");
     m_widget->setProperty("HorzFormatting", "WordWrapLeftAligned");
     m_widget->setText("");
     m_widget->setAlwaysOnTop(true);

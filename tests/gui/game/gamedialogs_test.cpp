@@ -2,6 +2,7 @@
 
 #include "dialogwindows.h"
 #include "document.h"
+#include "gettext.h"
 #include "guitext.h"
 #include "tooltip.h"
 #include "tooltipmanager.h"
@@ -11,6 +12,7 @@
 #include <OgreColourValue.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -152,4 +154,32 @@ TEST_F(GameDialogsTest, TheSaveAndExitQuestionOpensModallyAndAQuestionShowsItsIm
     EXPECT_FALSE(saveExit->isVisible());
     EXPECT_FALSE(saveExit->getModalState());
     EXPECT_EQ(document()->getGuiState().shownWindows, SHOW_CONTROL_PANEL);
+}
+
+TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
+{
+    const std::string locale = Gettext::getLocale();
+    const char* language = std::getenv("LANGUAGE");
+    const std::string oldLanguage = language == nullptr ? "" : language;
+    Gettext::setLocale("de");
+    frames(1);
+    const bool german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
+    const std::string abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
+    const std::string error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+    // Back to English; the program started without a language of its own.
+    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
+    frames(1);
+    if (locale.empty())
+    {
+        Gettext::cleanup();
+        if (language == nullptr)
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", oldLanguage.c_str(), 1);
+    }
+    EXPECT_TRUE(german);
+    EXPECT_EQ(abort, "Abbrechen");
+    EXPECT_EQ(error, "Zeitüberschreitung der Netzwerkverbindung");
+    EXPECT_FALSE(widgetregistry::get("SaveExitWindow")->isVisible());
+    EXPECT_EQ(widgetregistry::get("SaveExitLabel")->getText(), "Save and Exit?");
 }

@@ -33,6 +33,11 @@ TEST_F(DialogWindows, ButtonsCallTheirDocumentOperationsAndCountAsHandled)
     EXPECT_EQ(text("SaveExitLabel"), "Save and Exit?");
     EXPECT_EQ(text("GameExitAbortButton"), "Abort");
     EXPECT_EQ(text("ErrorDialogLabel"), "Network connection timed out");
+    // CEGUI reads a formatting name it does not know as left aligned.
+    const std::pair<const char*, const char*> formatting[] = {{"SaveExitLabel", "CentreAligned"},
+                                                              {"ErrorDialogLabel", "WordWrapCentreAligned"}};
+    for (const auto& [label, value] : formatting)
+        EXPECT_EQ(widgetregistry::get(label)->getProperty("HorzFormatting"), value) << label;
 
     document.setGameState(GAME_STATE_RUNNING);
     document.getGuiState().shownWindows = SHOW_SAVE_EXIT;
@@ -59,6 +64,7 @@ TEST_F(DialogWindows, WarningShowsModallyAndItsRefreshClearsTheWrittenMessage)
     EXPECT_TRUE(root->getModalState());
     EXPECT_FALSE(root->inheritsAlpha());
     EXPECT_EQ(text("WarningDialogLabel"), "Please select a character first!");
+    EXPECT_EQ(widgetregistry::get("WarningDialogLabel")->getProperty("HorzFormatting"), "WordWrapCentreAligned");
 
     warning.updateTranslation();
     EXPECT_EQ(text("WarningDialogLabel"), "");
@@ -90,6 +96,7 @@ TEST_F(DialogWindows, QuestionIsBuiltHiddenAndEachButtonRunsItsOwnHandler)
     EXPECT_EQ(question.getCEGUIWindow()->getParent(), nullptr);
     EXPECT_EQ(text("DeleteCharLabel"), "Really delete savegame?");
     EXPECT_EQ(text("DeleteCharButton1"), "Yes");
+    EXPECT_EQ(widgetregistry::get("DeleteCharLabel")->getProperty("HorzFormatting"), "CentreAligned");
     click("DeleteCharButton2");
     EXPECT_EQ(answer, 2);
     click("DeleteCharButton1");
