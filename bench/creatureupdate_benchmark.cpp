@@ -102,8 +102,6 @@ void BM_CreatureWalk(benchmark::State& state)
     auto clearFrame = [&]()
     {
         region->getNetEvents().clear();
-        for (Trigger* trigger : region->getTriggers())
-            delete trigger;
         region->getTriggers().clear();
     };
     // Every walker has its field once before the measured frames.

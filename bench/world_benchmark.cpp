@@ -1,10 +1,8 @@
+#include "countingnetwork.h"
 #include "random.h"
 #include "region.h"
-#include "servernetwork.h"
 #include "world.h"
 #include "worldobject.h"
-#include "zephnetworkpacket.h"
-#include "zephprotocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,29 +13,6 @@ namespace
 {
 const int CLIENTS = 7;
 const float FRAME_MS = 20.0f;
-
-/// A host network whose clients are all connected and which only counts what it sends.
-class CountingNetwork : public ServerNetwork
-{
-public:
-    explicit CountingNetwork(int slots) : ServerNetwork(slots)
-    {
-        for (int i = 0; i < slots; ++i)
-            m_slots[i].reset(new NetworkSlot(this));
-    }
-    ~CountingNetwork() override { kill(); }
-
-    int init(int) override { return 0; }
-    void update() override {}
-    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
-    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
-    void pushSlotMessage(NetworkPacket* data, int, int) override
-    {
-        m_bytes += zephPacketDatagramSize(static_cast<ZEPHNetworkPacket*>(data)->getRawPacket());
-    }
-
-    long m_bytes = 0;
-};
 
 /// Walks about and turns every 500 ms, announcing its new course as a
 /// creature announces a new command.
@@ -77,12 +52,12 @@ private:
 };
 
 /// A host World of 8 players (7 of them remote) in one region of 64 x 64 cells with the given walkers.
-CountingNetwork* makeHost(int walkers)
+bench::CountingNetwork* makeHost(int walkers)
 {
     Random::srand(17);
     World::createWorld(true, 0, true, 8);
     World* world = World::getWorld();
-    CountingNetwork* network = new CountingNetwork(8);
+    bench::CountingNetwork* network = new bench::CountingNetwork(8);
     world->setNetwork(network);
     Region* region = new Region(64, 64, 1, "bench");
     world->insertRegion(1, region);
@@ -113,7 +88,7 @@ BENCHMARK(BM_WorldUpdate500Walkers8Players)->Unit(benchmark::kMicrosecond);
 /// Bytes a host sends each client per second of game time while 50 walkers and 8 players move.
 void BM_HostBytesPerClientSecond(benchmark::State& state)
 {
-    CountingNetwork* network = makeHost(50);
+    bench::CountingNetwork* network = makeHost(50);
     World* world = World::getWorld();
     const int frames = 250;
     for (auto _ : state)

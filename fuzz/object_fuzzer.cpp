@@ -37,8 +37,6 @@ void readDropItem(CharConv& cv)
 {
     DropItem drop(7);
     drop.fromString(&cv);
-    // The region that takes a dropped item over deletes its item; here nothing does.
-    delete drop.getItem();
 }
 } // namespace
 

@@ -99,7 +99,7 @@ void printReport(const Region& region, const MapReport& report, int seed)
     {
         for (const auto& entry : *objects)
         {
-            const Spawnpoint* spawnpoint = dynamic_cast<const Spawnpoint*>(entry.second);
+            const Spawnpoint* spawnpoint = dynamic_cast<const Spawnpoint*>(entry.second.get());
             if (spawnpoint != nullptr)
                 std::printf("  %s at (%.2f, %.2f)\n", spawnpoint->getMonsterGroup().c_str(),
                             spawnpoint->getShape()->m_center.m_x, spawnpoint->getShape()->m_center.m_y);

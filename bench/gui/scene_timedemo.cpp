@@ -94,8 +94,6 @@ void BM_Timedemo(benchmark::State& state)
         }
         region->update(FRAME_MS);
         region->getNetEvents().clear();
-        for (Trigger* trigger : region->getTriggers())
-            delete trigger;
         region->getTriggers().clear();
     };
 

@@ -362,10 +362,7 @@ void Creature::performAction(float& dt)
             }
             else if (info->m_targetType == AbilityInfo::PARTY)
             {
-                Shape around;
-                around.m_type = Shape::CIRCLE;
-                around.m_center = goal;
-                around.m_radius = 8;
+                Shape around = Shape::circle(goal, 8);
                 WorldObjectList found;
                 region->getObjectsInShape(&around, &found, ALL_LAYERS, GROUP_CREATURE);
                 float best = 10000;

@@ -26,10 +26,7 @@ constexpr float FAN_SPEED_DIVISOR = 80.0f;
 /// Creatures and players (group 3) in the air layer mask within the circle.
 WorldObjectList livingAround(const Region& region, const Vector& center, float radius, WorldObject* omit)
 {
-    Shape circle;
-    circle.m_type = Shape::CIRCLE;
-    circle.m_center = center;
-    circle.m_radius = radius;
+    Shape circle = Shape::circle(center, radius);
     WorldObjectList found;
     region.getObjectsInShape(&circle, &found, GameObject::LAYER_AIR, WorldObject::GROUP_CREATURE, omit);
     return found;

@@ -145,10 +145,7 @@ bool Creature::update(float time)
         flames.m_maxDamage[DAMAGE_FIRE] = m_modifiedAttributes.m_magicPower * 500 * 0.0005f;
         flames.m_multiplier[DAMAGE_FIRE] = 1;
         flames.m_specialFlags = Damage::NOVISUALIZE;
-        Shape around;
-        around.m_type = Shape::CIRCLE;
-        around.m_center = getPosition();
-        around.m_radius = m_shape.m_radius + 1;
+        Shape around = Shape::circle(getPosition(), m_shape.m_radius + 1);
         WorldObjectList found;
         region->getObjectsInShape(&around, &found, LAYER_AIR, GROUP_CREATURE, this);
         for (WorldObject* object : found)
@@ -286,10 +283,7 @@ void Creature::adjustCommandForStatus()
     World* world = World::getWorld();
     if (dyn.m_statusTimer[STATUS_BERSERK] > 0 && region != nullptr && world != nullptr)
     {
-        Shape around;
-        around.m_type = Shape::CIRCLE;
-        around.m_center = getPosition();
-        around.m_radius = 8;
+        Shape around = Shape::circle(getPosition(), 8);
         WorldObjectList candidates;
         region->getObjectsInShape(&around, &candidates, LAYER_AIR, GROUP_CREATURE, this);
         if (candidates.empty())
@@ -344,10 +338,7 @@ void Creature::adjustCommandForStatus()
         Vector newGoal = getPosition() + d;
         if (region != nullptr)
         {
-            Shape around;
-            around.m_type = Shape::CIRCLE;
-            around.m_center = getPosition();
-            around.m_radius = m_shape.m_radius;
+            Shape around = Shape::circle(getPosition(), m_shape.m_radius);
             WorldObjectList near;
             region->getObjectsInShape(&around, &near, LAYER_AIR, GROUP_CREATURE | GROUP_FIXED, this);
             if (!near.empty())
@@ -573,10 +564,7 @@ void Creature::handleCollisions(float time)
     if (region == nullptr)
         return;
 
-    Shape probe;
-    probe.m_type = Shape::CIRCLE;
-    probe.m_center = getPosition() + getSpeed() * time;
-    probe.m_radius = 1.05f * m_shape.m_radius;
+    Shape probe = Shape::circle(getPosition() + getSpeed() * time, 1.05f * m_shape.m_radius);
     WorldObjectList found;
     region->getObjectsInShape(&probe, &found, m_layer, GROUP_LIVING_OR_FIXED, this);
     if (found.empty())

@@ -262,7 +262,7 @@ public:
     bool saveSettings() const;
     bool loadSettings();
 
-    /// DataReloadBits waiting to be carried out by the application; scripts add to them.
+    /// DataReloadBits waiting to be carried out by the application, with the World's own request.
     int getDataReloadRequest() const { return m_dataReloadRequest; }
     void requestDataReload(int bits) { m_dataReloadRequest |= bits; }
     void clearDataReloadRequest() { m_dataReloadRequest = 0; }

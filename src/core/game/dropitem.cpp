@@ -70,8 +70,7 @@ void DropItem::fromString(CharConv* cv)
     m_subtype = subtype;
     if (id != m_id)
         LOG_ERROR("inconsistent dropitem: id %i item id %i", m_id, id);
-    delete m_item;
-    m_item = ItemFactory::createItem(static_cast<unsigned char>(type), subtype, id);
+    m_item.reset(ItemFactory::createItem(static_cast<unsigned char>(type), subtype, id));
     if (m_item == nullptr)
     {
         // Read the item's record into a scrap item so the stream stays in step.

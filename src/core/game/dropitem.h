@@ -3,6 +3,8 @@
 
 #include "gameobject.h"
 
+#include <memory>
+
 class Item;
 
 /// An item lying on the ground of a region. It shares its id with its item
@@ -13,9 +15,8 @@ class DropItem : public GameObject
 public:
     /// Without item (a record read next gives it one).
     explicit DropItem(int id);
-    /// Holds the item; the id and subtype are the item's.
+    /// Takes the item over; the id and subtype are the item's.
     explicit DropItem(Item* item);
-    /// The item is not deleted: its region decides.
     ~DropItem() override;
 
     void toString(CharConv* cv) const override;
@@ -27,7 +28,9 @@ public:
     /// Key of the 0.5-unit drop place at the centre.
     int getLocationId() const;
 
-    Item* getItem() const { return m_item; }
+    Item* getItem() const { return m_item.get(); }
+    /// Hands the item to the caller (a taker); the drop is left without one.
+    Item* releaseItem() { return m_item.release(); }
     float getAngleAngle() const { return m_angleAngle; }
     float getTime() const { return m_time; }
 
@@ -35,7 +38,7 @@ private:
     /// Base type, type, random facing, height and spin of a fresh drop.
     void startDrop();
 
-    Item* m_item = nullptr;
+    std::unique_ptr<Item> m_item;
     /// How far the view turns the item about its own axis; 0 once landed.
     float m_angleAngle = 4.0f;
     /// Milliseconds since the drop began.

@@ -2,6 +2,7 @@
 #define VELMORA_GAMEOBJECT_H
 
 #include "geometry.h"
+#include "objecttypename.h"
 #include "translatablestring.h"
 
 #include <set>
@@ -113,6 +114,7 @@ public:
     int getState() const { return m_state; }
     int getBaseType() const { return m_baseType; }
     const std::string& getType() const { return m_type; }
+    ObjectTypeName::Kind getTypeKind() const { return m_type.kind(); }
     const std::string& getSubtype() const { return m_subtype; }
     Shape* getShape() { return &m_shape; }
     const Shape* getShape() const { return &m_shape; }
@@ -135,7 +137,7 @@ protected:
     short m_regionId = -1;
     int m_state = STATE_ACTIVE;
     int m_baseType = WORLDOBJECT;
-    std::string m_type;
+    ObjectTypeName m_type;
     std::string m_subtype;
     Shape m_shape;
     int m_netEventMask = 0;

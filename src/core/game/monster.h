@@ -106,7 +106,9 @@ private:
     void findEnemies(Region& region, const WorldObjectList& candidates);
     /// Without enemies in sight the target is followed within the chase range, else forgotten.
     void chaseTarget(Region& region);
-    void findAllies(Region& region);
+    /// Allied creatures within 12 of the monster; nearby, when given, holds the creatures of layer
+    /// mask 3 that a search of a circle of at least that radius about the monster found.
+    void findAllies(Region& region, const WorldObjectList* nearby);
 
     MonsterAIVars m_ai;
     int m_aiTarget = 0;

@@ -20,6 +20,21 @@ Creature* asCreature(WorldObject* object)
 {
     return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
 }
+
+/// What a search of the shape with that layer mask finds, in its order, taken from the result of
+/// a search of a larger circle about the same centre: that search looks at the same cells in the
+/// same order and more, and a creature never reaches beyond the cells next to its own.
+WorldObjectList withinShape(const WorldObjectList& found, const Shape& shape, short layer)
+{
+    WorldObjectList result;
+    result.reserve(found.size());
+    for (WorldObject* object : found)
+    {
+        if ((object->getLayer() & layer) != 0 && object->getShape()->intersects(shape))
+            result.push_back(object);
+    }
+    return result;
+}
 } // namespace
 
 void Monster::addCommand(const Command& command, float time)
@@ -116,12 +131,15 @@ void Monster::chaseTarget(Region& region)
     m_aiTimer = 0;
 }
 
-void Monster::findAllies(Region& region)
+void Monster::findAllies(Region& region, const WorldObjectList* nearby)
 {
     World* world = World::getWorld();
     Shape area = Shape::circle(m_shape.m_center, ALLY_RADIUS);
     WorldObjectList found;
-    region.getObjectsInShape(&area, &found, LAYER_AIR, GROUP_CREATURE);
+    if (nearby == nullptr)
+        region.getObjectsInShape(&area, &found, LAYER_AIR, GROUP_CREATURE);
+    else
+        found = withinShape(*nearby, area, LAYER_AIR);
     for (WorldObject* object : found)
     {
         Creature* ally = asCreature(object);
@@ -151,9 +169,22 @@ void Monster::updateCommand()
     m_enemiesInRange.clear();
     m_allies.clear();
 
+    // The creatures in sight and the allies come from one search of the larger circle.
     Shape sight = Shape::circle(m_shape.m_center, m_ai.m_sightRange);
     WorldObjectList candidates;
-    region->getObjectsInShape(&sight, &candidates, LAYER_NORMAL, GROUP_CREATURE);
+    WorldObjectList nearby;
+    const bool shared = m_ai.m_sightRange >= 0.0f;
+    if (shared)
+    {
+        Shape around = Shape::circle(m_shape.m_center, std::max(m_ai.m_sightRange, ALLY_RADIUS));
+        nearby.reserve(32);
+        region->getObjectsInShape(&around, &nearby, LAYER_NORMAL, GROUP_CREATURE);
+        candidates = withinShape(nearby, sight, LAYER_NORMAL);
+    }
+    else
+    {
+        region->getObjectsInShape(&sight, &candidates, LAYER_NORMAL, GROUP_CREATURE);
+    }
 
     updateGuard(*region);
 
@@ -166,7 +197,7 @@ void Monster::updateCommand()
 
     findEnemies(*region, candidates);
     chaseTarget(*region);
-    findAllies(*region);
+    findAllies(*region, shared ? &nearby : nullptr);
 
     m_chosenCommand.m_type = "noaction";
     m_bestRating = 0;

@@ -173,6 +173,8 @@ public:
     /// Makes this class answer what the World asks of its players (PlayerServices),
     /// the object factory's maker of "PLAYER" objects and the item descriptions' list of classes.
     static void registerServices();
+    /// Takes back what registerServices installed (the object factory's maker stays until its reset).
+    static void unregisterServices();
 
 private:
     /// Gold item in the region lying near the player is picked up when an action starts.

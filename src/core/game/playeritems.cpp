@@ -296,7 +296,7 @@ bool Player::useItem(const ClientCommand& command)
     delete used;
     if (isExtraPlace(p))
     {
-        std::vector<Item*>& small = equipement->getInventory().getItems(ITEM_SMALL);
+        const std::vector<std::unique_ptr<Item>>& small = equipement->getInventory().getItems(ITEM_SMALL);
         for (int i = static_cast<int>(small.size()) - 1; i >= 0; --i)
         {
             if (small[i] != nullptr && small[i]->m_type == type && small[i]->m_subtype == subtype)
@@ -421,7 +421,7 @@ void Player::pickUpGold()
     std::vector<int> near;
     for (const auto& entry : region->getDropItems())
     {
-        const DropItem* drop = entry.second;
+        const DropItem* drop = entry.second.get();
         const Item* item = drop->getItem();
         if (item != nullptr && item->m_size == ITEM_GOLD && drop->getActionName() == "dropped" &&
             drop->getPosition().distanceTo(getPosition()) < GOLD_PICKUP_RANGE)

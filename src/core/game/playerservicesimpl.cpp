@@ -283,3 +283,12 @@ void Player::registerServices()
                                       [](const std::string&, const std::string& subtype, int id,
                                          const MonsterBasicData*) -> WorldObject* { return new Player(id, subtype); });
 }
+
+void Player::unregisterServices()
+{
+    setDialogueLink(PlayerDialogueLink());
+    PlayerServices::set(nullptr);
+    ItemWorldLink link = Item::getWorldLink();
+    link.playerClasses = nullptr;
+    Item::setWorldLink(link);
+}

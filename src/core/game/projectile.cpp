@@ -30,15 +30,6 @@ int relation(short fraction, const WorldObject* object)
 
 const int RELATION_ALLIED = 1;
 const int RELATION_HOSTILE = 2;
-
-Shape circleAt(const Vector& centre, float radius)
-{
-    Shape shape;
-    shape.m_type = Shape::CIRCLE;
-    shape.m_center = centre;
-    shape.m_radius = radius;
-    return shape;
-}
 } // namespace
 
 Projectile::Projectile(const ProjectileData& data, int id)
@@ -286,7 +277,7 @@ void Projectile::steer(float step, WorldObject* attacker)
     {
         if (region == nullptr)
             return;
-        Shape search = circleAt(p, 5.0f);
+        Shape search = Shape::circle(p, 5.0f);
         WorldObjectList found;
         region->getObjectsInShape(&search, &found, m_layer, WorldObject::GROUP_CREATURE, attacker);
         found.erase(std::remove_if(found.begin(), found.end(),
@@ -332,7 +323,7 @@ bool Projectile::bounce(const Vector& from)
     WorldObject* aim = nullptr;
     if (region != nullptr)
     {
-        Shape search = circleAt(m_shape.m_center, 5.0f);
+        Shape search = Shape::circle(m_shape.m_center, 5.0f);
         WorldObjectList found;
         region->getObjectsInShape(&search, &found, LAYER_AIR, WorldObject::GROUP_CREATURE, getAttacker());
         float best = 25.0f;
@@ -595,7 +586,7 @@ void Projectile::doEffect(WorldObject* target)
                     offset.m_x = (1.0f - 2.0f * Random::rand() / 32768.0f) * r;
                     offset.m_y = (1.0f - 2.0f * Random::rand() / 32768.0f) * r;
                 } while (offset.getLength() > r);
-                Shape search = circleAt(m_shape.m_center + offset, 2.0f);
+                Shape search = Shape::circle(m_shape.m_center + offset, 2.0f);
                 WorldObjectList found;
                 region->getObjectsInShape(&search, &found, m_layer, WorldObject::GROUP_CREATURE);
                 auto hostile = std::find_if(found.begin(), found.end(),

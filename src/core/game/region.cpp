@@ -39,7 +39,7 @@ int cellOf(float v)
 
 bool isPlayer(const WorldObject* object)
 {
-    return object->getType() == "PLAYER";
+    return object->getTypeKind() == ObjectTypeName::KIND_PLAYER;
 }
 
 // Eligible for a search: shares a bit with the layer and group masks, is not
@@ -47,6 +47,19 @@ bool isPlayer(const WorldObject* object)
 bool isEligible(const WorldObject* object, short layer, int group, const WorldObject* omit)
 {
     return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
+}
+
+// The bits of the cell lists (see Region::noteCellLists) a search of the group mask reads.
+int listsOfGroup(int group)
+{
+    int lists = 0;
+    if (group & WorldObject::GROUP_DEAD)
+        lists |= 1 << Gridunit::DEAD_LIST;
+    if (group & WorldObject::GROUP_FIXED)
+        lists |= 1 << Gridunit::FIXED_LIST;
+    if (group & WorldObject::GROUP_CREATURE)
+        lists |= 1 << Gridunit::CREATURE_LIST;
+    return lists;
 }
 
 // Appends the eligible objects of the cell that meet the searched shape or
@@ -95,7 +108,8 @@ void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, W
 } // namespace
 
 Region::Region(short dimx, short dimy, short id, const std::string& name, const RegionData* data)
-    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_height(dimx, dimy), m_id(id), m_name(name), m_camera(this)
+    : m_dimx(dimx), m_dimy(dimy), m_grid(dimx, dimy), m_cellLists(dimx, dimy), m_height(dimx, dimy), m_id(id),
+      m_name(name), m_camera(this)
 {
     if (data != nullptr)
     {
@@ -107,7 +121,7 @@ Region::Region(short dimx, short dimy, short id, const std::string& name, const 
         }
         m_musicList = data->m_music;
     }
-    m_triggers.push_back(new Trigger("create_region"));
+    insertTrigger(new Trigger("create_region"));
     // Scripts name places of the region they run in.
     EventSystem::setPlaceLookup([](const Region* region, const std::string& place)
                                 { return region->getLocation(place); },
@@ -121,18 +135,13 @@ Region::~Region()
     dialogues.swap(m_dialogues);
     dialogues.clear();
     for (auto& entry : m_objects)
-        delete entry.second;
+        entry.second.reset();
     for (auto& entry : m_staticObjects)
-        delete entry.second;
+        entry.second.reset();
     for (auto& entry : m_dropItems)
-    {
-        delete entry.second->getItem();
-        delete entry.second;
-    }
-    for (Trigger* trigger : m_triggers)
-        delete trigger;
-    for (auto& entry : m_timedEvents)
-        delete entry.second;
+        entry.second.reset();
+    m_triggers.clear();
+    m_timedEvents.clear();
     EventSystem::forgetContext(this);
 }
 
@@ -140,15 +149,15 @@ WorldObject* Region::getObject(int id) const
 {
     auto it = m_objects.find(id);
     if (it != m_objects.end())
-        return it->second;
+        return it->second.get();
     it = m_staticObjects.find(id);
-    return it != m_staticObjects.end() ? it->second : nullptr;
+    return it != m_staticObjects.end() ? it->second.get() : nullptr;
 }
 
 DropItem* Region::getDropItem(int id) const
 {
     auto it = m_dropItems.find(id);
-    return it != m_dropItems.end() ? it->second : nullptr;
+    return it != m_dropItems.end() ? it->second.get() : nullptr;
 }
 
 Item* Region::getDropItemItem(int id) const
@@ -236,6 +245,19 @@ void Region::fileObject(WorldObject* object)
         return;
     }
     m_grid(location.m_x, location.m_y).insertObject(object, 0);
+    noteCellLists(location.m_x, location.m_y);
+}
+
+void Region::noteCellLists(int x, int y)
+{
+    const Gridunit& cell = m_grid(x, y);
+    unsigned char lists = 0;
+    for (int list = 0; list < Gridunit::NR_LISTS; ++list)
+    {
+        if (!cell.getList(list).empty())
+            lists |= static_cast<unsigned char>(1 << list);
+    }
+    m_cellLists(x, y) = lists;
 }
 
 bool Region::unfileObject(WorldObject* object)
@@ -253,6 +275,8 @@ bool Region::unfileObject(WorldObject* object)
     {
         result = isInside(location.m_x, location.m_y) &&
                  m_grid(location.m_x, location.m_y).deleteObject(object, location.m_index);
+        if (isInside(location.m_x, location.m_y))
+            noteCellLists(location.m_x, location.m_y);
     }
     location.m_place = WorldObject::GridLocation::NOT_FILED;
     return result;
@@ -278,11 +302,11 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     object->getGridLocation() = WorldObject::GridLocation();
     if (isStatic)
     {
-        m_staticObjects[id] = object;
+        m_staticObjects[id].reset(object);
     }
     else
     {
-        m_objects[id] = object;
+        m_objects[id].reset(object);
         m_allObjects[id] = object;
     }
 
@@ -349,8 +373,8 @@ bool Region::removeObject(WorldObject* object)
     int id = object->getId();
     auto objectIt = m_objects.find(id);
     auto staticIt = m_staticObjects.find(id);
-    bool inObjects = objectIt != m_objects.end() && objectIt->second == object;
-    bool inStatic = staticIt != m_staticObjects.end() && staticIt->second == object;
+    bool inObjects = objectIt != m_objects.end() && objectIt->second.get() == object;
+    bool inStatic = staticIt != m_staticObjects.end() && staticIt->second.get() == object;
     if (!inObjects && !inStatic)
         return false;
 
@@ -364,14 +388,16 @@ bool Region::removeObject(WorldObject* object)
             dialogue->removeSpeaker(id);
     }
 
-    // The map that holds it, whatever the state is now.
+    // Out of the map that holds it, whatever the state is now; the caller takes it back.
     if (inObjects)
     {
+        objectIt->second.release();
         m_objects.erase(objectIt);
         m_allObjects.erase(id);
     }
     else
     {
+        staticIt->second.release();
         m_staticObjects.erase(staticIt);
     }
 
@@ -451,7 +477,9 @@ bool Region::changeObjectGroup(WorldObject* object, int group)
     const WorldObject::GridLocation& location = object->getGridLocation();
     if (location.m_place != WorldObject::GridLocation::CELL)
         return true;
-    return m_grid(location.m_x, location.m_y).moveObject(object, group);
+    bool moved = m_grid(location.m_x, location.m_y).moveObject(object, group);
+    noteCellLists(location.m_x, location.m_y);
+    return moved;
 }
 
 bool Region::changeObjectLayer(WorldObject* object, short layer)
@@ -511,6 +539,16 @@ bool Region::deleteProjectile(int id)
     return projectile != nullptr;
 }
 
+void Region::insertTrigger(Trigger* trigger)
+{
+    m_triggers.emplace_back(trigger);
+}
+
+void Region::insertTimedEvent(Trigger* trigger, float delay)
+{
+    m_timedEvents.emplace_back(delay, std::unique_ptr<Trigger>(trigger));
+}
+
 void Region::addEvent(const std::string& trigger, Event* event)
 {
     if (event == nullptr)
@@ -553,16 +591,15 @@ bool Region::deleteDropItem(int id, bool deleteItem)
     auto it = m_dropItems.find(id);
     if (it == m_dropItems.end())
         return false;
-    DropItem* dropItem = it->second;
+    std::unique_ptr<DropItem> dropItem = std::move(it->second);
     insertNetEvent(NetEvent(NetEvent::DROPITEM_DELETED, 0, id));
     m_dropItems.erase(it);
     auto place = m_dropPlaces.find(dropItem->getLocationId());
-    if (place != m_dropPlaces.end() && place->second == dropItem)
+    if (place != m_dropPlaces.end() && place->second == dropItem.get())
         m_dropPlaces.erase(place);
     m_allObjects.erase(id);
-    if (deleteItem)
-        delete dropItem->getItem();
-    delete dropItem;
+    if (!deleteItem)
+        dropItem->releaseItem();
     return true;
 }
 
@@ -604,10 +641,15 @@ bool Region::getObjectsInShape(const Shape* shape, WorldObjectList* result, shor
     int x0, y0, x1, y1;
     getCellRange(c.m_x - extent.m_x, c.m_y - extent.m_y, c.m_x + extent.m_x, c.m_y + extent.m_y, x0, y0, x1, y1);
     auto meets = [shape](const WorldObject* object) { return object->getShape()->intersects(*shape); };
+    const int lists = listsOfGroup(group);
+    // A search that stops at the first and came with a filled list ends at the first cell it reads, empty or not.
+    const bool readEveryCell = stopAtFirst && !result->empty();
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
+            if (!readEveryCell && (m_cellLists(i, j) & lists) == 0)
+                continue;
             if (searchCell(m_grid(i, j), meets, result, layer, group, omit, stopAtFirst))
                 return true;
         }
@@ -636,10 +678,13 @@ bool Region::getObjectsOnLine(const Line& line, WorldObjectList* result, short l
     if (!pointOnly)
         d *= 1.0f / length;
 
+    const int lists = listsOfGroup(group);
     for (int i = x0; i <= x1; ++i)
     {
         for (int j = y0; j <= y1; ++j)
         {
+            if ((m_cellLists(i, j) & lists) == 0)
+                continue;
             // Cells whose centre lies far from the line cannot hold an object it meets.
             if (!pointOnly)
             {
@@ -854,7 +899,7 @@ bool Region::dropItem(Item* item, float x, float y)
         DropItem* dropItem = new DropItem(item);
         dropItem->setPosition(place.m_center.m_x, place.m_center.m_y);
         dropItem->setRegionId(m_id);
-        m_dropItems[dropItem->getId()] = dropItem;
+        m_dropItems[dropItem->getId()].reset(dropItem);
         m_dropPlaces[key] = dropItem;
         m_allObjects[dropItem->getId()] = dropItem;
         World* world = World::getWorld();
@@ -932,7 +977,7 @@ bool Region::checkIntegrity() const
     {
         for (const auto& entry : *map)
         {
-            const WorldObject* object = entry.second;
+            const WorldObject* object = entry.second.get();
             if (entry.first != object->getId() || !checkObjectFiling(object))
                 return false;
             if (object->getGridLocation().m_place == WorldObject::GridLocation::CELL)
@@ -942,12 +987,12 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_objects)
     {
         auto all = m_allObjects.find(entry.first);
-        if (all == m_allObjects.end() || all->second != entry.second || m_staticObjects.count(entry.first) != 0)
+        if (all == m_allObjects.end() || all->second != entry.second.get() || m_staticObjects.count(entry.first) != 0)
         {
             LOG_ERROR("object %i is not in exactly the object maps", entry.first);
             return false;
         }
-        if (isPlayer(entry.second) != (m_players.count(entry.first) != 0))
+        if (isPlayer(entry.second.get()) != (m_players.count(entry.first) != 0))
         {
             LOG_ERROR("object %i and the player map disagree", entry.first);
             return false;
@@ -955,7 +1000,7 @@ bool Region::checkIntegrity() const
     }
     for (const auto& entry : m_players)
     {
-        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first) != entry.second)
+        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first).get() != entry.second)
         {
             LOG_ERROR("player %i is not in the objects", entry.first);
             return false;
@@ -977,7 +1022,15 @@ bool Region::checkIntegrity() const
         for (int y = 0; y < m_dimy; ++y)
         {
             for (int list = 0; list < Gridunit::NR_LISTS; ++list)
-                entries += m_grid(x, y).getList(list).size();
+            {
+                size_t size = m_grid(x, y).getList(list).size();
+                entries += size;
+                if ((size != 0) != ((m_cellLists(x, y) >> list & 1) != 0))
+                {
+                    LOG_ERROR("cell %i %i: list %i is recorded as %s", x, y, list, size != 0 ? "empty" : "filled");
+                    return false;
+                }
+            }
         }
     }
     if (entries != filed)
@@ -988,7 +1041,7 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_dropItems)
     {
         auto all = m_allObjects.find(entry.first);
-        if (all == m_allObjects.end() || all->second != entry.second)
+        if (all == m_allObjects.end() || all->second != entry.second.get())
         {
             LOG_ERROR("drop item %i is not in all objects", entry.first);
             return false;
@@ -997,7 +1050,7 @@ bool Region::checkIntegrity() const
     for (const auto& entry : m_dropPlaces)
     {
         auto item = m_dropItems.find(entry.second->getId());
-        if (item == m_dropItems.end() || item->second != entry.second)
+        if (item == m_dropItems.end() || item->second.get() != entry.second)
         {
             LOG_ERROR("drop place %i holds no drop item of the region", entry.first);
             return false;

@@ -126,6 +126,7 @@ public:
     bool changeObjectGroup(WorldObject* object, int group);
     /// Call with the old layer still set, before the new one is stored.
     bool changeObjectLayer(WorldObject* object, short layer);
+    /// Takes out and deletes the dropped item; without deleteItem its item goes to the caller instead.
     bool deleteDropItem(int id, bool deleteItem);
     /// Takes over the projectile and announces it; false (the caller keeps it) for a taken id.
     bool insertProjectile(Projectile* projectile, float x, float y);
@@ -139,9 +140,9 @@ public:
     void deleteDialogue(int id);
     void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
     /// Takes over the trigger; the next update dispatches it.
-    void insertTrigger(Trigger* trigger) { m_triggers.push_back(trigger); }
+    void insertTrigger(Trigger* trigger);
     /// Takes over the trigger; it joins the queue once the delay has run out.
-    void insertTimedEvent(Trigger* trigger, float delay) { m_timedEvents.push_back(std::make_pair(delay, trigger)); }
+    void insertTimedEvent(Trigger* trigger, float delay);
     /// Takes over the event; events of one trigger run in the order they were added.
     void addEvent(const std::string& trigger, Event* event);
     /// Registers a copy of every event of the data, marked as coming from it.
@@ -226,15 +227,15 @@ public:
     const Gridunit& getGridunit(int x, int y) const { return m_grid(x, y); }
     Matrix2d<float>& getHeight() { return m_height; }
     const std::map<int, WorldObject*>& getPlayers() const { return m_players; }
-    const std::map<int, WorldObject*>& getObjects() const { return m_objects; }
-    const std::map<int, WorldObject*>& getStaticObjects() const { return m_staticObjects; }
+    const std::map<int, std::unique_ptr<WorldObject>>& getObjects() const { return m_objects; }
+    const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_staticObjects; }
     const std::map<int, WorldObject*>& getLargeObjects() const { return m_largeObjects; }
-    const std::map<int, DropItem*>& getDropItems() const { return m_dropItems; }
+    const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_dropItems; }
     const std::map<int, DropItem*>& getDropPlaces() const { return m_dropPlaces; }
     const std::map<int, GameObject*>& getAllObjects() const { return m_allObjects; }
     std::vector<NetEvent>& getNetEvents() { return m_netEvents; }
-    std::list<Trigger*>& getTriggers() { return m_triggers; }
-    const std::list<std::pair<float, Trigger*>>& getTimedEvents() const { return m_timedEvents; }
+    std::list<std::unique_ptr<Trigger>>& getTriggers() { return m_triggers; }
+    const std::list<std::pair<float, std::unique_ptr<Trigger>>>& getTimedEvents() const { return m_timedEvents; }
     const std::multimap<std::string, RegionEvent>& getEvents() const { return m_events; }
     const std::map<int, std::unique_ptr<Projectile>>& getProjectiles() const { return m_projectiles; }
     const std::map<int, std::unique_ptr<Dialogue>>& getDialogues() const { return m_dialogues; }
@@ -265,6 +266,8 @@ private:
     void fileObject(WorldObject* object);
     /// Takes the object out of where its record says it was filed.
     bool unfileObject(WorldObject* object);
+    /// Records which lists of the cell hold objects; called after every change of its lists.
+    void noteCellLists(int x, int y);
 
     /// The cells a search of the box looks at: widened by one cell on each side, clamped to the grid.
     void getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const;
@@ -289,15 +292,18 @@ private:
     short m_dimx;
     short m_dimy;
     Matrix2d<Gridunit> m_grid;
+    /// Per cell a bit (1 << list index) for each of its lists that holds objects: searches pass
+    /// the cells that have nothing for them without reading their lists.
+    Matrix2d<unsigned char> m_cellLists;
     Matrix2d<float> m_height;
     std::map<float, std::string> m_environments;
     /// The players, also kept in m_objects (which owns them).
     std::map<int, WorldObject*> m_players;
     std::map<int, std::unique_ptr<Projectile>> m_projectiles;
-    std::map<int, WorldObject*> m_objects;
-    std::map<int, WorldObject*> m_staticObjects;
+    std::map<int, std::unique_ptr<WorldObject>> m_objects;
+    std::map<int, std::unique_ptr<WorldObject>> m_staticObjects;
     std::map<int, WorldObject*> m_largeObjects;
-    std::map<int, DropItem*> m_dropItems;
+    std::map<int, std::unique_ptr<DropItem>> m_dropItems;
     std::map<int, DropItem*> m_dropPlaces;
     std::map<int, GameObject*> m_allObjects;
     short m_id;
@@ -308,8 +314,8 @@ private:
     std::map<std::string, Shape> m_areas;
     std::list<RegionExit> m_exits;
     std::string m_reviveLocation;
-    std::list<Trigger*> m_triggers;
-    std::list<std::pair<float, Trigger*>> m_timedEvents;
+    std::list<std::unique_ptr<Trigger>> m_triggers;
+    std::list<std::pair<float, std::unique_ptr<Trigger>>> m_timedEvents;
     std::multimap<std::string, RegionEvent> m_events;
     std::map<int, std::unique_ptr<Dialogue>> m_dialogues;
     std::map<int, RegionLocation> m_teleports;

@@ -326,7 +326,6 @@ void Region::createDropItemFromString(CharConv* cv)
     if (cv->failed() || dropItem->getItem() == nullptr)
     {
         LOG_ERROR("record of dropped item %i ends early", id);
-        delete dropItem->getItem();
         return;
     }
     // A record of id 0 gave the item a fresh id: it is filed under the one it has.
@@ -336,12 +335,11 @@ void Region::createDropItemFromString(CharConv* cv)
     if (m_allObjects.count(id) != 0)
     {
         LOG_ERROR("dropped item %i has the id of another object", id);
-        delete dropItem->getItem();
         return;
     }
-    DropItem* item = dropItem.release();
+    DropItem* item = dropItem.get();
     item->setRegionId(m_id);
-    m_dropItems[id] = item;
+    m_dropItems[id] = std::move(dropItem);
     m_dropPlaces[item->getLocationId()] = item;
     m_allObjects[id] = item;
 }

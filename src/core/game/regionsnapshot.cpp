@@ -81,8 +81,8 @@ void Region::toString(CharConv* cv) const
     std::vector<const WorldObject*> objects;
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second))
-            objects.push_back(entry.second);
+        if (isSent(entry.second.get()))
+            objects.push_back(entry.second.get());
     }
     cv->writeShort(static_cast<short>(objects.size()));
     for (const WorldObject* object : objects)
@@ -114,18 +114,19 @@ bool Region::fromString(CharConv* cv)
     if (cv->failed())
         return false;
 
-    std::map<int, WorldObject*> statics;
+    std::map<int, std::unique_ptr<WorldObject>> statics;
     statics.swap(m_staticObjects);
     for (auto& entry : statics)
     {
         entry.second->destroy();
-        unfileObject(entry.second);
-        delete entry.second;
+        unfileObject(entry.second.get());
+        entry.second.reset();
     }
-    std::map<int, WorldObject*> objects = m_objects;
-    for (auto& entry : objects)
+    std::vector<WorldObject*> objects;
+    for (const auto& entry : m_objects)
+        objects.push_back(entry.second.get());
+    for (WorldObject* object : objects)
     {
-        WorldObject* object = entry.second;
         if (object->getType() != "PLAYER")
         {
             object->destroy();
@@ -134,22 +135,20 @@ bool Region::fromString(CharConv* cv)
             continue;
         }
         // Players stay with the World and come back with the snapshot, without triggers.
+        m_objects[object->getId()].release();
         m_objects.erase(object->getId());
         m_players.erase(object->getId());
         m_allObjects.erase(object->getId());
         unfileObject(object);
     }
-    std::map<int, DropItem*> drops;
+    std::map<int, std::unique_ptr<DropItem>> drops;
     drops.swap(m_dropItems);
     for (auto& entry : drops)
     {
         m_allObjects.erase(entry.first);
-        delete entry.second->getItem();
-        delete entry.second;
+        entry.second.reset();
     }
     m_dropPlaces.clear();
-    for (Trigger* trigger : m_triggers)
-        delete trigger;
     m_triggers.clear();
 
     // Each list: a count the data can hold, then its records.
@@ -198,7 +197,7 @@ void Region::writeObjectIds(CharConv* cv) const
     std::vector<int> objects;
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second))
+        if (isSent(entry.second.get()))
             objects.push_back(entry.first);
     }
     std::vector<int> drops;
@@ -228,7 +227,7 @@ void Region::checkRegionData(CharConv* cv)
     std::vector<int> own[3];
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second))
+        if (isSent(entry.second.get()))
             own[CHECK_OBJECTS].push_back(entry.first);
     }
     for (const auto& entry : m_projectiles)

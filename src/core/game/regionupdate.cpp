@@ -67,7 +67,7 @@ void Region::removeDestroyedObjects()
         auto it = m_objects.find(id);
         if (it == m_objects.end())
             continue;
-        WorldObject* object = it->second;
+        WorldObject* object = it->second.get();
         if (!object->isDestroyed() || object->getType() == "PLAYER")
             continue;
         object->destroy();
@@ -113,7 +113,7 @@ void Region::collectNetEvents()
 {
     for (const auto& entry : m_objects)
     {
-        WorldObject* object = entry.second;
+        WorldObject* object = entry.second.get();
         if (object->getType() == "PLAYER" || object->getNetEventMask() == 0)
             continue;
         insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));
@@ -207,7 +207,7 @@ void Region::countDownTimedEvents(float time)
         it->first -= time;
         if (it->first <= 0.0f)
         {
-            m_triggers.push_back(it->second);
+            m_triggers.push_back(std::move(it->second));
             it = m_timedEvents.erase(it);
         }
         else
@@ -221,7 +221,7 @@ void Region::dispatchTriggers()
 {
     while (!m_triggers.empty())
     {
-        std::unique_ptr<Trigger> trigger(m_triggers.front());
+        std::unique_ptr<Trigger> trigger = std::move(m_triggers.front());
         m_triggers.pop_front();
         EventSystem::ScriptRun run;
         EventSystem::setRegion(this);

@@ -22,10 +22,7 @@ bool Spawnpoint::update(float time)
     Region* region = getRegion();
     if (region == nullptr)
         return true;
-    Shape reach;
-    reach.m_type = Shape::CIRCLE;
-    reach.m_center = m_shape.m_center;
-    reach.m_radius = 40.0f;
+    Shape reach = Shape::circle(m_shape.m_center, 40.0f);
     WorldObjectList players;
     region->getObjectsInShape(&reach, &players, 15, GROUP_PLAYER);
     m_timer -= time;

@@ -55,10 +55,7 @@ bool Waypoint::update(float /*time*/)
     Region* region = getRegion();
     if (!isServer() || region == nullptr)
         return true;
-    Shape reach;
-    reach.m_type = Shape::CIRCLE;
-    reach.m_center = m_shape.m_center;
-    reach.m_radius = 10.0f;
+    Shape reach = Shape::circle(m_shape.m_center, 10.0f);
     for (const auto& entry : region->getPlayers())
     {
         WorldObject* player = entry.second;

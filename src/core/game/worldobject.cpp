@@ -344,7 +344,8 @@ bool WorldObject::isCreature() const
 {
     if (m_baseType != WORLDOBJECT)
         return false;
-    return m_type != "FIXED_OBJECT" && m_type != "TREASURE";
+    ObjectTypeName::Kind kind = m_type.kind();
+    return kind != ObjectTypeName::KIND_FIXED_OBJECT && kind != ObjectTypeName::KIND_TREASURE;
 }
 
 void WorldObject::clearFlags()
@@ -372,7 +373,7 @@ int WorldObject::getGroup() const
         return GROUP_FIXED;
     if (m_state == STATE_DIEING || m_state == STATE_DEAD)
         return GROUP_DEAD;
-    if (m_type == "PLAYER")
+    if (m_type.kind() == ObjectTypeName::KIND_PLAYER)
         return GROUP_PLAYER;
     return GROUP_MONSTER;
 }

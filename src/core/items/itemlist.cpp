@@ -10,12 +10,12 @@
 
 ItemList::ItemList(short smallCount, short mediumCount, short bigCount)
     : m_smallCount(std::max<short>(smallCount, 0)), m_mediumCount(std::max<short>(mediumCount, 0)),
-      m_bigCount(std::max<short>(bigCount, 0)), m_smallItems(m_smallCount, nullptr),
-      m_mediumItems(m_mediumCount, nullptr), m_bigItems(m_bigCount, nullptr)
+      m_bigCount(std::max<short>(bigCount, 0)), m_smallItems(m_smallCount), m_mediumItems(m_mediumCount),
+      m_bigItems(m_bigCount)
 {
 }
 
-std::vector<Item*>& ItemList::getItems(int size)
+std::vector<std::unique_ptr<Item>>& ItemList::getItems(int size)
 {
     if (size == ITEM_BIG)
         return m_bigItems;
@@ -24,14 +24,14 @@ std::vector<Item*>& ItemList::getItems(int size)
     return m_smallItems;
 }
 
-const std::vector<Item*>& ItemList::getItems(int size) const
+const std::vector<std::unique_ptr<Item>>& ItemList::getItems(int size) const
 {
     return const_cast<ItemList*>(this)->getItems(size);
 }
 
 int ItemList::getFreeIndex(int size) const
 {
-    const std::vector<Item*>& items = getItems(size);
+    const std::vector<std::unique_ptr<Item>>& items = getItems(size);
     for (size_t i = 0; i < items.size(); ++i)
     {
         if (items[i] == nullptr)
@@ -52,31 +52,22 @@ Equipement::~Equipement()
 
 void Equipement::clear()
 {
-    for (Item*& item : m_equipItems)
-    {
-        delete item;
-        item = nullptr;
-    }
-    for (Item*& item : m_extraItems)
-    {
-        delete item;
-        item = nullptr;
-    }
+    for (std::unique_ptr<Item>& item : m_equipItems)
+        item.reset();
+    for (std::unique_ptr<Item>& item : m_extraItems)
+        item.reset();
     for (int size : {ITEM_BIG, ITEM_MEDIUM, ITEM_SMALL})
     {
-        for (Item*& item : m_inventory.getItems(size))
-        {
-            delete item;
-            item = nullptr;
-        }
+        for (std::unique_ptr<Item>& item : m_inventory.getItems(size))
+            item.reset();
     }
 }
 
-Item** Equipement::place(int position)
+std::unique_ptr<Item>* Equipement::place(int position)
 {
-    auto inventory = [this](int size, int index) -> Item**
+    auto inventory = [this](int size, int index) -> std::unique_ptr<Item>*
     {
-        std::vector<Item*>& items = m_inventory.getItems(size);
+        std::vector<std::unique_ptr<Item>>& items = m_inventory.getItems(size);
         return index < static_cast<int>(items.size()) ? &items[index] : nullptr;
     };
     if (position >= ARMOR && position <= CURSOR_ITEM)
@@ -92,28 +83,35 @@ Item** Equipement::place(int position)
     return nullptr;
 }
 
-Item* const* Equipement::place(int position) const
+const std::unique_ptr<Item>* Equipement::place(int position) const
 {
     return const_cast<Equipement*>(this)->place(position);
 }
 
 Item* Equipement::getItem(int position) const
 {
-    Item* const* p = place(position);
-    return p != nullptr ? *p : nullptr;
+    const std::unique_ptr<Item>* p = place(position);
+    return p != nullptr ? p->get() : nullptr;
 }
 
 bool Equipement::swapItem(Item*& item, int position)
 {
-    Item** p = place(position);
+    std::unique_ptr<Item>* p = place(position);
     if (p != nullptr)
-        std::swap(*p, item);
+    {
+        Item* old = p->release();
+        p->reset(item);
+        item = old;
+    }
     return true;
 }
 
 bool Equipement::swapHandItem(int position)
 {
-    return swapItem(m_equipItems[CURSOR_ITEM], position);
+    std::unique_ptr<Item>* p = place(position);
+    if (p != nullptr)
+        std::swap(*p, m_equipItems[CURSOR_ITEM]);
+    return true;
 }
 
 template <typename F> void Equipement::forEachItem(F f) const
@@ -121,23 +119,23 @@ template <typename F> void Equipement::forEachItem(F f) const
     for (int i = 0; i < NR_EQUIP_PLACES; ++i)
     {
         if (m_equipItems[i] != nullptr)
-            f(i, m_equipItems[i]);
+            f(i, m_equipItems[i].get());
     }
     const int bases[] = {BIG_ITEMS, MEDIUM_ITEMS, SMALL_ITEMS};
     const int sizes[] = {ITEM_BIG, ITEM_MEDIUM, ITEM_SMALL};
     for (int c = 0; c < 3; ++c)
     {
-        const std::vector<Item*>& items = m_inventory.getItems(sizes[c]);
+        const std::vector<std::unique_ptr<Item>>& items = m_inventory.getItems(sizes[c]);
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (items[i] != nullptr)
-                f(bases[c] + static_cast<int>(i), items[i]);
+                f(bases[c] + static_cast<int>(i), items[i].get());
         }
     }
     for (int i = 0; i < NR_EXTRA_PLACES; ++i)
     {
         if (m_extraItems[i] != nullptr)
-            f(EXTRA_ITEMS + i, m_extraItems[i]);
+            f(EXTRA_ITEMS + i, m_extraItems[i].get());
     }
 }
 
@@ -158,7 +156,7 @@ int Equipement::getMaxIndex(int size) const
 {
     if (size < ITEM_BIG || size > ITEM_SMALL)
         return 0;
-    const std::vector<Item*>& items = m_inventory.getItems(size);
+    const std::vector<std::unique_ptr<Item>>& items = m_inventory.getItems(size);
     for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i)
     {
         if (items[i] != nullptr)
@@ -215,10 +213,10 @@ short Equipement::insertItem(Item* item, bool useExtraPlaces, bool wear, bool se
     { return weapon != nullptr && weapon->m_weaponAttribute && weapon->m_weaponAttribute->m_twoHanded; };
     auto put = [this, item](int position)
     {
-        m_equipItems[position] = item;
+        m_equipItems[position].reset(item);
         return static_cast<short>(position);
     };
-    Item** e = m_equipItems;
+    const std::unique_ptr<Item>* e = m_equipItems;
     if (wear)
     {
         switch (item->m_type)
@@ -230,9 +228,9 @@ short Equipement::insertItem(Item* item, bool useExtraPlaces, bool wear, bool se
                     return put(WEAPON2);
                 break;
             case ITEM_SHIELD:
-                if (!secondSet && e[SHIELD] == nullptr && !twoHanded(e[WEAPON]))
+                if (!secondSet && e[SHIELD] == nullptr && !twoHanded(e[WEAPON].get()))
                     return put(SHIELD);
-                if (secondSet && e[SHIELD2] == nullptr && !twoHanded(e[WEAPON2]))
+                if (secondSet && e[SHIELD2] == nullptr && !twoHanded(e[WEAPON2].get()))
                     return put(SHIELD2);
                 break;
             case ITEM_ARMOR:
@@ -281,7 +279,7 @@ short Equipement::insertItem(Item* item, bool useExtraPlaces, bool wear, bool se
         }
         if (!sameSubtype && empty >= 0)
         {
-            m_extraItems[empty] = item;
+            m_extraItems[empty].reset(item);
             return static_cast<short>(EXTRA_ITEMS + empty);
         }
     }
@@ -292,13 +290,13 @@ short Equipement::insertItem(Item* item, bool useExtraPlaces, bool wear, bool se
     switch (item->m_size)
     {
         case ITEM_SMALL:
-            m_inventory.m_smallItems[i] = item;
+            m_inventory.m_smallItems[i].reset(item);
             return static_cast<short>(SMALL_ITEMS + i);
         case ITEM_MEDIUM:
-            m_inventory.m_mediumItems[i] = item;
+            m_inventory.m_mediumItems[i].reset(item);
             return static_cast<short>(MEDIUM_ITEMS + i);
         case ITEM_BIG:
-            m_inventory.m_bigItems[i] = item;
+            m_inventory.m_bigItems[i].reset(item);
             return static_cast<short>(BIG_ITEMS + i);
         default:
             LOG_ERROR("unknown item size item type %i subtype %s", item->m_type, item->m_subtype.c_str());
@@ -363,12 +361,12 @@ int Equipement::countItems(const std::string& subtype) const
         if (item != nullptr && item->m_subtype == subtype)
             ++n;
     };
-    for (const Item* item : m_inventory.m_smallItems)
-        count(item);
-    for (const Item* item : m_extraItems)
-        count(item);
-    for (const Item* item : m_equipItems)
-        count(item);
+    for (const std::unique_ptr<Item>& item : m_inventory.m_smallItems)
+        count(item.get());
+    for (const std::unique_ptr<Item>& item : m_extraItems)
+        count(item.get());
+    for (const std::unique_ptr<Item>& item : m_equipItems)
+        count(item.get());
     return n;
 }
 

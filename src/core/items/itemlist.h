@@ -1,13 +1,14 @@
 #ifndef VELMORA_ITEMLIST_H
 #define VELMORA_ITEMLIST_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CharConv;
 class Item;
 
-/// The inventory arrays of an Equipement; does not delete items.
+/// The inventory arrays of an Equipement, holding its items.
 class ItemList
 {
 public:
@@ -16,15 +17,15 @@ public:
     /// First empty index of the class (0 big, 1 medium, else small); -1 when full.
     int getFreeIndex(int size) const;
     /// The array of a size class: 0 big, 1 medium, anything else small.
-    std::vector<Item*>& getItems(int size);
-    const std::vector<Item*>& getItems(int size) const;
+    std::vector<std::unique_ptr<Item>>& getItems(int size);
+    const std::vector<std::unique_ptr<Item>>& getItems(int size) const;
 
     short m_smallCount;
     short m_mediumCount;
     short m_bigCount;
-    std::vector<Item*> m_smallItems;
-    std::vector<Item*> m_mediumItems;
-    std::vector<Item*> m_bigItems;
+    std::vector<std::unique_ptr<Item>> m_smallItems;
+    std::vector<std::unique_ptr<Item>> m_mediumItems;
+    std::vector<std::unique_ptr<Item>> m_bigItems;
 };
 
 /// The items of one creature: worn places, cursor, inventory, extra places and gold.
@@ -104,15 +105,15 @@ public:
     int getCapacity() const;
 
 private:
-    Item** place(int position);
-    Item* const* place(int position) const;
+    std::unique_ptr<Item>* place(int position);
+    const std::unique_ptr<Item>* place(int position) const;
     /// Calls f(position, item) for every occupied place in the order of the stored forms.
     template <typename F> void forEachItem(F f) const;
     bool readItems(CharConv* cv, bool complete);
     void writeItems(CharConv* cv, bool complete) const;
 
-    Item* m_equipItems[NR_EQUIP_PLACES] = {};
-    Item* m_extraItems[NR_EXTRA_PLACES] = {};
+    std::unique_ptr<Item> m_equipItems[NR_EQUIP_PLACES];
+    std::unique_ptr<Item> m_extraItems[NR_EXTRA_PLACES];
     ItemList m_inventory;
     int m_gold = 0;
 };

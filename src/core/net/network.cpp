@@ -28,7 +28,7 @@ bool NetworkSlot::push(NetworkPacket* packet)
         m_network->deallocatePacket(packet);
         return false;
     }
-    m_queue.push_back(packet);
+    m_queue.emplace_back(packet, Release{m_network});
     m_queuedBytes += bytes;
     return true;
 }
@@ -37,7 +37,7 @@ NetworkPacket* NetworkSlot::pop()
 {
     if (m_queue.empty())
         return nullptr;
-    NetworkPacket* packet = m_queue.front();
+    NetworkPacket* packet = m_queue.front().release();
     m_queue.pop_front();
     m_queuedBytes -= packet->getLength();
     return packet;
@@ -45,6 +45,6 @@ NetworkPacket* NetworkSlot::pop()
 
 void NetworkSlot::clear()
 {
-    while (NetworkPacket* packet = pop())
-        m_network->deallocatePacket(packet);
+    m_queue.clear();
+    m_queuedBytes = 0;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 
 /// State of a connection (of a server slot, or of the client's connection to the server).
 enum ConnectionStatus
@@ -82,7 +83,14 @@ public:
     void setStatus(int status) { m_status = status; }
 
 private:
-    std::deque<NetworkPacket*> m_queue;
+    /// Queued packets go back to the network that made them.
+    struct Release
+    {
+        Network* network;
+        void operator()(NetworkPacket* packet) const { network->deallocatePacket(packet); }
+    };
+
+    std::deque<std::unique_ptr<NetworkPacket, Release>> m_queue;
     long m_queuedBytes = 0;
     long m_unreportedDrops = 0;
     bool m_dropReported = false;

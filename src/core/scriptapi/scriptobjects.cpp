@@ -291,10 +291,7 @@ int EventSystem::pointIsInArea(lua_State* L)
     bool inside = false;
     if (s_region != nullptr)
     {
-        Shape point;
-        point.m_type = Shape::CIRCLE;
-        point.m_center = getVector(L, 1);
-        point.m_radius = 0.0f;
+        Shape point = Shape::circle(getVector(L, 1), 0.0f);
         inside = point.intersects(getArea(L, 2));
     }
     lua_pushboolean(L, inside);

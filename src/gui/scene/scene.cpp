@@ -390,7 +390,7 @@ void Scene::createScene(Region* region)
     lightNode->setDirection(Ogre::Vector3(-1, -1, -1).normalisedCopy(), Ogre::Node::TS_WORLD);
 
     for (const auto& entry : region->getStaticObjects())
-        insertObject(entry.second, true);
+        insertObject(entry.second.get(), true);
     GraphicManager::buildStaticGeometry();
 
     const float dimx = region->getDimX();

@@ -785,11 +785,14 @@ bool Application::runFrame()
 
 void Application::update()
 {
-    int bits = m_document ? m_document->getDataReloadRequest() : 0;
+    // Scripts ask the World for a reload; the Document carries requests of the client itself.
+    World* world = World::getWorld();
+    int bits = (m_document ? m_document->getDataReloadRequest() : 0) | (world ? world->getDataReloadBits() : 0);
     if (bits == 0)
         return;
     LOG_DEBUG("reload request %x", bits);
-    m_document->clearDataReloadRequest();
+    if (m_document)
+        m_document->clearDataReloadRequest();
     // A broken data file must not end the game: the old data is gone, the game goes on.
     try
     {
@@ -803,6 +806,12 @@ void Application::update()
     catch (const CEGUI::Exception& e)
     {
         LOG_ERROR("Error message: %s", e.getMessage().c_str());
+    }
+    // The World loads the rest (scripts, monsters, projectiles, fixed objects, world data) and clears its request.
+    if (world != nullptr)
+    {
+        world->addDataReloadBits(bits);
+        world->loadGameData();
     }
 }
 

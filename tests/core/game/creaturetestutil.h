@@ -127,10 +127,10 @@ protected:
     double triggerNumber(const std::string& type, const std::string& field)
     {
         const Trigger* found = nullptr;
-        for (const Trigger* trigger : m_region->getTriggers())
+        for (const auto& trigger : m_region->getTriggers())
         {
             if (trigger->getType() == type)
-                found = trigger;
+                found = trigger.get();
         }
         if (found == nullptr)
         {

@@ -217,7 +217,7 @@ TEST_F(DialogueTest, TradeRefreshesTheStockAndLinksBothPartners)
     EXPECT_TRUE(dialogue->isTrade());
     ASSERT_NE(m_npc->getEquipement(), nullptr);
     std::vector<int> prices;
-    for (Item* item : m_npc->getEquipement()->getInventory().getItems(ITEM_SMALL))
+    for (const auto& item : m_npc->getEquipement()->getInventory().getItems(ITEM_SMALL))
     {
         if (item != nullptr)
             prices.push_back(item->m_price);

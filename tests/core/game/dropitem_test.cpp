@@ -32,7 +32,6 @@ TEST(DropItemTest, FallsAndLandsAfterAbout432Milliseconds)
     drop.update(2000.0f);
     EXPECT_EQ("dropped", drop.getActionName());
     EXPECT_NEAR(432.0f, drop.getActionPercent(), 1e-3);
-    delete drop.getItem();
 }
 
 TEST(DropItemTest, DropPlaceKey)
@@ -54,16 +53,7 @@ TEST(DropItemTest, DropPlaceKey)
 
 namespace
 {
-/// Deletes a drop item together with its item, as its region would.
-struct DropItemDeleter
-{
-    void operator()(DropItem* drop) const
-    {
-        delete drop->getItem();
-        delete drop;
-    }
-};
-typedef std::unique_ptr<DropItem, DropItemDeleter> DropItemPtr;
+typedef std::unique_ptr<DropItem> DropItemPtr;
 
 DropItemPtr dropOf(int id, int type)
 {
@@ -168,5 +158,4 @@ TEST(DropItemTest, ItemsAndDroppedItemsShareTheObjectIds)
     World::deleteWorld();
     EXPECT_FALSE(Item::isServer());
     EXPECT_EQ(0, Item(0).m_id);
-    delete item;
 }

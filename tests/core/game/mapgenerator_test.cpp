@@ -180,7 +180,7 @@ std::string describe(const Region& region, const MapReport& report)
     {
         for (const auto& entry : *objects)
         {
-            const WorldObject* object = entry.second;
+            const WorldObject* object = entry.second.get();
             out << object->getSubtype() << " " << object->getShape()->m_center.m_x << " "
                 << object->getShape()->m_center.m_y << " " << object->getShape()->m_angle << "\n";
         }

@@ -134,7 +134,7 @@ protected:
         for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
             for (const auto& entry : *objects)
                 if (entry.second->getSubtype() == subtype)
-                    found.push_back(entry.second);
+                    found.push_back(entry.second.get());
         return found;
     }
 

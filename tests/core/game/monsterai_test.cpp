@@ -151,6 +151,70 @@ TEST_F(MonsterAITest, WithoutEnemiesInSightNothingIsRatedNotEvenSelfAbilities)
     EXPECT_EQ(monster, monster->getAllies()[0].first);
 }
 
+TEST_F(MonsterAITest, SightAndAlliesKeepTheirOwnRadiiAndLayers)
+{
+    // Around a goblin at (20, 20): goblins (allied) and hostile players at these gaps to the
+    // east, and one of each on the ground only (layer base) to the north.
+    const float allyGaps[] = {3, 8, 11, 15};
+    const float enemyGaps[] = {4, 9, 16};
+    for (float sight : {5.0f, 12.0f, 20.0f})
+    {
+        SCOPED_TRACE(sight);
+        Monster* monster = goblinWith("attack", 1);
+        monster->getAIVars().m_sightRange = sight;
+        std::vector<int> placed;
+        for (float gap : allyGaps)
+            placed.push_back(spawnMonster(goblinType(), 21 + gap, 21)->getId());
+        for (float gap : enemyGaps)
+            placed.push_back(enemyAt(gap, 19)->getId());
+        Monster* lowAlly = spawnMonster(goblinType(), 19, 26);
+        TestCreature* lowEnemy = spawn(World::newObjectId(), "PLAYER", Fraction::HOSTILE_TO_ALL, 20, 24);
+        for (WorldObject* low : {static_cast<WorldObject*>(lowAlly), static_cast<WorldObject*>(lowEnemy)})
+        {
+            low->setLayer(GameObject::LAYER_BASE);
+            placed.push_back(low->getId());
+        }
+
+        monster->updateCommand();
+
+        // Enemies: hostile creatures of either layer whose gap is below the sight range.
+        std::vector<int> enemies;
+        for (const auto& entry : monster->getEnemiesInSight())
+            enemies.push_back(entry.first->getId());
+        std::vector<int> expectedEnemies;
+        Shape circle = Shape::circle(monster->getPosition(), sight);
+        WorldObjectList inSight;
+        m_region->getObjectsInShape(&circle, &inSight, GameObject::LAYER_NORMAL, WorldObject::GROUP_CREATURE);
+        for (WorldObject* object : inSight)
+        {
+            if (object->getType() == "PLAYER" && monster->getShape()->getDistance(*object->getShape()) < sight)
+                expectedEnemies.push_back(object->getId());
+        }
+        EXPECT_EQ(expectedEnemies, enemies);
+        EXPECT_EQ(sight == 5.0f ? 2u : sight == 12.0f ? 3u : 4u, enemies.size());
+
+        // Allies: goblins within 12, itself included, the low one left out; in search order.
+        std::vector<int> allies;
+        for (const auto& entry : monster->getAllies())
+            allies.push_back(entry.first->getId());
+        std::vector<int> expectedAllies;
+        Shape area = Shape::circle(monster->getPosition(), 12);
+        WorldObjectList near;
+        m_region->getObjectsInShape(&area, &near, GameObject::LAYER_AIR, WorldObject::GROUP_CREATURE);
+        for (WorldObject* object : near)
+        {
+            if (object->getType() == "MONSTER")
+                expectedAllies.push_back(object->getId());
+        }
+        EXPECT_EQ(expectedAllies, allies);
+        EXPECT_EQ(4u, allies.size());
+
+        discard(monster->getId());
+        for (int id : placed)
+            discard(id);
+    }
+}
+
 TEST_F(MonsterAITest, EnemiesMustBeHostileAbleToActAndNotIgnored)
 {
     struct Case

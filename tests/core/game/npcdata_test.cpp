@@ -23,10 +23,10 @@ protected:
     static std::vector<Item*> goods(const Equipement& inventory)
     {
         std::vector<Item*> items;
-        for (Item* item : inventory.getInventory().getItems(ITEM_SMALL))
+        for (const auto& item : inventory.getInventory().getItems(ITEM_SMALL))
         {
             if (item != nullptr)
-                items.push_back(item);
+                items.push_back(item.get());
         }
         return items;
     }

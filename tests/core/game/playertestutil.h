@@ -123,12 +123,8 @@ protected:
 
     void TearDown() override
     {
-        Player::setDialogueLink(PlayerDialogueLink());
         World::deleteWorld();
-        PlayerServices::set(nullptr);
-        ItemWorldLink link = Item::getWorldLink();
-        link.playerClasses = nullptr;
-        Item::setWorldLink(link);
+        Player::unregisterServices();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();

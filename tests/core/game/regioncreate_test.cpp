@@ -183,7 +183,7 @@ TEST_F(RegionCreateTest, ANamedObjectGroupRaisesCreateTemplate)
     EXPECT_NEAR(31.0f, m_region->getArea("north:tents").m_center.m_y, 1e-4);
 
     ASSERT_EQ((std::vector<std::string>{"create_unit", "create_template"}), triggerTypes());
-    Trigger* trigger = m_region->getTriggers().back();
+    Trigger* trigger = m_region->getTriggers().back().get();
     EventSystem::doString(trigger->getLuaVariables().c_str());
     EXPECT_EQ("camp north 20 30 " + std::to_string(chiefId) + " 19",
               luaValue("trigger.templname .. ' ' .. trigger.name .. ' ' .. trigger.position[1] .. ' ' .. "
@@ -273,8 +273,7 @@ TEST_F(RegionCreateTest, ProjectileAndDropItemRecordsReplaceWhatTheyFind)
     record.setPosition(8.0f, 9.0f);
     record.setSpeed(Vector(0.01f, 0.0f));
 
-    std::unique_ptr<Item> item(ItemFactory::createGold(30, 71));
-    DropItem dropRecord(item.get());
+    DropItem dropRecord(ItemFactory::createGold(30, 71));
     dropRecord.setPosition(3.0f, 7.5f);
 
     std::stringstream stream;

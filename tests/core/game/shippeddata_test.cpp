@@ -2,6 +2,7 @@
 // every region of it generates.
 
 #include "action.h"
+#include "clientcommand.h"
 #include "dialogue.h"
 #include "emotionset.h"
 #include "event.h"
@@ -11,9 +12,12 @@
 #include "itemloader.h"
 #include "logcapture.h"
 #include "mapgenerator.h"
+#include "monster.h"
 #include "npcdata.h"
 #include "objectfactory.h"
+#include "player.h"
 #include "quest.h"
+#include "random.h"
 #include "region.h"
 #include "regiondata.h"
 #include "stdstreamconv.h"
@@ -23,6 +27,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -314,6 +319,99 @@ TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)
                 EXPECT_TRUE(regions[exit.m_destinationRegion]->hasLocation(exit.m_destinationLocation));
             }
         }
+    }
+}
+/// The makers of players and monsters installed for one test, and taken out again.
+class CreatureMakers
+{
+public:
+    CreatureMakers()
+    {
+        Monster::registerCreator();
+        Player::registerServices();
+    }
+    ~CreatureMakers()
+    {
+        Player::unregisterServices();
+        ObjectFactory::setCreatureCreator("PLAYER", nullptr);
+        ObjectFactory::setCreatureCreator("MONSTER", nullptr);
+    }
+    CreatureMakers(const CreatureMakers&) = delete;
+    CreatureMakers& operator=(const CreatureMakers&) = delete;
+};
+
+TEST_F(ShippedDataTest, EachClassFightsGoblinsWithItsAttackAndFirstSkill)
+{
+    CreatureMakers makers;
+    World* world = World::getWorld();
+    Random::srand(20);
+    const struct
+    {
+        const char* playerClass;
+        const char* skill;
+        const char* goblin;
+    } cases[] = {{"warrior", "bash", "goblin"}, {"archer", "double_shot", "goblin_archer"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.playerClass);
+        Region* region = new Region(16, 16, 1, "arena");
+        ASSERT_TRUE(world->insertRegion(1, region));
+        Player* player = new Player(World::newObjectId(), c.playerClass);
+        ASSERT_TRUE(region->insertObject(player, 20, 20));
+        world->insertPlayer(player, -1);
+        world->setLocalPlayer(player);
+        player->calcActionDamages();
+        WorldObject* goblin = ObjectFactory::createObject("MONSTER", c.goblin);
+        ASSERT_NE(nullptr, goblin);
+        ASSERT_TRUE(region->insertObject(goblin, 26, 20));
+        const int goblinId = goblin->getId();
+        Monster* monster = static_cast<Monster*>(goblin);
+        const float goblinHealth = monster->getDynAttr().m_health;
+        const float playerHealth = player->getDynAttr().m_health;
+
+        // Frames until the condition holds or 5 s have passed; a held button sends its click every 500 ms.
+        auto holdUntil = [world](const ClientCommand* click, const std::function<bool()>& done)
+        {
+            for (int frame = 0; frame < 250 && !done(); ++frame)
+            {
+                if (click != nullptr && frame % 25 == 0)
+                    world->handleCommand(*click, -1);
+                world->update(20);
+            }
+        };
+
+        // The base attack: the player closes in or shoots, the goblin answers.
+        ClientCommand attack(COMMAND_GAMEFIELD_CLICK);
+        attack.m_action = player->getLeftAction();
+        attack.m_id = goblinId;
+        attack.m_goal = goblin->getPosition();
+        holdUntil(&attack, [&] { return monster->getDynAttr().m_health < goblinHealth; });
+        const float afterAttack = monster->getDynAttr().m_health;
+        EXPECT_LT(afterAttack, goblinHealth);
+        holdUntil(nullptr, [&] { return player->getDynAttr().m_health < playerHealth; });
+        EXPECT_LT(player->getDynAttr().m_health, playerHealth);
+
+        // The first skill, learnt with a skill point and used with the right button.
+        player->setSkillPoints(1);
+        ClientCommand learn(COMMAND_LEARN_ABILITY);
+        learn.m_action = c.skill;
+        world->handleCommand(learn, -1);
+        ClientCommand right(COMMAND_SET_RIGHT_ACTION);
+        right.m_action = c.skill;
+        world->handleCommand(right, -1);
+        ASSERT_EQ(c.skill, player->getRightAction());
+        ClientCommand use(COMMAND_GAMEFIELD_RIGHT_CLICK);
+        use.m_action = c.skill;
+        use.m_id = goblinId;
+        use.m_goal = goblin->getPosition();
+        holdUntil(&use, [&] { return player->getTimers()[0] > 0.0f; });
+        EXPECT_GT(player->getTimers()[0], 0.0f) << "the skill's timer runs";
+        holdUntil(nullptr, [&] { return monster->getDynAttr().m_health < afterAttack; });
+        EXPECT_LT(monster->getDynAttr().m_health, afterAttack);
+
+        world->erasePlayer(player);
+        world->setLocalPlayer(nullptr);
+        delete world->removeRegion(1);
     }
 }
 } // namespace

@@ -196,12 +196,32 @@ TEST(WorldObjectTest, GroupsAndCreatures)
         {"MONSTER", GameObject::STATE_DIEING, WorldObject::GROUP_DEAD},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, WorldObject::GROUP_FIXED},
         {"TREASURE", GameObject::STATE_DEAD, WorldObject::GROUP_FIXED},
+        // Only the exact names count.
+        {"player", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
+        {"PLAYER ", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
+        {"FIXED_OBJECTS", GameObject::STATE_ACTIVE, WorldObject::GROUP_MONSTER},
     };
     for (const Case& c : cases)
     {
         TestObject object(1, c.type, 0.5f, GameObject::LAYER_NORMAL, c.state);
         EXPECT_EQ(c.group, object.getGroup()) << c.type << " " << c.state;
     }
+
+    // The group follows a new type name, however it is set.
+    TestObject object(1, "MONSTER");
+    object.setType("PLAYER");
+    EXPECT_EQ(WorldObject::GROUP_PLAYER, object.getGroup());
+    object.setType("TREASURE");
+    EXPECT_FALSE(object.isCreature());
+    EXPECT_EQ(WorldObject::GROUP_FIXED, object.getGroup());
+    PacketRoundTrip packet;
+    packet.out().writeString("PLAYER");
+    packet.out().writeString("test");
+    NetEvent event(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_TYPE, 1);
+    object.processNetEvent(&event, &packet.in());
+    EXPECT_EQ("PLAYER", object.getType());
+    EXPECT_TRUE(object.isCreature());
+    EXPECT_EQ(WorldObject::GROUP_PLAYER, object.getGroup());
 }
 
 TEST(WorldObjectTest, FlagsAndNames)
@@ -349,10 +369,10 @@ TEST_F(WorldObjectScriptTest, HitAndUseQueueTriggersOfTheObject)
     damage.m_attacker = 77;
     EXPECT_TRUE(object->takeDamage(&damage));
     EXPECT_TRUE(object->reactOnUse(5));
-    std::list<Trigger*>& triggers = m_region->getTriggers();
+    const auto& triggers = m_region->getTriggers();
     ASSERT_EQ(2u, triggers.size());
-    Trigger* hit = triggers.front();
-    Trigger* use = triggers.back();
+    const Trigger* hit = triggers.front().get();
+    const Trigger* use = triggers.back().get();
     EXPECT_EQ("object_hit", hit->getType());
     EXPECT_EQ(12, hit->getObjectId());
     EXPECT_EQ("trigger = {} \ntrigger.defender = 12\ntrigger.attacker = 77\ntrigger._id = 12\n",

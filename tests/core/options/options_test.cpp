@@ -382,6 +382,7 @@ TEST_F(OptionsTest, ScriptsReadAndWriteOptionsByName)
     LuaStateTest lua;
     LogCapture log;
     Options& options = Options::getInstance();
+    const Options saved = options;
     EXPECT_EQ("normal", LuaStateTest::eval("return getOption('difficulty')"));
     EXPECT_EQ("nil", LuaStateTest::eval("local v = getOption('unknown_switch') return tostring(v)"));
     LuaStateTest::eval("setOption('difficulty', 'easy') setOption('print_fps', 'true')");
@@ -395,4 +396,5 @@ TEST_F(OptionsTest, ScriptsReadAndWriteOptionsByName)
     LuaStateTest::eval("getOption()");
     EXPECT_TRUE(log.contains("EventSystem::getOption > Syntax: getOption(string optionname)")) << log.text();
     EXPECT_EQ(1u, options.getDebugOptions().size());
+    options = saved;
 }

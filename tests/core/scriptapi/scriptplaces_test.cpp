@@ -123,8 +123,6 @@ TEST_F(ScriptApiTest, TimersAndTriggersCarryTheirVariables)
 {
     Region* other = addOtherRegion();
     clearTriggers();
-    for (Trigger* trigger : other->getTriggers())
-        delete trigger;
     other->getTriggers().clear();
     run("startTimer('alarm', 250) addTriggerVariable('count', '12') addTriggerVariable('flag', true)"
         "addTriggerVariable('where', {3, 4}) addTriggerVariable('who', 'guard') addTriggerVariable('bad name', 1)"
@@ -143,7 +141,7 @@ TEST_F(ScriptApiTest, TimersAndTriggersCarryTheirVariables)
     ASSERT_EQ(other->getTriggers().size(), 1u);
     // The unknown region raised nothing and left the trigger for "other" current.
     EXPECT_EQ(other->getTriggers().front()->getLuaVariables(), "trigger = {} \ntrigger.m = 2\n");
-    EXPECT_EQ(probe().trigger, other->getTriggers().front());
+    EXPECT_EQ(probe().trigger, other->getTriggers().front().get());
 
     // The timer's trigger reaches its events with the variables.
     m_region->addEvent("alarm", worldtest::luaEvent("", "seen = trigger.count + trigger.where[2]"));

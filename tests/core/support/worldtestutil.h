@@ -425,18 +425,13 @@ protected:
     }
 
     /// Deletes the queued triggers (the region's update would dispatch them).
-    void clearTriggers()
-    {
-        for (Trigger* trigger : m_region->getTriggers())
-            delete trigger;
-        m_region->getTriggers().clear();
-    }
+    void clearTriggers() { m_region->getTriggers().clear(); }
 
     /// The types of the queued triggers, in queue order.
     std::vector<std::string> triggerTypes()
     {
         std::vector<std::string> types;
-        for (Trigger* trigger : m_region->getTriggers())
+        for (const auto& trigger : m_region->getTriggers())
             types.push_back(trigger->getType());
         return types;
     }

@@ -313,7 +313,7 @@ TEST_F(SceneTest, QueryFlagsMarkActiveObjectsAndDroppedItems)
     }
 
     // A dropped item tumbles about its own axis as it falls.
-    const DropItem* gold = m_region->getDropItems().begin()->second;
+    const DropItem* gold = m_region->getDropItems().begin()->second.get();
     ASSERT_GT(gold->getAngleAngle(), 0.1f);
     const Ogre::Quaternion expected = facingOrientation(gold->getAngle()) *
                                       Ogre::Quaternion(Ogre::Radian(gold->getAngleAngle()), Ogre::Vector3::UNIT_X);

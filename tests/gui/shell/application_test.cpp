@@ -6,8 +6,10 @@
 #include "mainwindow.h"
 #include "markup.h"
 #include "music.h"
+#include "objectfactory.h"
 #include "platformhelper.h"
 #include "widgetregistry.h"
+#include "world.h"
 
 #include <CEGUI/CEGUI.h>
 #include <Ogre.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -334,6 +337,29 @@ TEST_F(ApplicationTest, ReloadRequestLoadsTheRequestedDataOnceInTheNextFrame)
     EXPECT_EQ(log.count("Loading items."), 1u);
     EXPECT_FALSE(log.contains("Loading images."));
     EXPECT_EQ(s_app->getDocument()->getDataReloadRequest(), 0);
+}
+
+TEST_F(ApplicationTest, AReloadOfTheObjectsBringsBackTheTemplatesAndTheWorldsFixedObjects)
+{
+    ASSERT_TRUE(World::createWorld(true, 0, true, 1));
+    ASSERT_NE(ObjectFactory::getFixedObjectData("tree"), nullptr);
+    ASSERT_NE(ObjectFactory::getObjectGroup("tree_wall_a"), nullptr);
+    // A script asks the World, the client itself asks the Document.
+    const std::function<void()> requests[] = {[] { EventSystem::doString("reloadData('objects')"); },
+                                              [] { s_app->getDocument()->requestDataReload(0x4); }};
+    for (const auto& request : requests)
+    {
+        LogCapture log;
+        request();
+        frames(2);
+        EXPECT_EQ(log.count("reload request 4"), 1u);
+        // The shell loads the templates and groups, the World its fixed objects.
+        EXPECT_EQ(log.count("Loading fixed object data."), 1u);
+        EXPECT_NE(ObjectFactory::getObjectGroup("tree_wall_a"), nullptr);
+        EXPECT_NE(ObjectFactory::getFixedObjectData("tree"), nullptr);
+        EXPECT_EQ(World::getWorld()->getDataReloadBits(), 0);
+    }
+    World::deleteWorld();
 }
 
 TEST_F(ApplicationTest, DataThatCannotBeOpenedDuringAReloadIsLoggedAndTheGameGoesOn)
