@@ -176,7 +176,7 @@ private:
         float best = std::numeric_limits<float>::max();
         for (const auto& entry : m_region->getObjects())
         {
-            WorldObject* object = entry.second;
+            WorldObject* object = entry.second.get();
             if (object->getGroup() != WorldObject::GROUP_MONSTER)
                 continue;
             float distance = (object->getPosition() - player->getPosition()).getLength();
