@@ -26,6 +26,13 @@ public:
     virtual void update() = 0;
     /// Sets every fixed text again in the current language.
     virtual void updateTranslation() = 0;
+    /// One update that makes no sounds (the view shows the window).
+    void updateSilently()
+    {
+        m_silent = true;
+        update();
+        m_silent = false;
+    }
 
     CEGUI::Window* getCEGUIWindow() const { return m_window; }
 
@@ -50,6 +57,8 @@ protected:
 
     CEGUI::Window* m_window = nullptr;
     Document* m_document;
+    /// Set around an update whose sounds must stay off.
+    bool m_silent = false;
 };
 
 #endif
