@@ -19,6 +19,7 @@
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -359,6 +360,9 @@ void MainWindow::update(float ms)
         m_keyboard->capture();
     m_clipboard->processEvents();
     updateHeldGroundPosition();
+
+    if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
+        tooltips->update(ms);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
