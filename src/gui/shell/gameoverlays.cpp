@@ -222,32 +222,31 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
         const WorldObject* target = region->getObject(gui.clickTarget);
         scan = gui.clickTarget != 0 && (target == nullptr || target->getState() != GameObject::STATE_ACTIVE);
     }
-    if (scan)
+    const Ogre::Viewport* viewport = m_scene->getViewport();
+    if (scan && viewport->getActualWidth() > 0 && viewport->getActualHeight() > 0)
     {
-        const Ogre::Viewport* viewport = m_scene->getViewport();
         picked = ObjectPicker::pick(m_scene->getCamera(), *region, *player,
                                     mouseX / static_cast<float>(viewport->getActualWidth()),
                                     mouseY / static_cast<float>(viewport->getActualHeight()), picked);
     }
 
     std::string colour = "white";
-    if (picked == 0)
+    GameObject* object = picked == 0 ? nullptr : region->getGameObject(picked);
+    if (picked == player->getId())
     {
-        gui.hoveredObject = 0;
-        gui.hoveredItem = 0;
-        setVisible(m_objectInfoLabel, false);
-        setVisible(m_itemInfoLabel, false);
-        setVisible(m_healthBar, false);
-    }
-    else if (picked == player->getId())
-    {
-        setVisible(m_objectInfoLabel, false);
-        setVisible(m_itemInfoLabel, false);
-        setVisible(m_healthBar, false);
+        hideObjectInfo();
         gui.hoveredObject = picked;
         picked = 0;
     }
-    else if (GameObject* object = region->getGameObject(picked))
+    else if (object == nullptr)
+    {
+        // Nothing, or the held target has gone from the region.
+        hideObjectInfo();
+        gui.hoveredObject = 0;
+        gui.hoveredItem = 0;
+        picked = 0;
+    }
+    else
     {
         if (object->getBaseType() == GameObject::WORLDOBJECT && object->getState() == GameObject::STATE_ACTIVE)
         {
@@ -300,17 +299,14 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
             setVisible(m_itemInfoLabel, false);
         }
     }
-    else
-    {
-        // Gone from the region since it was held as target.
-        gui.hoveredObject = 0;
-        gui.hoveredItem = 0;
-        setVisible(m_objectInfoLabel, false);
-        setVisible(m_itemInfoLabel, false);
-        setVisible(m_healthBar, false);
-        picked = 0;
-    }
     setHighlight(picked, colour);
+}
+
+void GameOverlays::hideObjectInfo()
+{
+    setVisible(m_objectInfoLabel, false);
+    setVisible(m_itemInfoLabel, false);
+    setVisible(m_healthBar, false);
 }
 
 void GameOverlays::setHighlight(int id, const std::string& colour)

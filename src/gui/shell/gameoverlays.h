@@ -60,6 +60,8 @@ private:
     /// Width of the text in the widget's font, in fractions of the sheet's inner width.
     float textWidth(const CEGUI::Window* widget, const std::string& text) const;
     void setHighlight(int id, const std::string& colour);
+    /// Hides the name, the health bar and the item's name.
+    void hideObjectInfo();
 
     Document* m_document;
     Scene* m_scene;
