@@ -136,7 +136,9 @@ void Region::collectNetEvents()
         Projectile* projectile = entry.second.get();
         if (projectile->getNetEventMask() == 0)
             continue;
-        if (createdProjectiles.count(entry.first) == 0)
+        // An event whose bits carry nothing would tell the clients nothing.
+        if (createdProjectiles.count(entry.first) == 0 &&
+            (projectile->getNetEventMask() & Projectile::NETEVENT_WRITTEN) != 0)
             insertNetEvent(NetEvent(NetEvent::PROJECTILE_CHANGED, projectile->getNetEventMask(), entry.first));
         projectile->clearNetEventMask();
     }

@@ -238,6 +238,17 @@ TEST_F(RegionUpdateTest, ChangesOfThingsCreatedInTheFrameTravelWithTheirCreation
     EXPECT_EQ(4, m_region->getNetEvents().back().m_id);
     EXPECT_EQ(0, monster->getNetEventMask());
     EXPECT_EQ(0, projectile->getNetEventMask());
+
+    // A projectile's state carries nothing in its change event.
+    m_region->getNetEvents().clear();
+    projectile->setState(Projectile::GROWING, true);
+    m_region->update(10.0f);
+    EXPECT_EQ(0, countNetEvents(NetEvent::PROJECTILE_CHANGED));
+    EXPECT_EQ(0, projectile->getNetEventMask());
+    projectile->setState(Projectile::FLYING, true);
+    projectile->setSpeed(Vector(0.02f, 0), true);
+    m_region->update(10.0f);
+    ASSERT_EQ(1, countNetEvents(NetEvent::PROJECTILE_CHANGED));
 }
 
 TEST_F(RegionUpdateTest, PlayersLeaveByTheFirstExitTheyTouchAndTeleportsAfterThatAreDropped)
