@@ -8,19 +8,29 @@
 #include "document.h"
 #include "gettext.h"
 #include "graphicmanager.h"
+#include "graphicobject.h"
 #include "logger.h"
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
+#include "player.h"
+#include "playerservices.h"
+#include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
 #include <OISInputManager.h>
+#include <OgreCamera.h>
+#include <OgreRay.h>
 #include <OgreRenderWindow.h>
+#include <OgreViewport.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -28,6 +38,10 @@ const int OIS_START_POSITION = 6;
 const OIS::KeyCode KEY_CUT = OIS::KC_X;
 const OIS::KeyCode KEY_COPY = OIS::KC_C;
 const OIS::KeyCode KEY_PASTE = OIS::KC_V;
+/// A ray that does not point down is taken with this downward slope.
+const float FLAT_RAY_SLOPE = -0.001f;
+const char* const UPGRADE_RELEASED = "CharScreen/PlusBtnReleased";
+const char* const UPGRADE_PRESSED = "CharScreen/PlusBtnPressed";
 
 CEGUI::UDim scale(float value)
 {
@@ -72,10 +86,29 @@ void setVisible(CEGUI::Window* widget, bool visible)
     if (widget != nullptr && widget->isVisible() != visible)
         widget->setVisible(visible);
 }
+
+CEGUI::Window* createWidget(const char* type, const char* name, CEGUI::Window* sheet, float x, float y, float w,
+                            float h)
+{
+    CEGUI::Window* widget = CEGUI::WindowManager::getSingleton().createWindow(type, name);
+    sheet->addChild(widget);
+    widget->setPosition(CEGUI::UVector2(scale(x), scale(y)));
+    widget->setSize(CEGUI::USize(scale(w), scale(h)));
+    return widget;
+}
+
+/// The World's local player while it is in a region; null otherwise.
+WorldObject* localPlayerInRegion()
+{
+    World* world = World::getWorld();
+    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    return player != nullptr && player->getRegion() != nullptr ? player : nullptr;
+}
 } // namespace
 
 MainWindow::MainWindow(Ogre::RenderWindow* renderWindow, Document* document)
-    : m_renderWindow(renderWindow), m_document(document)
+    : m_renderWindow(renderWindow), m_document(document),
+      m_windowVisibility([this](const std::string& key) { return getWindow(key); }, m_windowCalls)
 {
     bool ok = initInputDevices();
     m_clipboard = std::make_unique<VLUtil::Clipboard>();
@@ -110,9 +143,11 @@ bool MainWindow::initInputDevices()
     m_renderWindow->getCustomAttribute("WINDOW", &handle);
     OIS::ParamList params;
     params.insert({"WINDOW", std::to_string(handle)});
-    // No grabbing: the desktop stays usable beside the game; CEGUI draws its own cursor.
-    params.insert({"x11_mouse_grab", "false"});
-    params.insert({"x11_keyboard_grab", "false"});
+    // Unless asked to or full screen, nothing is grabbed: the desktop stays usable
+    // beside the game; CEGUI draws its own cursor.
+    bool grab = Options::getInstance().getGrabMouseWhenWindowed() || m_renderWindow->isFullScreen();
+    params.insert({"x11_mouse_grab", grab ? "true" : "false"});
+    params.insert({"x11_keyboard_grab", grab ? "true" : "false"});
     params.insert({"x11_mouse_hide", "true"});
     try
     {
@@ -188,12 +223,87 @@ bool MainWindow::setupGameScreen()
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
+        for (int i = 0; i < PartyPortraits::MAX_SHOWN; ++i)
+            widgetregistry::get("PartyMemberImage" + std::to_string(i))
+                ->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
+                                 CEGUI::Event::Subscriber(&MainWindow::onPartyMemberClicked, this));
+        createUpgradeButtons();
+        createCharacterPreview();
     }
     catch (const CEGUI::Exception& e)
     {
         LOG_ERROR("Error message: %s", e.getMessage().c_str());
         return false;
     }
+    return true;
+}
+
+void MainWindow::createUpgradeButtons()
+{
+    const std::pair<const char*, float> buttons[] = {{"CharInfoUpgradeButton", 0.02f}, {"SkillUpgradeButton", 0.92f}};
+    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+    for (const auto& [name, x] : buttons)
+    {
+        CEGUI::Window* button = createWidget("TaharezLook/Button", name, m_gameScreenSheet, x, 0.65f, 0.05f, 0.07f);
+        button->setWantsMultiClickEvents(false);
+        button->setVisible(false);
+        button->setID(0);
+        if (images.isDefined(UPGRADE_RELEASED) && images.isDefined(UPGRADE_PRESSED))
+        {
+            for (const char* property : {"NormalImage", "DisabledImage", "HoverImage"})
+            {
+                if (button->isPropertyPresent(property))
+                    button->setProperty(property, UPGRADE_RELEASED);
+            }
+            if (button->isPropertyPresent("PushedImage"))
+                button->setProperty("PushedImage", UPGRADE_PRESSED);
+        }
+        else
+            button->setText("+");
+        widgetregistry::add(button);
+    }
+    widgetregistry::get("CharInfoUpgradeButton")
+        ->subscribeEvent(CEGUI::PushButton::EventClicked,
+                         CEGUI::Event::Subscriber(&MainWindow::onCharInfoUpgradeClicked, this));
+    widgetregistry::get("SkillUpgradeButton")
+        ->subscribeEvent(CEGUI::PushButton::EventClicked,
+                         CEGUI::Event::Subscriber(&MainWindow::onSkillUpgradeClicked, this));
+}
+
+void MainWindow::createCharacterPreview()
+{
+    CEGUI::Window* image =
+        createWidget("TaharezLook/StaticImage", "CharacterPreviewImage", m_mainMenuSheet, 0.5f, 0.15f, 0.5f, 0.7f);
+    image->setProperty("FrameEnabled", "false");
+    image->setProperty("BackgroundEnabled", "false");
+    image->setInheritsAlpha(false);
+    image->setMousePassThroughEnabled(true);
+    if (CEGUI::ImageManager::getSingleton().isDefined("character/character_img"))
+        image->setProperty("Image", "character/character_img");
+    image->setVisible(false);
+    widgetregistry::add(image);
+
+    CEGUI::Window* background =
+        createWidget("TaharezLook/StaticText", "CharacterPreviewBackground", m_mainMenuSheet, 0.5f, 0.0f, 0.5f, 1.0f);
+    background->setProperty("FrameEnabled", "false");
+    background->setProperty("BackgroundEnabled", "true");
+    background->setMousePassThroughEnabled(true);
+    background->setVisible(false);
+    background->moveToBack();
+    widgetregistry::add(background);
+}
+
+bool MainWindow::onCharInfoUpgradeClicked(const CEGUI::EventArgs& /*args*/)
+{
+    m_document->onButtonCharInfoClicked();
+    return true;
+}
+
+bool MainWindow::onSkillUpgradeClicked(const CEGUI::EventArgs& args)
+{
+    // The button's ID names the action slot: 2 right, 3 right and alternate.
+    unsigned int slot = static_cast<const CEGUI::WindowEventArgs&>(args).window->getID();
+    m_document->onButtonSkilltreeClicked(slot == 2 || slot == 3, slot == 3);
     return true;
 }
 
@@ -247,6 +357,10 @@ void MainWindow::update(float ms)
     if (m_keyboard != nullptr)
         m_keyboard->capture();
     m_clipboard->processEvents();
+    updateHeldGroundPosition();
+
+    if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
+        tooltips->update(ms);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -254,6 +368,36 @@ void MainWindow::update(float ms)
         for (auto& [key, window] : m_windows)
             window->updateTranslation();
     }
+    // The windows' own updates below follow the windows shown at this point.
+    int shown = gui.shownWindows;
+    applyGuiState();
+    if (gui.sheet == GuiState::MAIN_MENU)
+        updateMainMenu();
+    if (!gui.warning.empty())
+    {
+        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        gui.warning.clear();
+    }
+    if (Window* credits = getWindow("CreditsWindow"))
+        credits->update();
+    if (Window* options = getWindow("Options"); options != nullptr && (shown & SHOW_OPTIONS))
+        options->update();
+    if (gui.changeFlags & GUI_CHANGE_CHARACTER_PREVIEW)
+    {
+        m_scene->updateCharacterView();
+        gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
+    }
+    // Also after a game: the scene then lets go of the region it showed.
+    m_scene->update(ms);
+    if (localPlayerInRegion() != nullptr)
+        updateGameScreen(shown);
+    updateAmbientSound();
+    updateMusic();
+}
+
+void MainWindow::applyGuiState()
+{
+    GuiState& gui = m_document->getGuiState();
     if (gui.changeFlags & GUI_CHANGE_SHEET)
     {
         CEGUI::Window* sheet = gui.sheet == GuiState::GAME_SCREEN ? m_gameScreenSheet : m_mainMenuSheet;
@@ -263,33 +407,84 @@ void MainWindow::update(float ms)
         if (Window* options = getWindow("Options"))
             sheet->addChild(options->getCEGUIWindow());
         ClientServices::get().stopMusic();
+        if (Window* panel = getWindow("ControlPanel"); panel != nullptr && gui.sheet == GuiState::GAME_SCREEN)
+            panel->updateSilently();
         gui.changeFlags &= ~GUI_CHANGE_SHEET;
     }
     if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
     {
-        applyShownWindows();
+        m_windowVisibility.apply(gui, m_document->getLocalPlayer() != nullptr);
         gui.changeFlags &= ~GUI_CHANGE_SHOWN_WINDOWS;
     }
-    if (gui.sheet == GuiState::MAIN_MENU)
-        updateMainMenu();
-    if (!gui.warning.empty())
+}
+
+void MainWindow::updateGameScreen(int shownWindows)
+{
+    updateChatContent(shownWindows);
+    updatePartyInfo();
+    // The party window updates with the portraits.
+    const std::pair<const char*, int> windows[] = {
+        {"CharInfo", SHOW_CHAR_INFO},  {"Chatline", SHOW_CHAT_LINE},  {"Minimap", SHOW_MINIMAP}, {"ControlPanel", 0},
+        {"Inventory", SHOW_INVENTORY}, {"SkillTree", SHOW_SKILLTREE}, {"Trade", SHOW_TRADE},     {"DialogueWindow", 0},
+    };
+    for (const auto& [key, bit] : windows)
     {
-        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
-        gui.warning.clear();
+        Window* window = getWindow(key);
+        if (window != nullptr && (bit == 0 || (shownWindows & bit) != 0))
+            window->update();
     }
-    if (gui.changeFlags & GUI_CHANGE_CHARACTER_PREVIEW)
+    updateUpgradeButtons(shownWindows);
+}
+
+void MainWindow::updateChatContent(int shownWindows)
+{
+    auto now = std::chrono::steady_clock::now();
+    float ms = std::chrono::duration<float, std::milli>(now - m_chatUpdate).count();
+    m_chatUpdate = now;
+    auto* player = dynamic_cast<Player*>(localPlayerInRegion());
+    if (player != nullptr && m_chatArea->update(player->getMessages(), shownWindows))
+        player->updateMessageTimer(ms);
+}
+
+void MainWindow::updateUpgradeButtons(int shownWindows)
+{
+    const auto* player = dynamic_cast<const Player*>(localPlayerInRegion());
+    setVisible(widgetregistry::find("CharInfoUpgradeButton"),
+               player != nullptr && (shownWindows & SHOW_CHAR_INFO) == 0 && player->getAttributePoints() > 0);
+    setVisible(widgetregistry::find("SkillUpgradeButton"),
+               player != nullptr && (shownWindows & SHOW_SKILLTREE) == 0 && player->getSkillPoints() > 0);
+}
+
+void MainWindow::updateHeldGroundPosition()
+{
+    GuiState& gui = m_document->getGuiState();
+    if (m_mouse == nullptr || !(gui.leftButtonHeld || gui.rightButtonHeld))
+        return;
+    const OIS::MouseState& state = m_mouse->getMouseState();
+    gui.groundPosition = getGroundPosition(static_cast<float>(state.X.abs), static_cast<float>(state.Y.abs), false);
+}
+
+Vector MainWindow::getGroundPosition(float x, float y, bool normalized) const
+{
+    Ogre::Camera* camera = m_scene ? m_scene->getCamera() : nullptr;
+    Ogre::Viewport* viewport = m_scene ? m_scene->getViewport() : nullptr;
+    if (camera == nullptr || viewport == nullptr || viewport->getActualWidth() <= 0 || viewport->getActualHeight() <= 0)
+        return Vector();
+    if (!normalized)
     {
-        m_scene->updateCharacterView();
-        gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
+        x /= static_cast<float>(viewport->getActualWidth());
+        y /= static_cast<float>(viewport->getActualHeight());
     }
-    // Also after a game: the scene then lets go of the region it showed.
-    m_scene->update(ms);
-    World* world = World::getWorld();
-    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
-    if (player != nullptr && player->getRegion() != nullptr)
-        updatePartyInfo();
-    updateAmbientSound();
-    updateMusic();
+    return cutGround(camera->getCameraToViewportRay(x, y));
+}
+
+Vector MainWindow::cutGround(const Ogre::Ray& ray)
+{
+    const Ogre::Vector3& origin = ray.getOrigin();
+    const Ogre::Vector3& direction = ray.getDirection();
+    float dy = direction.y >= 0 ? FLAT_RAY_SLOPE : direction.y;
+    Ogre::Vector3 point = origin + direction * (origin.y / -dy);
+    return Vector(point.x / SCENE_SCALE, point.z / SCENE_SCALE);
 }
 
 void MainWindow::updatePartyInfo()
@@ -317,55 +512,85 @@ void MainWindow::updatePartyInfo()
     m_partyPortraits->update(members, m_document->getGuiState().shownWindows);
 }
 
-void MainWindow::applyShownWindows()
-{
-    const GuiState& gui = m_document->getGuiState();
-    int shown = gui.shownWindows;
-    if (CEGUI::Window* error = widgetregistry::find("ErrorDialogWindow"))
-    {
-        if (shown & SHOW_ERROR_DIALOG)
-        {
-            getWindow("errorDialog")->update();
-            error->setVisible(true);
-            error->activate();
-        }
-        else
-            error->setVisible(false);
-    }
-    if (gui.sheet != GuiState::GAME_SCREEN)
-        return;
-    if (CEGUI::Window* saveExit = widgetregistry::find("SaveExitWindow"))
-    {
-        bool visible = (shown & SHOW_SAVE_EXIT) != 0;
-        saveExit->setVisible(visible);
-        saveExit->setModalState(visible);
-    }
-}
-
 bool MainWindow::mouseMoved(const OIS::MouseEvent& event)
 {
-    context().injectMousePosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs));
-    if (event.state.Z.rel != 0)
-        context().injectMouseWheelChange(event.state.Z.rel / 120.0f);
-    return true;
+    const OIS::MouseState& state = event.state;
+    if (state.Z.rel != 0)
+        context().injectMouseWheelChange(static_cast<float>(state.Z.rel) / 120.0f);
+    m_document->onCameraMove(static_cast<float>(state.X.rel), static_cast<float>(state.Y.rel),
+                             static_cast<float>(state.Z.rel));
+    placeCursorItemImage(state.X.abs, state.Y.abs);
+    return context().injectMousePosition(static_cast<float>(state.X.abs), static_cast<float>(state.Y.abs));
 }
 
-bool MainWindow::mousePressed(const OIS::MouseEvent& /*event*/, OIS::MouseButtonID id)
+void MainWindow::placeCursorItemImage(int x, int y)
+{
+    CEGUI::Window* image = widgetregistry::find("CursorItemImage");
+    if (image == nullptr)
+        return;
+    // The ID is the size code of the item on the cursor: half the image's side.
+    int half = 0;
+    switch (image->getID())
+    {
+        case 0:
+            half = 24;
+            break;
+        case 1:
+            half = 16;
+            break;
+        case 2:
+            half = 12;
+            break;
+        default:
+            break;
+    }
+    image->setPosition(CEGUI::UVector2(CEGUI::UDim(0, static_cast<float>(std::max(0, x - half))),
+                                       CEGUI::UDim(0, static_cast<float>(std::max(0, y - half)))));
+}
+
+bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID id)
 {
     CEGUI::MouseButton button = ceguiButton(id);
     if (button == CEGUI::NoButton)
         return false;
+    // A press on the game field itself never goes to the GUI, and one on any
+    // window never reaches the game field.
     const CEGUI::Window* target = context().getWindowContainingMouse();
-    bool guiTookPress = false;
-    // A press on the game field itself never goes to the GUI.
-    if (target == nullptr || target != m_gameScreenSheet)
-        guiTookPress = context().injectMouseButtonDown(button);
-    if (m_document->getGuiState().sheet == GuiState::MAIN_MENU && m_readyToStart)
+    bool guiTookPress = target != m_gameScreenSheet;
+    if (guiTookPress)
+        context().injectMouseButtonDown(button);
+    GuiState& gui = m_document->getGuiState();
+    if (gui.sheet == GuiState::MAIN_MENU && m_readyToStart)
     {
         m_document->onStartScreenClick();
         return true;
     }
-    return guiTookPress;
+    WorldObject* player = m_document->getLocalPlayer();
+    if (player == nullptr)
+        return guiTookPress;
+    if (id == OIS::MB_Middle)
+        gui.middleButtonHeld = true;
+    if (guiTookPress)
+        return true;
+    PlayerServices* services = PlayerServices::get();
+    if (services != nullptr && services->hasCursorItem(player))
+    {
+        m_document->onDropCursorItem();
+        return false;
+    }
+    Vector ground =
+        getGroundPosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs), false);
+    if (id == OIS::MB_Left)
+    {
+        gui.leftButtonHeld = true;
+        m_document->onLeftMouseButtonClick(ground.m_x, ground.m_y);
+    }
+    else if (id == OIS::MB_Right)
+    {
+        gui.rightButtonHeld = true;
+        m_document->onRightMouseButtonClick(ground.m_x, ground.m_y);
+    }
+    return false;
 }
 
 bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButtonID id)
@@ -373,11 +598,46 @@ bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButto
     CEGUI::MouseButton button = ceguiButton(id);
     if (button == CEGUI::NoButton)
         return false;
+    GuiState& gui = m_document->getGuiState();
+    if (id == OIS::MB_Left)
+        gui.leftButtonHeld = false;
+    else if (id == OIS::MB_Right)
+        gui.rightButtonHeld = false;
+    else
+        gui.middleButtonHeld = false;
+    if (id != OIS::MB_Middle)
+        gui.clickTarget = 0;
     return context().injectMouseButtonUp(button);
+}
+
+bool MainWindow::onPartyMemberClicked(const CEGUI::EventArgs& args)
+{
+    const auto& mouse = static_cast<const CEGUI::MouseEventArgs&>(args);
+    int id = static_cast<int>(mouse.window->getID());
+    WorldObject* player = localPlayerInRegion();
+    WorldObject* member = player == nullptr ? nullptr : player->getRegion()->getObject(id);
+    if (member == nullptr)
+        return true;
+    LOG_DEBUG("party member Click %i", id);
+    m_document->getGuiState().hoveredObject = id;
+    const Vector& position = member->getPosition();
+    if (mouse.button == CEGUI::LeftButton)
+        m_document->onLeftMouseButtonClick(position.m_x, position.m_y);
+    else if (mouse.button == CEGUI::RightButton)
+        m_document->onRightMouseButtonClick(position.m_x, position.m_y);
+    return true;
 }
 
 bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 {
+    GuiState& gui = m_document->getGuiState();
+    // A key the options window waits for is bound there and goes nowhere else.
+    if ((gui.shownWindows & SHOW_OPTIONS) && m_windowCalls.waitsForKey && m_windowCalls.waitsForKey())
+    {
+        if (m_windowCalls.setKeyCode)
+            m_windowCalls.setKeyCode(static_cast<int>(event.key));
+        return true;
+    }
     // Characters go to CEGUI as whole code points.
     if (event.key == OIS::KC_UNASSIGNED)
     {
@@ -388,7 +648,9 @@ bool MainWindow::keyPressed(const OIS::KeyEvent& event)
     bool used = context().injectKeyDown(static_cast<CEGUI::Key::Scan>(event.key));
     if (event.text != 0)
         used = context().injectChar(event.text) || used;
-    m_keyRepeat.press(event.text, (m_document->getGuiState().shownWindows & SHOW_CHAT_LINE) != 0);
+    m_keyRepeat.press(event.text, (gui.shownWindows & SHOW_CHAT_LINE) != 0);
+    if (event.key == OIS::KC_LSHIFT || event.key == OIS::KC_RSHIFT)
+        gui.shiftHeld = true;
     if (m_keyboard != nullptr && m_keyboard->isModifierDown(OIS::Keyboard::Ctrl))
     {
         if (event.key == KEY_COPY)
@@ -407,11 +669,18 @@ bool MainWindow::keyPressed(const OIS::KeyEvent& event)
             m_clipboard->paste();
         }
     }
+    if (!used)
+        used = m_document->onKeyPress(static_cast<int>(event.key));
     return used;
 }
 
 bool MainWindow::keyReleased(const OIS::KeyEvent& event)
 {
     m_keyRepeat.release();
-    return context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
+    bool used = context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
+    if (event.key == OIS::KC_LSHIFT || event.key == OIS::KC_RSHIFT)
+        m_document->getGuiState().shiftHeld = false;
+    if (!used)
+        used = m_document->onKeyRelease(static_cast<int>(event.key));
+    return used;
 }

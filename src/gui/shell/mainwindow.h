@@ -4,20 +4,25 @@
 #include <OISKeyboard.h>
 #include <OISMouse.h>
 
+#include "geometry.h"
 #include "keyrepeat.h"
+#include "windowvisibility.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace Ogre
 {
+class Ray;
 class RenderWindow;
-}
+} // namespace Ogre
 namespace CEGUI
 {
+class EventArgs;
 class Window;
-}
+} // namespace CEGUI
 namespace OIS
 {
 class InputManager;
@@ -63,6 +68,17 @@ public:
     bool keyPressed(const OIS::KeyEvent& event) override;
     bool keyReleased(const OIS::KeyEvent& event) override;
 
+    /// The ground point under a screen point: pixels of the viewport, or
+    /// fractions of its size when normalized. A ray that does not point down
+    /// is taken as pointing slightly down, which gives a far point.
+    Vector getGroundPosition(float x, float y, bool normalized) const;
+    /// The world point where the ray meets the ground plane (OGRE's y = 0).
+    static Vector cutGround(const Ogre::Ray& ray);
+    /// A press on a party portrait: a click on that member.
+    bool onPartyMemberClicked(const CEGUI::EventArgs& args);
+    /// The operations of particular windows that showing them or a key press calls.
+    WindowCalls& getWindowCalls() { return m_windowCalls; }
+
     /// The music track for the sheet: the title on the start menu, a random
     /// one of the local player's region in the game; empty for none.
     static std::string chooseMusicTrack(int sheet);
@@ -79,7 +95,22 @@ private:
     bool setupMainMenu();
     bool setupGameScreen();
     void updateMainMenu();
-    void applyShownWindows();
+    /// The sheet and the shown windows, each when its change flag is raised.
+    void applyGuiState();
+    /// The overlays and windows of the game screen while the local player is in a region.
+    void updateGameScreen(int shownWindows);
+    /// The local player's messages in the chat area; they age while it shows.
+    void updateChatContent(int shownWindows);
+    /// The plus buttons show while points wait to be spent and their window is closed.
+    void updateUpgradeButtons(int shownWindows);
+    /// The ground point under the mouse follows it while a button is held.
+    void updateHeldGroundPosition();
+    /// Places the image of the item on the cursor centred on the mouse.
+    void placeCursorItemImage(int x, int y);
+    void createUpgradeButtons();
+    void createCharacterPreview();
+    bool onCharInfoUpgradeClicked(const CEGUI::EventArgs& args);
+    bool onSkillUpgradeClicked(const CEGUI::EventArgs& args);
     /// Keeps the window under its key and attaches its root to the sheet.
     void addWindow(const std::string& key, Window* window, CEGUI::Window* sheet, bool visible);
 
@@ -98,6 +129,9 @@ private:
     std::unique_ptr<ChatArea> m_chatArea;
     std::unique_ptr<PartyPortraits> m_partyPortraits;
     KeyRepeat m_keyRepeat;
+    WindowCalls m_windowCalls;
+    WindowVisibility m_windowVisibility;
+    std::chrono::steady_clock::time_point m_chatUpdate = std::chrono::steady_clock::now();
 };
 
 #endif

@@ -1,0 +1,425 @@
+#include "gamefixture.h"
+
+#include "creature.h"
+#include "document.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "markup.h"
+#include "objectfactory.h"
+#include "party.h"
+#include "player.h"
+#include "region.h"
+#include "scene.h"
+#include "widgetregistry.h"
+#include "world.h"
+
+#include <CEGUI/CEGUI.h>
+#include <OISKeyboard.h>
+#include <OgreViewport.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+void xdotool(const std::string& arguments)
+{
+    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+/// A ground point no click sets: a click on the game field would replace it.
+const Vector FAR_AWAY(-1000.0f, -1000.0f);
+
+/// The game screen with only the control panel open and the mouse driven as the player does.
+class GameFieldInputTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
+        // Nothing under the mouse, as the picking finds it over open ground.
+        document()->getGuiState().hoveredObject = 0;
+        document()->getGuiState().hoveredItem = 0;
+    }
+
+    static void show(int shownWindows)
+    {
+        GuiState& gui = document()->getGuiState();
+        gui.shownWindows = shownWindows;
+        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+        frames(2);
+    }
+
+    static Player* hero() { return static_cast<Player*>(player()); }
+
+    /// The pixel at the centre of the widget.
+    static std::pair<int, int> centreOf(const char* widget)
+    {
+        const CEGUI::Rectf area = widgetregistry::get(widget)->getUnclippedOuterRect().get();
+        return {static_cast<int>(area.getPosition().d_x + area.getWidth() / 2),
+                static_cast<int>(area.getPosition().d_y + area.getHeight() / 2)};
+    }
+
+    /// The pixel of the render window where the ground point shows.
+    static std::pair<int, int> pixelOf(const Vector& point)
+    {
+        Ogre::Vector2 at = scene()->getProjection(point.m_x, point.m_y, 0.0f);
+        const Ogre::Viewport* viewport = scene()->getViewport();
+        return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
+                static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
+    }
+
+    /// No object but the player stands within this distance of the point.
+    static bool isOpenGround(const Vector& point, float distance)
+    {
+        for (const auto& [id, object] : region()->getAllObjects())
+        {
+            if (id != player()->getId() && object->getPosition().distanceTo(point) < distance)
+                return false;
+        }
+        return true;
+    }
+
+    static void clickAt(int x, int y)
+    {
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+        frames(3);
+        xdotool("click 1");
+        frames(2);
+    }
+
+    static const Command& plannedCommand()
+    {
+        auto* creature = static_cast<Creature*>(player());
+        return creature->getNextCommand().m_type != "noaction" ? creature->getNextCommand() : creature->getCommand();
+    }
+};
+
+TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMouse)
+{
+    const Vector start = player()->getPosition();
+    // A point a few units away that shows in the middle of the screen, away from any object.
+    Vector goal;
+    bool found = false;
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    for (const Vector& offset : {Vector(3, 2), Vector(-3, 2), Vector(3, -2), Vector(-3, -2), Vector(0, 4)})
+    {
+        goal = start + offset;
+        auto [x, y] = pixelOf(goal);
+        if (isOpenGround(goal, 2.0f) && x > viewport->getActualWidth() / 5 && x < viewport->getActualWidth() * 4 / 5 &&
+            y > viewport->getActualHeight() / 5 && y < viewport->getActualHeight() * 3 / 5)
+        {
+            found = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(found) << "no open ground near the player at " << start.m_x << " " << start.m_y;
+    auto [x, y] = pixelOf(goal);
+
+    clickAt(x, y);
+    // The goal of the command sent, which held buttons repeat.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_LT(gui.groundPosition.distanceTo(goal), 1.0f)
+        << "sent " << gui.groundPosition.m_x << " " << gui.groundPosition.m_y << ", clicked " << goal.m_x << " "
+        << goal.m_y;
+    EXPECT_EQ(0, gui.clickTarget);
+    EXPECT_FALSE(gui.leftButtonHeld);
+    // The player makes it a walk there.
+    const Command& walk = plannedCommand();
+    EXPECT_EQ("walk", walk.m_type);
+    EXPECT_LT(Vector(walk.m_goalX, walk.m_goalY).distanceTo(goal), 1.0f)
+        << "goal " << walk.m_goalX << " " << walk.m_goalY << ", clicked " << goal.m_x << " " << goal.m_y;
+    EXPECT_EQ(0, walk.m_goalObjectId);
+    screenshot("walk_click");
+    EXPECT_TRUE(framesUntil([&] { return player()->getPosition().distanceTo(goal) < 1.5f; }, 5000))
+        << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    screenshot("walk_arrived");
+}
+
+TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
+{
+    CEGUI::Window* question = widgetregistry::get("SaveExitWindow");
+    ASSERT_FALSE(question->isVisible());
+
+    xdotool("key Escape");
+    frames(3);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_TRUE(question->getModalState());
+    EXPECT_TRUE(document()->getGuiState().shownWindows & SHOW_SAVE_EXIT);
+    EXPECT_EQ(GAME_STATE_RUNNING, document()->getGameState());
+    screenshot("escape_question");
+
+    // A click on the question's button goes to the GUI only, not to the game field.
+    auto [x, y] = centreOf("GameExitAbortButton");
+    document()->getGuiState().groundPosition = FAR_AWAY;
+    clickAt(x, y);
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_FALSE(question->getModalState());
+    EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
+    EXPECT_EQ(FAR_AWAY, document()->getGuiState().groundPosition);
+}
+
+TEST_F(GameFieldInputTest, TheWheelZoomsAndOnlyADragWithTheMiddleButtonTurnsTheCamera)
+{
+    PlayerCamera& camera = hero()->getCamera();
+    const PlayerCamera before = camera;
+    xdotool("mousemove 640 300");
+    frames(3);
+
+    xdotool("click 5");
+    frames(3);
+    EXPECT_NEAR(before.m_goalDistance - 1.2f, camera.m_goalDistance, 0.01f);
+    xdotool("click 4");
+    frames(3);
+    EXPECT_NEAR(before.m_goalDistance, camera.m_goalDistance, 0.01f);
+
+    xdotool("mousemove_relative 40 0");
+    frames(3);
+    EXPECT_EQ(before.m_goalYaw, camera.m_goalYaw);
+    EXPECT_EQ(before.m_goalPitch, camera.m_goalPitch);
+
+    xdotool("mousedown 2");
+    frames(2);
+    xdotool("mousemove_relative -- -40 0");
+    frames(3);
+    xdotool("mouseup 2");
+    frames(2);
+    EXPECT_NEAR(std::fmod(before.m_goalYaw + 20.0f, 360.0f), camera.m_goalYaw, 0.01f);
+    EXPECT_EQ(before.m_goalPitch, camera.m_goalPitch);
+    EXPECT_FALSE(document()->getGuiState().middleButtonHeld);
+    camera.moveTo(before.m_goalDistance, before.m_goalPitch, before.m_goalYaw, 0);
+}
+
+TEST_F(GameFieldInputTest, ThePlayersMessagesShowLiterallyInTheChatAreaAndAgeOnlyWhileItShows)
+{
+    CEGUI::Window* chat = widgetregistry::get("ChatContent");
+    hero()->addMessage("Bob: [colour='FFFF0000']red?");
+    frames(2);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(escapeMarkup(hero()->getMessages()), chat->getText().c_str());
+    screenshot("chat_messages");
+
+    // The quest window covers the area: the messages wait.
+    show(SHOW_CONTROL_PANEL | SHOW_QUEST_INFO);
+    float timer = hero()->getMessageTimer();
+    framesFor(300);
+    EXPECT_FALSE(chat->isVisible());
+    EXPECT_EQ(timer, hero()->getMessageTimer());
+
+    show(SHOW_CONTROL_PANEL);
+    framesFor(300);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_LT(hero()->getMessageTimer(), timer - 200.0f);
+
+    while (!hero()->getMessages().empty())
+        hero()->updateMessageTimer(Player::MESSAGE_TIME_PER_CHAR * 100);
+    frames(2);
+    EXPECT_FALSE(chat->isVisible());
+}
+
+TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
+{
+    CEGUI::Window* charInfo = widgetregistry::get("CharInfoUpgradeButton");
+    CEGUI::Window* skills = widgetregistry::get("SkillUpgradeButton");
+    const short attributePoints = hero()->getAttributePoints();
+    const short skillPoints = hero()->getSkillPoints();
+    hero()->setAttributePoints(0);
+    hero()->setSkillPoints(0);
+    frames(2);
+    EXPECT_FALSE(charInfo->isVisible());
+    EXPECT_FALSE(skills->isVisible());
+
+    hero()->setAttributePoints(3);
+    hero()->setSkillPoints(1);
+    frames(2);
+    EXPECT_TRUE(charInfo->isVisible());
+    EXPECT_TRUE(skills->isVisible());
+    screenshot("upgrade_buttons");
+
+    // With the skill tree open its button stays hidden.
+    show(SHOW_CONTROL_PANEL | SHOW_SKILLTREE);
+    EXPECT_FALSE(skills->isVisible());
+    EXPECT_TRUE(charInfo->isVisible());
+    show(SHOW_CONTROL_PANEL);
+
+    auto [x, y] = centreOf("CharInfoUpgradeButton");
+    document()->getGuiState().groundPosition = FAR_AWAY;
+    clickAt(x, y);
+    frames(2);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_CHAR_INFO, document()->getGuiState().shownWindows);
+    EXPECT_FALSE(charInfo->isVisible());
+    EXPECT_EQ(FAR_AWAY, document()->getGuiState().groundPosition);
+
+    hero()->setAttributePoints(attributePoints);
+    hero()->setSkillPoints(skillPoints);
+}
+} // namespace
+
+TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
+{
+    // A second warrior beside the player, in its party.
+    std::unique_ptr<WorldObject> made(ObjectFactory::createObject("PLAYER", PLAYER_CLASS, World::newObjectId()));
+    ASSERT_NE(made, nullptr);
+    WorldObject* companion = made.get();
+    const int id = companion->getId();
+    const Vector at = player()->getPosition() + Vector(-2.0f, 1.0f);
+    ASSERT_TRUE(region()->insertObject(made.release(), at.m_x, at.m_y));
+    world()->insertPlayer(companion, -2);
+    if (Party* own = companion->getParty())
+        own->removeMember(id);
+    Party* party = player()->getParty();
+    ASSERT_NE(party, nullptr);
+    party->addMember(id);
+    companion->setFraction(static_cast<short>(party->getId()));
+    frames(2);
+    CEGUI::Window* portrait = widgetregistry::get("PartyMemberImage0");
+    EXPECT_TRUE(portrait->isVisible());
+    EXPECT_EQ(static_cast<unsigned int>(id), portrait->getID());
+    EXPECT_FALSE(widgetregistry::get("PartyMemberImage1")->isVisible());
+    screenshot("party_portrait");
+
+    LogCapture log;
+    auto [x, y] = centreOf("PartyMemberImage0");
+    clickAt(x, y);
+    EXPECT_EQ(1u, log.count("party member Click " + std::to_string(id)));
+    // The click went to the member's place, not to the ground under the portrait.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_LT(gui.groundPosition.distanceTo(companion->getPosition()), 0.01f);
+    EXPECT_FALSE(gui.leftButtonHeld);
+
+    document()->getGuiState().hoveredObject = 0;
+    party->removeMember(id);
+    world()->erasePlayer(companion);
+    region()->removeObject(companion);
+    delete companion;
+    frames(2);
+    EXPECT_FALSE(portrait->isVisible());
+}
+
+TEST_F(GameFieldInputTest, AnyButtonWithAnItemOnTheCursorDropsTheItemInsteadOfClicking)
+{
+    Equipement* equipment = static_cast<Creature*>(player())->getEquipement();
+    ASSERT_NE(equipment, nullptr);
+    ASSERT_EQ(nullptr, equipment->getItem(Equipement::CURSOR_ITEM));
+    const size_t dropped = region()->getDropItems().size();
+    const Vector before = document()->getGuiState().groundPosition;
+    Item* sword = ItemFactory::createItem(ITEM_WEAPON, "short_sword");
+    ASSERT_NE(sword, nullptr);
+    ASSERT_TRUE(equipment->swapItem(sword, Equipement::CURSOR_ITEM));
+    ASSERT_EQ(nullptr, sword);
+
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    xdotool("mousemove " + std::to_string(viewport->getActualWidth() / 3) + " " +
+            std::to_string(viewport->getActualHeight() / 3));
+    frames(3);
+    xdotool("click 3");
+    frames(3);
+    EXPECT_EQ(nullptr, equipment->getItem(Equipement::CURSOR_ITEM));
+    EXPECT_EQ(dropped + 1, region()->getDropItems().size());
+    // No click on the game field: the held flags and the ground point stay.
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_FALSE(gui.rightButtonHeld);
+    EXPECT_EQ(before.m_x, gui.groundPosition.m_x);
+    EXPECT_EQ(before.m_y, gui.groundPosition.m_y);
+}
+
+TEST_F(GameFieldInputTest, TheCursorItemImageIsCentredOnTheMouseBySizeCode)
+{
+    CEGUI::Window* image = widgetregistry::find("CursorItemImage");
+    bool made = image == nullptr;
+    if (made)
+    {
+        image = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/StaticImage", "CursorItemImage");
+        widgetregistry::get("GameScreen")->addChild(image);
+        widgetregistry::add(image);
+    }
+    const unsigned int sizeCode = image->getID();
+    // Half the image's side in pixels for the size codes big, medium and small; other codes are not moved off.
+    const std::pair<unsigned int, int> halves[] = {{0, 24}, {1, 16}, {2, 12}, {7, 0}};
+    int x = 400;
+    for (const auto& [code, half] : halves)
+    {
+        SCOPED_TRACE(code);
+        image->setID(code);
+        x += 37;
+        xdotool("mousemove " + std::to_string(x) + " 300");
+        frames(3);
+        const CEGUI::UVector2& at = image->getPosition();
+        EXPECT_EQ(0.0f, at.d_x.d_scale);
+        EXPECT_EQ(static_cast<float>(x - half), at.d_x.d_offset);
+        EXPECT_EQ(static_cast<float>(300 - half), at.d_y.d_offset);
+    }
+    // Near the corner the image stays on the screen.
+    image->setID(0);
+    xdotool("mousemove 5 10");
+    frames(3);
+    EXPECT_EQ(0.0f, image->getPosition().d_x.d_offset);
+    EXPECT_EQ(0.0f, image->getPosition().d_y.d_offset);
+    image->setID(sizeCode);
+    if (made)
+        CEGUI::WindowManager::getSingleton().destroyWindow(image);
+}
+
+TEST_F(GameFieldInputTest, WhileTheLeftButtonIsHeldTheGoalFollowsTheMouse)
+{
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    const int y = viewport->getActualHeight() / 3;
+    const int left = viewport->getActualWidth() / 3;
+    const int right = viewport->getActualWidth() * 2 / 3;
+    xdotool("mousemove " + std::to_string(left) + " " + std::to_string(y));
+    frames(3);
+    xdotool("mousedown 1");
+    frames(3);
+    const GuiState& gui = document()->getGuiState();
+    EXPECT_TRUE(gui.leftButtonHeld);
+    xdotool("mousemove " + std::to_string(right) + " " + std::to_string(y));
+    frames(3);
+    // Ground points are taken where the camera is now: it follows the walking player.
+    const Vector under = mainWindow()->getGroundPosition(static_cast<float>(right), static_cast<float>(y), false);
+    EXPECT_LT(gui.groundPosition.distanceTo(under), 1.0f)
+        << gui.groundPosition.m_x << " " << gui.groundPosition.m_y << " under " << under.m_x << " " << under.m_y;
+    xdotool("mouseup 1");
+    frames(2);
+    EXPECT_FALSE(gui.leftButtonHeld);
+    EXPECT_EQ(0, gui.clickTarget);
+}
+
+TEST_F(GameFieldInputTest, KeysReachTheirBindingsUnlessTheOptionsWindowWaitsForOne)
+{
+    WindowCalls& calls = mainWindow()->getWindowCalls();
+    const WindowCalls before = calls;
+    bool waiting = true;
+    std::vector<int> bound;
+    calls.waitsForKey = [&waiting] { return waiting; };
+    calls.setKeyCode = [&](int key)
+    {
+        bound.push_back(key);
+        waiting = false;
+    };
+
+    // The options window waits: "i" is bound there and opens no inventory.
+    show(SHOW_CONTROL_PANEL | SHOW_OPTIONS);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(std::vector<int>{OIS::KC_I}, bound);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_OPTIONS, document()->getGuiState().shownWindows);
+
+    // Without a request "i" goes to its binding, the inventory.
+    show(SHOW_CONTROL_PANEL);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(SHOW_CONTROL_PANEL | SHOW_INVENTORY, document()->getGuiState().shownWindows);
+    xdotool("key i");
+    frames(3);
+    EXPECT_EQ(SHOW_CONTROL_PANEL, document()->getGuiState().shownWindows);
+    EXPECT_EQ(1u, bound.size());
+    calls = before;
+}
