@@ -163,6 +163,32 @@ def flare():
     return img
 
 
+def question_dialog():
+    w, h = 256, 192
+    img = Image(w, h, (0, 0, 0, 0))
+    for y in range(6, h - 6):
+        t = y / h
+        img.rect(6, y, w - 6, y + 1, (int(70 - 20 * t), int(55 - 15 * t), int(40 - 10 * t), 235))
+    img.frame(4, 4, w - 4, h - 4, (190, 150, 70, 255), 3)
+    img.frame(10, 10, w - 10, h - 10, (120, 90, 45, 255), 1)
+    return img
+
+
+def menu_buttons():
+    # Normal, hover and pushed, one below the other.
+    w, h = 128, 40
+    img = Image(w, h * 3, (0, 0, 0, 0))
+    for n, (top, bottom, edge) in enumerate((((90, 70, 45), (60, 45, 30), (170, 130, 60)),
+                                             ((120, 95, 55), (80, 60, 35), (230, 190, 90)),
+                                             ((50, 38, 25), (80, 62, 40), (150, 110, 50)))):
+        for y in range(h):
+            t = y / h
+            c = tuple(int(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
+            img.rect(1, n * h + y, w - 1, n * h + y + 1, c)
+        img.frame(0, n * h, w, n * h + h, edge + (255,), 2)
+    return img
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -182,6 +208,8 @@ def main():
         plus.rect(ox + 8, 14, ox + 24, 18, (240, 240, 240, 255))
         plus.rect(ox + 14, 8, ox + 18, 24, (240, 240, 240, 255))
     plus.png(os.path.join(gui, "charscreen.png"))
+    question_dialog().png(os.path.join(gui, "misc.png"))
+    menu_buttons().png(os.path.join(gui, "mainmenu.png"))
 
     pics = os.path.join(res, "itempictures")
     for name, draw in (("sword", sword), ("shield", shield), ("helmet", helmet), ("gold", gold),

@@ -34,6 +34,11 @@ void Command::clear()
     *this = Command();
 }
 
+bool Command::sameRecord(const Command& other) const
+{
+    return *this == other && m_range == other.m_range && m_flags == other.m_flags;
+}
+
 bool Command::operator!=(const Command& other) const
 {
     return m_type != other.m_type || m_goalObjectId != other.m_goalObjectId || m_goalX != other.m_goalX ||

@@ -27,6 +27,8 @@ struct Command
     /// Compares action, goal object and goal point; range and flags are not compared.
     bool operator!=(const Command& other) const;
     bool operator==(const Command& other) const { return !(*this != other); }
+    /// True when toString would write the same bytes for both.
+    bool sameRecord(const Command& other) const;
 
     std::string m_type = "noaction";
     float m_goalX = 0;

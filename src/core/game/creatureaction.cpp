@@ -189,6 +189,8 @@ void Creature::initAction()
     if (m_action.m_type == "noaction" && m_action.m_elapsedTime > 0)
         return;
     m_action.m_elapsedTime = 0;
+    const float oldTime = m_action.m_time;
+    const auto oldWeaponKind = m_action.m_weaponKind;
     const AbilityInfo* info = Action::getActionInfo(m_action.m_type);
 
     if (m_dynAttributes.m_statusTimer[STATUS_MUTE] > 0 && info != nullptr &&
@@ -233,7 +235,7 @@ void Creature::initAction()
     }
     else
     {
-        setSpeed(Vector(0, 0), true);
+        setSpeed(Vector(0, 0), getSpeed().m_x != 0 || getSpeed().m_y != 0);
     }
     if (base == "attack" || base == "range_attack" || base == "holy_attack" || m_action.m_type == "magic_attack")
     {
@@ -248,7 +250,9 @@ void Creature::initAction()
         setAngle(std::atan2(getSpeed().m_y, getSpeed().m_x));
 
     m_action.m_weaponKind = getWeaponKind();
-    addToNetEventMask(NETEVENT_ACTION);
+    // "noaction" restarted with the same record is what every client does by itself.
+    if (m_action.m_type != "noaction" || m_action.m_time != oldTime || m_action.m_weaponKind != oldWeaponKind)
+        addToNetEventMask(NETEVENT_ACTION);
 
     if (m_action.m_time <= 0)
     {
@@ -414,18 +418,22 @@ void Creature::performAction(float& dt)
     if (sameAsCommand || (m_command.m_type == "walk" && m_baseAttributes.m_stepLength > dist))
     {
         bool wasCharge = isCharge(m_command.m_type);
-        addToNetEventMask(NETEVENT_COMMAND);
         if (m_command.m_type != "noaction")
+        {
+            addToNetEventMask(NETEVENT_COMMAND);
             finishCommand(true, false);
+        }
         m_command.m_type = "noaction";
         m_action.m_elapsedTime = 0;
         m_command.m_speedFactor = 1.0f;
         if (wasCharge)
             calcActionDamages();
     }
+    // A creature standing idle restarts "noaction" the same way on every client.
+    if (m_action.m_type != "noaction")
+        addToNetEventMask(NETEVENT_ACTION);
     m_action.m_type = "noaction";
     m_action.m_elapsedTime = 0;
-    addToNetEventMask(NETEVENT_ACTION);
 }
 
 int Creature::getTimerNr(const std::string& action) const

@@ -193,6 +193,14 @@ bool Creature::update(float time)
                 calcDamage(m_action.m_type, m_damage);
             }
             performAction(time);
+            // An action that ends exactly with the frame hands over at once: the next one starts at the
+            // same moment either way, and the clients learn of the end and the start in one event.
+            if (time <= 0 && m_action.m_type == "noaction" && m_state == STATE_ACTIVE && m_dynAttributes.m_health > 0)
+            {
+                calcAction();
+                initAction();
+                calcDamage(m_action.m_type, m_damage);
+            }
         }
         else if (m_state == STATE_DIEING)
         {

@@ -205,6 +205,7 @@ void Monster::updateCommand()
 
     if (m_aiState == AI_ACTIVE)
     {
+        const Command before = m_command;
         if (m_bestRating > 0)
         {
             m_command.m_type = m_chosenCommand.m_type;
@@ -212,7 +213,9 @@ void Monster::updateCommand()
             m_command.m_goalY = m_chosenCommand.m_goalY;
             m_command.m_goalObjectId = m_chosenCommand.m_goalObjectId;
             m_command.m_range = m_chosenCommand.m_range;
-            addToNetEventMask(NETEVENT_COMMAND);
+            // The AI decides again at every step; the clients hear of the command only when it changes.
+            if (!m_command.sameRecord(before))
+                addToNetEventMask(NETEVENT_COMMAND);
         }
         else if (!m_secondaryCommands.empty())
         {
@@ -220,7 +223,8 @@ void Monster::updateCommand()
             if (secondary.m_type != "guard")
             {
                 m_command = secondary;
-                addToNetEventMask(NETEVENT_COMMAND);
+                if (!m_command.sameRecord(before))
+                    addToNetEventMask(NETEVENT_COMMAND);
             }
             // A guard command that took the place of a removed one waits for the next step's tolerance.
             else if (m_guarding && (m_shape.m_center - m_guardPoint).getLength() > m_guardTolerance)

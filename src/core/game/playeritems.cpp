@@ -62,6 +62,7 @@ bool Player::onGamefieldClick(const ClientCommand& command)
         id = 0;
 
     Command& next = m_nextCommand;
+    const Command before = next;
     const float attackRange = m_modifiedAttributes.m_attackRange;
     auto plan = [&next](const std::string& type, const Vector& at, int object, float range)
     {
@@ -179,7 +180,9 @@ bool Player::onGamefieldClick(const ClientCommand& command)
             next.m_goalY = at.m_y;
         }
     }
-    addToNetEventMask(NETEVENT_NEXT_COMMAND);
+    // A click that repeats the planned command tells the clients nothing new.
+    if (!next.sameRecord(before))
+        addToNetEventMask(NETEVENT_NEXT_COMMAND);
     return true;
 }
 

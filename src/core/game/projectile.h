@@ -60,6 +60,8 @@ public:
         NETEVENT_LIFETIME = 0x10,
         NETEVENT_GOAL = 0x100,
         NETEVENT_RADIUS = 0x200,
+        /// The bits that writeNetEvent writes; a state change (0x4) carries nothing.
+        NETEVENT_WRITTEN = NETEVENT_POSITION | NETEVENT_LIFETIME | NETEVENT_GOAL | NETEVENT_RADIUS,
     };
 
     /// Id 0 takes a fresh id.

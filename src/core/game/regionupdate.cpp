@@ -14,6 +14,7 @@
 #include "world.h"
 #include "worldobject.h"
 
+#include <set>
 #include <vector>
 
 namespace
@@ -111,12 +112,23 @@ void Region::updateProjectiles(float time)
 
 void Region::collectNetEvents()
 {
+    // A creation still queued is written from the whole object when it is sent, changes included.
+    std::set<int> createdObjects;
+    std::set<int> createdProjectiles;
+    for (const NetEvent& event : m_netEvents)
+    {
+        if (event.m_type == NetEvent::OBJECT_CREATED)
+            createdObjects.insert(event.m_id);
+        else if (event.m_type == NetEvent::PROJECTILE_CREATED)
+            createdProjectiles.insert(event.m_id);
+    }
     for (const auto& entry : m_objects)
     {
         WorldObject* object = entry.second.get();
         if (object->getType() == "PLAYER" || object->getNetEventMask() == 0)
             continue;
-        insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));
+        if (createdObjects.count(entry.first) == 0)
+            insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));
         object->clearNetEventMask();
     }
     for (const auto& entry : m_projectiles)
@@ -124,7 +136,10 @@ void Region::collectNetEvents()
         Projectile* projectile = entry.second.get();
         if (projectile->getNetEventMask() == 0)
             continue;
-        insertNetEvent(NetEvent(NetEvent::PROJECTILE_CHANGED, projectile->getNetEventMask(), entry.first));
+        // An event whose bits carry nothing would tell the clients nothing.
+        if (createdProjectiles.count(entry.first) == 0 &&
+            (projectile->getNetEventMask() & Projectile::NETEVENT_WRITTEN) != 0)
+            insertNetEvent(NetEvent(NetEvent::PROJECTILE_CHANGED, projectile->getNetEventMask(), entry.first));
         projectile->clearNetEventMask();
     }
 }

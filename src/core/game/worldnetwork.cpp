@@ -2,6 +2,7 @@
 
 #include "charconv.h"
 #include "clientcommand.h"
+#include "creature.h"
 #include "eventsystem.h"
 #include "fraction.h"
 #include "logger.h"
@@ -767,8 +768,19 @@ void World::sendToClients()
             for (const NetEvent& event : region->getNetEvents())
                 events.push_back(&event);
         }
-        for (const NetEvent* event : events)
+        for (const NetEvent* original : events)
         {
+            NetEvent stripped = *original;
+            const NetEvent* event = original;
+            // The combat figures of a player fill only its own client's windows.
+            if (event->m_type == NetEvent::OBJECT_CHANGED && (event->m_data & Creature::NETEVENT_COMBAT_INFO) &&
+                event->m_id != player->getId() && getPlayer(event->m_id) != nullptr)
+            {
+                stripped.m_data &= ~Creature::NETEVENT_COMBAT_INFO;
+                if (stripped.m_data == 0)
+                    continue;
+                event = &stripped;
+            }
             NetworkPacket* packet = m_network->createPacket();
             PacketHeader(PACKET_NET_EVENT, 1).toString(packet);
             if (writeNetEvent(region, event, packet))

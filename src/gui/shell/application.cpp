@@ -31,6 +31,7 @@
 #include "soundfiles.h"
 #include "stopwatch.h"
 #include "templateloader.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -588,6 +589,9 @@ bool Application::initCEGUI()
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
     images.loadImageset("skills.imageset");
+    // The question dialog's frame and the menu buttons.
+    images.loadImageset("Misc.imageset");
+    images.loadImageset("MainMenu.imageset");
     try
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
@@ -622,6 +626,11 @@ bool Application::createView()
 {
     LOG_DEBUG("create view\n");
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
+
+    m_tooltipManager = std::make_unique<TooltipManager>();
+    m_tooltipManager->setFadeInTime(200);
+    m_tooltipManager->setFadeOutTime(200);
+    m_tooltipManager->setDisplayTime(0);
     return true;
 }
 
@@ -836,6 +845,7 @@ Application::~Application()
         OgreBites::WindowEventUtilities::removeWindowEventListener(m_renderWindow, this);
         OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
     }
+    m_tooltipManager.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

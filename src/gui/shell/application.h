@@ -17,6 +17,7 @@ class FrameStats;
 class MainWindow;
 class ResourceLoader;
 class ResourceBackend;
+class TooltipManager;
 
 /// The program skeleton: starts OGRE, CEGUI, the Document and the view, loads
 /// the game data and runs the frame loop.
@@ -82,6 +83,7 @@ private:
     bool m_shutdown = false;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<TooltipManager> m_tooltipManager;
     std::unique_ptr<ResourceBackend> m_resourceBackend;
     std::unique_ptr<ResourceLoader> m_resourceLoader;
     std::unique_ptr<Ogre::Timer> m_startScreenTimer;

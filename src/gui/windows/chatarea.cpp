@@ -1,6 +1,7 @@
 #include "chatarea.h"
 
 #include "document.h"
+#include "guitext.h"
 #include "markup.h"
 #include "widgetregistry.h"
 
@@ -21,19 +22,12 @@ CEGUI::USize textSize(const CEGUI::Font* font, const std::string& text)
     const CEGUI::Sizef display = CEGUI::System::getSingleton().getRenderer()->getDisplaySize();
     float widest = 0.0f;
     int lines = 1;
-    size_t start = 0;
-    while (start <= text.size())
+    // Measured as written: the chat's texts are escaped, not coloured.
+    for (const std::string& line : splitLines(text))
     {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-        {
-            CEGUI::String line(reinterpret_cast<const CEGUI::utf8*>(text.substr(start, end - start).c_str()));
-            widest = std::max(widest, font == nullptr ? 0.0f : font->getTextExtent(line));
-            ++lines;
-        }
-        start = end + 1;
+        widest = std::max(
+            widest, font == nullptr ? 0.0f : font->getTextExtent(reinterpret_cast<const CEGUI::utf8*>(line.c_str())));
+        ++lines;
     }
     float lineSpacing = font == nullptr ? 0.0f : font->getLineSpacing();
     return CEGUI::USize(CEGUI::UDim(widest / display.d_width + 0.05f, 0),
@@ -49,7 +43,7 @@ ChatArea::ChatArea(CEGUI::Window* sheet)
     m_widget->setSize(CEGUI::USize(CEGUI::UDim(0.43f, 0), CEGUI::UDim(0.2f, 0)));
     m_widget->setProperty("FrameEnabled", "false");
     m_widget->setProperty("BackgroundColours", "tl:44000000 tr:44000000 bl:44000000 br:44000000");
-    m_widget->setProperty("VertFormatting", "VertCentred");
+    m_widget->setProperty("VertFormatting", "CentreAligned");
     m_widget->setProperty("HorzFormatting", "WordWrapLeftAligned");
     m_widget->setText("");
     m_widget->setAlwaysOnTop(true);

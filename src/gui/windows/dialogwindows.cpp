@@ -141,7 +141,7 @@ MessageQuestionWindow::MessageQuestionWindow(Document* document, std::string nam
     m_window->addChild(label);
     label->setProperty("FrameEnabled", "false");
     label->setProperty("BackgroundEnabled", "false");
-    label->setProperty("HorzFormatting", "HorzCentred");
+    label->setProperty("HorzFormatting", "CentreAligned");
     widgetregistry::add(m_window);
     updateTranslation();
 }

@@ -5,11 +5,57 @@
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
 
+namespace
+{
+CEGUI::String toCegui(const std::string& text)
+{
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+}
+} // namespace
+
 void Window::setText(CEGUI::Window* widget, const std::string& text)
 {
-    CEGUI::String value(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+    CEGUI::String value = toCegui(text);
     if (widget->getText() != value)
         widget->setText(value);
+}
+
+void Window::setTooltipText(CEGUI::Window* widget, const std::string& text)
+{
+    CEGUI::String value = toCegui(text);
+    if (widget->getTooltipText() != value)
+        widget->setTooltipText(value);
+}
+
+void Window::setProperty(CEGUI::Window* widget, const std::string& name, const std::string& value)
+{
+    CEGUI::String property = toCegui(name);
+    CEGUI::String text = toCegui(value);
+    if (widget->getProperty(property) != text)
+        widget->setProperty(property, text);
+}
+
+void Window::setVisible(CEGUI::Window* widget, bool visible)
+{
+    if (widget->isVisible() != visible)
+        widget->setVisible(visible);
+}
+
+void Window::setAlpha(CEGUI::Window* widget, float alpha)
+{
+    if (widget->getAlpha() != alpha)
+        widget->setAlpha(alpha);
+}
+
+void Window::consumeClicks(CEGUI::Window* widget)
+{
+    widget->subscribeEvent(CEGUI::Window::EventMouseButtonDown, CEGUI::Event::Subscriber(&Window::consumeEvent, this));
+    noMultiClick(widget);
+}
+
+void Window::noMultiClick(CEGUI::Window* widget)
+{
+    widget->setWantsMultiClickEvents(false);
 }
 
 CEGUI::Window* Window::loadLayout(const std::string& file)

@@ -40,8 +40,18 @@ public:
     bool consumeEvent(const CEGUI::EventArgs&) { return true; }
 
 protected:
-    /// Writes the text only when it differs from what the widget shows.
+    // An update writes a value into a widget only when it changes, so that an
+    // update that changes nothing leaves the GUI untouched.
     static void setText(CEGUI::Window* widget, const std::string& text);
+    static void setTooltipText(CEGUI::Window* widget, const std::string& text);
+    static void setProperty(CEGUI::Window* widget, const std::string& name, const std::string& value);
+    static void setVisible(CEGUI::Window* widget, bool visible);
+    static void setAlpha(CEGUI::Window* widget, float alpha);
+
+    /// Clicks on the widget stop there and never reach the game field.
+    void consumeClicks(CEGUI::Window* widget);
+    /// A fast double click on the widget arrives as two single clicks.
+    static void noMultiClick(CEGUI::Window* widget);
     /// The widget of the layout file, registered; raises CEGUI's exception when it cannot be loaded.
     static CEGUI::Window* loadLayout(const std::string& file);
 

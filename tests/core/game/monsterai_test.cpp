@@ -561,3 +561,82 @@ TEST_F(MonsterScenarioTest, AGuardLeftFarFromItsPostWalksBackAndStays)
     EXPECT_EQ(1u, monster->getSecondaryCommands().size());
 }
 } // namespace
+
+TEST_F(MonsterScenarioTest, AClientCopyFollowsTheGoblinFromOneNetEventPerStep)
+{
+    const float FRAME = 20; // the walk step (500 ms) and noaction (200 ms) end exactly on frames
+    MonsterBasicData type = goblinType();
+    for (const char* name : {"noaction", "walk", "die", "dead"})
+        type.m_baseAttributes.m_abilities[name];
+    type.m_baseAttributes.m_abilities["attack"].m_rating = 1;
+    Monster* fighter = spawnMonster(type, 20, 20);
+    Monster* idle = spawnMonster(type, 55, 55); // nobody in sight
+    TestCreature* player = hero(27, 20);
+    const int fighterId = fighter->getId();
+    const int idleId = idle->getId();
+    const int playerId = player->getId();
+    m_region->getNetEvents().clear();
+
+    // The server: what each frame sends about the fighter, and where it is then.
+    struct Frame
+    {
+        std::vector<std::unique_ptr<PacketRoundTrip>> packets;
+        std::string action;
+        Vector position;
+    };
+    std::vector<Frame> frames(250);
+    int idleEvents = 0;
+    for (Frame& frame : frames)
+    {
+        m_region->update(FRAME);
+        for (const NetEvent& event : m_region->getNetEvents())
+        {
+            // The first frame starts the idle goblin's noaction with its own time.
+            if (event.m_type == NetEvent::OBJECT_CHANGED && event.m_id == idleId && &frame != &frames[0])
+                ++idleEvents;
+            if (event.m_type != NetEvent::OBJECT_CHANGED || event.m_id != fighterId)
+                continue;
+            frame.packets.push_back(std::make_unique<PacketRoundTrip>());
+            ASSERT_TRUE(World::getWorld()->writeNetEvent(m_region, &event, &frame.packets.back()->out()));
+        }
+        m_region->getNetEvents().clear();
+        frame.action = fighter->getAction().m_type;
+        frame.position = fighter->getPosition();
+    }
+    EXPECT_EQ(0, idleEvents) << "an idle goblin restarts noaction on every client by itself";
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        EXPECT_LE(frames[i].packets.size(), 1u) << i;
+        // The end of a step and the start of the next go out in one event.
+        EXPECT_FALSE(i > 0 && !frames[i].packets.empty() && !frames[i - 1].packets.empty()) << i;
+    }
+
+    // The client: the same goblin and player where the server had them at the start.
+    World::createWorld(false, 0, true, 1);
+    creaturetest::addBasicAbilities(); // a starting World reloads the ability table
+    m_region = new Region(16, 16, 1, "testregion");
+    World::getWorld()->insertRegion(1, m_region);
+    World::getWorld()->createFraction("MONSTER");
+    Monster* copy = new Monster(fighterId, type);
+    ASSERT_TRUE(m_region->insertObject(copy, 20, 20));
+    ASSERT_TRUE(m_region->insertObject(new TestCreature(playerId, "PLAYER", 10000), 27, 20));
+    std::vector<std::string> seen;
+    int events = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        m_region->update(FRAME);
+        for (const auto& packet : frames[i].packets)
+        {
+            ASSERT_TRUE(World::getWorld()->processNetEvent(m_region, &packet->in()));
+            ++events;
+            EXPECT_EQ(frames[i].action, copy->getAction().m_type) << i;
+            EXPECT_LT(copy->getPosition().distanceTo(frames[i].position), 0.05f) << i;
+        }
+        if (seen.empty() || seen.back() != copy->getAction().m_type)
+            seen.push_back(copy->getAction().m_type);
+    }
+    EXPECT_GE(events, 3);
+    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "walk"));
+    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "attack"));
+    EXPECT_LT(copy->getPosition().distanceTo(frames.back().position), 0.5f);
+}

@@ -221,6 +221,12 @@ TEST_F(PlayerItemsTest, AClickOnTheGameFieldPlansByTargetAndAbility)
         {
             EXPECT_TRUE(log.contains("Basisaktion von fire_ball verwendet"));
         }
+        // Clients hear of a planned command when it changed, not of a click that repeats it.
+        EXPECT_EQ(std::string(c.planned) != "noaction",
+                  (player->getNetEventMask() & Creature::NETEVENT_NEXT_COMMAND) != 0);
+        player->clearNetEventMask();
+        player->onClientCommand(command(c.code, c.id, c.action, c.goal), 0);
+        EXPECT_EQ(0, player->getNetEventMask() & Creature::NETEVENT_NEXT_COMMAND);
         m_world->erasePlayer(player);
         m_region->removeObject(player);
         delete player;

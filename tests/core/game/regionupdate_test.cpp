@@ -216,6 +216,41 @@ TEST_F(RegionUpdateTest, ChangedObjectsBecomeNetEventsOnTheServer)
     EXPECT_EQ(GameObject::NETEVENT_STATE, player->getNetEventMask());
 }
 
+TEST_F(RegionUpdateTest, ChangesOfThingsCreatedInTheFrameTravelWithTheirCreation)
+{
+    ProjectileData arrow = projectileKind("arrow", "fly", 1000.0f);
+    TestObject* monster = add(new TestObject(1, "MONSTER"), 10.0f, 10.0f);
+    monster->moveTo(12.0f, 10.0f, true);
+    Projectile* projectile = new Projectile(arrow, 3);
+    m_region->insertProjectile(projectile, 30.0f, 30.0f);
+    projectile->setSpeed(Vector(0.01f, 0), true);
+    TestObject* older = add(new TestObject(4, "MONSTER"), 20.0f, 10.0f);
+    m_region->getNetEvents().erase(m_region->getNetEvents().end() - 1);
+    older->moveTo(22.0f, 10.0f, true);
+
+    m_region->update(10.0f);
+
+    // The creations are written from the whole object when they are sent.
+    EXPECT_EQ(1, countNetEvents(NetEvent::OBJECT_CREATED));
+    EXPECT_EQ(1, countNetEvents(NetEvent::PROJECTILE_CREATED));
+    EXPECT_EQ(0, countNetEvents(NetEvent::PROJECTILE_CHANGED));
+    ASSERT_EQ(1, countNetEvents(NetEvent::OBJECT_CHANGED));
+    EXPECT_EQ(4, m_region->getNetEvents().back().m_id);
+    EXPECT_EQ(0, monster->getNetEventMask());
+    EXPECT_EQ(0, projectile->getNetEventMask());
+
+    // A projectile's state carries nothing in its change event.
+    m_region->getNetEvents().clear();
+    projectile->setState(Projectile::GROWING, true);
+    m_region->update(10.0f);
+    EXPECT_EQ(0, countNetEvents(NetEvent::PROJECTILE_CHANGED));
+    EXPECT_EQ(0, projectile->getNetEventMask());
+    projectile->setState(Projectile::FLYING, true);
+    projectile->setSpeed(Vector(0.02f, 0), true);
+    m_region->update(10.0f);
+    ASSERT_EQ(1, countNetEvents(NetEvent::PROJECTILE_CHANGED));
+}
+
 TEST_F(RegionUpdateTest, PlayersLeaveByTheFirstExitTheyTouchAndTeleportsAfterThatAreDropped)
 {
     Region* east = addRegion(2, "east");

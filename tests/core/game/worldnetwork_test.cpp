@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "clientnetwork.h"
+#include "creature.h"
 #include "fraction.h"
 #include "packetheader.h"
 #include "quest.h"
@@ -153,7 +154,8 @@ public:
 };
 
 /// The NetEvents (type and id) sent to a slot, in order.
-std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot)
+/// Type and id of every NetEvent sent to the slot; their data into datas when given.
+std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int slot, std::vector<int>* datas = nullptr)
 {
     std::vector<std::pair<int, int>> events;
     for (const SentPacket& p : network.m_sent)
@@ -170,6 +172,8 @@ std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int 
         body.cv()->readInt(data);
         body.cv()->readInt(id);
         events.emplace_back(type, id);
+        if (datas != nullptr)
+            datas->push_back(data);
     }
     return events;
 }
@@ -716,6 +720,36 @@ TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
     std::vector<std::pair<int, int>> toCarl = eventsTo(*m_network, 1);
     EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged, monsterChanged}), toBob);
     EXPECT_EQ((std::vector<std::pair<int, int>>{hostChanged}), toCarl);
+}
+
+TEST_F(HostTest, APlayersCombatFiguresReachOnlyItsOwnClient)
+{
+    TestPlayer* bob = join(0, "bob");
+    requestRegion(0, 1);
+    join(1, "carl");
+    requestRegion(1, 1);
+    m_world->update(20.0f);
+    const int combat = Creature::NETEVENT_COMBAT_INFO;
+    const int state = GameObject::NETEVENT_STATE;
+    const std::pair<int, int> bobChanged(NetEvent::OBJECT_CHANGED, bob->getId());
+    const struct
+    {
+        int mask;
+        std::vector<int> toCarl;
+    } cases[] = {{combat, {}}, {combat | state, {state}}, {state, {state}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        m_network->m_sent.clear();
+        bob->addToNetEventMask(c.mask);
+        m_world->update(20.0f);
+        std::vector<int> toBob;
+        std::vector<int> toCarl;
+        EXPECT_EQ((std::vector<std::pair<int, int>>{bobChanged}), eventsTo(*m_network, 0, &toBob));
+        EXPECT_EQ(std::vector<int>{c.mask}, toBob);
+        eventsTo(*m_network, 1, &toCarl);
+        EXPECT_EQ(c.toCarl, toCarl);
+    }
 }
 
 TEST_F(HostTest, DataRequestsForSingleThings)

@@ -5,42 +5,10 @@
 #include "guiteardown.h"
 
 #include <CEGUI/CEGUI.h>
-#include <CEGUI/RendererModules/Null/Renderer.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-/// CEGUI on the NullRenderer with the stock look and the game's layouts.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
-        const CEGUI::Sizef size(1024, 768);
-        renderer.setDisplaySize(size);
-        renderer.getDefaultRenderTarget().setArea(CEGUI::Rectf(CEGUI::Vector2f(0, 0), size));
-        auto* provider =
-            static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
-        for (const char* group : {"schemes", "imagesets", "fonts", "looknfeel"})
-            provider->setResourceGroupDirectory(group, std::string(CEGUI_DATADIR) + "/" + group);
-        provider->setResourceGroupDirectory("layouts", VELMORA_LAYOUTS);
-        CEGUI::Scheme::setDefaultResourceGroup("schemes");
-        CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
-        CEGUI::Font::setDefaultResourceGroup("fonts");
-        CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeel");
-        CEGUI::WindowManager::setDefaultResourceGroup("layouts");
-        CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme");
-        for (const char* image :
-             {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed"})
-            CEGUI::ImageManager::getSingleton().create("BasicImage", image);
-    }
-
-    void TearDown() override { CEGUI::NullRenderer::destroySystem(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 class DialogWindows : public ::testing::Test
 {
 protected:
@@ -65,6 +33,11 @@ TEST_F(DialogWindows, ButtonsCallTheirDocumentOperationsAndCountAsHandled)
     EXPECT_EQ(text("SaveExitLabel"), "Save and Exit?");
     EXPECT_EQ(text("GameExitAbortButton"), "Abort");
     EXPECT_EQ(text("ErrorDialogLabel"), "Network connection timed out");
+    // CEGUI reads a formatting name it does not know as left aligned.
+    const std::pair<const char*, const char*> formatting[] = {{"SaveExitLabel", "CentreAligned"},
+                                                              {"ErrorDialogLabel", "WordWrapCentreAligned"}};
+    for (const auto& [label, value] : formatting)
+        EXPECT_EQ(widgetregistry::get(label)->getProperty("HorzFormatting"), value) << label;
 
     document.setGameState(GAME_STATE_RUNNING);
     document.getGuiState().shownWindows = SHOW_SAVE_EXIT;
@@ -91,6 +64,7 @@ TEST_F(DialogWindows, WarningShowsModallyAndItsRefreshClearsTheWrittenMessage)
     EXPECT_TRUE(root->getModalState());
     EXPECT_FALSE(root->inheritsAlpha());
     EXPECT_EQ(text("WarningDialogLabel"), "Please select a character first!");
+    EXPECT_EQ(widgetregistry::get("WarningDialogLabel")->getProperty("HorzFormatting"), "WordWrapCentreAligned");
 
     warning.updateTranslation();
     EXPECT_EQ(text("WarningDialogLabel"), "");
@@ -122,6 +96,7 @@ TEST_F(DialogWindows, QuestionIsBuiltHiddenAndEachButtonRunsItsOwnHandler)
     EXPECT_EQ(question.getCEGUIWindow()->getParent(), nullptr);
     EXPECT_EQ(text("DeleteCharLabel"), "Really delete savegame?");
     EXPECT_EQ(text("DeleteCharButton1"), "Yes");
+    EXPECT_EQ(widgetregistry::get("DeleteCharLabel")->getProperty("HorzFormatting"), "CentreAligned");
     click("DeleteCharButton2");
     EXPECT_EQ(answer, 2);
     click("DeleteCharButton1");

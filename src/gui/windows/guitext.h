@@ -1,0 +1,52 @@
+#ifndef VELMORA_GUITEXT_H
+#define VELMORA_GUITEXT_H
+
+#include <CEGUI/ForwardRefs.h>
+#include <CEGUI/String.h>
+#include <CEGUI/UDim.h>
+#include <CEGUI/Vector.h>
+
+#include <string>
+#include <vector>
+
+/// A text colour of the GUI's markup; codes without a colour add no tag.
+enum TextColourCode : int
+{
+    TEXT_COLOUR_NONE = 0,
+    TEXT_COLOUR_RED = 1,
+    TEXT_COLOUR_GREEN = 2,
+    TEXT_COLOUR_BLUE = 3,
+    TEXT_COLOUR_WHITE = 4,
+    TEXT_COLOUR_BLACK = 5,
+};
+
+/// Length of every colour tag, "[colour='AARRGGBB']".
+constexpr size_t COLOUR_TAG_LENGTH = 19;
+
+/// A text with line feeds inserted and its number of lines.
+struct WrappedText
+{
+    CEGUI::String text;
+    int lines = 0;
+};
+
+/// The colour tag of the code; empty for a code without a colour.
+std::string getColourMarkup(TextColourCode code);
+/// The text between the tags of the two codes.
+std::string makeColouredText(TextColourCode code, const std::string& text, TextColourCode endCode = TEXT_COLOUR_NONE);
+/// The text without its colour tags: every "[" starts a tag of 19 characters.
+std::string stripColourMarkup(const std::string& text);
+CEGUI::String stripColourMarkup(const CEGUI::String& text);
+/// The pieces between line feeds, without the empty ones.
+std::vector<std::string> splitLines(const std::string& text);
+/// Inserts line feeds in front of the words that would pass the width in pixels;
+/// a word wider than the width stays whole on its own line.
+WrappedText wrapTextToWidth(const CEGUI::String& text, float width, const CEGUI::Font* font, float xScale = 1.0f);
+/// The size, in parts of the display, of a tooltip showing the lines in the font
+/// (null: the GUI's default font); the text for the tooltip goes to joined.
+CEGUI::UVector2 getTooltipSizeFromLines(const std::vector<std::string>& lines, const CEGUI::Font* font,
+                                        std::string& joined);
+/// The size of a tooltip showing the text's lines.
+CEGUI::UVector2 getTooltipSize(const std::string& text, const CEGUI::Font* font);
+
+#endif

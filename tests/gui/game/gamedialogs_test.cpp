@@ -1,0 +1,185 @@
+#include "gamefixture.h"
+
+#include "dialogwindows.h"
+#include "document.h"
+#include "gettext.h"
+#include "guitext.h"
+#include "tooltip.h"
+#include "tooltipmanager.h"
+#include "widgetregistry.h"
+
+#include <CEGUI/CEGUI.h>
+#include <OgreColourValue.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+CEGUI::GUIContext& context()
+{
+    return CEGUI::System::getSingleton().getDefaultGUIContext();
+}
+
+/// Mean colour difference of two pictures in the rectangle (pixels).
+float difference(const Ogre::Image& a, const Ogre::Image& b, const CEGUI::Rectf& area)
+{
+    float sum = 0;
+    int count = 0;
+    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < a.getHeight(); y += 2)
+    {
+        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < a.getWidth(); x += 2)
+        {
+            const Ogre::ColourValue p = a.getColourAt(x, y, 0);
+            const Ogre::ColourValue q = b.getColourAt(x, y, 0);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0f : sum / float(count);
+}
+
+/// Pixels in the rectangle (pixels) whose colour passes the test.
+int countPixels(const Ogre::Image& image, const CEGUI::Rectf& area, bool (*test)(const Ogre::ColourValue&))
+{
+    int count = 0;
+    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < image.getHeight(); ++y)
+    {
+        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < image.getWidth(); ++x)
+            count += test(image.getColourAt(x, y, 0)) ? 1 : 0;
+    }
+    return count;
+}
+
+/// The game screen with a slot to hover, removed again afterwards.
+class GameDialogsTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_slot = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/StaticImage", "DialogsTestSlot");
+        m_slot->setPosition(CEGUI::UVector2(CEGUI::UDim(0.6f, 0), CEGUI::UDim(0.7f, 0)));
+        m_slot->setSize(CEGUI::USize(CEGUI::UDim(0.05f, 0), CEGUI::UDim(0.05f, 0)));
+        widgetregistry::get("GameScreen")->addChild(m_slot);
+        widgetregistry::add(m_slot);
+    }
+
+    void TearDown() override
+    {
+        if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
+            tooltips->fadeOutAll();
+        framesFor(500);
+        CEGUI::WindowManager::getSingleton().destroyWindow(m_slot);
+    }
+
+    CEGUI::Window* m_slot = nullptr;
+};
+} // namespace
+
+TEST_F(GameDialogsTest, TooltipsFadeInBesideEachOtherAndGoWhenTheMouseLeaves)
+{
+    TooltipManager* tooltips = TooltipManager::getSingletonPtr();
+    ASSERT_NE(tooltips, nullptr);
+    const CEGUI::Sizef display = CEGUI::System::getSingleton().getRenderer()->getDisplaySize();
+    context().injectMousePosition(display.d_width * 0.62f, display.d_height * 0.72f);
+    frames(2);
+    const Ogre::Image before = screenshot("tooltip_before");
+
+    const std::string hovered = makeColouredText(TEXT_COLOUR_BLUE, "Hovered:\n", TEXT_COLOUR_BLACK) + "Long sword\n" +
+                                makeColouredText(TEXT_COLOUR_RED, "Damage: 5-9", TEXT_COLOUR_BLACK) +
+                                "\nRequires strength 20";
+    Tooltip* head = tooltips->createTooltip(m_slot, hovered, nullptr, TooltipManager::NEW_GROUP);
+    Tooltip* attached =
+        tooltips->createTooltip(m_slot, "Equipped:\nDagger\nDamage: 2-4", nullptr, TooltipManager::ATTACH);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(head->getWidget()->getAlpha(), 0);
+    framesFor(400);
+    EXPECT_TRUE(head->isDisplaying());
+    EXPECT_GT(head->getWidget()->getAlpha(), 0.69f);
+
+    const Ogre::Image shown = screenshot("tooltips");
+    const CEGUI::Rectf headArea = head->getWidget()->getUnclippedOuterRect().get();
+    const CEGUI::Rectf attachedArea = attached->getWidget()->getUnclippedOuterRect().get();
+    EXPECT_FLOAT_EQ(headArea.left(), 20);
+    EXPECT_FLOAT_EQ(headArea.top(), 20);
+    EXPECT_NEAR(attachedArea.left(), headArea.right(), 0.5f);
+    EXPECT_GT(difference(before, shown, headArea), 0.1f);
+    EXPECT_GT(difference(before, shown, attachedArea), 0.1f);
+    // The tagged lines show in their colours, the rest in black.
+    auto red = [](const Ogre::ColourValue& c) { return c.r > 0.6f && c.g < 0.35f && c.b < 0.35f; };
+    auto blue = [](const Ogre::ColourValue& c) { return c.b > 0.6f && c.r < 0.35f && c.g < 0.45f; };
+    auto dark = [](const Ogre::ColourValue& c) { return c.r + c.g + c.b < 0.6f; };
+    EXPECT_GT(countPixels(shown, headArea, red), 20);
+    EXPECT_GT(countPixels(shown, headArea, blue), 20);
+    EXPECT_GT(countPixels(shown, attachedArea, dark), 20);
+    EXPECT_EQ(countPixels(shown, attachedArea, red), 0);
+
+    CEGUI::WindowEventArgs left(m_slot);
+    m_slot->fireEvent(CEGUI::Window::EventMouseLeavesArea, left);
+    framesFor(500);
+    EXPECT_EQ(tooltips->getTooltipCount(), 0u);
+    EXPECT_LT(difference(before, screenshot("tooltips_gone"), headArea), 0.05f);
+}
+
+TEST_F(GameDialogsTest, TheSaveAndExitQuestionOpensModallyAndAQuestionShowsItsImages)
+{
+    document()->onButtonSaveExitClicked();
+    frames(3);
+    CEGUI::Window* saveExit = widgetregistry::get("SaveExitWindow");
+    EXPECT_TRUE(saveExit->isVisible());
+    EXPECT_TRUE(saveExit->getModalState());
+
+    auto none = [](const CEGUI::EventArgs&) { return true; };
+    MessageQuestionWindow question(document(), "GameTestQuestion", "Really delete savegame?", "Yes",
+                                   CEGUI::Event::Subscriber(none), "No", CEGUI::Event::Subscriber(none));
+    CEGUI::Window* root = question.getCEGUIWindow();
+    widgetregistry::get("GameScreen")->addChild(root);
+    root->setPosition(CEGUI::UVector2(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.02f, 0)));
+    root->setVisible(true);
+    frames(3);
+    const Ogre::Image image = screenshot("save_exit_and_question");
+    // The question's frame is drawn from its own picture (gold edges over the scene).
+    const CEGUI::Rectf area = root->getUnclippedOuterRect().get();
+    const Ogre::ColourValue edge = image.getColourAt(size_t(area.left() + area.getWidth() * 5.5f / 256),
+                                                     size_t(area.top() + area.getHeight() / 2), 0);
+    EXPECT_GT(edge.r, 0.6f);
+    EXPECT_GT(edge.r, edge.b + 0.2f);
+
+    CEGUI::WindowManager::getSingleton().destroyWindow(root);
+    CEGUI::WindowEventArgs args(widgetregistry::get("GameExitAbortButton"));
+    widgetregistry::get("GameExitAbortButton")->fireEvent(CEGUI::PushButton::EventClicked, args);
+    frames(2);
+    EXPECT_FALSE(saveExit->isVisible());
+    EXPECT_FALSE(saveExit->getModalState());
+    EXPECT_EQ(document()->getGuiState().shownWindows, SHOW_CONTROL_PANEL);
+}
+
+TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
+{
+    const std::string locale = Gettext::getLocale();
+    const char* language = std::getenv("LANGUAGE");
+    const std::string oldLanguage = language == nullptr ? "" : language;
+    Gettext::setLocale("de");
+    frames(1);
+    const bool german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
+    const std::string abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
+    const std::string error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+    // Back to English; the program started without a language of its own.
+    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
+    frames(1);
+    if (locale.empty())
+    {
+        Gettext::cleanup();
+        if (language == nullptr)
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", oldLanguage.c_str(), 1);
+    }
+    EXPECT_TRUE(german);
+    EXPECT_EQ(abort, "Abbrechen");
+    EXPECT_EQ(error, "Zeitüberschreitung der Netzwerkverbindung");
+    EXPECT_FALSE(widgetregistry::get("SaveExitWindow")->isVisible());
+    EXPECT_EQ(widgetregistry::get("SaveExitLabel")->getText(), "Save and Exit?");
+}
