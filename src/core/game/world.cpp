@@ -55,6 +55,12 @@ void World::deleteWorld()
     s_world = nullptr;
 }
 
+void World::setSeed(int seed)
+{
+    m_seed = seed;
+    Random::srand(static_cast<unsigned int>(seed));
+}
+
 int World::newObjectId()
 {
     return s_nextObjectId++;

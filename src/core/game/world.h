@@ -124,6 +124,9 @@ public:
     void setNetwork(Network* network);
     /// Mixed into every region's map generation; set when the local savegame is handed over.
     int getSeed() const { return m_seed; }
+    /// Replaces the seed the local savegame set and reseeds the generator: regions made from now on,
+    /// and the rolls, repeat for the same seed (a replayable game).
+    void setSeed(int seed);
     bool getTimerTick(int timer) const { return timer >= 0 && timer < NR_TIMERS && m_timerTicks[timer]; }
     /// For tests of the timers' consumers.
     void setTimerTick(int timer, bool tick)

@@ -71,6 +71,7 @@ protected:
     }
 
     static constexpr const char* NAME = "Playthrough Hero";
+    static constexpr int SEED = 20;
     Options m_savedOptions;
     double m_now = 0;
     std::unique_ptr<Document> m_document;
@@ -89,6 +90,9 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     Player* hero = PlayThrough::localPlayer();
     EXPECT_EQ(World::getWorld()->getStartRegion(), hero->getRegion()->getName());
     EXPECT_EQ(0, PlayThrough::questState());
+
+    // One forest and one fight every run: the world seed of the time of day would make a new one each time.
+    World::getWorld()->setSeed(SEED);
 
     std::vector<std::string> steps;
     PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
