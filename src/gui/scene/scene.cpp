@@ -593,7 +593,8 @@ void Scene::updateCharacterView()
     if (player != nullptr)
     {
         bool changed = false;
-        const std::string key = player->getNameId() + graphicTypeOf(player);
+        // Characters outside a game all have id 0: their savegame tells them apart.
+        const std::string key = m_source->getSaveFile() + "|" + player->getNameId() + graphicTypeOf(player);
         if (key != m_previewKey)
         {
             destroyPreview();
