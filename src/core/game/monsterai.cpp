@@ -16,9 +16,9 @@ const int RELATION_HOSTILE = 2;
 /// Allies farther away than this do not count for party abilities.
 const float ALLY_RADIUS = 12.0f;
 
-Creature* asCreature(WorldObject* object)
+Creature* toCreature(WorldObject* object)
 {
-    return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    return object != nullptr && object->isCreature() ? object->asCreature() : nullptr;
 }
 
 /// What a search of the shape with that layer mask finds, in its order, taken from the result of
@@ -89,7 +89,7 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
     float shootRange = m_aiTimer > 0 ? m_ai.m_shootRange * 0.5f : m_ai.m_shootRange;
     for (WorldObject* object : candidates)
     {
-        Creature* candidate = asCreature(object);
+        Creature* candidate = toCreature(object);
         if (candidate == nullptr || (candidate->getBaseAttrMod().m_specialFlags & BaseAttributes::IGNORED_BY_AI) ||
             !candidate->canAct() || world->getCreatureRelation(m_fraction, candidate) != RELATION_HOSTILE)
             continue;
@@ -115,7 +115,7 @@ void Monster::chaseTarget(Region& region)
 {
     if (!m_enemiesInSight.empty() || m_aiTarget == 0)
         return;
-    Creature* target = usableWalk() ? asCreature(region.getObject(m_aiTarget)) : nullptr;
+    Creature* target = usableWalk() ? toCreature(region.getObject(m_aiTarget)) : nullptr;
     if (target != nullptr && target->getState() == STATE_ACTIVE && target->getDialogueId() == 0 &&
         (!m_guarding || (target->getPosition() - m_guardPoint).getLength() <= m_guardRange) &&
         World::getWorld()->getCreatureRelation(m_fraction, target) == RELATION_HOSTILE)
@@ -142,7 +142,7 @@ void Monster::findAllies(Region& region, const WorldObjectList* nearby)
         found = withinShape(*nearby, area, LAYER_AIR);
     for (WorldObject* object : found)
     {
-        Creature* ally = asCreature(object);
+        Creature* ally = toCreature(object);
         if (ally == nullptr || world->getCreatureRelation(m_fraction, ally) != RELATION_ALLIED)
             continue;
         m_allies.emplace_back(ally, ally == this ? 0.0f : m_shape.getDistance(*ally->getShape()));
@@ -190,7 +190,7 @@ void Monster::updateCommand()
 
     if (m_aiTimer > 0 && m_aiTarget != 0)
     {
-        Creature* target = asCreature(region->getObject(m_aiTarget));
+        Creature* target = toCreature(region->getObject(m_aiTarget));
         if (target != nullptr)
             candidates.assign(1, target);
     }
