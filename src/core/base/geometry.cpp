@@ -214,7 +214,7 @@ bool Shape::intersectsLine(const Line& line) const
     return c1 * c2 < 0;
 }
 
-bool Shape::intersects(const Shape& other) const
+bool Shape::intersectsGeneral(const Shape& other) const
 {
     // Shapes plainly farther apart than their outer radii are told apart without the square root;
     // the margin keeps every decision the root would make.
