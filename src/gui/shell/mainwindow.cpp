@@ -6,6 +6,7 @@
 #include "creature.h"
 #include "dialogwindows.h"
 #include "document.h"
+#include "gameoverlays.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
@@ -229,6 +230,7 @@ bool MainWindow::setupGameScreen()
                                  CEGUI::Event::Subscriber(&MainWindow::onPartyMemberClicked, this));
         createUpgradeButtons();
         createCharacterPreview();
+        m_overlays = std::make_unique<GameOverlays>(m_document, m_scene.get(), m_gameScreenSheet);
     }
     catch (const CEGUI::Exception& e)
     {
@@ -387,6 +389,8 @@ void MainWindow::update(float ms)
         m_scene->updateCharacterView();
         gui.changeFlags &= ~GUI_CHANGE_CHARACTER_PREVIEW;
     }
+    if (localPlayerInRegion() != nullptr)
+        updateOverlays(ms);
     // Also after a game: the scene then lets go of the region it showed.
     m_scene->update(ms);
     if (localPlayerInRegion() != nullptr)
@@ -485,6 +489,27 @@ Vector MainWindow::cutGround(const Ogre::Ray& ray)
     float dy = direction.y >= 0 ? FLAT_RAY_SLOPE : direction.y;
     Ogre::Vector3 point = origin + direction * (origin.y / -dy);
     return Vector(point.x / SCENE_SCALE, point.z / SCENE_SCALE);
+}
+
+void MainWindow::updateOverlays(float ms)
+{
+    if (m_overlays == nullptr)
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool buttonDown = false;
+    if (m_mouse != nullptr)
+    {
+        const OIS::MouseState& mouse = m_mouse->getMouseState();
+        x = static_cast<float>(mouse.X.abs);
+        y = static_cast<float>(mouse.Y.abs);
+        buttonDown = mouse.buttons != 0;
+    }
+    const ItemLabelLayout::GroundFrame frame{getGroundPosition(0.5f, 0.1f, true), getGroundPosition(0.5f, 0.9f, true),
+                                             getGroundPosition(0.0f, 0.9f, true), getGroundPosition(1.0f, 0.5f, true),
+                                             getGroundPosition(0.0f, 0.5f, true)};
+    if (m_overlays->update(x, y, buttonDown, frame, ms))
+        placeCursorItemImage(static_cast<int>(x), static_cast<int>(y));
 }
 
 void MainWindow::updatePartyInfo()

@@ -28,6 +28,7 @@ namespace OIS
 class InputManager;
 }
 class ChatArea;
+class GameOverlays;
 class PartyPortraits;
 class Document;
 class Scene;
@@ -61,6 +62,8 @@ public:
     Window* getWindow(const std::string& key) const;
     /// The 3D view of the local player's region; null when OGRE refused it.
     Scene* getScene() const { return m_scene.get(); }
+    /// Picking and the texts over the game field; null when the game screen failed.
+    GameOverlays* getOverlays() const { return m_overlays.get(); }
 
     bool mouseMoved(const OIS::MouseEvent& event) override;
     bool mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID id) override;
@@ -86,6 +89,8 @@ public:
 private:
     /// The portraits of the local player's party members.
     void updatePartyInfo();
+    /// The object under the mouse, item labels, the region name and floating texts.
+    void updateOverlays(float ms);
     /// Starts a track while none plays.
     void updateMusic();
     /// Plays the sounds the local player's region made this frame.
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<VLUtil::Clipboard> m_clipboard;
     std::unique_ptr<ChatArea> m_chatArea;
     std::unique_ptr<PartyPortraits> m_partyPortraits;
+    std::unique_ptr<GameOverlays> m_overlays;
     KeyRepeat m_keyRepeat;
     WindowCalls m_windowCalls;
     WindowVisibility m_windowVisibility;
