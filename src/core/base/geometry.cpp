@@ -214,8 +214,15 @@ bool Shape::intersectsLine(const Line& line) const
     return c1 * c2 < 0;
 }
 
-bool Shape::intersects(const Shape& other) const
+bool Shape::intersectsGeneral(const Shape& other) const
 {
+    // Shapes plainly farther apart than their outer radii are told apart without the square root;
+    // the margin keeps every decision the root would make.
+    Vector gap = other.m_center - m_center;
+    float squared = gap.m_x * gap.m_x + gap.m_y * gap.m_y;
+    float reach = getOuterRadius() + other.getOuterRadius();
+    if (reach >= 0.0f && squared > reach * reach * 1.001f)
+        return false;
     float dist = m_center.distanceTo(other.m_center);
     if (dist < getInnerRadius() + other.getInnerRadius())
         return true;

@@ -1,6 +1,8 @@
 #ifndef VELMORA_GEOMETRY_H
 #define VELMORA_GEOMETRY_H
 
+#include <cmath>
+
 /// A point or a direction on the plane, in world units.
 struct Vector
 {
@@ -83,7 +85,28 @@ struct Shape
     float getOuterRadius() const;
     Vector getAxisExtent() const;
     bool intersectsLine(const Line& line) const;
-    bool intersects(const Shape& other) const;
+    bool intersects(const Shape& other) const
+    {
+        if (m_type == RECT || other.m_type == RECT)
+            return intersectsGeneral(other);
+        // Two circles meet when their centres are closer than the sum of the radii. The squares
+        // decide all but the near cases, where the margin leaves the decision to the root.
+        float dx = other.m_center.m_x - m_center.m_x;
+        float dy = other.m_center.m_y - m_center.m_y;
+        float squared = dx * dx + dy * dy;
+        float reach = m_radius + other.m_radius;
+        if (reach > 1.0e-3f)
+        {
+            float limit = reach * reach;
+            if (squared > limit * 1.001f)
+                return false;
+            if (squared < limit * 0.999f)
+                return true;
+        }
+        return std::sqrt(squared) < reach;
+    }
+    /// The test of intersects for every pair of shape types.
+    bool intersectsGeneral(const Shape& other) const;
     float getDistance(const Shape& other) const;
     Vector projectionOnBorder(const Vector& point) const;
 };

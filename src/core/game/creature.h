@@ -78,6 +78,7 @@ public:
     /// Lands a hit; false when this creature cannot be hit by it. The record is not changed.
     bool takeDamage(Damage* damage) override;
     void clearFlags() override;
+    Creature* asCreature() override { return this; }
 
     // Operations Creature adds.
     /// Only players gain experience.

@@ -32,9 +32,9 @@ WorldObjectList livingAround(const Region& region, const Vector& center, float r
     return found;
 }
 
-Creature* asCreature(WorldObject* object)
+Creature* toCreature(WorldObject* object)
 {
-    return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    return object != nullptr && object->isCreature() ? object->asCreature() : nullptr;
 }
 } // namespace
 
@@ -46,7 +46,7 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
     if (info == nullptr || region == nullptr || world == nullptr)
         return;
 
-    Creature* targetCreature = asCreature(target);
+    Creature* targetCreature = toCreature(target);
     int targetId = targetCreature != nullptr ? targetCreature->getId() : 0;
 
     BaseAttributesMod baseMod;
@@ -145,7 +145,7 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
             bool base = name.compare(0, 7, "basemod") == 0;
             for (WorldObject* object : livingAround(*region, pos, radius, nullptr))
             {
-                Creature* creature = asCreature(object);
+                Creature* creature = toCreature(object);
                 if (creature == nullptr || world->getCreatureRelation(m_fraction, creature) != relation)
                     continue;
                 if (base)
@@ -198,7 +198,7 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
             baseMod.m_time = 10000;
             for (WorldObject* object : livingAround(*region, pos, radius, this))
             {
-                Creature* creature = asCreature(object);
+                Creature* creature = toCreature(object);
                 if (creature == nullptr || world->getRelation(m_fraction, creature->getFraction()) != 2)
                     continue;
                 baseMod.m_dwalkSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_walkSpeed / 2));
@@ -210,7 +210,7 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
         {
             for (WorldObject* object : livingAround(*region, pos, radius, this))
             {
-                Creature* victim = asCreature(object);
+                Creature* victim = toCreature(object);
                 if (victim == nullptr || world->getRelation(m_fraction, victim->getFraction()) != 2)
                     continue;
                 float ratio = static_cast<float>(m_damage.m_taunt) / victim->getBaseAttrMod().m_willpower;

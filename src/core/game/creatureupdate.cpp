@@ -406,7 +406,7 @@ void Creature::moveTowards(float x, float y, WorldObject* target)
     const Vector& pos = getPosition();
     Vector goal(x, y);
     Vector dir;
-    Creature* creature = target != nullptr && target->isCreature() ? dynamic_cast<Creature*>(target) : nullptr;
+    Creature* creature = target != nullptr && target->isCreature() ? target->asCreature() : nullptr;
     if (creature != nullptr)
     {
         dir = creature->getPathDirection(pos.m_x, pos.m_y, m_regionId, 2 * m_shape.m_radius, m_layer);

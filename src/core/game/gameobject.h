@@ -133,16 +133,17 @@ public:
 protected:
     void setBaseType(int type) { m_baseType = type; }
 
+    // What the region searches test of every object they look at comes first, close together.
     int m_id;
     short m_regionId = -1;
+    short m_layer = LAYER_BASE;
     int m_state = STATE_ACTIVE;
     int m_baseType = WORLDOBJECT;
+    Shape m_shape;
     ObjectTypeName m_type;
     std::string m_subtype;
-    Shape m_shape;
     int m_netEventMask = 0;
     float m_height = 0.0f;
-    short m_layer = LAYER_BASE;
     Vector m_speed;
     bool m_destroyed = false;
 };

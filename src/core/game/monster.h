@@ -128,6 +128,10 @@ private:
     /// Distance from the guard point beyond which the monster walks back; belongs to one AI step.
     float m_guardTolerance = 0;
     DropSlot m_dropSlots[4];
+    /// Lists one AI step fills, kept to save their allocations from step to step.
+    WorldObjectList m_nearby;
+    WorldObjectList m_candidates;
+    WorldObjectList m_inLine;
 };
 
 #endif

@@ -16,24 +16,18 @@ const int RELATION_HOSTILE = 2;
 /// Allies farther away than this do not count for party abilities.
 const float ALLY_RADIUS = 12.0f;
 
-Creature* asCreature(WorldObject* object)
+Creature* toCreature(WorldObject* object)
 {
-    return object != nullptr && object->isCreature() ? dynamic_cast<Creature*>(object) : nullptr;
+    return object != nullptr && object->isCreature() ? object->asCreature() : nullptr;
 }
 
-/// What a search of the shape with that layer mask finds, in its order, taken from the result of
-/// a search of a larger circle about the same centre: that search looks at the same cells in the
-/// same order and more, and a creature never reaches beyond the cells next to its own.
-WorldObjectList withinShape(const WorldObjectList& found, const Shape& shape, short layer)
+/// Whether a search of the shape with that layer mask finds the object. Filtering the result of
+/// a search of a larger circle about the same centre this way gives what a search of the shape
+/// finds, in its order: that search looks at the same cells in the same order and more, and a
+/// creature never reaches beyond the cells next to its own.
+bool withinShape(const WorldObject* object, const Shape& shape, short layer)
 {
-    WorldObjectList result;
-    result.reserve(found.size());
-    for (WorldObject* object : found)
-    {
-        if ((object->getLayer() & layer) != 0 && object->getShape()->intersects(shape))
-            result.push_back(object);
-    }
-    return result;
+    return (object->getLayer() & layer) != 0 && object->getShape()->intersects(shape);
 }
 } // namespace
 
@@ -89,7 +83,7 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
     float shootRange = m_aiTimer > 0 ? m_ai.m_shootRange * 0.5f : m_ai.m_shootRange;
     for (WorldObject* object : candidates)
     {
-        Creature* candidate = asCreature(object);
+        Creature* candidate = toCreature(object);
         if (candidate == nullptr || (candidate->getBaseAttrMod().m_specialFlags & BaseAttributes::IGNORED_BY_AI) ||
             !candidate->canAct() || world->getCreatureRelation(m_fraction, candidate) != RELATION_HOSTILE)
             continue;
@@ -100,10 +94,10 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
         if (!(distance < shootRange))
             continue;
 
-        WorldObjectList inLine;
-        region.getObjectsOnLine(Line(m_shape.m_center, candidate->getPosition()), &inLine, LAYER_AIR,
+        m_inLine.clear();
+        region.getObjectsOnLine(Line(m_shape.m_center, candidate->getPosition()), &m_inLine, LAYER_AIR,
                                 GROUP_ALL & ~GROUP_DEAD, candidate);
-        bool free = std::all_of(inLine.begin(), inLine.end(),
+        bool free = std::all_of(m_inLine.begin(), m_inLine.end(),
                                 [&](WorldObject* blocker)
                                 { return world->getCreatureRelation(m_fraction, blocker) == RELATION_ALLIED; });
         if (free)
@@ -115,7 +109,7 @@ void Monster::chaseTarget(Region& region)
 {
     if (!m_enemiesInSight.empty() || m_aiTarget == 0)
         return;
-    Creature* target = usableWalk() ? asCreature(region.getObject(m_aiTarget)) : nullptr;
+    Creature* target = usableWalk() ? toCreature(region.getObject(m_aiTarget)) : nullptr;
     if (target != nullptr && target->getState() == STATE_ACTIVE && target->getDialogueId() == 0 &&
         (!m_guarding || (target->getPosition() - m_guardPoint).getLength() <= m_guardRange) &&
         World::getWorld()->getCreatureRelation(m_fraction, target) == RELATION_HOSTILE)
@@ -138,11 +132,11 @@ void Monster::findAllies(Region& region, const WorldObjectList* nearby)
     WorldObjectList found;
     if (nearby == nullptr)
         region.getObjectsInShape(&area, &found, LAYER_AIR, GROUP_CREATURE);
-    else
-        found = withinShape(*nearby, area, LAYER_AIR);
-    for (WorldObject* object : found)
+    for (WorldObject* object : nearby != nullptr ? *nearby : found)
     {
-        Creature* ally = asCreature(object);
+        if (nearby != nullptr && !withinShape(object, area, LAYER_AIR))
+            continue;
+        Creature* ally = toCreature(object);
         if (ally == nullptr || world->getCreatureRelation(m_fraction, ally) != RELATION_ALLIED)
             continue;
         m_allies.emplace_back(ally, ally == this ? 0.0f : m_shape.getDistance(*ally->getShape()));
@@ -171,15 +165,20 @@ void Monster::updateCommand()
 
     // The creatures in sight and the allies come from one search of the larger circle.
     Shape sight = Shape::circle(m_shape.m_center, m_ai.m_sightRange);
-    WorldObjectList candidates;
-    WorldObjectList nearby;
+    WorldObjectList& candidates = m_candidates;
+    WorldObjectList& nearby = m_nearby;
+    candidates.clear();
+    nearby.clear();
     const bool shared = m_ai.m_sightRange >= 0.0f;
     if (shared)
     {
         Shape around = Shape::circle(m_shape.m_center, std::max(m_ai.m_sightRange, ALLY_RADIUS));
-        nearby.reserve(32);
         region->getObjectsInShape(&around, &nearby, LAYER_NORMAL, GROUP_CREATURE);
-        candidates = withinShape(nearby, sight, LAYER_NORMAL);
+        for (WorldObject* object : nearby)
+        {
+            if (withinShape(object, sight, LAYER_NORMAL))
+                candidates.push_back(object);
+        }
     }
     else
     {
@@ -190,7 +189,7 @@ void Monster::updateCommand()
 
     if (m_aiTimer > 0 && m_aiTarget != 0)
     {
-        Creature* target = asCreature(region->getObject(m_aiTarget));
+        Creature* target = toCreature(region->getObject(m_aiTarget));
         if (target != nullptr)
             candidates.assign(1, target);
     }

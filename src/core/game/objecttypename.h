@@ -19,8 +19,8 @@ public:
     };
 
     ObjectTypeName() = default;
-    ObjectTypeName(const std::string& name) : m_name(name), m_kind(kindOf(m_name)) {}
-    ObjectTypeName(const char* name) : m_name(name), m_kind(kindOf(m_name)) {}
+    ObjectTypeName(const std::string& name) : m_kind(kindOf(name)), m_name(name) {}
+    ObjectTypeName(const char* name) : ObjectTypeName(std::string(name)) {}
 
     ObjectTypeName& operator=(const std::string& name)
     {
@@ -62,8 +62,9 @@ public:
     }
 
 private:
-    std::string m_name;
+    // The kind first: the searches read it next to the other fields they test.
     Kind m_kind = KIND_OTHER;
+    std::string m_name;
 };
 
 #endif

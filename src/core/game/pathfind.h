@@ -56,6 +56,7 @@ class SearchField
 {
 public:
     explicit SearchField(int dim);
+    int getDim() const { return m_dim; }
 
     SearchField(const SearchField&) = delete;
     SearchField& operator=(const SearchField&) = delete;

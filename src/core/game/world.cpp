@@ -656,7 +656,8 @@ bool World::buildBlockGrid(PathfindInfo* info) const
         if (obstacle->getId() == info->m_id)
             continue;
         char value = BLOCK_OBSTACLE;
-        if (obstacle->getType() == "MONSTER" || obstacle->getType() == "PLAYER")
+        ObjectTypeName::Kind kind = obstacle->getTypeKind();
+        if (kind == ObjectTypeName::KIND_MONSTER || kind == ObjectTypeName::KIND_PLAYER)
             value = creatureBlockValue(*obstacle, *info);
         if (value == 0)
             continue;
@@ -674,7 +675,9 @@ bool World::computePathField(PathfindInfo* info) const
     }
     float c = info->getCellSize();
     float h = info->getHalfExtent();
-    SearchField field(info->m_dim);
+    if (!m_searchField || m_searchField->getDim() != info->m_dim)
+        m_searchField = std::make_unique<SearchField>(info->m_dim);
+    SearchField& field = *m_searchField;
     field.init(info->m_pot.get(), info->m_block.get());
     float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
     float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;

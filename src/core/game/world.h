@@ -19,6 +19,7 @@ class Network;
 class Quest;
 class Region;
 class RegionData;
+class SearchField;
 class TranslatableString;
 class WorldObject;
 struct ClientCommand;
@@ -291,6 +292,8 @@ private:
     std::map<int, WorldObject*> m_playersById;
     int m_maxPlayers;
     std::unique_ptr<Network> m_network;
+    /// The path search's work field, kept from one search to the next of the same size.
+    mutable std::unique_ptr<SearchField> m_searchField;
     WorldObject* m_localPlayer = nullptr;
     std::vector<int> m_pendingLogins;
     /// Refused slots and the milliseconds until they are kicked.

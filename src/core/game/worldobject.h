@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+class Creature;
 class Damage;
 class Party;
 
@@ -88,6 +89,8 @@ public:
     /// Kept in the region's map of large objects instead of a grid cell.
     virtual bool isLarge() const;
     virtual bool isCreature() const;
+    /// The object as a creature; null for every other kind (cheaper than a dynamic cast).
+    virtual Creature* asCreature() { return nullptr; }
     virtual void clearFlags();
 
     // Steps only players and creatures take; their kinds override these.

@@ -28,6 +28,24 @@ Shape circle(float x, float y, float r)
 }
 } // namespace
 
+// The quick test of two circles decides as the general one does, also right at the margin.
+TEST(GeometryTest, CirclePairsNearTheRimDecideAsTheGeneralTest)
+{
+    for (float radius : {0.0f, 0.0004f, 0.3f, 1.0f, 2.5f, 37.0f})
+    {
+        for (int step = -2000; step <= 2000; step += 7)
+        {
+            float reach = radius + 0.5f;
+            float d = reach * (1.0f + step * 1.0e-6f);
+            Shape a = circle(1.25f, -3.0f, radius);
+            Shape b = circle(1.25f + d * 0.6f, -3.0f + d * 0.8f, 0.5f);
+            SCOPED_TRACE(d);
+            EXPECT_EQ(a.intersectsGeneral(b), a.intersects(b));
+            EXPECT_EQ(b.intersectsGeneral(a), b.intersects(a));
+        }
+    }
+}
+
 TEST(GeometryTest, ShapePairs)
 {
     struct Case
