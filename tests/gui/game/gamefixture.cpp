@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "screenshot.h"
 
 #include "application.h"
 #include "document.h"
@@ -153,14 +154,7 @@ std::string GameTest::screenshotFolder()
 
 Ogre::Image GameTest::screenshot(const std::string& name)
 {
-    const std::string path = screenshotFolder() + name + ".png";
-    EXPECT_EQ(std::system(("xwd -root -silent | /usr/bin/convert xwd:- " + path).c_str()), 0);
-    std::printf("screenshot: %s\n", path.c_str());
-    Ogre::Image image;
-    std::ifstream file(path, std::ios::binary);
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    image.load(stream, "png");
-    return image;
+    return takeScreenshot(screenshotFolder() + name + ".png");
 }
 
 bool GameTest::isInGame()

@@ -8,6 +8,7 @@
 #include "music.h"
 #include "objectfactory.h"
 #include "platformhelper.h"
+#include "screenshot.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -55,14 +56,7 @@ protected:
     /// Saves the screen's picture and reads it back.
     static Ogre::Image screenshot(const std::string& name)
     {
-        std::string path = PlatformHelper::getExecutableDirectory() + name;
-        EXPECT_EQ(std::system(("xwd -root -silent | /usr/bin/convert xwd:- " + path).c_str()), 0);
-        std::printf("screenshot: %s\n", path.c_str());
-        Ogre::Image image;
-        std::ifstream file(path, std::ios::binary);
-        Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-        image.load(stream, "png");
-        return image;
+        return takeScreenshot(PlatformHelper::getExecutableDirectory() + name);
     }
 
     /// Runs frames for about this long; the time it took.
