@@ -1,15 +1,12 @@
 // A character made as the character creation makes it, in a World of the game's own data.
 
-#include "action.h"
 #include "document.h"
-#include "eventsystem.h"
 #include "gamedata.h"
-#include "itemfactory.h"
-#include "itemloader.h"
 #include "objectfactory.h"
 #include "player.h"
 #include "playerservices.h"
 #include "region.h"
+#include "shippeddatautil.h"
 #include "stdstreamconv.h"
 #include "world.h"
 
@@ -26,24 +23,12 @@ protected:
     {
         m_previous = PlayerServices::get();
         Player::registerServices();
-        World::DataFileLister lister = World::folderLister(VELMORA_GAME_DATA);
-        World::setDataFileLister(lister);
-        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
-        World::createWorld(true, 0, true, 1);
-        World::getWorld()->addDataReloadBits(DATA_WORLD_FULL_LOAD);
-        World::getWorld()->loadGameData();
-        for (const std::string& file : lister("items", "*.xml"))
-            ItemLoader::loadItemData(file);
+        loadShippedGameData(VELMORA_GAME_DATA);
     }
 
     void TearDown() override
     {
-        World::deleteWorld();
-        Action::clearAbilityData();
-        EventSystem::cleanup();
-        ObjectFactory::reset();
-        ItemFactory::cleanup();
-        World::setDataFileLister(nullptr);
+        unloadShippedGameData();
         PlayerServices::set(m_previous);
     }
 

@@ -20,6 +20,7 @@
 #include "random.h"
 #include "region.h"
 #include "regiondata.h"
+#include "shippeddatautil.h"
 #include "stdstreamconv.h"
 #include "world.h"
 
@@ -58,27 +59,11 @@ protected:
     void SetUp() override
     {
         LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
-        World::DataFileLister lister = World::folderLister(DATA);
-        World::setDataFileLister(lister);
-        World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
-        World::createWorld(true, 0, true, 1);
-        World* world = World::getWorld();
-        world->addDataReloadBits(DATA_WORLD_FULL_LOAD);
-        world->loadGameData();
-        for (const std::string& file : lister("items", "*.xml"))
-            ItemLoader::loadItemData(file);
+        loadShippedGameData(DATA);
         m_loadProblems = problems(log);
     }
 
-    void TearDown() override
-    {
-        World::deleteWorld();
-        Action::clearAbilityData();
-        EventSystem::cleanup();
-        ObjectFactory::reset();
-        ItemFactory::cleanup();
-        World::setDataFileLister(nullptr);
-    }
+    void TearDown() override { unloadShippedGameData(); }
 
     std::vector<std::string> m_loadProblems;
 };
