@@ -88,7 +88,7 @@ WrappedText wrapTextToWidth(const CEGUI::String& text, float width, const CEGUI:
     const CEGUI::String& delimiters = CEGUI::TextUtils::DefaultWrapDelimiters;
     const CEGUI::String& whitespace = CEGUI::TextUtils::DefaultWhitespace;
 
-    size_t inserted = 0; // line feeds added to the output so far
+    size_t inserted = 0; // line feeds this call has added to the output
     size_t lineStart = 0;
     while (true)
     {
