@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -270,6 +271,11 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
     ASSERT_NE(made, nullptr);
     WorldObject* companion = made.get();
     const int id = companion->getId();
+    // Dressed as a joining player is, so the portrait shows its face.
+    std::list<PlayerLook> looks;
+    ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
+    ASSERT_FALSE(looks.empty());
+    static_cast<Player*>(companion)->setLook(looks.front());
     const Vector at = player()->getPosition() + Vector(-2.0f, 1.0f);
     ASSERT_TRUE(region()->insertObject(made.release(), at.m_x, at.m_y));
     world()->insertPlayer(companion, -2);
@@ -283,6 +289,7 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
     CEGUI::Window* portrait = widgetregistry::get("PartyMemberImage0");
     EXPECT_TRUE(portrait->isVisible());
     EXPECT_EQ(static_cast<unsigned int>(id), portrait->getID());
+    EXPECT_EQ("hero_emotions/neutral", std::string(portrait->getProperty("Image").c_str()));
     EXPECT_FALSE(widgetregistry::get("PartyMemberImage1")->isVisible());
     screenshot("party_portrait");
 
