@@ -9,6 +9,9 @@
 
 namespace
 {
+/// The user string of "WarningDialogLabel" that holds the message id of the open warning.
+const char* const MESSAGE_ID = "MessageId";
+
 // The empty text is not a message id: gettext keeps it for the catalogue header.
 std::string translate(const std::string& text)
 {
@@ -72,16 +75,22 @@ WarningDialogWindow::WarningDialogWindow(Document* document) : Window(document)
 void WarningDialogWindow::updateTranslation()
 {
     setText(widgetregistry::get("WarningDialogConfirmButton"), translate("Ok"));
-    setText(widgetregistry::get("WarningDialogLabel"), translate(m_message));
+    CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
+    std::string message;
+    if (label->isUserStringDefined(MESSAGE_ID))
+        message = label->getUserString(MESSAGE_ID).c_str();
+    setText(label, translate(message));
 }
 
-void WarningDialogWindow::show(const std::string& message)
+void WarningDialogWindow::show(const std::string& messageId)
 {
     CEGUI::Window* dialog = widgetregistry::get("WarningDialogWindow");
     dialog->setInheritsAlpha(false);
     dialog->setVisible(true);
     dialog->setModalState(true);
-    setText(widgetregistry::get("WarningDialogLabel"), message);
+    CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
+    label->setUserString(MESSAGE_ID, reinterpret_cast<const CEGUI::utf8*>(messageId.c_str()));
+    setText(label, translate(messageId));
 }
 
 bool WarningDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
