@@ -251,7 +251,8 @@ std::vector<std::string> build(Ogre::SceneManager* manager, Ogre::SceneNode* nod
 void placeCharacter(Ogre::SceneNode* node)
 {
     node->setPosition(-9.2790f, -0.0097f, -22.9244f);
-    node->setOrientation(Ogre::Quaternion(-0.1908f, 0, 0.9816f, 0));
+    // The game's figures face +z: turned 31 degrees from the camera towards the fire.
+    node->setOrientation(Ogre::Quaternion(0.9636f, 0, -0.2672f, 0));
 }
 
 size_t getObjectCount()

@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
 const std::string SAVE_SUFFIX = ".sav";
 const std::string PORTRAIT_SUFFIX = ".png";
-const char* const SAVEGAME_GROUP = "Savegame";
 const char* const ROW_LAYOUT = "SaveItem.layout";
 const std::string ROW_ROOT = "SaveItemRoot";
 const std::string AVATAR_IMAGESET = "SaveItemRootAvatarImageset";
@@ -93,11 +93,13 @@ bool readHeader(std::fstream& stream, SavegameHeader& header)
     return !cv.failed();
 }
 
-long long modificationTime(const std::string& path)
+/// The file's modification time; false when there is no such file.
+bool modificationTime(const std::string& path, long long& time)
 {
     std::error_code error;
-    auto time = std::filesystem::last_write_time(path, error);
-    return error ? -1 : static_cast<long long>(time.time_since_epoch().count());
+    auto written = std::filesystem::last_write_time(path, error);
+    time = static_cast<long long>(written.time_since_epoch().count());
+    return !path.empty() && !error;
 }
 
 CEGUI::String utf8(const std::string& text)
@@ -126,6 +128,8 @@ SavegameList::SavegameList(Document* document) : Window(document)
     button->setSize(CEGUI::USize(CEGUI::UDim(0.4f, 0), CEGUI::UDim(0.05f, 0)));
     noMultiClick(button);
     button->setInheritsAlpha(false);
+    if (CEGUI::FontManager::getSingleton().isDefined("DejaVuSerif-12"))
+        button->setFont("DejaVuSerif-12");
     button->setProperty("NormalImage", "MainMenu/SPBtnNormal");
     button->setProperty("DisabledImage", "MainMenu/SPBtnNormal");
     button->setProperty("HoverImage", "MainMenu/SPBtnHover");
@@ -239,20 +243,33 @@ std::string SavegameList::getPortraitImage(const std::string& saveFile)
     const std::string imageset = portrait + AVATAR_IMAGESET;
     const std::string image = imageset + "/" + AVATAR_IMAGE;
     const std::string path = SaveNames::resolveInFolder(saveFolder(), portrait);
-    const long long time = path.empty() ? -1 : modificationTime(path);
+    long long time = 0;
+    const bool present = modificationTime(path, time);
     auto loaded = m_portraitTimes.find(imageset);
-    if (loaded != m_portraitTimes.end() && loaded->second == time &&
+    if (present && loaded != m_portraitTimes.end() && loaded->second == time &&
         CEGUI::ImageManager::getSingleton().isDefined(image))
         return image;
     // A portrait written anew (after a game, or for a new hero of a deleted one's name) replaces the old.
     if (loaded != m_portraitTimes.end() || CEGUI::ImageManager::getSingleton().isDefined(image))
         dropPortrait(portrait);
-    if (time < 0)
+    if (!present)
         return "";
-    CEGUI::Renderer* renderer = CEGUI::System::getSingleton().getRenderer();
+    // Read from the save folder itself: a portrait written while the program runs is
+    // not in the resource system's index.
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CEGUI::System& system = CEGUI::System::getSingleton();
     try
     {
-        CEGUI::Texture& texture = renderer->createTexture(imageset, portrait, SAVEGAME_GROUP);
+        CEGUI::Texture& texture = system.getRenderer()->createTexture(imageset);
+        CEGUI::RawDataContainer data;
+        data.setData(reinterpret_cast<CEGUI::uint8*>(bytes.data()));
+        data.setSize(bytes.size());
+        CEGUI::Texture* decoded = system.getImageCodec().load(data, &texture);
+        // The bytes stay the vector's.
+        data.setData(nullptr);
+        if (decoded == nullptr || bytes.empty())
+            CEGUI_THROW(CEGUI::FileIOException("not a picture"));
         auto& picture =
             static_cast<CEGUI::BasicImage&>(CEGUI::ImageManager::getSingleton().create("BasicImage", image));
         picture.setTexture(&texture);
@@ -260,9 +277,9 @@ std::string SavegameList::getPortraitImage(const std::string& saveFile)
         picture.setArea(CEGUI::Rectf(0, 0, size.d_width, size.d_height));
         picture.setAutoScaled(CEGUI::ASM_Disabled);
     }
-    catch (const CEGUI::Exception& e)
+    catch (const std::exception& e)
     {
-        LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), e.getMessage().c_str());
+        LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), e.what());
         dropPortrait(portrait);
         return "";
     }
