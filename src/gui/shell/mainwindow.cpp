@@ -204,6 +204,8 @@ bool MainWindow::setupMainMenu()
         bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
         bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
         bar->setWantsMultiClickEvents(false);
+        // A reload from the start menu shows the bar over its scene too.
+        bar->setInheritsAlpha(false);
         static_cast<CEGUI::ProgressBar*>(bar)->setProgress(0);
         widgetregistry::add(m_mainMenuSheet);
 

@@ -5,7 +5,8 @@
 # character creation; a typed name and "Create" enter the town; Escape and the
 # save-and-exit question bring the menu back, whose list shows the hero with
 # its portrait; "Quit" ends the program. Started again, the list shows the hero,
-# and choosing it continues in the town with the same inventory. Prints the
+# and choosing it continues in the town with the same inventory; Enter and
+# Escape on the start menu end the program. Prints the
 # start menu's frame time; leaves its screenshots in the work folder.
 # Usage: startscreen_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
@@ -89,9 +90,9 @@ save_and_exit() {
 }
 # The places and kinds of the items in a savegame.
 inventory() { awk 'f==1 {n=$1; f=2; next} f==2 && n>0 {print $1, $3; n--} /^town revive/ {f=1}' "$1"; }
-quit() {
-  click 153 591
-  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end after Quit"
+# The program ends by itself with exit code 0.
+ends() {
+  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end"
   local rc=0
   wait $pid || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
@@ -117,7 +118,8 @@ save_and_exit
 screenshot savegames
 inventory "$save/Tester.sav" >"$work/inventory1.txt"
 [ -s "$work/inventory1.txt" ] || fail "the hero has no items"
-quit
+click 153 591
+ends
 
 # Second start: the list shows the hero; choosing it continues the game.
 launch
@@ -130,5 +132,9 @@ screenshot town_again
 save_and_exit
 inventory "$save/Tester.sav" >"$work/inventory2.txt"
 diff "$work/inventory1.txt" "$work/inventory2.txt" || fail "the inventory changed"
-quit
+# Enter on the start menu changes nothing; Escape then quits as the Quit button does.
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+ends
 echo "OK"
