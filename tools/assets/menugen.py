@@ -83,9 +83,7 @@ def emblem():
 def panel():
     w, h = 256, 256
     img = Image(w, h, (0, 0, 0, 0))
-    for y in range(4, h - 4):
-        t = y / h
-        img.rect(4, y, w - 4, y + 1, (int(30 + 15 * t), int(26 + 10 * t), int(40 - 10 * t), 225))
+    gradient(img, 4, 4, w - 4, h - 4, (30, 26, 40, 225), (45, 36, 30, 225))
     img.frame(2, 2, w - 2, h - 2, GOLD, 3)
     img.frame(9, 9, w - 9, h - 9, DARK_GOLD, 1)
     return img

@@ -33,19 +33,22 @@ double steadyMilliseconds()
     return std::chrono::duration<double, std::milli>(since).count();
 }
 
-using Handler = bool (MainMenu::*)(const CEGUI::EventArgs&);
-
 struct MenuButton
 {
     const char* name;
     const char* label;
+    void (Document::*operation)();
 };
 
-/// The six buttons in their order; each label is the button's name followed by "Label".
+/// The six buttons in their order, each with the Document operation it calls; each label is the
+/// button's name followed by "Label".
 const MenuButton BUTTONS[] = {
-    {"SinglePlayerButton", "Single player"}, {"ServerJoinButton", "Join game"},
-    {"ServerHostButton", "Host game"},       {"CreditsButton", "Credits"},
-    {"MainOptionsButton", "Options"},        {"EndGameButton", "Quit"},
+    {"SinglePlayerButton", "Single player", &Document::onButtonStartSinglePlayer},
+    {"ServerJoinButton", "Join game", &Document::onButtonJoinGame},
+    {"ServerHostButton", "Host game", &Document::onButtonHostGame},
+    {"CreditsButton", "Credits", &Document::onButtonCredits},
+    {"MainOptionsButton", "Options", &Document::onButtonOptionsClicked},
+    {"EndGameButton", "Quit", &Document::onButtonSaveExitClicked},
 };
 
 /// The render window's first viewport, which the game's scene shows too; null without OGRE.
@@ -64,14 +67,12 @@ MainMenu::MainMenu(Document* document, Clock clock)
     m_window->setMousePassThroughEnabled(true);
     m_window->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&MainMenu::onShown, this));
     m_window->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&MainMenu::onHidden, this));
-    const Handler handlers[] = {&MainMenu::onSinglePlayerButton, &MainMenu::onServerJoinButton,
-                                &MainMenu::onServerHostButton,   &MainMenu::onCreditsButton,
-                                &MainMenu::onOptionsButton,      &MainMenu::onEndGameButton};
     for (size_t i = 0; i < std::size(BUTTONS); ++i)
     {
         CEGUI::Window* button = widgetregistry::get(BUTTONS[i].name);
         noMultiClick(button);
-        button->subscribeEvent(CEGUI::PushButton::EventClicked, CEGUI::Event::Subscriber(handlers[i], this));
+        button->setID(static_cast<unsigned int>(i));
+        button->subscribeEvent(CEGUI::PushButton::EventClicked, CEGUI::Event::Subscriber(&MainMenu::onButton, this));
         widgetregistry::get(std::string(BUTTONS[i].name) + "Label")->setMousePassThroughEnabled(true);
     }
     setText(widgetregistry::get("VelmoraVersionLabel"), "Version: " + getVersionText());
@@ -226,38 +227,10 @@ void MainMenu::updateCharacterPreview()
                          });
 }
 
-bool MainMenu::onSinglePlayerButton(const CEGUI::EventArgs& /*args*/)
+bool MainMenu::onButton(const CEGUI::EventArgs& args)
 {
-    m_document->onButtonStartSinglePlayer();
-    return true;
-}
-
-bool MainMenu::onServerJoinButton(const CEGUI::EventArgs& /*args*/)
-{
-    m_document->onButtonJoinGame();
-    return true;
-}
-
-bool MainMenu::onServerHostButton(const CEGUI::EventArgs& /*args*/)
-{
-    m_document->onButtonHostGame();
-    return true;
-}
-
-bool MainMenu::onCreditsButton(const CEGUI::EventArgs& /*args*/)
-{
-    m_document->onButtonCredits();
-    return true;
-}
-
-bool MainMenu::onOptionsButton(const CEGUI::EventArgs& /*args*/)
-{
-    m_document->onButtonOptionsClicked();
-    return true;
-}
-
-bool MainMenu::onEndGameButton(const CEGUI::EventArgs& /*args*/)
-{
-    m_document->onButtonSaveExitClicked();
+    const unsigned int button = static_cast<const CEGUI::WindowEventArgs&>(args).window->getID();
+    if (button < std::size(BUTTONS))
+        (m_document->*BUTTONS[button].operation)();
     return true;
 }

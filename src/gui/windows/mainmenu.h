@@ -45,12 +45,8 @@ public:
 private:
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
-    bool onSinglePlayerButton(const CEGUI::EventArgs& args);
-    bool onServerJoinButton(const CEGUI::EventArgs& args);
-    bool onServerHostButton(const CEGUI::EventArgs& args);
-    bool onCreditsButton(const CEGUI::EventArgs& args);
-    bool onOptionsButton(const CEGUI::EventArgs& args);
-    bool onEndGameButton(const CEGUI::EventArgs& args);
+    /// A button clicked: its ID names its Document operation.
+    bool onButton(const CEGUI::EventArgs& args);
 
     void createSavegameList();
     /// The camp and its lights, once.

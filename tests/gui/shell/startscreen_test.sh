@@ -14,12 +14,9 @@ velmora="$1"; make_share="$2"; share="$3"; work="$4"
 export ALSOFT_DRIVERS=null LANG=C.UTF-8
 prog="$work/prog"
 save="$prog/.velmora/save"
-rm -rf "$prog"
-mkdir -p "$prog"
-cp "$velmora" "$prog/velmora"
-"$make_share" "$share" "$prog/share"
+source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
+prepare_program "$velmora" "$make_share" "$share"
 
-fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
 # Waits up to 30 s for the line; false when the program ended first.
 await() {
   for _ in $(seq 300); do
@@ -31,31 +28,13 @@ await() {
 }
 expect() { await "$1" || fail "missing: $1"; }
 
-xserver=""
-start_x() {
-  local n
-  for _ in $(seq 20); do
-    n=$((100 + RANDOM % 5000))
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xserver=$!
-    for _ in $(seq 50); do
-      [ -S "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
-      kill -0 $xserver 2>/dev/null || break
-      sleep 0.1
-    done
-    kill $xserver 2>/dev/null || true
-  done
-  fail "no Xvfb display"
-}
-stop_x() { kill $xserver 2>/dev/null || true; wait $xserver 2>/dev/null || true; }
 trap 'stop_x; kill $pid 2>/dev/null || true' EXIT
 
 # Starts the program on a display of its own and waits for the start menu.
 launch() {
   for attempt in 1 2; do
     stop_x
-    start_x
+    start_x 1024x768
     (cd /tmp && exec "$prog/velmora" >"$work/out.txt" 2>&1) &
     pid=$!
     await "shown windows 0x80" && return 0
