@@ -6,8 +6,8 @@
 # save-and-exit question bring the menu back, whose list shows the hero with
 # its portrait; "Quit" ends the program. Started again, the list shows the hero,
 # and choosing it continues in the town with the same inventory; Enter and
-# Escape on the start menu end the program. Prints the
-# start menu's frame time; leaves its screenshots in the work folder.
+# Escape on the start menu end the program. Prints the start menu's frame time
+# with the hero by the fire; leaves its screenshots in the work folder.
 # Usage: startscreen_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 velmora="$1"; make_share="$2"; share="$3"; work="$4"
@@ -82,7 +82,6 @@ mkdir -p "$prog/.velmora"
 echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
 launch
 screenshot startmenu
-await "frame time: " && echo "start menu $(grep "frame time: " "$work/out.txt" | head -1 | sed 's/.*> //')"
 click 153 253
 expect "shown windows 0x100"
 screenshot creation
@@ -103,6 +102,8 @@ ends
 # Second start: the list shows the hero; choosing it continues the game.
 launch
 screenshot savegames_again
+# The camp with the hero chosen by the options, 1024 x 768, as fast as it goes.
+await "frame time: " && echo "start menu $(grep "frame time: " "$work/out.txt" | head -1 | sed 's/.*> //')"
 click 860 74
 click 153 253
 expect "Loaded save file Tester.sav"
