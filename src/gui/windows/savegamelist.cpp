@@ -30,6 +30,8 @@ const char* const DEFAULT_AVATAR = "MainMenu/Logo";
 const char* const ROW_IMAGE = "MainMenu/RowNormal";
 const char* const ROW_HOVER_IMAGE = "MainMenu/RowHover";
 const char* const ROW_SELECTED_IMAGE = "MainMenu/RowSelected";
+/// A portrait file above this size is no picture the game wrote.
+const std::uintmax_t MAX_PORTRAIT_BYTES = 16 * 1024 * 1024;
 
 std::string translate(const std::string& text)
 {
@@ -233,7 +235,7 @@ bool SavegameList::fillRow(int index, const std::string& file)
         description =
             translate("Level") + " " + std::to_string(header.level) + " " + escapeMarkup(translate(header.playerClass));
     setText(widgetregistry::get(prefix + "SaveItemDescription"), description);
-    row->setTooltipText(utf8(escapeMarkup(file)));
+    setTooltipText(row, escapeMarkup(file));
     return true;
 }
 
@@ -245,17 +247,24 @@ std::string SavegameList::getPortraitImage(const std::string& saveFile)
     const std::string path = SaveNames::resolveInFolder(saveFolder(), portrait);
     long long time = 0;
     const bool present = modificationTime(path, time);
-    auto loaded = m_portraitTimes.find(imageset);
-    if (present && loaded != m_portraitTimes.end() && loaded->second == time &&
-        CEGUI::ImageManager::getSingleton().isDefined(image))
-        return image;
+    auto tried = m_portraitTimes.find(imageset);
+    // This version of the file was read already, whether it showed or not.
+    if (present && tried != m_portraitTimes.end() && tried->second == time)
+        return CEGUI::ImageManager::getSingleton().isDefined(image) ? image : "";
     // A portrait written anew (after a game, or for a new hero of a deleted one's name) replaces the old.
-    if (loaded != m_portraitTimes.end() || CEGUI::ImageManager::getSingleton().isDefined(image))
+    if (tried != m_portraitTimes.end() || CEGUI::ImageManager::getSingleton().isDefined(image))
         dropPortrait(portrait);
     if (!present)
         return "";
+    m_portraitTimes[imageset] = time;
     // Read from the save folder itself: a portrait written while the program runs is
     // not in the resource system's index.
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) > MAX_PORTRAIT_BYTES || error)
+    {
+        LOG_WARNING("portrait %s not shown: too large", portrait.c_str());
+        return "";
+    }
     std::ifstream file(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     CEGUI::System& system = CEGUI::System::getSingleton();
@@ -281,9 +290,9 @@ std::string SavegameList::getPortraitImage(const std::string& saveFile)
     {
         LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), e.what());
         dropPortrait(portrait);
+        m_portraitTimes[imageset] = time;
         return "";
     }
-    m_portraitTimes[imageset] = time;
     return image;
 }
 

@@ -62,7 +62,7 @@ private:
     int m_createdRows = 0;
     /// The savegame the question "DeleteChar" asks about.
     std::string m_deleteFile;
-    /// The modification time of each loaded portrait file.
+    /// The modification time of each portrait file when it was read, shown or not.
     std::map<std::string, long long> m_portraitTimes;
 };
 

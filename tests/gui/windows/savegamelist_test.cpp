@@ -1,6 +1,7 @@
 #include "dialogwindows.h"
 #include "savegamelist.h"
 
+#include "logcapture.h"
 #include "startscreentestutil.h"
 
 #include <memory>
@@ -163,4 +164,16 @@ TEST_F(SavegameListTest, TheDefaultSavegameOfTheOptionsIsSelectedAndStandsOut)
     click("0SaveItemRoot");
     EXPECT_EQ(widgetregistry::get("0SaveItemRoot")->getProperty("NormalImage"), "MainMenu/RowSelected");
     EXPECT_EQ(Options::getInstance().getDefaultSavegame(), "Anna.sav");
+}
+
+TEST_F(SavegameListTest, APortraitThatIsNoPictureShowsTheEmblemAndIsReadOnce)
+{
+    writeSavegame("Anna.sav", "Anna");
+    writeFile(saveFolder() + "Anna.png", "no picture");
+    LogCapture log;
+    list->update();
+    list->updatePortraits();
+    list->updatePortraits();
+    EXPECT_EQ(avatar(0), "MainMenu/Logo");
+    EXPECT_EQ(log.count("portrait Anna.png not shown"), 1u);
 }
