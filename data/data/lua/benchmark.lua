@@ -1,6 +1,7 @@
 -- The benchmark of the debug panel: the hero walks a round through his region while a
 -- goblin pack comes for him; after a fixed time the renderer's figures (frame rates,
--- worst frame time, triangles, batches) go to the benchmark log and the pack is removed.
+-- worst frame time, triangles, batches) go to the benchmark log, the hero stops and the pack
+-- is removed.
 
 benchmark = {duration = 15000, running = false, monsters = {}}
 
@@ -36,6 +37,9 @@ end
 
 function finishBenchmark()
     getOgreStatistics()
+    if hero() ~= nil then
+        clearUnitCommands(hero())
+    end
     for _, id in ipairs(benchmark.monsters) do
         deleteObject(id)
     end

@@ -38,6 +38,11 @@ DebugPanel::~DebugPanel()
         s_instance = nullptr;
 }
 
+void DebugPanel::setClock(std::function<unsigned long()> clock)
+{
+    m_clock = clock ? std::move(clock) : rootMilliseconds;
+}
+
 DebugPanel* DebugPanel::getSingletonPtr()
 {
     return s_instance;

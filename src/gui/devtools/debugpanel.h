@@ -46,8 +46,9 @@ public:
     void addTab(const std::string& name, DebugTab* tab);
     bool hasTab(const std::string& name) const;
 
-    /// The time in milliseconds that the toggle reads; OGRE's root timer by default.
-    void setClock(std::function<unsigned long()> clock) { m_clock = std::move(clock); }
+    /// The time in milliseconds that the toggle reads; OGRE's root timer by default,
+    /// and again when the clock given is empty.
+    void setClock(std::function<unsigned long()> clock);
 
 private:
     void createPanel(bool visible);

@@ -2,8 +2,7 @@
 
 #include "debugtab.h"
 #include "devtoolstest.h"
-
-#include <OISKeyboard.h>
+#include "stubinput.h"
 
 #include <memory>
 #include <set>
@@ -32,29 +31,6 @@ public:
     explicit RecordingTabFactory(const char* type) : CEGUI::WindowFactory(type) {}
     CEGUI::Window* createWindow(const CEGUI::String& name) override { return new RecordingTab(d_type, name); }
     void destroyWindow(CEGUI::Window* window) override { delete window; }
-};
-
-/// Keys held as the test says.
-class StubKeyboard : public OIS::Keyboard
-{
-public:
-    StubKeyboard() : OIS::Keyboard("stub", false, 0, nullptr) {}
-    bool isKeyDown(OIS::KeyCode key) const override { return m_down.count(key) != 0; }
-    const std::string& getAsString(OIS::KeyCode /*key*/) override { return m_name; }
-    void copyKeyStates(char keys[256]) const override
-    {
-        for (int i = 0; i < 256; ++i)
-            keys[i] = isKeyDown(static_cast<OIS::KeyCode>(i)) ? 1 : 0;
-    }
-    void setBuffered(bool /*buffered*/) override {}
-    void capture() override {}
-    OIS::Interface* queryInterface(OIS::Interface::IType /*type*/) override { return nullptr; }
-    void _initialize() override {}
-
-    std::set<OIS::KeyCode> m_down;
-
-private:
-    std::string m_name;
 };
 
 /// The panel built of recording tabs, with a clock the test sets.
