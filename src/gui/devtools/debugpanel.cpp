@@ -94,9 +94,9 @@ void DebugPanel::createPanel(bool visible)
             window->setSize(CEGUI::USize(scale(1), scale(1)));
             addTab(type, tab);
         }
-        catch (const CEGUI::Exception& e)
+        catch (const std::exception& e)
         {
-            LOG_ERROR("debug tab %s not built: %s", type, e.getMessage().c_str());
+            LOG_ERROR("debug tab %s not built: %s", type, e.what());
         }
     }
     widgetregistry::add(m_frame);

@@ -105,6 +105,23 @@ bool FileBrowser::init(int mode, bool visible)
         m_folder = "/";
     }
     m_mode = mode;
+    // A layout that cannot be loaded leaves the tool without its dialog, the game goes on.
+    try
+    {
+        build(visible);
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        LOG_ERROR("no file browser: %s", e.getMessage().c_str());
+        destroyWindow();
+        return false;
+    }
+    listDirectory();
+    return true;
+}
+
+void FileBrowser::build(bool visible)
+{
     CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
     m_root = manager.loadLayoutFromFile("FileBrowser.layout");
     widgetregistry::add(m_root);
@@ -125,7 +142,7 @@ bool FileBrowser::init(int mode, bool visible)
     const char* const buttons[] = {"Save", "Open", "Select"};
     for (size_t i = 0; i < 3; ++i)
     {
-        if (texts[i].first == mode)
+        if (texts[i].first == m_mode)
         {
             m_root->setText(texts[i].second);
             m_ok->setText(buttons[i]);
@@ -143,8 +160,6 @@ bool FileBrowser::init(int mode, bool visible)
     m_list->addColumn("", 0, CEGUI::UDim(0.8f, 0));
     m_list->addColumn("Type", 1, CEGUI::UDim(0.2f, 0));
     m_list->setSelectionMode(CEGUI::MultiColumnList::RowSingle);
-    listDirectory();
-    return true;
 }
 
 void FileBrowser::bringForward()

@@ -70,6 +70,8 @@ public:
     static bool isShown();
 
 private:
+    /// The dialog's widgets and handlers; raises CEGUI's exception when the layout fails.
+    void build(bool visible);
     /// The name of the selected row; false when none is selected.
     bool selectedName(std::string& name) const;
 
