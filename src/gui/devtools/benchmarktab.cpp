@@ -59,20 +59,28 @@ const CEGUI::String BenchmarkTab::WidgetTypeName = devtools::DebugWindowTypeName
 BenchmarkTab::BenchmarkTab(const CEGUI::String& type, const CEGUI::String& name) : CEGUI::Window(type, name)
 {
     setText("Benchmark");
-    devtools::loadLayoutInto(this, "BenchmarkTab.layout");
-    m_results = widgetregistry::get("BenchmarkTab/ResultsEditbox");
-    m_log = findLog(logName());
-    if (m_log != nullptr)
+    try
     {
-        m_listener = std::make_unique<Listener>(*this);
-        m_log->addListener(m_listener.get());
-        m_log->logMessage("-------------------------");
+        devtools::loadLayoutInto(this, "BenchmarkTab.layout");
+        m_results = widgetregistry::get("BenchmarkTab/ResultsEditbox");
+        widgetregistry::get("BenchmarkTab/StartButton")
+            ->subscribeEvent(CEGUI::PushButton::EventClicked,
+                             CEGUI::Event::Subscriber(&BenchmarkTab::startBenchmark, this));
     }
-    else
+    catch (const CEGUI::Exception& e)
+    {
+        devtools::dropBrokenContents(this, e);
+        m_results = nullptr;
+    }
+    m_log = findLog(logName());
+    if (m_log == nullptr)
+    {
         LOG_ERROR("no benchmark log %s", logName().c_str());
-    widgetregistry::get("BenchmarkTab/StartButton")
-        ->subscribeEvent(CEGUI::PushButton::EventClicked,
-                         CEGUI::Event::Subscriber(&BenchmarkTab::startBenchmark, this));
+        return;
+    }
+    m_listener = std::make_unique<Listener>(*this);
+    m_log->addListener(m_listener.get());
+    m_log->logMessage("-------------------------");
 }
 
 BenchmarkTab::~BenchmarkTab()
@@ -128,6 +136,8 @@ void BenchmarkTab::messageLogged(const std::string& message)
     // One message is one line, as in the log file.
     m_text += message;
     m_text += '\n';
+    if (m_results == nullptr)
+        return;
     m_results->setText(devtools::toGuiText(m_text));
     if (auto* box = dynamic_cast<CEGUI::MultiLineEditbox*>(m_results))
         box->setCaretIndex(box->getText().length());

@@ -39,7 +39,8 @@ public:
 private:
     class Listener;
 
-    CEGUI::Window* m_results;
+    /// Null when the tab could not be built.
+    CEGUI::Window* m_results = nullptr;
     Ogre::Log* m_log = nullptr;
     std::unique_ptr<Listener> m_listener;
     std::string m_text;

@@ -46,6 +46,19 @@ const CEGUI::String DebugCameraTab::WidgetTypeName = devtools::DebugWindowTypeNa
 DebugCameraTab::DebugCameraTab(const CEGUI::String& type, const CEGUI::String& name) : CEGUI::Window(type, name)
 {
     setText("Camera");
+    try
+    {
+        build();
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        devtools::dropBrokenContents(this, e);
+        m_view = nullptr;
+    }
+}
+
+void DebugCameraTab::build()
+{
     auto* tabs = static_cast<CEGUI::TabControl*>(createWidget("TaharezLook/TabControl", "DebugCameraTabTabs", this));
     tabs->setPosition(CEGUI::UVector2(scale(0), scale(0)));
     tabs->setSize(CEGUI::USize(scale(1), scale(1)));

@@ -40,6 +40,8 @@ public:
     const Ogre::Quaternion& getOrientation() const { return m_orientation; }
 
 private:
+    /// The pages, the camera and the picture; raises CEGUI's exception when a widget fails.
+    void build();
     void createViewModes(CEGUI::Window* page);
     bool createDebugCamera();
     void createView(CEGUI::Window* page);

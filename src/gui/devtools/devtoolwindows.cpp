@@ -4,6 +4,7 @@
 #include "debugcameratab.h"
 #include "guidebugtab.h"
 #include "iconeditortab.h"
+#include "logger.h"
 #include "luascripttab.h"
 #include "textfileeditwindow.h"
 #include "widgetregistry.h"
@@ -42,6 +43,13 @@ void unregisterWindowTypes()
         if (factories.isFactoryPresent(type))
             factories.removeFactory(type);
     }
+}
+
+void dropBrokenContents(CEGUI::Window* tool, const CEGUI::Exception& failure)
+{
+    LOG_ERROR("%s not built: %s", tool->getName().c_str(), failure.getMessage().c_str());
+    while (tool->getChildCount() > 0)
+        CEGUI::WindowManager::getSingleton().destroyWindow(tool->getChildAtIdx(0));
 }
 
 CEGUI::Window* loadLayoutInto(CEGUI::Window* parent, const std::string& file)

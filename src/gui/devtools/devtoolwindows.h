@@ -25,6 +25,9 @@ void registerWindowTypes();
 /// Removes the factories again.
 void unregisterWindowTypes();
 
+/// A tool whose widgets could not be made: logs why and drops what was made, so that
+/// the tool stays empty rather than half built.
+void dropBrokenContents(CEGUI::Window* tool, const CEGUI::Exception& failure);
 /// Loads a layout, registers its widgets and lays its root over the whole parent.
 CEGUI::Window* loadLayoutInto(CEGUI::Window* parent, const std::string& file);
 /// A UTF-8 text as CEGUI's string, and back.

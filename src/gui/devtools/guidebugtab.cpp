@@ -29,18 +29,26 @@ const CEGUI::String GuiDebugTab::WidgetTypeName = devtools::DebugWindowTypeName:
 GuiDebugTab::GuiDebugTab(const CEGUI::String& type, const CEGUI::String& name) : CEGUI::Window(type, name)
 {
     setText("Gui");
-    devtools::loadLayoutInto(this, "GuiDebugTab.layout");
-    m_nameLabel = widgetregistry::get("windowUnderMouseStaticText");
-    m_typeLabel = widgetregistry::get("typeStaticText");
-    m_widthLabel = widgetregistry::get("xSizeLabel");
-    m_heightLabel = widgetregistry::get("ySizeLabel");
-    m_contents = widgetregistry::get("contentsTextbox");
+    try
+    {
+        devtools::loadLayoutInto(this, "GuiDebugTab.layout");
+        m_nameLabel = widgetregistry::get("windowUnderMouseStaticText");
+        m_typeLabel = widgetregistry::get("typeStaticText");
+        m_widthLabel = widgetregistry::get("xSizeLabel");
+        m_heightLabel = widgetregistry::get("ySizeLabel");
+        m_contents = widgetregistry::get("contentsTextbox");
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        devtools::dropBrokenContents(this, e);
+        m_contents = nullptr;
+    }
 }
 
 void GuiDebugTab::update(OIS::Keyboard* /*keyboard*/, OIS::Mouse* /*mouse*/)
 {
     const CEGUI::Window* window = CEGUI::System::getSingleton().getDefaultGUIContext().getWindowContainingMouse();
-    if (window == nullptr)
+    if (window == nullptr || m_contents == nullptr)
         return;
     writeLabel(m_nameLabel, window->getName());
     writeLabel(m_typeLabel, window->getType());

@@ -17,11 +17,12 @@ public:
     void update(OIS::Keyboard* keyboard, OIS::Mouse* mouse) override;
 
 private:
-    CEGUI::Window* m_nameLabel;
-    CEGUI::Window* m_typeLabel;
-    CEGUI::Window* m_widthLabel;
-    CEGUI::Window* m_heightLabel;
-    CEGUI::Window* m_contents;
+    CEGUI::Window* m_nameLabel = nullptr;
+    CEGUI::Window* m_typeLabel = nullptr;
+    CEGUI::Window* m_widthLabel = nullptr;
+    CEGUI::Window* m_heightLabel = nullptr;
+    /// Null when the tab could not be built.
+    CEGUI::Window* m_contents = nullptr;
 };
 
 #endif

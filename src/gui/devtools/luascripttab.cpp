@@ -21,13 +21,23 @@ const CEGUI::String LuaScriptTab::WidgetTypeName = devtools::DebugWindowTypeName
 LuaScriptTab::LuaScriptTab(const CEGUI::String& type, const CEGUI::String& name) : CEGUI::Window(type, name)
 {
     setText("Lua");
-    m_root = devtools::loadLayoutInto(this, "LuaScriptTab.layout");
-    m_fileTabs = static_cast<CEGUI::TabControl*>(widgetregistry::get(FILE_TABS));
-    m_pathBox = widgetregistry::get(PATH_BOX);
-    m_pathBox->setText("./data/lua/debug.lua");
-    createMenuBar();
-    m_fileTabs->subscribeEvent(CEGUI::TabControl::EventSelectionChanged,
-                               CEGUI::Event::Subscriber(&LuaScriptTab::onTabChanged, this));
+    // Without its widgets the tab stays empty: no menu calls its handlers.
+    try
+    {
+        m_root = devtools::loadLayoutInto(this, "LuaScriptTab.layout");
+        m_fileTabs = static_cast<CEGUI::TabControl*>(widgetregistry::get(FILE_TABS));
+        m_pathBox = widgetregistry::get(PATH_BOX);
+        m_pathBox->setText("./data/lua/debug.lua");
+        createMenuBar();
+        m_fileTabs->subscribeEvent(CEGUI::TabControl::EventSelectionChanged,
+                                   CEGUI::Event::Subscriber(&LuaScriptTab::onTabChanged, this));
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        devtools::dropBrokenContents(this, e);
+        m_root = m_pathBox = m_menuBar = nullptr;
+        m_fileTabs = nullptr;
+    }
 }
 
 LuaScriptTab::~LuaScriptTab() = default;
@@ -81,12 +91,12 @@ void LuaScriptTab::removePage(TextFileEditWindow* page)
 
 size_t LuaScriptTab::getPageCount() const
 {
-    return m_fileTabs->getTabCount();
+    return m_fileTabs != nullptr ? m_fileTabs->getTabCount() : 0;
 }
 
 TextFileEditWindow* LuaScriptTab::getSelectedPage() const
 {
-    if (m_fileTabs->getTabCount() == 0)
+    if (getPageCount() == 0)
         return nullptr;
     return dynamic_cast<TextFileEditWindow*>(m_fileTabs->getTabContentsAtIndex(m_fileTabs->getSelectedTabIndex()));
 }

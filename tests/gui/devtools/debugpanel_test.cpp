@@ -2,6 +2,7 @@
 
 #include "debugtab.h"
 #include "devtoolstest.h"
+#include "filebrowser.h"
 #include "stubinput.h"
 
 #include <memory>
@@ -140,4 +141,54 @@ TEST_F(DebugPanelTest, LeftCtrlAndDToggleThePanelAtMostEveryHalfSecond)
     m_now = 3401;
     m_panel.toggleVisibility();
     EXPECT_FALSE(frameWindow()->isVisible());
+}
+
+namespace
+{
+/// The tools' real window types, with the layouts' resource group pointed at an empty folder.
+class MissingLayoutsTest : public DevToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        DevToolsTest::SetUp();
+        provider()->setResourceGroupDirectory("layouts", m_folder.path());
+    }
+
+    void TearDown() override
+    {
+        provider()->setResourceGroupDirectory("layouts", VELMORA_GUI "/layouts");
+        DevToolsTest::TearDown();
+    }
+
+    static CEGUI::DefaultResourceProvider* provider()
+    {
+        return static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
+    }
+};
+} // namespace
+
+TEST_F(MissingLayoutsTest, AToolWithoutItsLayoutStaysEmptyAndTheGameGoesOn)
+{
+    StubKeyboard keyboard;
+    StubMouse mouse;
+    {
+        LogCapture log;
+        DebugPanel panel;
+        panel.init(true);
+        for (const char* tab : {"GuiDebugTab", "LuaScriptTab", "IconEditorTab", "BenchmarkTab"})
+        {
+            EXPECT_TRUE(panel.hasTab(tab)) << tab;
+            EXPECT_TRUE(log.contains(std::string(tab) + " not built")) << tab;
+        }
+        EXPECT_TRUE(panel.hasTab("DebugCamera"));
+        panel.update(&keyboard, &mouse);
+
+        FileBrowser browser;
+        EXPECT_FALSE(browser.init(FILE_BROWSER_OPEN, true));
+        EXPECT_FALSE(FileBrowser::isShown());
+        EXPECT_TRUE(log.contains("FileBrowser::init > no file browser: "));
+    }
+    destroyAllWidgets();
+    CEGUI::WindowManager::getSingleton().cleanDeadPool();
 }
