@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -279,6 +280,9 @@ TEST_F(GameDevToolsTest, TheDebugCameraShowsTheRegionAndThePlayersViewTurnsToWir
     // Most of the solid ground goes: the view is mostly the black behind the lines.
     const CEGUI::Rectf field(0, 0, float(solid.getWidth()), float(solid.getHeight()) / 2);
     EXPECT_GT(darkShare(wireframe, field), darkShare(solid, field) + 0.2f);
+    chooseInComboBox(modes, 2);
+    EXPECT_EQ(scene()->getCamera()->getPolygonMode(), Ogre::PM_POINTS);
+    screenshot("playerview_points");
     chooseInComboBox(modes, 0);
     EXPECT_EQ(scene()->getCamera()->getPolygonMode(), Ogre::PM_SOLID);
 }
@@ -346,18 +350,23 @@ TEST_F(GameDevToolsTest, ALuaFileWrittenInTheTabAndRunSpawnsAGoblinNextToThePlay
     EXPECT_EQ(content.str(), lua);
 
     const Vector next(player()->getPosition().m_x + 2, player()->getPosition().m_y);
-    const int before = goblinsNear(region(), next, 1.5f);
+    std::set<int> before;
+    for (const auto& [id, object] : region()->getAllObjects())
+        before.insert(id);
     chooseFromFileMenu("Run");
     frames(5);
-    EXPECT_EQ(goblinsNear(region(), next, 1.5f), before + 1);
+    std::vector<WorldObject*> made;
+    for (const auto& [id, object] : region()->getAllObjects())
+        if (before.count(id) == 0)
+            made.push_back(static_cast<WorldObject*>(object));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->getSubtype(), "goblin");
+    EXPECT_LT(made[0]->getPosition().distanceTo(next), 1.5f);
     hold("Control_L d");
     frames(10);
     screenshot("lua_goblin");
+    made[0]->setDestroyed(true);
     showPanelAt("LuaScriptTab");
-
-    for (const auto& [id, object] : region()->getAllObjects())
-        if (object->getSubtype() == "goblin" && object->getPosition().distanceTo(next) < 1.5f)
-            object->setDestroyed(true);
     chooseFromFileMenu("Close");
     EXPECT_EQ(tab->getPageCount(), pages);
     std::remove(file.c_str());
