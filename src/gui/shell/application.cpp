@@ -596,6 +596,8 @@ bool Application::initCEGUI()
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
         images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+        // The picture of an item without one of its own.
+        images.addFromImageFile("noMedia.png", "noMedia.png", "GUI");
     }
     catch (const CEGUI::Exception& e)
     {

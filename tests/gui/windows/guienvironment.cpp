@@ -24,15 +24,21 @@ public:
         for (const char* group : {"schemes", "imagesets", "fonts", "looknfeel"})
             provider->setResourceGroupDirectory(group, std::string(CEGUI_DATADIR) + "/" + group);
         provider->setResourceGroupDirectory("layouts", VELMORA_GUI "/layouts");
+        provider->setResourceGroupDirectory("animations", VELMORA_GUI "/animations");
         provider->setResourceGroupDirectory("velmora_looknfeel", VELMORA_GUI "/looknfeel");
         CEGUI::Scheme::setDefaultResourceGroup("schemes");
         CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
         CEGUI::Font::setDefaultResourceGroup("fonts");
         CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeel");
         CEGUI::WindowManager::setDefaultResourceGroup("layouts");
+        CEGUI::AnimationManager::setDefaultResourceGroup("animations");
         CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme");
+        // The images the layouts name, whose pictures the build draws.
         for (const char* image :
-             {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed"})
+             {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed",
+              "ControlPanel/Inventory", "ControlPanel/Character", "ControlPanel/Chat", "ControlPanel/SkillTree",
+              "ControlPanel/Party", "ControlPanel/Quests", "ControlPanel/SaveExit", "ControlPanel/Options",
+              "Inventory/WeaponSwitchState1", "Inventory/WeaponSwitchState2"})
             CEGUI::ImageManager::getSingleton().create("BasicImage", image);
         // The game's own tooltip window type, registered as the application does.
         CEGUI::WidgetLookManager::getSingleton().parseLookNFeelSpecificationFromFile("Velmora.looknfeel",
