@@ -387,7 +387,8 @@ void checkGui(const std::string& share)
                     ++g_checked;
             }
     }
-    for (const char* type : {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow"})
+    for (const char* type :
+         {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow", "TaharezLook/ItemSlot"})
         guarded(type,
                 [type] {
                     CEGUI::WindowManager::getSingleton().destroyWindow(

@@ -585,6 +585,7 @@ bool Application::initCEGUI()
     CEGUI::Font::setDefaultResourceGroup("GUI");
     CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
     CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+    CEGUI::AnimationManager::setDefaultResourceGroup("GUI");
 
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
@@ -592,6 +593,9 @@ bool Application::initCEGUI()
     // The question dialog's frame and the menu buttons.
     images.loadImageset("Misc.imageset");
     images.loadImageset("MainMenu.imageset");
+    // The control panel's buttons and the inventory's weapon-set switch.
+    images.loadImageset("ControlPanel.imageset");
+    images.loadImageset("Inventory.imageset");
     try
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");

@@ -166,6 +166,11 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
     const bool german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
     const std::string abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
     const std::string error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+    // The item windows, hidden or shown.
+    const std::string inventory = widgetregistry::get("InvLabel")->getText().c_str();
+    const std::string smallTab = widgetregistry::get("SmallTabButton")->getText().c_str();
+    const std::string trade = widgetregistry::get("TradeLabel")->getText().c_str();
+    const std::string saveExit = widgetregistry::get("SaveExitButton")->getTooltipText().c_str();
     // Back to English; the program started without a language of its own.
     Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
     frames(1);
@@ -180,6 +185,11 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
     EXPECT_TRUE(german);
     EXPECT_EQ(abort, "Abbrechen");
     EXPECT_EQ(error, "Zeitüberschreitung der Netzwerkverbindung");
+    EXPECT_EQ(inventory, "Inventar");
+    EXPECT_EQ(smallTab, "Klein");
+    EXPECT_EQ(trade, "Truhe");
+    EXPECT_EQ(saveExit, "Speichern & Beenden");
+    EXPECT_EQ(widgetregistry::get("SmallTabButton")->getText(), "Small");
     EXPECT_FALSE(widgetregistry::get("SaveExitWindow")->isVisible());
     EXPECT_EQ(widgetregistry::get("SaveExitLabel")->getText(), "Save and Exit?");
 }

@@ -16,7 +16,7 @@ public:
         m_window = manager.createWindow("TaharezLook/StaticImage", "SlotWindow");
         for (size_t i = 0; i < m_positions.size(); ++i)
         {
-            CEGUI::Window* slot = manager.createWindow("TaharezLook/StaticImage", "Slot" + std::to_string(i));
+            CEGUI::Window* slot = manager.createWindow("TaharezLook/ItemSlot", "Slot" + std::to_string(i));
             slot->setID(static_cast<CEGUI::uint>(m_positions[i]));
             m_window->addChild(slot);
             subscribeSlot(slot);

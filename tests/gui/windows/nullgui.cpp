@@ -1,0 +1,49 @@
+#include "guienvironment.h"
+
+#include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Null/Renderer.h>
+
+void startNullGui()
+{
+    CEGUI::NullRenderer& renderer = CEGUI::NullRenderer::bootstrapSystem();
+    const CEGUI::Sizef size(TEST_DISPLAY_WIDTH, TEST_DISPLAY_HEIGHT);
+    renderer.setDisplaySize(size);
+    const CEGUI::Rectf area(CEGUI::Vector2f(0, 0), size);
+    renderer.getDefaultRenderTarget().setArea(area);
+    // The cursor keeps the area it had before the display got its size.
+    CEGUI::System::getSingleton().getDefaultGUIContext().getMouseCursor().setConstraintArea(&area);
+    auto* provider = static_cast<CEGUI::DefaultResourceProvider*>(CEGUI::System::getSingleton().getResourceProvider());
+    for (const char* group : {"schemes", "imagesets", "fonts", "looknfeel"})
+        provider->setResourceGroupDirectory(group, std::string(CEGUI_DATADIR) + "/" + group);
+    provider->setResourceGroupDirectory("layouts", VELMORA_GUI "/layouts");
+    provider->setResourceGroupDirectory("animations", VELMORA_GUI "/animations");
+    provider->setResourceGroupDirectory("velmora_looknfeel", VELMORA_GUI "/looknfeel");
+    CEGUI::Scheme::setDefaultResourceGroup("schemes");
+    CEGUI::ImageManager::setImagesetDefaultResourceGroup("imagesets");
+    CEGUI::Font::setDefaultResourceGroup("fonts");
+    CEGUI::WidgetLookManager::setDefaultResourceGroup("looknfeel");
+    CEGUI::WindowManager::setDefaultResourceGroup("layouts");
+    CEGUI::AnimationManager::setDefaultResourceGroup("animations");
+    CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme");
+    // The images the layouts name, whose pictures the build draws.
+    for (const char* image :
+         {"Misc/QuestionDialog", "MainMenu/SPBtnNormal", "MainMenu/SPBtnHover", "MainMenu/SPBtnPushed",
+          "ControlPanel/Inventory", "ControlPanel/Character", "ControlPanel/Chat", "ControlPanel/SkillTree",
+          "ControlPanel/Party", "ControlPanel/Quests", "ControlPanel/SaveExit", "ControlPanel/Options",
+          "Inventory/WeaponSwitchState1", "Inventory/WeaponSwitchState2"})
+        CEGUI::ImageManager::getSingleton().create("BasicImage", image);
+    // The game's own tooltip window type, registered as the application does.
+    CEGUI::WidgetLookManager::getSingleton().parseLookNFeelSpecificationFromFile("Velmora.looknfeel",
+                                                                                 "velmora_looknfeel");
+    CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
+                                                                         "TaharezLook/CustomTooltip", "Core/Default");
+    // The game's item slot, as the game's scheme maps it.
+    CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("TaharezLook/ItemSlot", "DefaultWindow",
+                                                                         "TaharezLook/ItemSlot", "Core/StaticImage");
+    CEGUI::FontManager::getSingleton().createFromFile(TEST_FONT ".font");
+}
+
+void stopNullGui()
+{
+    CEGUI::NullRenderer::destroySystem();
+}
