@@ -292,18 +292,15 @@ ITEM_PICTURES = (
 )
 
 
-def item_atlas(cell=64, columns=6):
-    """The item pictures on a clear ground, so a slot's colour shows behind them."""
-    rows = (len(ITEM_PICTURES) + columns - 1) // columns
-    img = Image(cell * columns, cell * rows, (0, 0, 0, 0))
-    for n, (_, draw) in enumerate(ITEM_PICTURES):
-        tile = Image(cell, cell, (0, 0, 0, 0))
-        draw(tile, cell)
-        ox, oy = (n % columns) * cell, (n // columns) * cell
-        for y in range(cell):
-            for x in range(cell):
-                img.px[(oy + y) * img.w + ox + x] = list(tile.px[y * cell + x])
+def clear_tile(size, bg, draw):
+    """A picture on a clear ground without a frame, so a slot's colour shows behind it."""
+    img = Image(size, size, (0, 0, 0, 0))
+    draw(img, size)
     return img
+
+
+def item_atlas():
+    return atlas(64, 6, [draw for _, draw in ITEM_PICTURES], None, clear_tile)
 
 
 def weapon_switch():
@@ -390,11 +387,11 @@ def face(colour, mood):
     return draw
 
 
-def atlas(cell, columns, draws, bg):
+def atlas(cell, columns, draws, bg, make_tile=icon):
     rows = (len(draws) + columns - 1) // columns
     img = Image(cell * columns, cell * rows, (0, 0, 0, 0))
     for n, draw in enumerate(draws):
-        tile = icon(cell, bg, draw)
+        tile = make_tile(cell, bg, draw)
         ox, oy = (n % columns) * cell, (n // columns) * cell
         for y in range(cell):
             for x in range(cell):
