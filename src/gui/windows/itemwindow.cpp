@@ -140,8 +140,10 @@ void ItemWindow::updateItemWindow(CEGUI::Window* slot, const Item* item, const P
             changed = true;
         }
     }
-    else if (!slot->getProperty("Image").empty())
+    else if (!slot->getProperty("Image").empty() ||
+             (slot->isUserStringDefined(ID_STRING) && !slot->getUserString(ID_STRING).empty()))
     {
+        // An item without a picture the GUI knows showed none: its identity goes all the same.
         slot->setProperty("Image", "");
         slot->setUserString(ID_STRING, "");
     }
