@@ -101,7 +101,10 @@ TEST_F(GameItemWindowsTest, TheControlPanelShowsHealthExperienceAbilitiesAndTheB
     EXPECT_EQ(ItemWindow::getItemImage("short_sword"), "Items/short_sword");
     EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("Items/short_sword"));
     EXPECT_TRUE(shown("BeltPotionCounter0"));
-    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(2)");
+    // Earlier tests may have left more of them in the inventory.
+    const int potions = items()->countItems("small_heal");
+    EXPECT_GE(potions, 2);
+    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(potions) + ")");
     screenshot("control_panel");
 }
 
@@ -114,7 +117,11 @@ TEST_F(GameItemWindowsTest, TheInventoryKeyOpensItAndASwordPutOnTheWeaponSlotIsW
     ASSERT_TRUE(shown("Inventory"));
     Item* sword = items()->getItem(Equipement::WEAPON);
     ASSERT_NE(sword, nullptr) << "the warrior starts with a sword in hand";
-    ASSERT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS), nullptr);
+    // Earlier tests may have left items in the inventory.
+    int free = 0;
+    while (items()->getItem(Equipement::MEDIUM_ITEMS + free) != nullptr)
+        ++free;
+    const std::string slot = "MediumItem" + std::to_string(free) + "Label";
     EXPECT_EQ(property("WeaponItemLabel", "Image"), "Items/" + sword->m_subtype);
     EXPECT_TRUE(modelCarriesWeapon());
     const float armedDamage = hero()->getBaseActionDamage().getSumMaxDamage();
@@ -125,16 +132,16 @@ TEST_F(GameItemWindowsTest, TheInventoryKeyOpensItAndASwordPutOnTheWeaponSlotIsW
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), sword);
     clickOn("MediumTabButton");
     EXPECT_TRUE(shown("MediumTabMain"));
-    clickOn("MediumItem0Label");
+    clickOn(slot);
     frames(3);
-    EXPECT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS), sword);
+    EXPECT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS + free), sword);
     EXPECT_EQ(items()->getItem(Equipement::WEAPON), nullptr);
-    EXPECT_EQ(property("MediumItem0Label", "Image"), "Items/" + sword->m_subtype);
+    EXPECT_EQ(property(slot, "Image"), "Items/" + sword->m_subtype);
     EXPECT_FALSE(modelCarriesWeapon());
     EXPECT_LT(hero()->getBaseActionDamage().getSumMaxDamage(), armedDamage);
 
     // Picked up and put on the weapon slot it is worn again.
-    clickOn("MediumItem0Label");
+    clickOn(slot);
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), sword);
     EXPECT_TRUE(shown("CursorItemImage"));
     EXPECT_EQ(property("CursorItemImage", "Image"), "Items/" + sword->m_subtype);
