@@ -5,6 +5,7 @@
 #include "clipboard.h"
 #include "controlpanel.h"
 #include "creature.h"
+#include "debugpanel.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
@@ -371,6 +372,8 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
+    if (DebugPanel* panel = DebugPanel::getSingletonPtr())
+        panel->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

@@ -233,11 +233,15 @@ void GameTest::show(int shownWindows)
     frames(2);
 }
 
+std::pair<int, int> GameTest::centreOf(const CEGUI::Window* widget)
+{
+    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
+    return {static_cast<int>(area.left() + area.getWidth() / 2), static_cast<int>(area.top() + area.getHeight() / 2)};
+}
+
 std::pair<int, int> GameTest::centreOf(const std::string& widget)
 {
-    const CEGUI::Rectf area = widgetregistry::get(widget)->getUnclippedOuterRect().get();
-    return {static_cast<int>(area.getPosition().d_x + area.getWidth() / 2),
-            static_cast<int>(area.getPosition().d_y + area.getHeight() / 2)};
+    return centreOf(widgetregistry::get(widget));
 }
 
 std::pair<int, int> GameTest::pixelOf(const Vector& point)

@@ -36,8 +36,8 @@ protected:
 
     void TearDown() override
     {
-        // A test that moved the hero or left it trading ends the game; the next one starts it again.
-        if (m_endGame)
+        // A test that failed while the hero was away or trading ends the game; the next one starts it again.
+        if (m_endGame && HasFailure())
         {
             EXPECT_TRUE(endGame());
         }
@@ -190,6 +190,8 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     }
     ASSERT_NE(trader, nullptr);
     m_endGame = true;
+    const Vector start = hero()->getPosition();
+    const int gold = items()->getGold();
     // The hero steps next to the trader, who then stands in the middle of the view.
     ASSERT_TRUE(region()->moveObject(hero(), trader->getPosition().m_x + 1.5f, trader->getPosition().m_y));
     frames(10);
@@ -263,5 +265,10 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
         << "the trader has it back";
 
     clickOn("TradeCloseButton");
-    EXPECT_TRUE(framesUntil([] { return hero()->getTradePartnerId() == 0; }, 3000));
+    ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() == 0 && hero()->getDialogueId() == 0; }, 3000));
+
+    // Back where it stood, as the next test expects.
+    items()->setGold(gold);
+    ASSERT_TRUE(region()->moveObject(hero(), start.m_x, start.m_y));
+    show(SHOW_CONTROL_PANEL);
 }
