@@ -30,11 +30,6 @@
 
 namespace
 {
-void xdotool(const std::string& arguments)
-{
-    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-
 /// A ground point no click sets: a click on the game field would replace it.
 const Vector FAR_AWAY(-1000.0f, -1000.0f);
 
@@ -51,32 +46,7 @@ protected:
         document()->getGuiState().hoveredItem = 0;
     }
 
-    static void show(int shownWindows)
-    {
-        GuiState& gui = document()->getGuiState();
-        gui.shownWindows = shownWindows;
-        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
-        frames(2);
-    }
-
     static Player* hero() { return static_cast<Player*>(player()); }
-
-    /// The pixel at the centre of the widget.
-    static std::pair<int, int> centreOf(const char* widget)
-    {
-        const CEGUI::Rectf area = widgetregistry::get(widget)->getUnclippedOuterRect().get();
-        return {static_cast<int>(area.getPosition().d_x + area.getWidth() / 2),
-                static_cast<int>(area.getPosition().d_y + area.getHeight() / 2)};
-    }
-
-    /// The pixel of the render window where the ground point shows.
-    static std::pair<int, int> pixelOf(const Vector& point)
-    {
-        Ogre::Vector2 at = scene()->getProjection(point.m_x, point.m_y, 0.0f);
-        const Ogre::Viewport* viewport = scene()->getViewport();
-        return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
-                static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
-    }
 
     /// No object but the player stands within this distance of the point.
     static bool isOpenGround(const Vector& point, float distance)
@@ -87,14 +57,6 @@ protected:
                 return false;
         }
         return true;
-    }
-
-    static void clickAt(int x, int y)
-    {
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-        frames(3);
-        xdotool("click 1");
-        frames(2);
     }
 
     static const Command& plannedCommand()
