@@ -4,7 +4,9 @@
 #include "clientservices.h"
 #include "configtemplates.h"
 #include "datareloadbits.h"
+#include "debugpanel.h"
 #include "desktop.h"
+#include "devtoolwindows.h"
 #include "document.h"
 #include "eventsystem.h"
 #include "featurelist.h"
@@ -611,6 +613,7 @@ bool Application::initCEGUI()
     context.setDefaultFont("DejaVuSerif-8");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    devtools::registerWindowTypes();
     return true;
 }
 
@@ -626,6 +629,8 @@ bool Application::createView()
 {
     LOG_DEBUG("create view\n");
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
+    m_debugPanel = std::make_unique<DebugPanel>();
+    m_debugPanel->init(false);
 
     m_tooltipManager = std::make_unique<TooltipManager>();
     m_tooltipManager->setFadeInTime(200);
@@ -846,6 +851,7 @@ Application::~Application()
         OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
     }
     m_tooltipManager.reset();
+    m_debugPanel.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

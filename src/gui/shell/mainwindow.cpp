@@ -4,6 +4,7 @@
 #include "clientservices.h"
 #include "clipboard.h"
 #include "creature.h"
+#include "debugpanel.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
@@ -363,6 +364,8 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
+    if (DebugPanel* panel = DebugPanel::getSingletonPtr())
+        panel->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
