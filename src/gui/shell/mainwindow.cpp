@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "charcreate.h"
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
@@ -12,6 +13,7 @@
 #include "graphicmanager.h"
 #include "graphicobject.h"
 #include "logger.h"
+#include "mainmenu.h"
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
@@ -203,8 +205,17 @@ bool MainWindow::setupMainMenu()
         bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
         bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
         bar->setWantsMultiClickEvents(false);
+        // A reload from the start menu shows the bar over its scene too.
+        bar->setInheritsAlpha(false);
         static_cast<CEGUI::ProgressBar*>(bar)->setProgress(0);
         widgetregistry::add(m_mainMenuSheet);
+
+        auto* menu = new MainMenu(m_document);
+        addWindow("MainMenu", menu, m_mainMenuSheet, false);
+        m_windowCalls.setSavegameListVisible = [menu](bool visible) { menu->setSavegameListVisible(visible); };
+        auto* create = new CharCreate(m_document);
+        addWindow("CharCreate", create, m_mainMenuSheet, false);
+        m_windowCalls.updateClassList = [create] { create->updateClassList(); };
     }
     catch (const CEGUI::Exception& e)
     {
@@ -380,7 +391,7 @@ void MainWindow::update(float ms)
         updateMainMenu();
     if (!gui.warning.empty())
     {
-        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        WarningDialogWindow::show(gui.warning);
         gui.warning.clear();
     }
     if (Window* credits = getWindow("CreditsWindow"))
@@ -420,6 +431,7 @@ void MainWindow::applyGuiState()
     }
     if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
     {
+        LOG_DEBUG("shown windows %#x", static_cast<unsigned int>(gui.shownWindows));
         m_windowVisibility.apply(gui, m_document->getLocalPlayer() != nullptr);
         gui.changeFlags &= ~GUI_CHANGE_SHOWN_WINDOWS;
     }
