@@ -107,6 +107,48 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMou
     screenshot("walk_arrived");
 }
 
+TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroThereAndTheNextClickBack)
+{
+    ASSERT_EQ("town", region()->getName());
+    const Vector home = player()->getPosition();
+    // North of the exit, where a person looks for the way out; the region ends at x = 64.
+    const Vector edge(60.0f, 38.0f);
+    ASSERT_TRUE(isOpenGround(edge, 2.0f));
+    auto idle = []
+    { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; };
+    // A walk still under way would take the hero back to its goal first.
+    ASSERT_TRUE(framesUntil(idle, 15000));
+    hero()->moveTo(edge.m_x, edge.m_y, true);
+    // The camera follows the hero: the view settles before a point is looked up on the screen.
+    framesFor(1500);
+
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    auto onScreen = [viewport](const std::pair<int, int>& pixel)
+    {
+        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
+               pixel.second < viewport->getActualHeight() * 3 / 4;
+    };
+    const std::pair<int, int> beyond = pixelOf(Vector(66.0f, 40.0f));
+    ASSERT_TRUE(onScreen(beyond)) << beyond.first << " " << beyond.second;
+    clickAt(beyond.first, beyond.second);
+    EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(Vector(66.0f, 40.0f)), 1.0f);
+    EXPECT_TRUE(framesUntil(idle, 15000))
+        << "still walking at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    EXPECT_GT(player()->getPosition().m_x, 63.0f);
+    screenshot("border_reached");
+
+    const Vector back(56.0f, 38.0f);
+    const std::pair<int, int> backPixel = pixelOf(back);
+    ASSERT_TRUE(onScreen(backPixel)) << backPixel.first << " " << backPixel.second;
+    clickAt(backPixel.first, backPixel.second);
+    EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(back), 1.0f);
+    EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(back) < 1.5f; }, 15000))
+        << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    screenshot("border_back");
+    hero()->moveTo(home.m_x, home.m_y, true);
+    framesFor(1500);
+}
+
 TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)
 {
     CEGUI::Window* question = widgetregistry::get("SaveExitWindow");
