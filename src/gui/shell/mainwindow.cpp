@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
 #include "charcreate.h"
+#include "charinfo.h"
 #include "chatarea.h"
+#include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
 #include "controlpanel.h"
@@ -18,12 +20,15 @@
 #include "mainmenu.h"
 #include "options.h"
 #include "party.h"
+#include "partyinfo.h"
 #include "partyportraits.h"
 #include "player.h"
 #include "playerservices.h"
+#include "questinfo.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "skilltree.h"
 #include "tooltipmanager.h"
 #include "tradewindow.h"
 #include "widgetregistry.h"
@@ -241,6 +246,12 @@ bool MainWindow::setupGameScreen()
         auto* trade = new TradeWindow(m_document);
         addWindow("Trade", trade, m_gameScreenSheet, false);
         m_windowCalls.resetTrade = [trade] { trade->reset(); };
+        addWindow("CharInfo", new CharInfo(m_document), m_gameScreenSheet, false);
+        addWindow("SkillTree", new SkillTree(m_document, [this](int key) { return getKeyName(key); }),
+                  m_gameScreenSheet, false);
+        addWindow("PartyInfo", new PartyInfo(m_document), m_gameScreenSheet, false);
+        addWindow("QuestInfo", new QuestInfo(m_document), m_gameScreenSheet, false);
+        addWindow("Chatline", new ChatLine(m_document), m_gameScreenSheet, false);
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -334,6 +345,13 @@ void MainWindow::addWindow(const std::string& key, Window* window, CEGUI::Window
     m_windows[key].reset(window);
     sheet->addChild(window->getCEGUIWindow());
     window->getCEGUIWindow()->setVisible(visible);
+}
+
+std::string MainWindow::getKeyName(int key) const
+{
+    if (m_keyboard == nullptr)
+        return std::to_string(key);
+    return m_keyboard->getAsString(static_cast<OIS::KeyCode>(key));
 }
 
 Window* MainWindow::getWindow(const std::string& key) const
