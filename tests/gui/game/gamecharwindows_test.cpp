@@ -1,6 +1,5 @@
 #include "gamefixture.h"
 
-#include "dialogue.h"
 #include "document.h"
 #include "objectfactory.h"
 #include "options.h"
@@ -87,30 +86,6 @@ protected:
         auto [x, y] = pixelOf(object->getPosition());
         xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
         return framesUntil([object] { return document()->getGuiState().hoveredObject == object->getId(); }, 3000);
-    }
-
-    /// The answer of the open question that leads to the topic, once the hero may answer; -1 when none came.
-    static int answerTo(const std::string& topic)
-    {
-        int found = -1;
-        framesUntil(
-            [&]
-            {
-                const Dialogue* dialogue = hero()->getDialogue();
-                if (dialogue == nullptr || dialogue->getQuestion() == nullptr ||
-                    !dialogue->playerCanAnswer(hero()->getId()))
-                    return false;
-                int index = 0;
-                for (const auto& answer : dialogue->getQuestion()->m_answers)
-                {
-                    if (answer.second == topic)
-                        found = index;
-                    ++index;
-                }
-                return found >= 0;
-            },
-            10000);
-        return found;
     }
 
     std::vector<int> m_created;
@@ -295,13 +270,7 @@ TEST_F(GameCharWindowsTest, TheQuestJournalListsTheGoblinQuestOnceTaken)
         key("q");
 
         // The trader gives it: the hero steps up to him and talks.
-        Creature* trader = nullptr;
-        for (const auto& [objectId, object] : region()->getAllObjects())
-        {
-            auto* creature = dynamic_cast<Creature*>(object);
-            if (creature != nullptr && creature->getRefName() == "trader")
-                trader = creature;
-        }
+        Creature* trader = creatureNamed("trader");
         ASSERT_NE(trader, nullptr);
         const Vector start = hero()->getPosition();
         ASSERT_TRUE(region()->moveObject(hero(), trader->getPosition().m_x + 1.5f, trader->getPosition().m_y));
