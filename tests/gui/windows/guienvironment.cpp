@@ -68,6 +68,10 @@ public:
                                                                                      "velmora_looknfeel");
         CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
             "VelmoraTooltip", "DefaultWindow", "TaharezLook/CustomTooltip", "Core/Default");
+        // The game's scheme maps its own scrollable pane without scroll bars.
+        CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
+            "TaharezLook/ScrollablePaneNoBar", "CEGUI/ScrollablePane", "TaharezLook/ScrollablePaneNoBar",
+            "Core/ScrollablePane");
         CEGUI::FontManager::getSingleton().createFromFile(TEST_FONT ".font");
         // The fonts the game's layouts name.
         CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
