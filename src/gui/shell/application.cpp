@@ -587,6 +587,7 @@ bool Application::initCEGUI()
     CEGUI::Font::setDefaultResourceGroup("GUI");
     CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
     CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+    CEGUI::AnimationManager::setDefaultResourceGroup("GUI");
 
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
@@ -609,6 +610,8 @@ bool Application::initCEGUI()
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
         images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+        // The picture of an item without one of its own.
+        images.addFromImageFile("noMedia.png", "noMedia.png", "GUI");
     }
     catch (const CEGUI::Exception& e)
     {

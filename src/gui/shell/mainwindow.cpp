@@ -4,6 +4,7 @@
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "controlpanel.h"
 #include "creature.h"
 #include "creditswindow.h"
 #include "debugpanel.h"
@@ -13,6 +14,7 @@
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
 #include "networkwindows.h"
@@ -26,6 +28,7 @@
 #include "scene.h"
 #include "scenesource.h"
 #include "tooltipmanager.h"
+#include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -250,6 +253,11 @@ bool MainWindow::setupGameScreen()
         addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+        addWindow("ControlPanel", new ControlPanel(m_document), m_gameScreenSheet, false);
+        addWindow("Inventory", new Inventory(m_document), m_gameScreenSheet, false);
+        auto* trade = new TradeWindow(m_document);
+        addWindow("Trade", trade, m_gameScreenSheet, false);
+        m_windowCalls.resetTrade = [trade] { trade->reset(); };
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);

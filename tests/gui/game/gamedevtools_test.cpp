@@ -30,21 +30,9 @@
 
 namespace
 {
-void xdotool(const std::string& arguments)
-{
-    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-
 std::string text(const std::string& widget)
 {
     return widgetregistry::get(widget)->getText().c_str();
-}
-
-/// The pixel at the centre of the widget.
-std::pair<int, int> centreOf(const CEGUI::Window* widget)
-{
-    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
-    return {static_cast<int>(area.left() + area.getWidth() / 2), static_cast<int>(area.top() + area.getHeight() / 2)};
 }
 
 /// Distinct colours (in steps of 1/8) among the pixels of the rectangle.
@@ -96,6 +84,8 @@ protected:
     {
         if (m_panel != nullptr)
         {
+            // The panel opens at its first tab, as a new game finds it.
+            static_cast<CEGUI::TabControl*>(widgetregistry::get("DebugPanelTabControl"))->setSelectedTabAtIndex(0);
             if (m_panel->isVisible())
             {
                 m_now += 1000;
@@ -302,7 +292,7 @@ int goblinsNear(const Region* region, const Vector& point, float distance)
 
 void typeText(const std::string& text)
 {
-    xdotool("type -- '" + text + "'");
+    GameTest::xdotool("type -- '" + text + "'");
 }
 } // namespace
 

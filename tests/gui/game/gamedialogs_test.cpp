@@ -175,6 +175,11 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
         texts[widget] = widgetregistry::get(widget)->getText().c_str();
     widgetregistry::get("WarningDialogWindow")->setVisible(false);
     widgetregistry::get("WarningDialogWindow")->setModalState(false);
+    // The item windows, hidden or shown.
+    const std::string inventory = widgetregistry::get("InvLabel")->getText().c_str();
+    const std::string smallTab = widgetregistry::get("SmallTabButton")->getText().c_str();
+    const std::string trade = widgetregistry::get("TradeLabel")->getText().c_str();
+    const std::string saveExit = widgetregistry::get("SaveExitButton")->getTooltipText().c_str();
     // Back to English; the program started without a language of its own.
     Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
     frames(1);
@@ -198,6 +203,11 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(abort, "Abbrechen");
     EXPECT_EQ(error, "Zeitüberschreitung der Netzwerkverbindung");
+    EXPECT_EQ(inventory, "Inventar");
+    EXPECT_EQ(smallTab, "Klein");
+    EXPECT_EQ(trade, "Truhe");
+    EXPECT_EQ(saveExit, "Speichern & Beenden");
+    EXPECT_EQ(widgetregistry::get("SmallTabButton")->getText(), "Small");
     EXPECT_FALSE(widgetregistry::get("SaveExitWindow")->isVisible());
     EXPECT_EQ(widgetregistry::get("SaveExitLabel")->getText(), "Save and Exit?");
 }
