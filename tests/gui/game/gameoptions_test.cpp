@@ -31,6 +31,7 @@ protected:
 
     void TearDown() override
     {
+        static_cast<CEGUI::TabControl*>(widgetregistry::get("OptionsWindowTab"))->setSelectedTabAtIndex(0);
         if (document()->getGuiState().shownWindows & SHOW_OPTIONS)
             document()->onButtonOptionsClicked();
         Options& options = Options::getInstance();
@@ -43,15 +44,26 @@ protected:
     static CEGUI::Combobox* box(const char* name) { return static_cast<CEGUI::Combobox*>(widgetregistry::get(name)); }
     static std::string text(const char* widget) { return widgetregistry::get(widget)->getText().c_str(); }
 
-    /// The row chosen in the box's drop list, as a click on it does.
+    /// Opens the box's drop list and clicks the row, with the mouse.
     static void choose(const char* name, size_t row)
     {
         CEGUI::Combobox* combo = box(name);
-        combo->clearAllSelections();
-        combo->setItemSelectState(row, true);
-        combo->setText(combo->getListboxItemFromIndex(row)->getText());
-        CEGUI::WindowEventArgs args(combo);
-        combo->fireEvent(CEGUI::Combobox::EventListSelectionAccepted, args);
+        auto [x, y] = centreOf(combo->getPushButton());
+        clickAt(x, y);
+        CEGUI::ComboDropList* list = combo->getDropList();
+        ASSERT_TRUE(list->isEffectiveVisible());
+        const CEGUI::Rectf outer = list->getUnclippedOuterRect().get();
+        const CEGUI::Rectf rows = list->getListRenderArea();
+        const float height = combo->getListboxItemFromIndex(row)->getPixelSize().d_height;
+        clickAt(static_cast<int>(outer.left() + rows.left() + 20),
+                static_cast<int>(outer.top() + rows.top() + (static_cast<float>(row) + 0.5f) * height));
+    }
+
+    static void showTab(const char* tab)
+    {
+        const CEGUI::String button = CEGUI::TabControl::TabButtonPaneName + "/__auto_btn" + tab;
+        auto [x, y] = centreOf(widgetregistry::get("OptionsWindowTab")->getChild(button));
+        clickAt(x, y);
     }
 
     Options m_options;
@@ -79,7 +91,6 @@ TEST_F(GameOptionsTest, TheGraphicTabListsTheRenderSystemAndTheVideoModesOgreOff
     frames(3);
     screenshot("options_graphic");
     box("ResolutionBox")->hideDropList();
-    static_cast<CEGUI::TabControl*>(widgetregistry::get("OptionsWindowTab"))->setSelectedTabAtIndex(0);
 }
 
 TEST_F(GameOptionsTest, VolumeSlidersActOnSoundAndMusicAtOnce)
@@ -95,14 +106,14 @@ TEST_F(GameOptionsTest, VolumeSlidersActOnSoundAndMusicAtOnce)
                     0.9f);
 }
 
-TEST_F(GameOptionsTest, ALanguageChosenHereTranslatesEveryWindowInTheNextFrame)
+TEST_F(GameOptionsTest, ALanguageChosenWithTheMouseTranslatesEveryWindow)
 {
     const std::string locale = Gettext::getLocale();
     const char* language = std::getenv("LANGUAGE");
     const std::unique_ptr<std::string> oldLanguage = language ? std::make_unique<std::string>(language) : nullptr;
 
+    showTab("OptionsMisc");
     choose("LanguageBox", 1);
-    frames(1);
     std::map<std::string, std::string> german;
     for (const char* widget : {"OptionsGraphic", "ShortkeyLabel7", "HostWindowTitle", "JoinWindowTitle",
                                "SaveExitLabel", "SinglePlayerButtonLabel"})
@@ -110,7 +121,6 @@ TEST_F(GameOptionsTest, ALanguageChosenHereTranslatesEveryWindowInTheNextFrame)
 
     // Back to the language the program started with.
     choose("LanguageBox", 3);
-    frames(1);
     const std::string english = text("HostWindowTitle");
     if (locale.empty())
     {
