@@ -52,6 +52,7 @@ CreditsWindow::CreditsWindow(Document* document, Clock clock)
     text->setProperty("FrameEnabled", "false");
     text->setProperty("BackgroundEnabled", "true");
     text->setProperty("HorzFormatting", "CentreAligned");
+    text->setProperty("VertFormatting", "TopAligned");
     widgetregistry::add(m_window);
 
     std::string joined;

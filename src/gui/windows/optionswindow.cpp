@@ -372,7 +372,7 @@ float OptionsWindow::sliderPositionOf(float textSpeed)
 
 std::string OptionsWindow::getRenderConfigPath()
 {
-    return PlatformHelper::getBaseDirectory() + "/" + PlatformHelper::getUserDirectoryName() + "/ogre.cfg";
+    return PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName() + "/ogre.cfg";
 }
 
 void OptionsWindow::setKeyCode(int key)

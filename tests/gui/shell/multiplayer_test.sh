@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Two players on one machine, driven by xdotool only, each the real program on an Xvfb
-# display of its own (1024 x 768): both create a hero; the first opens the options, shows
-# the OpenGL render system and its resolutions, binds the character screen to "k" and
-# hosts on a free port of the test's choosing; the second joins 127.0.0.1 on that port.
-# Both stand in the town and each scene shows both players. "k" works at once on the
-# host, and again after the host's program was quit and started anew. Leaves its
-# screenshots in the work folder.
+# display of its own (1024 x 768): both create a hero (the second after a look at the
+# credits); the first opens the options, shows the OpenGL render system and its
+# resolutions, binds the character screen to "k" and hosts on a free port of the test's
+# choosing; the second joins 127.0.0.1 on that port. Both stand in the town and each
+# scene shows both players. "k" works at once on the host, and again after the host's
+# program was quit and started anew. Leaves its screenshots in the work folder.
 # Usage: multiplayer_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 velmora="$1"; make_share="$2"; share="$3"; work="$4"
@@ -104,6 +104,10 @@ done
 launch host
 launch client
 create_hero host Hostess
+# The client looks at the credits meanwhile; a click returns to the start menu.
+after client "shown windows 0x80000" click client 153 468
+screenshot client credits
+after client "shown windows 0x80" click client 500 400
 create_hero client Guest
 
 # The options of the host: the real render system and its modes, then "k" for the character screen.
