@@ -7,6 +7,7 @@
 #include "controlpanel.h"
 #include "creature.h"
 #include "debugpanel.h"
+#include "dialoguewindow.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
@@ -16,6 +17,7 @@
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "minimapwindow.h"
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
@@ -28,6 +30,7 @@
 #include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldmap.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -241,6 +244,19 @@ bool MainWindow::setupGameScreen()
         auto* trade = new TradeWindow(m_document);
         addWindow("Trade", trade, m_gameScreenSheet, false);
         m_windowCalls.resetTrade = [trade] { trade->reset(); };
+        addWindow("Minimap", new MinimapWindow(m_document), m_gameScreenSheet, false);
+        addWindow("Worldmap", new Worldmap(m_document), m_gameScreenSheet, false);
+        // The dialogue's widgets hang on the sheet itself.
+        Scene* scene = m_scene.get();
+        m_windows["DialogueWindow"] = std::make_unique<DialogueWindow>(m_document,
+                                                                       [scene](float x, float y, float height)
+                                                                       {
+                                                                           if (scene->getCamera() == nullptr)
+                                                                               return std::make_pair(-1.0f, -1.0f);
+                                                                           Ogre::Vector2 point =
+                                                                               scene->getProjection(x, y, height);
+                                                                           return std::make_pair(point.x, point.y);
+                                                                       });
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);

@@ -30,10 +30,9 @@ void add(CEGUI::Window* root)
     if (root == nullptr)
         return;
     std::string name = root->getName().c_str();
-    // CEGUI's own parts of a widget (title bars, scroll buttons) carry automatic names.
-    if (root->isAutoWindow())
-        return;
-    if (!name.empty())
+    // CEGUI's own parts of a widget (title bars, scroll buttons) carry automatic names; the
+    // widgets they hold (what a scrollable pane shows) are the caller's.
+    if (!name.empty() && !root->isAutoWindow())
     {
         auto [it, inserted] = widgets().emplace(name, root);
         if (inserted)
