@@ -109,8 +109,8 @@ CEGUI::Window* MinimapWindow::getMarker(int i)
     CEGUI::Window* marker = create("TaharezLook/StaticImage", name, m_window, 0, 0, MARKER_SIZE, MARKER_SIZE);
     LOG_DEBUG("creating Window!");
     marker->setProperty("FrameEnabled", "false");
-    marker->setProperty("BackgroundEnabled", "true");
-    marker->setProperty("BackgroundColours", "tl:00000000 tr:00000000 bl:00000000 br:00000000");
+    // Only the mark shows: the look draws a background whatever colour it is given.
+    marker->setProperty("BackgroundEnabled", "false");
     marker->setMousePassThroughEnabled(true);
     setImage(marker, MARKER_IMAGE);
     marker->setInheritsAlpha(false);

@@ -117,6 +117,8 @@ CEGUI::Window* Worldmap::getMarker(int i, bool portal)
         marker = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/StaticImage", name);
         m_window->addChild(marker);
         marker->setProperty("FrameEnabled", "false");
+        // Only the mark shows: the look draws a background whatever colour it is given.
+        marker->setProperty("BackgroundEnabled", "false");
         // The root is see-through; its markers are not.
         marker->setInheritsAlpha(false);
         marker->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
@@ -129,9 +131,6 @@ CEGUI::Window* Worldmap::getMarker(int i, bool portal)
     const CEGUI::USize size(scale(side), scale(side));
     if (marker->getSize() != size)
         marker->setSize(size);
-    setProperty(marker, "BackgroundEnabled", portal ? "true" : "false");
-    if (portal)
-        setProperty(marker, "BackgroundColours", "tl:00000000 tr:00000000 bl:00000000 br:00000000");
     setProperty(marker, "Image", knownImage(portal ? PORTAL_IMAGE : WAYPOINT_IMAGE));
     return marker;
 }
