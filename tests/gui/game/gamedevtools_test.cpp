@@ -84,6 +84,8 @@ protected:
     {
         if (m_panel != nullptr)
         {
+            // The panel opens at its first tab, as a new game finds it.
+            static_cast<CEGUI::TabControl*>(widgetregistry::get("DebugPanelTabControl"))->setSelectedTabAtIndex(0);
             if (m_panel->isVisible())
             {
                 m_now += 1000;
