@@ -69,7 +69,7 @@ void startNullGui()
     // The game's item slot, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("TaharezLook/ItemSlot", "DefaultWindow",
                                                                          "TaharezLook/ItemSlot", "Core/StaticImage");
-    // The credits' pane without scroll bars, as the game's scheme maps it.
+    // The pane without scroll bars of the credits and the speaker texts, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
         "TaharezLook/ScrollablePaneNoBar", "CEGUI/ScrollablePane", "TaharezLook/ScrollablePaneNoBar",
         "Core/ScrollablePane");
