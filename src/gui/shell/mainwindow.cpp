@@ -3,6 +3,7 @@
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "contenteditor.h"
 #include "creature.h"
 #include "debugpanel.h"
 #include "dialogwindows.h"
@@ -366,6 +367,8 @@ void MainWindow::update(float ms)
         tooltips->update(ms);
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(m_keyboard, m_mouse);
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

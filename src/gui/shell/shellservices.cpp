@@ -1,5 +1,6 @@
 #include "shellservices.h"
 
+#include "contenteditor.h"
 #include "logger.h"
 #include "platformhelper.h"
 #include "renderinforegistry.h"
@@ -30,6 +31,12 @@ Ogre::Log* benchmarkLog()
 void ShellServices::registerGraphicMapping(const std::string& objectType, const std::string& graphicType)
 {
     RenderInfoRegistry::registerGraphicMapping(objectType, graphicType);
+}
+
+void ShellServices::markEditorComponentDirty(const std::string& component)
+{
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->markComponentDirty(component);
 }
 
 void ShellServices::clearRenderStatistics()

@@ -1,4 +1,4 @@
-#include "gamefixture.h"
+#include "drivengame.h"
 
 #include "creature.h"
 #include "debugcameratab.h"
@@ -30,36 +30,6 @@
 
 namespace
 {
-void xdotool(const std::string& arguments)
-{
-    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-
-std::string text(const std::string& widget)
-{
-    return widgetregistry::get(widget)->getText().c_str();
-}
-
-/// The pixel at the centre of the widget.
-std::pair<int, int> centreOf(const CEGUI::Window* widget)
-{
-    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
-    return {static_cast<int>(area.left() + area.getWidth() / 2), static_cast<int>(area.top() + area.getHeight() / 2)};
-}
-
-/// Distinct colours (in steps of 1/8) among the pixels of the rectangle.
-size_t colours(const Ogre::Image& image, const CEGUI::Rectf& area)
-{
-    std::set<int> seen;
-    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < image.getHeight(); y += 3)
-        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < image.getWidth(); x += 3)
-        {
-            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-            seen.insert(int(c.r * 8) * 100 + int(c.g * 8) * 10 + int(c.b * 8));
-        }
-    return seen.size();
-}
-
 /// The share of dark pixels in the rectangle.
 float darkShare(const Ogre::Image& image, const CEGUI::Rectf& area)
 {
@@ -77,12 +47,12 @@ float darkShare(const Ogre::Image& image, const CEGUI::Rectf& area)
 
 /// The game screen with only the control panel and the debug panel on a clock of the
 /// test's own, so that the chord's half second does not depend on the machine's pace.
-class GameDevToolsTest : public GameTest
+class GameDevToolsTest : public DrivenGameTest
 {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        DrivenGameTest::SetUp();
         GuiState& gui = document()->getGuiState();
         gui.shownWindows = SHOW_CONTROL_PANEL;
         gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
@@ -122,39 +92,6 @@ protected:
             hold("Control_L d");
         ASSERT_TRUE(m_panel->isVisible());
         static_cast<CEGUI::TabControl*>(widgetregistry::get("DebugPanelTabControl"))->setSelectedTab(tab);
-        frames(2);
-    }
-
-    static void mouseTo(int x, int y)
-    {
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-        frames(2);
-    }
-
-    static void clickOn(const CEGUI::Window* widget)
-    {
-        auto [x, y] = centreOf(widget);
-        mouseTo(x, y);
-        xdotool("click 1");
-        frames(2);
-    }
-
-    static void clickOn(const std::string& widget) { clickOn(widgetregistry::get(widget)); }
-
-    /// Opens the combo box's list with a click and clicks the row.
-    static void chooseInComboBox(CEGUI::Combobox* box, size_t index)
-    {
-        clickOn(box->getEditbox());
-        ASSERT_TRUE(box->isDropDownListVisible());
-        CEGUI::ComboDropList* list = box->getDropList();
-        const CEGUI::Rectf rows = list->getListRenderArea();
-        const CEGUI::Vector2f origin = list->getUnclippedOuterRect().get().getPosition();
-        float y = origin.d_y + rows.top();
-        for (size_t i = 0; i < index; ++i)
-            y += list->getListboxItemFromIndex(i)->getPixelSize().d_height;
-        y += list->getListboxItemFromIndex(index)->getPixelSize().d_height / 2;
-        mouseTo(int(origin.d_x + rows.left() + rows.getWidth() / 2), int(y));
-        xdotool("click 1");
         frames(2);
     }
 
@@ -298,11 +235,6 @@ int goblinsNear(const Region* region, const Vector& point, float distance)
             object->getPosition().distanceTo(point) < distance)
             ++count;
     return count;
-}
-
-void typeText(const std::string& text)
-{
-    xdotool("type -- '" + text + "'");
 }
 } // namespace
 

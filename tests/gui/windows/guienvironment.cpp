@@ -1,5 +1,7 @@
 #include "guienvironment.h"
 
+#include "numberspinner.h"
+
 #include <CEGUI/CEGUI.h>
 #include <CEGUI/RendererModules/Null/Renderer.h>
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ public:
                                                                                      "velmora_looknfeel");
         CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
             "VelmoraTooltip", "DefaultWindow", "TaharezLook/CustomTooltip", "Core/Default");
+        NumberSpinner::registerType();
         CEGUI::FontManager::getSingleton().createFromFile(TEST_FONT ".font");
     }
 
