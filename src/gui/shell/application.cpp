@@ -589,17 +589,31 @@ bool Application::initCEGUI()
     CEGUI::Font::setDefaultResourceGroup("GUI");
     CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
     CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+    CEGUI::AnimationManager::setDefaultResourceGroup("GUI");
 
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-    images.loadImageset("skills.imageset");
-    // The question dialog's frame and the menu buttons.
-    images.loadImageset("Misc.imageset");
-    images.loadImageset("MainMenu.imageset");
+    // Every imageset of the GUI's data; the scheme has loaded its own already.
+    std::vector<std::string> imagesets;
+    for (const ResourceFile& file : findResourceFiles("GUI", "*.imageset"))
+        imagesets.push_back(file.name);
+    std::sort(imagesets.begin(), imagesets.end());
+    for (const std::string& imageset : imagesets)
+    {
+        try
+        {
+            images.loadImageset(imageset);
+        }
+        catch (const CEGUI::AlreadyExistsException&)
+        {
+        }
+    }
     try
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
         images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+        // The picture of an item without one of its own.
+        images.addFromImageFile("noMedia.png", "noMedia.png", "GUI");
     }
     catch (const CEGUI::Exception& e)
     {

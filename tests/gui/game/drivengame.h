@@ -8,30 +8,16 @@
 #include <CEGUI/CEGUI.h>
 #include <OgreColourValue.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
 
-/// The game driven as a player drives it: keys and clicks through xdotool, widgets found
-/// by name, pictures read from screenshots.
+/// The developer tools driven as a developer drives them: clicks on widgets and rows of
+/// combo boxes, typed text, colours counted in screenshots.
 class DrivenGameTest : public GameTest
 {
 protected:
-    static void xdotool(const std::string& arguments)
-    {
-        EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-    }
-
     static std::string text(const std::string& widget) { return widgetregistry::get(widget)->getText().c_str(); }
-
-    /// The pixel at the centre of the widget.
-    static std::pair<int, int> centreOf(const CEGUI::Window* widget)
-    {
-        const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
-        return {static_cast<int>(area.left() + area.getWidth() / 2),
-                static_cast<int>(area.top() + area.getHeight() / 2)};
-    }
 
     /// Distinct colours (in steps of 1/8) among the pixels of the rectangle.
     static size_t colours(const Ogre::Image& image, const CEGUI::Rectf& area)
