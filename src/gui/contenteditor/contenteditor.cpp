@@ -3,9 +3,12 @@
 #include "contenteditortab.h"
 #include "devtoolwindows.h"
 #include "editorwidgets.h"
+#include "fixedobjecteditor.h"
 #include "gettext.h"
 #include "graphicmanager.h"
+#include "itemeditor.h"
 #include "logger.h"
+#include "monstereditor.h"
 #include "renderinfoeditor.h"
 #include "widgetregistry.h"
 
@@ -178,7 +181,10 @@ void ContentEditor::build(bool visible)
 
 void ContentEditor::createComponents()
 {
+    m_components[FIXED_OBJECT_EDITOR] = std::make_unique<FixedObjectEditor>();
     m_components[RENDER_INFO_EDITOR] = std::make_unique<RenderInfoEditor>();
+    m_components[ITEM_EDITOR] = std::make_unique<ItemEditor>();
+    m_components[MONSTER_EDITOR] = std::make_unique<MonsterEditor>();
 }
 
 bool ContentEditor::createPreviewScene()

@@ -2,8 +2,10 @@
 
 #include "devtoolwindows.h"
 #include "editorwidgets.h"
+#include "listitem.h"
 #include "logger.h"
 #include "widgetregistry.h"
+#include "world.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreEntity.h>
@@ -179,6 +181,26 @@ TiXmlElement* ContentEditorTab::submitXml(const std::string& editbox, TiXmlDocum
     TiXmlNode* copy = document.InsertEndChild(*element);
     showStatus("");
     return copy == nullptr ? nullptr : copy->ToElement();
+}
+
+void ContentEditorTab::reportLoaded(const std::string& what)
+{
+    std::string text = "Loaded " + what + " into this game.";
+    World* world = World::getWorld();
+    if (world != nullptr && world->isServer() && world->getNetwork() != nullptr)
+        text += " Clients keep their own data: they see the change only as the game sends it to them.";
+    showStatus(text);
+}
+
+void ContentEditorTab::fillList(const std::string& combobox, const std::vector<std::string>& rows)
+{
+    auto* box = findWidget<CEGUI::Combobox>(combobox);
+    if (box == nullptr)
+        return;
+    box->resetList();
+    box->setText("");
+    for (size_t i = 0; i < rows.size(); ++i)
+        box->addItem(new ListItem(devtools::toGuiText(rows[i]), static_cast<unsigned int>(i)));
 }
 
 void ContentEditorTab::showStatus(const std::string& text)

@@ -5,6 +5,7 @@
 #include <OgrePrerequisites.h>
 
 #include <string>
+#include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -68,6 +69,11 @@ public:
     static TiXmlElement* submitXml(const std::string& editbox, TiXmlDocument& document);
     /// The editor's status line.
     static void showStatus(const std::string& text);
+    /// Says in the status line that a type was loaded into the running game; on a host,
+    /// also that the clients see the change only as the game sends it to them.
+    static void reportLoaded(const std::string& what);
+    /// Empties the combo box's list and fills it with the rows, in their order.
+    static void fillList(const std::string& combobox, const std::vector<std::string>& rows);
 
 protected:
     ContentEditorTab() = default;

@@ -111,10 +111,8 @@ void RenderInfoEditor::init(CEGUI::Window* /*frame*/)
 
 void RenderInfoEditor::fillMeshLists()
 {
-    CEGUI::Combobox* mainMesh = combobox(W::RI_MESH_SELECTOR);
-    CEGUI::Combobox* subMesh = combobox(W::RI_SUBMESH_SELECTOR);
     Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr();
-    if (mainMesh == nullptr || subMesh == nullptr || groups == nullptr)
+    if (groups == nullptr)
         return;
     std::vector<std::string> files;
     try
@@ -128,11 +126,8 @@ void RenderInfoEditor::fillMeshLists()
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
-    for (const std::string& file : files)
-    {
-        addItem(mainMesh, file);
-        addItem(subMesh, file);
-    }
+    fillList(W::RI_MESH_SELECTOR, files);
+    fillList(W::RI_SUBMESH_SELECTOR, files);
 }
 
 void RenderInfoEditor::subscribe()

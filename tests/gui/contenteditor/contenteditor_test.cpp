@@ -3,6 +3,8 @@
 #include "contenteditortab.h"
 #include "editortest.h"
 #include "editorwidgets.h"
+#include "itemfactory.h"
+#include "objectfactory.h"
 
 #include "../devtools/stubinput.h"
 
@@ -226,4 +228,27 @@ TEST_F(ContentEditorTest, ThePreviewDragsLastFromAPressToTheReleaseOfThatButtonO
     press.button = CEGUI::RightButton;
     m_editor->onPreviewMouseUp(press);
     EXPECT_FALSE(m_editor->isDollying());
+}
+
+TEST_F(ContentEditorTest, AReloadOfTheGameDataLeavesEachCopyListWithoutDuplicates)
+{
+    editortest::loadGameData();
+    const std::pair<const char*, const char*> lists[] = {{ContentEditor::FIXED_OBJECT_EDITOR, W::FO_COPY_BOX},
+                                                         {ContentEditor::MONSTER_EDITOR, W::MONSTER_COPY_BOX},
+                                                         {ContentEditor::ITEM_EDITOR, W::ITEM_COPY_BOX}};
+    const size_t expected[] = {ObjectFactory::getRegisteredNames("fixed objects").size(),
+                               ObjectFactory::getRegisteredNames("monsters").size(), ItemFactory::getItemData().size()};
+    for (int reload = 0; reload < 2; ++reload)
+    {
+        for (const auto& [component, box] : lists)
+            m_editor->markComponentDirty(component);
+        frame();
+    }
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto* box = static_cast<CEGUI::Combobox*>(widgetregistry::get(lists[i].second));
+        EXPECT_EQ(box->getItemCount(), expected[i]) << lists[i].first;
+        EXPECT_GT(box->getItemCount(), 0u) << lists[i].first;
+    }
+    editortest::clearGameData();
 }

@@ -1,5 +1,11 @@
 #include "editortest.h"
 
+#include "itemfactory.h"
+#include "itemloader.h"
+#include "objectfactory.h"
+#include "objectloader.h"
+#include "renderinforegistry.h"
+
 #include "../windows/guiteardown.h"
 
 #include <OgreDefaultHardwareBufferManager.h>
@@ -8,6 +14,7 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 #include <OgreSkeletonManager.h>
+#include <tinyxml.h>
 
 namespace
 {
@@ -46,6 +53,45 @@ const auto* const ogre = ::testing::AddGlobalTestEnvironment(new HeadlessOgre);
 
 namespace editortest
 {
+void loadGameData()
+{
+    TiXmlDocument objects;
+    objects.Parse("<Objects>"
+                  "<Object subtype=\"tree\" layer=\"NORMAL\"><RenderInfo name=\"tree\"/>"
+                  "<Geometry shape=\"CIRCLE\" radius=\"0.6\"/></Object>"
+                  "<Object subtype=\"chest\" layer=\"BASE\"><RenderInfo name=\"chest\"/>"
+                  "<Geometry shape=\"RECT\" extent_x=\"0.5\" extent_y=\"0.35\"/></Object>"
+                  "</Objects>");
+    ObjectLoader::loadObject(&objects, false);
+    TiXmlDocument monsters;
+    monsters.Parse("<Monsters><Monster subtype=\"goblin\" name=\"Goblin\" race=\"goblin\" fraction=\"MONSTER\">"
+                   "<RenderInfo name=\"goblin\"/><BasicAttributes max_health=\"60\" armor=\"5\"/>"
+                   "<Geometry radius=\"0.4\"/></Monster></Monsters>");
+    ObjectLoader::loadMonster(&monsters, false);
+    TiXmlDocument items;
+    items.Parse("<Items>"
+                "<Item type=\"weapon\" subtype=\"short_sword\" name=\"Short sword\" size=\"medium\">"
+                "<RenderInfo name=\"sword\"/><Image image=\"Items/short_sword\"/>"
+                "<Attribute price=\"60\" min_enchant=\"5\" max_enchant=\"30\"/>"
+                "<WeaponAttribute weapon_type=\"OneHand\" damage_min_physical=\"4\" damage_max_physical=\"8\"/>"
+                "</Item>"
+                "<Item type=\"potion\" subtype=\"heal_1\" name=\"Small potion\" size=\"small\">"
+                "<RenderInfo name=\"potion\"/><Image image=\"Items/heal_1\"/><Attribute price=\"10\"/>"
+                "<UseupEffect dhealth=\"50\"/></Item>"
+                "</Items>");
+    for (TiXmlElement* item = items.RootElement()->FirstChildElement("Item"); item != nullptr;
+         item = item->NextSiblingElement("Item"))
+        ItemLoader::loadItem(item);
+}
+
+void clearGameData()
+{
+    ObjectFactory::cleanup();
+    ItemFactory::cleanup();
+    RenderInfoRegistry::clearRenderInfos();
+    RenderInfoRegistry::clearGraphicMappings();
+}
+
 void ContentEditorTest::SetUp()
 {
     CEGUI::Window* sheet = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "GameScreen");

@@ -45,6 +45,11 @@ inline void type(const std::string& widget, const std::string& text)
     widgetregistry::get(widget)->setText(devtools::toGuiText(text));
 }
 
+/// A few registered fixed objects, monsters and items, as the data loaders register
+/// them; clearGameData empties the registries again.
+void loadGameData();
+void clearGameData();
+
 /// The game sheet with a content editor on it; everything goes again afterwards.
 class ContentEditorTest : public ::testing::Test
 {

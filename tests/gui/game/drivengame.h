@@ -48,15 +48,17 @@ protected:
 
     static void clickOn(const std::string& widget) { clickOn(widgetregistry::get(widget)); }
 
-    /// Opens the combo box's list with a click and clicks the row.
+    /// Opens the combo box's list with a click and clicks the row, scrolled into view.
     static void chooseInComboBox(CEGUI::Combobox* box, size_t index)
     {
         clickOn(box->getEditbox());
         ASSERT_TRUE(box->isDropDownListVisible());
         CEGUI::ComboDropList* list = box->getDropList();
+        list->ensureItemIsVisible(index);
+        frames(1);
         const CEGUI::Rectf rows = list->getListRenderArea();
         const CEGUI::Vector2f origin = list->getUnclippedOuterRect().get().getPosition();
-        float y = origin.d_y + rows.top();
+        float y = origin.d_y + rows.top() - list->getVertScrollbar()->getScrollPosition();
         for (size_t i = 0; i < index; ++i)
             y += list->getListboxItemFromIndex(i)->getPixelSize().d_height;
         y += list->getListboxItemFromIndex(index)->getPixelSize().d_height / 2;
