@@ -3,6 +3,7 @@
 #include "editortest.h"
 #include "editorwidgets.h"
 #include "objectfactory.h"
+#include "world.h"
 
 namespace
 {
@@ -69,4 +70,28 @@ TEST_F(MonsterEditorTest, ASubmittedTypeRegistersUnderItsSubtypeAndTheTabKeepsEd
     frame();
     EXPECT_FLOAT_EQ(m_tab->getRecord().m_radius, 0.9f);
     EXPECT_DOUBLE_EQ(ContentEditorTab::getSpinnerValue(W::MONSTER_RADIUS, 0), 0.9f);
+}
+
+TEST_F(MonsterEditorTest, OnAHostTheStatusSaysThatClientsSeeTheChangeOnlyAsTheGameSendsIt)
+{
+    struct Case
+    {
+        bool world;
+        int players;
+        bool note;
+    };
+    // No game, a single-player game (no network), a host for two players.
+    for (const Case& c : {Case{false, 0, false}, Case{true, 1, false}, Case{true, 2, true}})
+    {
+        if (c.world)
+        {
+            ASSERT_TRUE(World::createWorld(true, 0, true, c.players));
+        }
+        type(W::MONSTER_XML, "<Monster subtype=\"EditorMonster\"><Geometry radius=\"0.5\"/></Monster>");
+        click(W::MONSTER_SUBMIT);
+        const std::string status = text(W::STATUS);
+        World::deleteWorld();
+        EXPECT_EQ(status.rfind("Loaded EditorMonster into this game.", 0), 0u) << status;
+        EXPECT_EQ(status.find("Clients") != std::string::npos, c.note) << status;
+    }
 }
