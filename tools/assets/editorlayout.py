@@ -102,6 +102,20 @@ def tab_control(name, pages, x1=1.0):
     return node
 
 
+def create_page(prefix, title, create, delete):
+    """The page that creates objects of the tab's type beside the player."""
+    page = Page(prefix + "_Create", title)
+    page.label(prefix + "_Create_PosLabel", "Position:", 0.02, 0)
+    page.spinner(prefix + "_Create_PosXSpinner", 0.23, 0, 0.15, -10000, 10000, 0.5, 0)
+    page.spinner(prefix + "_Create_PosYSpinner", 0.4, 0, 0.15, -10000, 10000, 0.5, 0)
+    page.button(prefix + "_Create_GetPlPosButton", "Get Player Position", 0.57, 0, 0.3)
+    page.label(prefix + "_Create_AngleLabel", "Angle:", 0.02, 1)
+    page.spinner(prefix + "_Create_AngleSpinner", 0.23, 1, 0.15, -7, 7, 0.1, 0)
+    page.button(prefix + "_XML_CreateButton", create, 0.23, 3, 0.32)
+    page.button(prefix + "_Create_DelAllButton", delete, 0.23, 5, 0.32)
+    return page
+
+
 def render_info_pages():
     mesh = Page("RITab_BasicMesh", "Mesh")
     mesh.label("RITab_BM_MainMeshLabel", "Select main mesh:", 0.02, 0, 0.5)
@@ -158,15 +172,7 @@ def fixed_object_pages():
     prop.combo("FOTab_Properties_CopyDataBox", 0.23, 9, 0.35)
     prop.button("FOTab_Properties_CopyDataButton", "Copy", 0.6, 9, 0.15)
 
-    create = Page("FOTab_Create", "Create Object")
-    create.label("FOTab_Create_PosLabel", "Position:", 0.02, 0)
-    create.spinner("FOTab_Create_PosXSpinner", 0.23, 0, 0.15, -10000, 10000, 0.5, 0)
-    create.spinner("FOTab_Create_PosYSpinner", 0.4, 0, 0.15, -10000, 10000, 0.5, 0)
-    create.button("FOTab_Create_GetPlPosButton", "Get Player Position", 0.57, 0, 0.3)
-    create.label("FOTab_Create_AngleLabel", "Angle:", 0.02, 1)
-    create.spinner("FOTab_Create_AngleSpinner", 0.23, 1, 0.15, -7, 7, 0.1, 0)
-    create.button("FOTab_XML_CreateButton", "Create Object", 0.23, 3, 0.32)
-    create.button("FOTab_Create_DelAllButton", "Delete all objects", 0.23, 5, 0.32)
+    create = create_page("FOTab", "Create Object", "Create Object", "Delete all objects")
 
     xml = Page("FOTab_XML", "XML")
     xml.xml("FOTab", "FOTab_XML_FOXMLEditbox")
@@ -267,15 +273,7 @@ def monster_pages():
     prop.combo("MonsterTab_Properties_CopyDataBox", 0.23, 2, 0.35)
     prop.button("MonsterTab_Properties_CopyDataButton", "Copy", 0.6, 2, 0.15)
 
-    create = Page("MonsterTab_Create", "Create")
-    create.label("MonsterTab_Create_PosLabel", "Position:", 0.02, 0)
-    create.spinner("MonsterTab_Create_PosXSpinner", 0.23, 0, 0.15, -10000, 10000, 0.5, 0)
-    create.spinner("MonsterTab_Create_PosYSpinner", 0.4, 0, 0.15, -10000, 10000, 0.5, 0)
-    create.button("MonsterTab_Create_GetPlPosButton", "Get Player Position", 0.57, 0, 0.3)
-    create.label("MonsterTab_Create_AngleLabel", "Angle:", 0.02, 1)
-    create.spinner("MonsterTab_Create_AngleSpinner", 0.23, 1, 0.15, -7, 7, 0.1, 0)
-    create.button("MonsterTab_XML_CreateButton", "Create", 0.23, 3, 0.32)
-    create.button("MonsterTab_Create_DelAllButton", "Delete all", 0.23, 5, 0.32)
+    create = create_page("MonsterTab", "Create", "Create", "Delete all")
 
     xml = Page("MonsterTab_XML", "XML")
     xml.xml("MonsterTab", "MonsterTab_XML_MonsterXMLEditbox")

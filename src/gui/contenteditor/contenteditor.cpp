@@ -2,6 +2,7 @@
 
 #include "contenteditortab.h"
 #include "devtoolwindows.h"
+#include "editortexture.h"
 #include "editorwidgets.h"
 #include "fixedobjecteditor.h"
 #include "gettext.h"
@@ -32,7 +33,6 @@ namespace W = EditorWidget;
 ContentEditor* s_instance = nullptr;
 
 const char* const LAYOUT = "ContentEditor.layout";
-const char* const GUI_TEXTURE = "editor_imageset";
 // The camera hangs on a chain of nodes: the middle two turn the view, the last one
 // places the camera and moves it along its view.
 const char* const MAIN_NODE = "MainEditorCameraNode";
@@ -211,29 +211,11 @@ bool ContentEditor::createPreviewScene()
         }
         node->attachObject(camera);
 
-        Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
-            TEXTURE, Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, PREVIEW_SIZE, PREVIEW_SIZE, 0, Ogre::PF_R8G8B8A8,
-            Ogre::TU_RENDERTARGET);
-        Ogre::RenderTarget* target = texture->getBuffer()->getRenderTarget();
         // Rendered on demand only: by a component, a wheel step or a drag over the picture.
-        target->setAutoUpdated(false);
-        Ogre::Viewport* viewport = target->addViewport(camera, 0, 0, 0, 1, 1);
-        viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
-        viewport->setOverlaysEnabled(false);
-        viewport->setBackgroundColour(Ogre::ColourValue(0, 0, 0, 1));
-        target->update();
-
-        CEGUI::Texture& guiTexture = renderer->createTexture(GUI_TEXTURE, texture);
-        m_guiImage = true;
-        CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-        if (!images.isDefined(IMAGE))
-        {
-            auto& image = static_cast<CEGUI::BasicImage&>(images.create("BasicImage", IMAGE));
-            image.setTexture(&guiTexture);
-            image.setArea(CEGUI::Rectf(0, 0, float(PREVIEW_SIZE), float(PREVIEW_SIZE)));
-            image.setOffset(CEGUI::Vector2f(0, 0));
-            image.setAutoScaled(CEGUI::ASM_Disabled);
-        }
+        editortexture::create(TEXTURE, PREVIEW_SIZE, camera)->update();
+        if (!CEGUI::ImageManager::getSingleton().isDefined(IMAGE))
+            m_guiImage = editortexture::showAsImage(
+                Ogre::TextureManager::getSingleton().getByName(TEXTURE, Ogre::RGN_DEFAULT), IMAGE, PREVIEW_SIZE);
     }
     catch (const Ogre::Exception& e)
     {
@@ -246,19 +228,11 @@ bool ContentEditor::createPreviewScene()
 
 void ContentEditor::destroyPreviewScene()
 {
-    if (m_guiImage && CEGUI::System::getSingletonPtr() != nullptr)
-    {
-        if (auto* renderer = dynamic_cast<CEGUI::OgreRenderer*>(CEGUI::System::getSingleton().getRenderer()))
-        {
-            if (CEGUI::ImageManager::getSingleton().isDefined(IMAGE))
-                CEGUI::ImageManager::getSingleton().destroy(IMAGE);
-            if (renderer->isTextureDefined(GUI_TEXTURE))
-                renderer->destroyTexture(GUI_TEXTURE);
-        }
-    }
-    m_guiImage = false;
-    if (Ogre::TextureManager* textures = Ogre::TextureManager::getSingletonPtr())
+    if (m_guiImage)
+        editortexture::release(TEXTURE, IMAGE);
+    else if (Ogre::TextureManager* textures = Ogre::TextureManager::getSingletonPtr())
         textures->remove(TEXTURE, Ogre::RGN_DEFAULT);
+    m_guiImage = false;
     if (m_sceneManager != nullptr)
     {
         // Free particle systems of this scene wait in the graphic manager's pool.
@@ -303,16 +277,7 @@ void ContentEditor::steer(int dx, int dy)
 
 void ContentEditor::toggle()
 {
-    if (m_frame == nullptr || !m_chord.mayToggle(m_clock()))
-        return;
-    if (m_frame->isVisible())
-        m_frame->hide();
-    else
-    {
-        m_frame->show();
-        m_frame->activate();
-    }
-    m_chord.setToggled(m_clock());
+    devtools::toggleFrame(m_frame, m_chord, m_clock());
 }
 
 bool ContentEditor::isVisible() const

@@ -1,9 +1,11 @@
 #include "contenteditortab.h"
 
+#include "contenteditor.h"
 #include "devtoolwindows.h"
 #include "editorwidgets.h"
 #include "listitem.h"
 #include "logger.h"
+#include "renderinfoeditor.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -181,6 +183,13 @@ TiXmlElement* ContentEditorTab::submitXml(const std::string& editbox, TiXmlDocum
     TiXmlNode* copy = document.InsertEndChild(*element);
     showStatus("");
     return copy == nullptr ? nullptr : copy->ToElement();
+}
+
+RenderInfoEditor* ContentEditorTab::renderInfoTab()
+{
+    ContentEditor* editor = ContentEditor::getSingletonPtr();
+    return editor == nullptr ? nullptr
+                             : dynamic_cast<RenderInfoEditor*>(editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
 }
 
 void ContentEditorTab::reportLoaded(const std::string& what)

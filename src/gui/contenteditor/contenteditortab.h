@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class RenderInfoEditor;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -67,6 +68,8 @@ public:
     /// (row 1, column 1 for a missing element), the status line says what is wrong, and
     /// the result is null.
     static TiXmlElement* submitXml(const std::string& editbox, TiXmlDocument& document);
+    /// The content editor's render info tab, or null without an editor.
+    static RenderInfoEditor* renderInfoTab();
     /// The editor's status line.
     static void showStatus(const std::string& text);
     /// Says in the status line that a type was loaded into the running game; on a host,

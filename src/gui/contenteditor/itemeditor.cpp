@@ -2,6 +2,7 @@
 
 #include "contenteditor.h"
 #include "devtoolwindows.h"
+#include "editortexture.h"
 #include "editorwidgets.h"
 #include "graphicobject.h"
 #include "itemfactory.h"
@@ -15,15 +16,12 @@
 #include "world.h"
 
 #include <CEGUI/CEGUI.h>
-#include <CEGUI/RendererModules/Ogre/Renderer.h>
 #include <OgreCamera.h>
-#include <OgreHardwarePixelBuffer.h>
 #include <OgreRenderTexture.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTextureManager.h>
-#include <OgreViewport.h>
 #include <tinyxml.h>
 
 #include <cmath>
@@ -127,19 +125,6 @@ private:
     std::string m_value;
 };
 
-RenderInfoEditor* renderInfoTab()
-{
-    ContentEditor* editor = ContentEditor::getSingletonPtr();
-    return editor == nullptr ? nullptr
-                             : dynamic_cast<RenderInfoEditor*>(editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
-}
-
-CEGUI::OgreRenderer* guiRenderer()
-{
-    return CEGUI::System::getSingletonPtr() == nullptr
-               ? nullptr
-               : dynamic_cast<CEGUI::OgreRenderer*>(CEGUI::System::getSingleton().getRenderer());
-}
 } // namespace
 
 ItemEditor::IconNames ItemEditor::iconNames(int n)
@@ -347,92 +332,96 @@ void ItemEditor::updateWidgets()
     m_updating = false;
 }
 
-bool ItemEditor::onGeneralChanged(const CEGUI::EventArgs& /*args*/)
+template <typename Change> bool ItemEditor::changeRecord(Change change)
 {
+    // The spinners that a change corrects fire events of their own, which are ignored.
     if (m_updating)
         return true;
     m_updating = true;
-    m_record.m_price = static_cast<int>(getSpinnerValue(W::ITEM_PRICE, 1));
-    m_record.m_minEnchant = static_cast<float>(getSpinnerValue(W::ITEM_ENCHANT_MIN, 1));
-    m_record.m_maxEnchant = static_cast<float>(getSpinnerValue(W::ITEM_ENCHANT_MAX, 1));
-    if (m_record.m_maxEnchant < m_record.m_minEnchant)
-    {
-        m_record.m_maxEnchant = m_record.m_minEnchant;
-        setSpinnerValue(W::ITEM_ENCHANT_MAX, m_record.m_maxEnchant);
-    }
-    m_record.m_name = getWindowText(W::ITEM_NAME, SUBTYPE);
-    m_record.m_type = typeOfWord(getWindowText(W::ITEM_TYPE, "Weapon"));
-    m_record.m_size = sizeOfWord(getWindowText(W::ITEM_SIZE, "Big"));
+    change();
     m_updating = false;
     m_widgetsChanged = true;
     return true;
+}
+
+bool ItemEditor::onGeneralChanged(const CEGUI::EventArgs& /*args*/)
+{
+    return changeRecord(
+        [this]
+        {
+            m_record.m_price = static_cast<int>(getSpinnerValue(W::ITEM_PRICE, 1));
+            m_record.m_minEnchant = static_cast<float>(getSpinnerValue(W::ITEM_ENCHANT_MIN, 1));
+            m_record.m_maxEnchant = static_cast<float>(getSpinnerValue(W::ITEM_ENCHANT_MAX, 1));
+            if (m_record.m_maxEnchant < m_record.m_minEnchant)
+            {
+                m_record.m_maxEnchant = m_record.m_minEnchant;
+                setSpinnerValue(W::ITEM_ENCHANT_MAX, m_record.m_maxEnchant);
+            }
+            m_record.m_name = getWindowText(W::ITEM_NAME, SUBTYPE);
+            m_record.m_type = typeOfWord(getWindowText(W::ITEM_TYPE, "Weapon"));
+            m_record.m_size = sizeOfWord(getWindowText(W::ITEM_SIZE, "Big"));
+        });
 }
 
 bool ItemEditor::onWeaponChanged(const CEGUI::EventArgs& /*args*/)
 {
-    if (m_updating)
-        return true;
-    m_updating = true;
-    if (!m_record.m_weaponAttribute)
-        m_record.m_weaponAttribute = std::make_unique<WeaponAttribute>();
-    WeaponAttribute& weapon = *m_record.m_weaponAttribute;
-    Damage& damage = weapon.m_damage;
-    weapon.m_weaponType = getWindowText(W::ITEM_WEAPON_TYPE, "sword");
-    for (int row = 0; row < NR_DAMAGE_TYPES; ++row)
-    {
-        const int element = DAMAGE_ROWS[row];
-        damage.m_minDamage[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MIN[row], 1));
-        damage.m_maxDamage[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MAX[row], 1));
-        if (damage.m_maxDamage[element] < damage.m_minDamage[element])
+    return changeRecord(
+        [this]
         {
-            damage.m_maxDamage[element] = damage.m_minDamage[element];
-            setSpinnerValue(W::ITEM_WEAPON_MAX[row], damage.m_maxDamage[element]);
-        }
-        damage.m_multiplier[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MULT[row], 1));
-    }
-    damage.m_attack = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_PRECISION, 1));
-    damage.m_power = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_POWER, 1));
-    damage.m_critChance = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_CRIT, 1) * 0.01);
-    weapon.m_attackRange = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_RANGE, 0));
-    weapon.m_attackSpeed = toShort(getSpinnerValue(W::ITEM_WEAPON_SPEED, 0));
-    weapon.m_twoHanded = getCheckboxState(W::ITEM_WEAPON_TWOHANDED);
-    m_updating = false;
-    m_widgetsChanged = true;
-    return true;
+            if (!m_record.m_weaponAttribute)
+                m_record.m_weaponAttribute = std::make_unique<WeaponAttribute>();
+            WeaponAttribute& weapon = *m_record.m_weaponAttribute;
+            Damage& damage = weapon.m_damage;
+            weapon.m_weaponType = getWindowText(W::ITEM_WEAPON_TYPE, "sword");
+            for (int row = 0; row < NR_DAMAGE_TYPES; ++row)
+            {
+                const int element = DAMAGE_ROWS[row];
+                damage.m_minDamage[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MIN[row], 1));
+                damage.m_maxDamage[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MAX[row], 1));
+                if (damage.m_maxDamage[element] < damage.m_minDamage[element])
+                {
+                    damage.m_maxDamage[element] = damage.m_minDamage[element];
+                    setSpinnerValue(W::ITEM_WEAPON_MAX[row], damage.m_maxDamage[element]);
+                }
+                damage.m_multiplier[element] = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_MULT[row], 1));
+            }
+            damage.m_attack = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_PRECISION, 1));
+            damage.m_power = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_POWER, 1));
+            damage.m_critChance = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_CRIT, 1) * 0.01);
+            weapon.m_attackRange = static_cast<float>(getSpinnerValue(W::ITEM_WEAPON_RANGE, 0));
+            weapon.m_attackSpeed = toShort(getSpinnerValue(W::ITEM_WEAPON_SPEED, 0));
+            weapon.m_twoHanded = getCheckboxState(W::ITEM_WEAPON_TWOHANDED);
+        });
 }
 
 bool ItemEditor::onConsumeChanged(const CEGUI::EventArgs& /*args*/)
 {
-    if (m_updating)
-        return true;
-    m_updating = true;
-    if (!m_record.m_useupEffect)
-        m_record.m_useupEffect = std::make_unique<DynAttributesMod>();
-    DynAttributesMod& useup = *m_record.m_useupEffect;
-    useup.m_dhealth = static_cast<float>(getSpinnerValue(W::ITEM_CONSUME_HEALTH, 0));
-    for (int status = 0; status < NR_STATUS_EFFECTS; ++status)
-        useup.m_dimmunityTime[status] = static_cast<float>(getSpinnerValue(W::ITEM_CONSUME_STATUS[status], 0));
-    m_updating = false;
-    m_widgetsChanged = true;
-    return true;
+    return changeRecord(
+        [this]
+        {
+            if (!m_record.m_useupEffect)
+                m_record.m_useupEffect = std::make_unique<DynAttributesMod>();
+            DynAttributesMod& useup = *m_record.m_useupEffect;
+            useup.m_dhealth = static_cast<float>(getSpinnerValue(W::ITEM_CONSUME_HEALTH, 0));
+            for (int status = 0; status < NR_STATUS_EFFECTS; ++status)
+                useup.m_dimmunityTime[status] = static_cast<float>(getSpinnerValue(W::ITEM_CONSUME_STATUS[status], 0));
+        });
 }
 
 bool ItemEditor::onEquipChanged(const CEGUI::EventArgs& /*args*/)
 {
-    if (m_updating)
-        return true;
-    m_updating = true;
-    if (!m_record.m_equipEffect)
-        m_record.m_equipEffect = std::make_unique<BaseAttributesMod>();
-    BaseAttributesMod& equip = *m_record.m_equipEffect;
-    equip.m_dmaxHealth = static_cast<float>(getSpinnerValue(W::ITEM_EQUIP_HEALTH, 0));
-    for (const EquipSpinner& entry : EQUIP_SHORTS)
-        equip.*entry.field = toShort(getSpinnerValue(entry.spinner, 0));
-    for (int row = 0; row < NR_DAMAGE_TYPES; ++row)
-        equip.m_dresistances[RESISTANCE_ROWS[row]] = toShort(getSpinnerValue(W::ITEM_EQUIP_RESISTANCE[row], 0));
-    m_updating = false;
-    m_widgetsChanged = true;
-    return true;
+    return changeRecord(
+        [this]
+        {
+            if (!m_record.m_equipEffect)
+                m_record.m_equipEffect = std::make_unique<BaseAttributesMod>();
+            BaseAttributesMod& equip = *m_record.m_equipEffect;
+            equip.m_dmaxHealth = static_cast<float>(getSpinnerValue(W::ITEM_EQUIP_HEALTH, 0));
+            for (const EquipSpinner& entry : EQUIP_SHORTS)
+                equip.*entry.field = toShort(getSpinnerValue(entry.spinner, 0));
+            for (int row = 0; row < NR_DAMAGE_TYPES; ++row)
+                equip.m_dresistances[RESISTANCE_ROWS[row]] = toShort(getSpinnerValue(W::ITEM_EQUIP_RESISTANCE[row], 0));
+        });
 }
 
 bool ItemEditor::onCopyDataClicked(const CEGUI::EventArgs& /*args*/)
@@ -534,10 +523,8 @@ std::string ItemEditor::registerDesign(RenderInfoEditor& renderInfo)
 bool ItemEditor::renderIcon(int n, const RenderInfoEditor& renderInfo)
 {
     Ogre::Root* root = Ogre::Root::getSingletonPtr();
-    CEGUI::OgreRenderer* renderer = guiRenderer();
     GraphicObject* preview = renderInfo.getPreviewObject();
-    if (root == nullptr || renderer == nullptr || preview == nullptr ||
-        !root->hasSceneManager(ContentEditor::SCENE_MANAGER))
+    if (root == nullptr || preview == nullptr || !root->hasSceneManager(ContentEditor::SCENE_MANAGER))
         return false;
     Ogre::SceneManager* scene = root->getSceneManager(ContentEditor::SCENE_MANAGER);
     if (!scene->hasCamera(ICON_CAMERA))
@@ -556,24 +543,9 @@ bool ItemEditor::renderIcon(int n, const RenderInfoEditor& renderInfo)
     const IconNames names = iconNames(n);
     try
     {
-        Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
-            names.texture, Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, ICON_SIZE, ICON_SIZE, 0, Ogre::PF_R8G8B8A8,
-            Ogre::TU_RENDERTARGET);
-        Ogre::RenderTarget* icon = texture->getBuffer()->getRenderTarget();
-        icon->setAutoUpdated(false);
-        Ogre::Viewport* viewport = icon->addViewport(camera, 0, 0, 0, 1, 1);
-        viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
-        viewport->setOverlaysEnabled(false);
-        viewport->setBackgroundColour(Ogre::ColourValue(0, 0, 0, 1));
-
-        CEGUI::Texture& guiTexture = renderer->createTexture(names.guiTexture, texture);
-        auto& image =
-            static_cast<CEGUI::BasicImage&>(CEGUI::ImageManager::getSingleton().create("BasicImage", names.image));
-        image.setTexture(&guiTexture);
-        image.setArea(CEGUI::Rectf(0, 0, float(ICON_SIZE), float(ICON_SIZE)));
-        image.setOffset(CEGUI::Vector2f(0, 0));
-        image.setAutoScaled(CEGUI::ASM_Disabled);
-
+        Ogre::RenderTarget* icon = editortexture::create(names.texture, ICON_SIZE, camera);
+        editortexture::showAsImage(Ogre::TextureManager::getSingleton().getByName(names.texture, Ogre::RGN_DEFAULT),
+                                   names.image, ICON_SIZE);
         // The icon shows the object, not the box the preview draws around it.
         top->showBoundingBox(false);
         icon->update();
@@ -606,28 +578,20 @@ void ItemEditor::releaseUnusedIcons()
 
 void ItemEditor::releaseIcon(const IconNames& names)
 {
-    CEGUI::OgreRenderer* renderer = guiRenderer();
-    if (renderer != nullptr)
+    CEGUI::ImageManager* images = CEGUI::ImageManager::getSingletonPtr();
+    if (images != nullptr && images->isDefined(names.image))
     {
-        CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-        if (images.isDefined(names.image))
+        // A widget keeps the image itself, not its name: none may show it any more.
+        const CEGUI::String image = names.image;
+        for (CEGUI::WindowManager::WindowIterator it = CEGUI::WindowManager::getSingleton().getIterator();
+             !it.isAtEnd(); ++it)
         {
-            // A widget keeps the image itself, not its name: none may show it any more.
-            const CEGUI::String image = names.image;
-            for (CEGUI::WindowManager::WindowIterator it = CEGUI::WindowManager::getSingleton().getIterator();
-                 !it.isAtEnd(); ++it)
-            {
-                CEGUI::Window* window = it.getCurrentValue();
-                if (window->isPropertyPresent("Image") && window->getProperty("Image") == image)
-                    window->setProperty("Image", "");
-            }
-            images.destroy(names.image);
+            CEGUI::Window* window = it.getCurrentValue();
+            if (window->isPropertyPresent("Image") && window->getProperty("Image") == image)
+                window->setProperty("Image", "");
         }
-        if (renderer->isTextureDefined(names.guiTexture))
-            renderer->destroyTexture(names.guiTexture);
     }
-    if (Ogre::TextureManager* textures = Ogre::TextureManager::getSingletonPtr())
-        textures->remove(names.texture, Ogre::RGN_DEFAULT);
+    editortexture::release(names.texture, names.image);
 }
 
 bool ItemEditor::onCreateDropClicked(const CEGUI::EventArgs& /*args*/)

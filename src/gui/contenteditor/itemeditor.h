@@ -83,6 +83,8 @@ private:
     };
 
     void subscribe();
+    /// A change of the widgets of one section into the record; nothing while the tab writes its widgets.
+    template <typename Change> bool changeRecord(Change change);
     void updateCopyDataList();
     void updateXML();
     void updateWidgets();

@@ -1,6 +1,5 @@
 #include "objecttypeeditor.h"
 
-#include "contenteditor.h"
 #include "region.h"
 #include "renderinfoeditor.h"
 #include "widgetregistry.h"
@@ -64,13 +63,6 @@ void ObjectTypeEditor::update()
     }
     m_widgetsChanged = false;
     m_xmlSubmitted = false;
-}
-
-RenderInfoEditor* ObjectTypeEditor::renderInfoTab()
-{
-    ContentEditor* editor = ContentEditor::getSingletonPtr();
-    return editor == nullptr ? nullptr
-                             : dynamic_cast<RenderInfoEditor*>(editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
 }
 
 bool ObjectTypeEditor::onCopyDataClicked(const CEGUI::EventArgs& /*args*/)

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-class RenderInfoEditor;
-
 /// What the fixed object and monster tabs share: one object type edited as the XML of
 /// its element, copied from a registered type, loaded into the running game under a
 /// reserved subtype, and created in the local player's region with the look the render
@@ -66,8 +64,6 @@ protected:
     virtual void writeRecord(TiXmlElement* element) = 0;
     /// Shows the record in the widgets; the updating guard is set.
     virtual void showRecord() = 0;
-
-    static RenderInfoEditor* renderInfoTab();
 
     const Widgets m_widgets;
     const std::string m_subtype;

@@ -306,21 +306,26 @@ std::vector<std::string> RenderInfoEditor::boneNames(const std::string& meshFile
     return std::vector<std::string>(names.begin(), names.end());
 }
 
-bool RenderInfoEditor::onMainMeshSelected(const CEGUI::EventArgs& /*args*/)
+void RenderInfoEditor::setEntity(const std::string& name, const std::string& file)
 {
-    std::string file = selectedText(W::RI_MESH_SELECTOR);
-    if (file.empty())
-        return true;
-    MovableObjectInfo* info = m_renderInfo.getObjectInfo(MAINMESH);
+    MovableObjectInfo* info = m_renderInfo.getObjectInfo(name);
     if (info == nullptr)
     {
         m_renderInfo.getObjects().emplace_back();
         info = &m_renderInfo.getObjects().back();
     }
     info->type = ENTITY;
-    info->objectname = MAINMESH;
+    info->objectname = name;
     info->source = file;
     m_widgetsChanged = true;
+}
+
+bool RenderInfoEditor::onMainMeshSelected(const CEGUI::EventArgs& /*args*/)
+{
+    std::string file = selectedText(W::RI_MESH_SELECTOR);
+    if (file.empty())
+        return true;
+    setEntity(MAINMESH, file);
     return true;
 }
 
@@ -340,16 +345,7 @@ bool RenderInfoEditor::onAddSubMeshClicked(const CEGUI::EventArgs& /*args*/)
     std::string name = getWindowText(W::RI_SUBMESH_NAME, "");
     if (name.empty())
         name = meshBaseName(file);
-    MovableObjectInfo* info = m_renderInfo.getObjectInfo(name);
-    if (info == nullptr)
-    {
-        m_renderInfo.getObjects().emplace_back();
-        info = &m_renderInfo.getObjects().back();
-    }
-    info->type = ENTITY;
-    info->objectname = name;
-    info->source = file;
-    m_widgetsChanged = true;
+    setEntity(name, file);
     updateSubObjectWidgets(name, true);
     return true;
 }

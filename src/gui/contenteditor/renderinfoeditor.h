@@ -69,6 +69,9 @@ public:
 
 private:
     void fillMeshLists();
+    /// The object of the name shows the mesh file; a new one is appended. Its bone,
+    /// placement and scale stay.
+    void setEntity(const std::string& name, const std::string& file);
     void subscribe();
     void updateXML();
     void updatePreview();

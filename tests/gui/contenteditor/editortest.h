@@ -64,6 +64,31 @@ protected:
     /// Whether the editor starts shown.
     bool m_visible = true;
 };
+
+/// One tab of the editor, with a few registered types to copy from (loadGameData).
+template <typename Tab> class TabTest : public ContentEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        loadGameData();
+        ContentEditorTest::SetUp();
+        for (const char* name : {ContentEditor::FIXED_OBJECT_EDITOR, ContentEditor::ITEM_EDITOR,
+                                 ContentEditor::MONSTER_EDITOR, ContentEditor::RENDER_INFO_EDITOR})
+            if (m_tab == nullptr)
+                m_tab = dynamic_cast<Tab*>(m_editor->getComponent(name));
+        ASSERT_NE(m_tab, nullptr);
+        frame();
+    }
+
+    void TearDown() override
+    {
+        ContentEditorTest::TearDown();
+        clearGameData();
+    }
+
+    Tab* m_tab = nullptr;
+};
 } // namespace editortest
 
 #endif

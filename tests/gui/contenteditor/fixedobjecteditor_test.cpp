@@ -12,26 +12,7 @@ using editortest::click;
 using editortest::text;
 using editortest::type;
 
-class FixedObjectEditorTest : public editortest::ContentEditorTest
-{
-protected:
-    void SetUp() override
-    {
-        editortest::loadGameData();
-        ContentEditorTest::SetUp();
-        m_tab = dynamic_cast<FixedObjectEditor*>(m_editor->getComponent(ContentEditor::FIXED_OBJECT_EDITOR));
-        ASSERT_NE(m_tab, nullptr);
-        frame();
-    }
-
-    void TearDown() override
-    {
-        ContentEditorTest::TearDown();
-        editortest::clearGameData();
-    }
-
-    FixedObjectEditor* m_tab = nullptr;
-};
+using FixedObjectEditorTest = editortest::TabTest<FixedObjectEditor>;
 } // namespace
 
 TEST_F(FixedObjectEditorTest, TheFirstUpdatePrintsANormalCircleOfTheRadiusSpinnersValue)

@@ -14,26 +14,7 @@ using editortest::click;
 using editortest::text;
 using editortest::type;
 
-class ItemEditorTest : public editortest::ContentEditorTest
-{
-protected:
-    void SetUp() override
-    {
-        editortest::loadGameData();
-        ContentEditorTest::SetUp();
-        m_tab = dynamic_cast<ItemEditor*>(m_editor->getComponent(ContentEditor::ITEM_EDITOR));
-        ASSERT_NE(m_tab, nullptr);
-        frame();
-    }
-
-    void TearDown() override
-    {
-        ContentEditorTest::TearDown();
-        editortest::clearGameData();
-    }
-
-    ItemEditor* m_tab = nullptr;
-};
+using ItemEditorTest = editortest::TabTest<ItemEditor>;
 } // namespace
 
 TEST_F(ItemEditorTest, AtStartTheTypeCodeIsZeroAndPrintsAsAWeaponUntilAGeneralWidgetChanges)

@@ -12,26 +12,7 @@ using editortest::click;
 using editortest::text;
 using editortest::type;
 
-class MonsterEditorTest : public editortest::ContentEditorTest
-{
-protected:
-    void SetUp() override
-    {
-        editortest::loadGameData();
-        ContentEditorTest::SetUp();
-        m_tab = dynamic_cast<MonsterEditor*>(m_editor->getComponent(ContentEditor::MONSTER_EDITOR));
-        ASSERT_NE(m_tab, nullptr);
-        frame();
-    }
-
-    void TearDown() override
-    {
-        ContentEditorTest::TearDown();
-        editortest::clearGameData();
-    }
-
-    MonsterEditor* m_tab = nullptr;
-};
+using MonsterEditorTest = editortest::TabTest<MonsterEditor>;
 } // namespace
 
 TEST_F(MonsterEditorTest, ACopiedTypeWithAnotherRadiusPrintsTheNewRadius)

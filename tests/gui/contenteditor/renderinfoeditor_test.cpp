@@ -16,22 +16,9 @@ using editortest::click;
 using editortest::text;
 using editortest::type;
 
-class RenderInfoEditorTest : public editortest::ContentEditorTest
+class RenderInfoEditorTest : public editortest::TabTest<RenderInfoEditor>
 {
 protected:
-    void SetUp() override
-    {
-        ContentEditorTest::SetUp();
-        m_tab = dynamic_cast<RenderInfoEditor*>(m_editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
-        ASSERT_NE(m_tab, nullptr);
-    }
-
-    void TearDown() override
-    {
-        ContentEditorTest::TearDown();
-        RenderInfoRegistry::clearRenderInfos();
-    }
-
     /// The knight with a sword in the right hand: the humanoid as main mesh, the sword
     /// added as a sub-object and hung at the hand bone.
     void buildKnight()
@@ -50,8 +37,6 @@ protected:
     {
         return const_cast<RenderInfo&>(m_tab->getRenderInfo()).getObjectInfo(name);
     }
-
-    RenderInfoEditor* m_tab = nullptr;
 };
 } // namespace
 

@@ -17,6 +17,39 @@
 class DrivenGameTest : public GameTest
 {
 protected:
+    /// The time the developer tools' chords read in these tests, so that their half
+    /// second does not depend on the machine's pace. It only goes forward, across the
+    /// tests: the tools keep their last toggle times.
+    static unsigned long toolClock() { return s_now; }
+
+    /// Lets more than the chords' half second pass.
+    static void passTime() { s_now += 1000; }
+
+    /// The tool hidden again, if it shows, and back on its own clock.
+    template <typename Tool> static void releaseTool(Tool* tool, void (Tool::*toggle)())
+    {
+        if (tool != nullptr)
+        {
+            if (tool->isVisible())
+            {
+                passTime();
+                (tool->*toggle)();
+            }
+            tool->setClock(nullptr);
+        }
+        frames(2);
+    }
+
+    /// The keys held down for a few frames, then released.
+    static void hold(const std::string& keys)
+    {
+        passTime();
+        xdotool("keydown " + keys);
+        frames(3);
+        xdotool("keyup " + keys);
+        frames(2);
+    }
+
     static std::string text(const std::string& widget) { return widgetregistry::get(widget)->getText().c_str(); }
 
     /// Distinct colours (in steps of 1/8) among the pixels of the rectangle.
@@ -77,6 +110,9 @@ protected:
     }
 
     static void typeText(const std::string& typed) { xdotool("type -- '" + typed + "'"); }
+
+private:
+    static inline unsigned long s_now = 1000000;
 };
 
 #endif

@@ -6,7 +6,6 @@
 #include "document.h"
 #include "editorwidgets.h"
 #include "fixedobjecteditor.h"
-#include "gettext.h"
 #include "graphicobject.h"
 #include "itemeditor.h"
 #include "itemfactory.h"
@@ -46,40 +45,15 @@ protected:
     void SetUp() override
     {
         DrivenGameTest::SetUp();
-        GuiState& gui = document()->getGuiState();
-        gui.shownWindows = SHOW_CONTROL_PANEL;
-        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+        show(SHOW_CONTROL_PANEL);
         m_editor = ContentEditor::getSingletonPtr();
         ASSERT_NE(m_editor, nullptr);
-        m_editor->setClock([] { return m_now; });
+        m_editor->setClock(toolClock);
         m_tab = dynamic_cast<RenderInfoEditor*>(m_editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
         ASSERT_NE(m_tab, nullptr);
-        frames(2);
     }
 
-    void TearDown() override
-    {
-        if (m_editor != nullptr)
-        {
-            if (m_editor->isVisible())
-            {
-                m_now += 1000;
-                m_editor->toggle();
-            }
-            m_editor->setClock(nullptr);
-        }
-        frames(2);
-    }
-
-    /// The keys held down for a few frames, then released.
-    void hold(const std::string& keys)
-    {
-        m_now += 1000;
-        xdotool("keydown " + keys);
-        frames(3);
-        xdotool("keyup " + keys);
-        frames(2);
-    }
+    void TearDown() override { releaseTool(m_editor, &ContentEditor::toggle); }
 
     void showEditorAt(const char* tabs, const char* page)
     {
@@ -159,10 +133,7 @@ protected:
 
     ContentEditor* m_editor = nullptr;
     RenderInfoEditor* m_tab = nullptr;
-    /// Only goes forward, across the tests: the editor keeps its last toggle time.
-    static unsigned long m_now;
 };
-unsigned long GameContentEditorTest::m_now = 1000000;
 } // namespace
 
 TEST_F(GameContentEditorTest, LeftCtrlKShowsTheEditorAndItsPreviewShowsAKnightWithASwordInHisHand)
@@ -268,26 +239,18 @@ TEST_F(GameContentEditorTest, DraggingOverThePreviewTurnsTheViewAndTheWheelMoves
 
 TEST_F(GameContentEditorTest, TheCaptionsComeFromTheToolsCatalogueAndStayThroughALanguageChange)
 {
-    const std::string locale = Gettext::getLocale();
-    const char* language = std::getenv("LANGUAGE");
-    const std::string oldLanguage = language == nullptr ? "" : language;
-    Gettext::setLocale("de");
-    frames(1);
-    // The editor sets its captions when asked, not at every change of the language.
-    const std::string unchanged = text("RITab_SM_RotateLabel");
-    m_editor->updateTranslation();
-    const std::string rotate = text("RITab_SM_RotateLabel");
-    const std::string close = text(W::CLOSE_BUTTON);
-    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
-    frames(1);
-    if (locale.empty())
-    {
-        Gettext::cleanup();
-        if (language == nullptr)
-            unsetenv("LANGUAGE");
-        else
-            setenv("LANGUAGE", oldLanguage.c_str(), 1);
-    }
+    std::string unchanged;
+    std::string rotate;
+    std::string close;
+    withLanguage("de",
+                 [&]
+                 {
+                     // The editor sets its captions when asked, not at every change of the language.
+                     unchanged = text("RITab_SM_RotateLabel");
+                     m_editor->updateTranslation();
+                     rotate = text("RITab_SM_RotateLabel");
+                     close = text(W::CLOSE_BUTTON);
+                 });
     m_editor->updateTranslation();
     EXPECT_EQ(unchanged, "Rotate(x,y,z):");
     EXPECT_EQ(rotate, "Drehen (x,y,z):");

@@ -53,38 +53,13 @@ protected:
     void SetUp() override
     {
         DrivenGameTest::SetUp();
-        GuiState& gui = document()->getGuiState();
-        gui.shownWindows = SHOW_CONTROL_PANEL;
-        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+        show(SHOW_CONTROL_PANEL);
         m_panel = DebugPanel::getSingletonPtr();
         ASSERT_NE(m_panel, nullptr);
-        m_panel->setClock([] { return m_now; });
-        frames(2);
+        m_panel->setClock(toolClock);
     }
 
-    void TearDown() override
-    {
-        if (m_panel != nullptr)
-        {
-            if (m_panel->isVisible())
-            {
-                m_now += 1000;
-                m_panel->toggleVisibility();
-            }
-            m_panel->setClock(nullptr);
-        }
-        frames(2);
-    }
-
-    /// The keys held down for a few frames, then released.
-    void hold(const std::string& keys)
-    {
-        m_now += 1000;
-        xdotool("keydown " + keys);
-        frames(3);
-        xdotool("keyup " + keys);
-        frames(2);
-    }
+    void TearDown() override { releaseTool(m_panel, &DebugPanel::toggleVisibility); }
 
     void showPanelAt(const char* tab)
     {
@@ -103,10 +78,7 @@ protected:
     }
 
     DebugPanel* m_panel = nullptr;
-    /// Only goes forward, across the tests: the panel keeps its last toggle time.
-    static unsigned long m_now;
 };
-unsigned long GameDevToolsTest::m_now = 1000000;
 } // namespace
 
 TEST_F(GameDevToolsTest, LeftCtrlDShowsThePanelAndTheInspectorNamesTheWidgetUnderTheMouse)
@@ -310,7 +282,7 @@ TEST_F(GameDevToolsTest, TheBenchmarkReportsTheMachineWalksTheHeroAndLogsTheFigu
     EventSystem::doString("benchmark.duration = 1500");
     const Vector start = player()->getPosition();
     const int goblins = goblinsNear(region(), start, 20.0f);
-    m_now += 1000;
+    passTime();
     clickOn("BenchmarkTab/StartButton");
     EXPECT_FALSE(m_panel->isVisible());
     const std::string report = text("BenchmarkTab/ResultsEditbox");
