@@ -59,7 +59,13 @@ protected:
         m_panel->setClock(toolClock);
     }
 
-    void TearDown() override { releaseTool(m_panel, &DebugPanel::toggleVisibility); }
+    void TearDown() override
+    {
+        // The panel opens at its first tab, as a new game finds it.
+        if (m_panel != nullptr)
+            static_cast<CEGUI::TabControl*>(widgetregistry::get("DebugPanelTabControl"))->setSelectedTabAtIndex(0);
+        releaseTool(m_panel, &DebugPanel::toggleVisibility);
+    }
 
     void showPanelAt(const char* tab)
     {
