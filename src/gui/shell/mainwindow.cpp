@@ -6,6 +6,7 @@
 #include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "contenteditor.h"
 #include "controlpanel.h"
 #include "creature.h"
 #include "creditswindow.h"
@@ -436,6 +437,8 @@ void MainWindow::update(float ms)
         tooltips->update(ms);
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(m_keyboard, m_mouse);
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

@@ -1,5 +1,7 @@
 #include "guienvironment.h"
 
+#include "numberspinner.h"
+
 #include <CEGUI/CEGUI.h>
 #include <CEGUI/RendererModules/Null/Renderer.h>
 
@@ -66,6 +68,8 @@ void startNullGui()
                                                                                  "velmora_looknfeel");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    // Spinners that work without CEGUI's regular expressions, as the application registers them.
+    NumberSpinner::registerType();
     // The game's item slot, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("TaharezLook/ItemSlot", "DefaultWindow",
                                                                          "TaharezLook/ItemSlot", "Core/StaticImage");
