@@ -188,6 +188,9 @@ void Region::updatePlayers()
         short regionId = world != nullptr ? world->getRegionId(revive.m_region) : -1;
         if (regionId == m_id)
         {
+            // A client's copy of the region knows no locations: the server announces where the player rises.
+            if (world != nullptr && !world->isServer())
+                continue;
             Vector position = getLocation(revive.m_location);
             getFreePlace(*player->getShape(), player->getLayer(), position, player);
             player->moveTo(position.m_x, position.m_y, true);

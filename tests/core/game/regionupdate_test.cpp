@@ -1,6 +1,7 @@
 #include "region.h"
 
 #include "dialogue.h"
+#include "logcapture.h"
 #include "objectfactory.h"
 #include "projectile.h"
 #include "regiondata.h"
@@ -310,6 +311,25 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     EXPECT_EQ(away, town->getObject(2));
     EXPECT_EQ(nullptr, m_region->getObject(2));
     EXPECT_TRUE(m_region->checkIntegrity());
+}
+
+TEST_F(RegionUpdateTest, OnAClientADeadPlayerRisesWhereItLiesUntilTheServerMovesIt)
+{
+    World::createWorld(false, 0, true, 1);
+    m_region = addRegion(1, "testregion");
+    TestPlayer* player = new TestPlayer(1);
+    add(player, 10.0f, 10.0f);
+    player->m_revive = RegionLocation{"testregion", "camp"};
+    player->setState(GameObject::STATE_DEAD);
+    player->clearNetEventMask();
+    LogCapture warnings(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+
+    m_region->update(10.0f);
+
+    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
+    EXPECT_EQ(Vector(10.0f, 10.0f), player->getPosition());
+    EXPECT_FALSE(player->getNetEventMask() & GameObject::NETEVENT_SHAPE);
+    EXPECT_EQ("", warnings.text());
 }
 
 TEST_F(RegionUpdateTest, EnteringPlayersLearnTheReviveLocation)

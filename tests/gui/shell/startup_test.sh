@@ -54,6 +54,9 @@ run() {
   timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end after the window closed"
   wait $pid || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
+  # The sound device is closed before the program ends.
+  grep -q "device not closed" "$work/out.txt" && fail "the sound device was left open"
+  return 0
 }
 
 screenshot() {
