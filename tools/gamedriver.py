@@ -43,9 +43,11 @@ WEAPON = 4
 CURSOR = 11
 BIG_ITEMS, MEDIUM_ITEMS, SMALL_ITEMS, BELT = 1000, 2000, 3000, 3500
 
-# Lines of the program's logs that need a look: its own errors and warnings, and
-# OGRE's and CEGUI's.
-PROBLEM = re.compile(r"^\[[EW]\] |Error|ERROR|Warning|WARNING|Exception")
+# Lines of the program's output that need a look: its own errors and warnings and those
+# of the libraries ("(EE)", "Error", "Exception").
+PROBLEM = re.compile(r"^\[[EW]\] |\(EE\)|\(WW\)|Error|ERROR|Warning|WARNING|Exception")
+# Of these, the ones that fail a session: errors.
+FAILURE = re.compile(r"^\[E\] |\(EE\)|Error|ERROR|Exception")
 
 
 class StepFailed(Exception):
@@ -113,6 +115,8 @@ class Player:
         self.output = None
         self.state_file = os.path.join(self.folder, "state.json")
         self.last = {}
+        # The hero's actions seen in the states read, for whoever clears it.
+        self.actions = set()
 
     # --- the program ------------------------------------------------------------------
     def prepare(self):
@@ -190,6 +194,7 @@ class Player:
                 self.last = json.load(f)
         except (OSError, ValueError):
             pass
+        self.actions.add(self.last.get("player", {}).get("action"))
         return self.last
 
     def wait(self, what, predicate, limit=60):
@@ -348,8 +353,8 @@ class Player:
             raise StepFailed(f"{self.name}: the picture {path} is blank ({colours} colours)")
         return path
 
-    def problems(self, since_line=0):
-        """The lines of the program's output and logs that report an error or a warning."""
+    def problems(self):
+        """The lines of the program's output that report an error or a warning."""
         found = []
         for n in range(1, self.launches + 1):
             path = os.path.join(self.folder, f"out-{n}.txt")
@@ -406,6 +411,18 @@ class Session:
     def close(self):
         for player in self.players:
             player.stop()
+
+    def finish(self):
+        """Lists every warning and error of the programs' output; errors fail the session."""
+        log(f"the session took {self.elapsed():.0f} s")
+        problems = [line for player in self.players for line in player.problems()]
+        for line in problems:
+            log(f"log: {line}")
+        errors = [line for line in problems if FAILURE.search(line.split(": ", 1)[1])]
+        if errors:
+            log(f"FAIL: {len(errors)} error lines in the programs' output")
+            sys.exit(1)
+        log("OK")
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -726,8 +743,9 @@ class Fight:
         self.deaths = 0
         self.drunk = 0
         self.picked = []
-        self.actions = set()
+        self.actions = player.actions
         self.dead = False
+        self.missed = {}
 
     def run(self, done, what, limit=300):
         """Fights until done(state) holds."""
@@ -747,7 +765,6 @@ class Fight:
         if not in_game(s):
             p.frames(4)
             return
-        self.actions.add(me.get("action"))
         if me["state"] != STATE_ACTIVE or me["health"] <= 0:
             if not self.dead:
                 self.dead = True
@@ -783,18 +800,22 @@ class Fight:
         """Picks up the nearest item on the ground within reach; false when there is none."""
         p = self.player
         me = p.me(s)
-        drops = sorted((d for d in s.get("drops", []) if distance(d, me) < 10), key=lambda d: distance(d, me))
+        drops = sorted((d for d in s.get("drops", []) if distance(d, me) < 10 and self.missed.get(d["id"], 0) < 3),
+                       key=lambda d: distance(d, me))
         for drop in drops:
             pixel = drop.get("pixel")
             if not p.free(pixel, s, margin=10):
                 continue
             p.move(*pixel)
-            with contextlib.suppress(StepFailed):
+            try:
                 p.wait("the item under the mouse", lambda t: t["hovered_item"] == drop["id"], limit=2)
                 p.x("click", 1)
                 p.wait("the item picked up", lambda t: all(d["id"] != drop["id"] for d in t.get("drops", [])), limit=10)
                 self.picked.append(drop["subtype"])
                 self.log(f"   {p.name} picked up {drop['subtype']}")
+            except StepFailed:
+                # An item the hero cannot reach or carry is left after a few tries.
+                self.missed[drop["id"]] = self.missed.get(drop["id"], 0) + 1
             return True
         return False
 

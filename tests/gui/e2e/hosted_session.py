@@ -121,11 +121,7 @@ def main():
             g.save_and_exit(p)
             g.quit_program(p)
 
-    g.log(f"the session took {session.elapsed():.0f} s")
-    for p in players:
-        for line in p.problems():
-            g.log(f"log: {line}")
-    g.log("OK")
+    session.finish()
 
 
 if __name__ == "__main__":

@@ -200,7 +200,8 @@ def main():
         g.save_and_exit(hero)
         g.quit_program(hero)
 
-    report(hero, fight, session)
+    g.log(f"deaths {fight.deaths}, draughts {fight.drunk}, picked up {fight.picked}")
+    session.finish()
 
 
 def summary(hero, s):
@@ -209,14 +210,6 @@ def summary(hero, s):
     return {"quest": hero.quest("goblins", s)["state"], "kills": g.kills(hero, s), "level": me["level"],
             "gold": me["gold"], "strength": me["strength"], "abilities": me["abilities"],
             "items": sorted((i["place"], i["subtype"], i["rarity"]) for i in hero.items(s))}
-
-
-def report(hero, fight, session):
-    g.log(f"deaths {fight.deaths}, draughts {fight.drunk}, picked up {fight.picked}")
-    g.log(f"the session took {session.elapsed():.0f} s")
-    for line in hero.problems():
-        g.log(f"log: {line}")
-    g.log("OK")
 
 
 if __name__ == "__main__":
