@@ -3,12 +3,12 @@
 #include "options.h"
 #include "platformhelper.h"
 #include "playerservices.h"
+#include "safefile.h"
 #include "stdstreamconv.h"
 #include "translatablestring.h"
 #include "world.h"
 #include "worldobject.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -218,42 +218,12 @@ bool Document::buildSavegame(std::string& record, bool withShortkeys) const
     return true;
 }
 
-namespace
-{
-/// Writes beside the file and renames over it, so that the old file stays whole until the new one is.
-bool replaceFile(const std::string& path, const std::string& content)
-{
-    if (path.empty())
-        return false;
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream file(tmp, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file.is_open())
-            return false;
-        file.write(content.data(), static_cast<std::streamsize>(content.size()));
-        file.flush();
-        if (!file.good())
-        {
-            file.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0)
-    {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool Document::writeSavegame(bool withShortkeys)
 {
     std::string record;
     if (!buildSavegame(record, withShortkeys))
         return false;
-    if (!replaceFile(m_saveFile, record))
+    if (!SafeFile::write(m_saveFile, record))
     {
         LOG_ERROR("cannot open save file: %s", m_saveFile.c_str());
         return false;
@@ -275,7 +245,7 @@ bool Document::createNewCharacter(const std::string& name)
         return false;
     m_player->setName(TranslatableString(name, ""));
     std::string record;
-    if (!buildSavegame(record, false) || !replaceFile(path, record))
+    if (!buildSavegame(record, false) || !SafeFile::write(path, record))
     {
         LOG_ERROR("cannot open save file: %s", path.c_str());
         return false;
