@@ -1,9 +1,10 @@
 #include "pathfind.h"
 
-#include "world.h"
-#include "worldtestutil.h"
+#include "logcapture.h"
 
-using namespace worldtest;
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -22,16 +23,16 @@ protected:
         m_info.m_pot->fill(-7.0f);
     }
 
-    void compute() { ASSERT_TRUE(m_world.computePathField(&m_info)); }
+    void compute() { ASSERT_TRUE(SearchField::computeField(&m_info, m_field)); }
     float pot(int x, int y) { return (*m_info.m_pot)(x, y); }
     Vector direction(float x, float y)
     {
         Vector dir;
-        m_world.pathDirection(&m_info, Vector(x, y), dir);
+        SearchField::getGradient(&m_info, Vector(x, y), dir);
         return dir;
     }
 
-    World m_world{true, true, 1};
+    std::unique_ptr<SearchField> m_field;
     PathfindInfo m_info;
 };
 } // namespace
@@ -96,6 +97,6 @@ TEST_F(PathFieldTest, GoalOutsideTheFieldComputesNothing)
 {
     m_info.m_goal = Vector(30.0f, 5.5f);
     LogCapture log;
-    EXPECT_FALSE(m_world.computePathField(&m_info));
+    EXPECT_FALSE(SearchField::computeField(&m_info, m_field));
     EXPECT_EQ(-7.0f, pot(5, 5));
 }

@@ -70,6 +70,10 @@ public:
     /// Restores the heap after the cell's potential fell or it was appended.
     void siftUp(SearchCell* cell);
 
+    /// Runs the potential wave from the record's goal over its block grid in the work field, which
+    /// is made anew when missing or of another size; false (an Error line) without matrices or for
+    /// a goal outside the grid.
+    static bool computeField(PathfindInfo* info, std::unique_ptr<SearchField>& field);
     /// The walking direction (not normalised) at a world position.
     static void getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir);
 

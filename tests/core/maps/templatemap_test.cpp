@@ -1,6 +1,6 @@
 #include "templatemap.h"
 
-#include "maptestutil.h"
+#include "basemaptestutil.h"
 #include "random.h"
 
 #include <gtest/gtest.h>

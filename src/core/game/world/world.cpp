@@ -668,27 +668,7 @@ bool World::buildBlockGrid(PathfindInfo* info) const
 
 bool World::computePathField(PathfindInfo* info) const
 {
-    if (info == nullptr || !info->m_pot || !info->m_block)
-    {
-        LOG_ERROR("no potential field given");
-        return false;
-    }
-    float c = info->getCellSize();
-    float h = info->getHalfExtent();
-    if (!m_searchField || m_searchField->getDim() != info->m_dim)
-        m_searchField = std::make_unique<SearchField>(info->m_dim);
-    SearchField& field = *m_searchField;
-    field.init(info->m_pot.get(), info->m_block.get());
-    float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
-    float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
-    // Callers centre the grid near the goal; a goal outside it has no cell.
-    if (!(gx > -1.0f && gy > -1.0f && gx < info->m_dim && gy < info->m_dim))
-    {
-        LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
-        return false;
-    }
-    field.createPotential(static_cast<int>(gx), static_cast<int>(gy));
-    return true;
+    return SearchField::computeField(info, m_searchField);
 }
 
 void World::pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const
