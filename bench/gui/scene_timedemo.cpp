@@ -43,10 +43,11 @@ void addAbility(const char* xml)
     Action::loadAbility(doc.RootElement());
 }
 
-/// A creature that can walk, at a free place of the region.
+/// A creature that can walk, at a free place of the region; a player is the World's.
 Creature* createWalker(Region* region, const std::string& type, const std::string& subtype)
 {
-    auto* walker = new SceneCreature(type, subtype);
+    Creature* walker = type == "PLAYER" ? static_cast<Creature*>(createScenePlayer(subtype))
+                                        : static_cast<Creature*>(new SceneCreature(type, subtype));
     walker->setFraction(1);
     BaseAttributes& attr = walker->getBaseAttr();
     attr.m_walkSpeed = 2000;
@@ -78,7 +79,7 @@ void BM_Timedemo(benchmark::State& state)
     std::vector<Creature*> walkers;
     for (int i = 0; i < 208; ++i)
         walkers.push_back(i < 8 ? createWalker(region, "PLAYER", "hero") : createWalker(region, "MONSTER", "goblin"));
-    World::getWorld()->setLocalPlayer(walkers.front());
+    World::getWorld()->setLocalPlayer(World::getWorld()->getPlayer(walkers.front()->getId()));
     // The game logic of a frame: a walker that arrived gets a new goal, the region
     // moves everyone, and what the frame sent or raised is dropped.
     auto logic = [&]()

@@ -5,7 +5,7 @@
 #include "logger.h"
 #include "options.h"
 #include "platformhelper.h"
-#include "playerservices.h"
+#include "player.h"
 #include "region.h"
 #include "world.h"
 #include "worldobject.h"
@@ -47,7 +47,7 @@ Document::Document(const DocumentClock& clock) : m_clock(clock)
 
 Document::~Document() = default;
 
-WorldObject* Document::getLocalPlayer() const
+Player* Document::getLocalPlayer() const
 {
     World* world = World::getWorld();
     if (world != nullptr)
@@ -142,12 +142,11 @@ void Document::update(float ms)
 void Document::updateContent(float ms)
 {
     World* world = World::getWorld();
-    PlayerServices* services = PlayerServices::get();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    if (player == nullptr || services == nullptr)
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    if (player == nullptr)
         return;
     int old = m_gui.shownWindows;
-    bool trading = services->getTradePartner(player) != 0;
+    bool trading = player->getTradePartnerId() != 0;
 
     // The control panel that the next rule adds does not count, or the two rules would
     // change the windows back and forth every frame.
@@ -180,7 +179,7 @@ void Document::updateContent(float ms)
         m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
     }
 
-    if (services->isUsingWaypoint(player))
+    if (player->isUsingWaypoint())
     {
         if ((m_gui.shownWindows & ~SHOW_CONTROL_PANEL) != SHOW_WORLDMAP)
         {
@@ -205,11 +204,11 @@ void Document::repeatHeldButton(bool left, float ms)
     if (!held)
         return;
     time += ms;
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = getLocalPlayer();
+    if (player == nullptr)
         return;
-    bool idle = player->getActionName() == "noaction";
+    // The action itself: the name the view shows carries the weapon's animation suffix.
+    bool idle = player->getAction().m_type == "noaction";
     if (time < HOLD_REPEAT && !(time >= HOLD_REPEAT_IDLE && idle))
         return;
     updateHeldTarget();
@@ -217,12 +216,12 @@ void Document::repeatHeldButton(bool left, float ms)
     if (left)
     {
         command.m_code = m_gui.shiftHeld ? COMMAND_GAMEFIELD_SHIFT_CLICK : COMMAND_GAMEFIELD_CLICK;
-        command.m_action = services->getLeftAction(player);
+        command.m_action = player->getLeftAction();
     }
     else
     {
         command.m_code = COMMAND_GAMEFIELD_RIGHT_CLICK;
-        command.m_action = services->getRightAction(player);
+        command.m_action = player->getRightAction();
     }
     command.m_goal = m_gui.groundPosition;
     command.m_id = m_gui.clickTarget;

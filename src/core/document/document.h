@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class WorldObject;
+class Player;
 struct ClientCommand;
 struct PlayerLook;
 
@@ -163,9 +163,9 @@ public:
     void startGame(bool server);
 
     /// The World's local player when a World exists, else the selected character; null when neither.
-    WorldObject* getLocalPlayer() const;
+    Player* getLocalPlayer() const;
     /// The selected or created character outside a game.
-    WorldObject* getPlayer() const { return m_player.get(); }
+    Player* getPlayer() const { return m_player.get(); }
 
     // Start menu (documentgui.cpp).
     void onButtonStartSinglePlayer();
@@ -295,7 +295,7 @@ private:
     int m_gameState = GAME_STATE_NONE;
     bool m_server = false;
     bool m_singlePlayer = true;
-    std::unique_ptr<WorldObject> m_player;
+    std::unique_ptr<Player> m_player;
     double m_autosaveStart = 0;
     double m_optionsSaveStart = 0;
     float m_shutdownTime = 0;

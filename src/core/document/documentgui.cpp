@@ -1,7 +1,7 @@
 #include "clientcommand.h"
 #include "document.h"
 #include "logger.h"
-#include "playerservices.h"
+#include "player.h"
 #include "region.h"
 #include "translatablestring.h"
 #include "world.h"
@@ -97,7 +97,7 @@ bool Document::canToggleWindows() const
         return false;
     if (m_gui.shownWindows & (SHOW_DIALOGUE_QUESTION | SHOW_TRADE | SHOW_SAVE_EXIT))
         return false;
-    WorldObject* player = getLocalPlayer();
+    Player* player = getLocalPlayer();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region != nullptr)
     {
@@ -124,9 +124,8 @@ void Document::onButtonInventoryClicked()
 {
     if (!toggleWindow(SHOW_INVENTORY, SHOW_SKILLTREE) || (m_gui.shownWindows & SHOW_INVENTORY))
         return;
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
-    if (player != nullptr && services != nullptr && services->hasCursorItem(player))
+    Player* player = getLocalPlayer();
+    if (player != nullptr && player->hasCursorItem())
         onDropCursorItem();
 }
 
@@ -171,11 +170,10 @@ void Document::onButtonWorldmapClicked()
 {
     if (!canToggleWindows() && m_gui.sheet == GuiState::GAME_SCREEN)
         return;
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
+    Player* player = getLocalPlayer();
     if (m_gui.shownWindows & SHOW_WORLDMAP)
     {
-        if (player != nullptr && services != nullptr && services->isUsingWaypoint(player))
+        if (player != nullptr && player->isUsingWaypoint())
         {
             // Leaving the waypoint closes the map through the waypoint flag.
             sendCommand(COMMAND_WAYPOINT_TRAVEL, -1);
@@ -248,10 +246,9 @@ void Document::onTakeItem(int id)
 bool Document::mayUseAction(const std::string& ability, bool left) const
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    PlayerServices* services = PlayerServices::get();
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
     AbilityInfo* info = Action::getActionInfo(ability);
-    if (player == nullptr || services == nullptr || info == nullptr || !services->checkAbility(player, ability))
+    if (player == nullptr || info == nullptr || !player->checkAbility(ability))
         return false;
     // Only abilities derived from a base ability go to the left button.
     return info->m_targetType != AbilityInfo::PASSIVE && !(left && info->m_baseAbility == "noaction");
@@ -378,9 +375,8 @@ void Document::onTradeWindowClick()
 
 void Document::onWaypointTravel(int regionId)
 {
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
-    if (player != nullptr && services != nullptr && services->isUsingWaypoint(player))
+    Player* player = getLocalPlayer();
+    if (player != nullptr && player->isUsingWaypoint())
         sendCommand(COMMAND_WAYPOINT_TRAVEL, regionId);
 }
 
@@ -397,17 +393,16 @@ void Document::onDebugCommand(int number)
 std::string Document::getAbilityDescription(const std::string& ability) const
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    if (player == nullptr)
         return "";
     AbilityInfo* info = Action::getActionInfo(ability);
     if (info == nullptr)
         return "no information on ability " + ability;
     std::ostringstream text;
     text << Action::getName(ability) << "\n" << Action::getDescription(ability);
-    if (!services->checkAbility(player, ability))
-        for (int level : services->getRequiredLevels(player, ability))
+    if (!player->checkAbility(ability))
+        for (int level : player->getRequiredLevels(ability))
             text << "\n" << gettext("Required level") << ": " << level;
     if (info->m_timerNr != 0)
     {

@@ -1,7 +1,7 @@
 #include "clientcommand.h"
 #include "document.h"
 #include "options.h"
-#include "playerservices.h"
+#include "player.h"
 #include "region.h"
 #include "world.h"
 #include "worldobject.h"
@@ -18,9 +18,8 @@ const int HOSTILE = 2;
 void Document::onLeftMouseButtonClick(float x, float y)
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    if (player == nullptr)
         return;
     if (player->getDialogueId() != 0)
     {
@@ -30,7 +29,7 @@ void Document::onLeftMouseButtonClick(float x, float y)
     m_gui.groundPosition = Vector(x, y);
     ClientCommand command(m_gui.shiftHeld ? COMMAND_GAMEFIELD_SHIFT_CLICK : COMMAND_GAMEFIELD_CLICK);
     command.m_goal = m_gui.groundPosition;
-    command.m_action = services->getLeftAction(player);
+    command.m_action = player->getLeftAction();
     m_gui.leftButtonHoldTime = 0;
     m_gui.rightButtonHeld = false;
     m_gui.clickTarget = m_gui.hoveredObject;
@@ -47,14 +46,13 @@ void Document::onLeftMouseButtonClick(float x, float y)
 void Document::onRightMouseButtonClick(float x, float y)
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    if (player == nullptr)
         return;
     m_gui.groundPosition = Vector(x, y);
     ClientCommand command(COMMAND_GAMEFIELD_RIGHT_CLICK);
     command.m_goal = m_gui.groundPosition;
-    command.m_action = services->getRightAction(player);
+    command.m_action = player->getRightAction();
     m_gui.rightButtonHoldTime = 0;
     m_gui.leftButtonHeld = false;
     m_gui.clickTarget = m_gui.hoveredObject;
@@ -65,7 +63,7 @@ void Document::onRightMouseButtonClick(float x, float y)
 void Document::updateHeldTarget()
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr || m_gui.clickTarget == 0 || m_gui.hoveredObject == 0)
         return;
@@ -80,16 +78,17 @@ void Document::updateHeldTarget()
 
 void Document::onCameraMove(float dx, float dy, float dz)
 {
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = getLocalPlayer();
+    if (player == nullptr)
         return;
     if (!m_gui.middleButtonHeld)
     {
         dx = 0;
         dy = 0;
     }
-    services->moveCamera(player, dz * 0.01f, dy * 0.5f, -dx * 0.5f);
+    // At once; the camera clamps the values.
+    PlayerCamera& camera = player->getCamera();
+    camera.moveTo(camera.m_distance + dz * 0.01f, camera.m_pitch + dy * 0.5f, camera.m_yaw - dx * 0.5f, 0);
 }
 
 bool Document::onKeyRelease(int key)
@@ -119,16 +118,15 @@ void Document::installShortkey(int key, int target)
 bool Document::onKeyPress(int key)
 {
     int target = Options::getInstance().getShortkeyTarget(key);
-    WorldObject* player = getLocalPlayer();
-    PlayerServices* services = PlayerServices::get();
+    Player* player = getLocalPlayer();
 
     if ((m_gui.shownWindows & SHOW_SKILLTREE) && target == 0 && m_gui.hoveredAbility != "noaction" &&
-        player != nullptr && services != nullptr && services->checkAbility(player, m_gui.hoveredAbility))
+        player != nullptr && player->checkAbility(m_gui.hoveredAbility))
     {
         AbilityInfo* info = Action::getActionInfo(m_gui.hoveredAbility);
         bool right = m_gui.skilltreeRightSlot || info == nullptr || info->m_targetType == AbilityInfo::PASSIVE ||
                      info->m_baseAbility == "noaction";
-        int number = services->findLearnableAbility(player, m_gui.hoveredAbility);
+        int number = player->findLearnableAbility(m_gui.hoveredAbility);
         if (number < 0)
             return false;
         installShortkey(key, number + (right ? SHORTKEY_RIGHT_ABILITY : SHORTKEY_LEFT_ABILITY));
@@ -200,9 +198,8 @@ bool Document::onKeyPress(int key)
     {
         bool right = target >= SHORTKEY_RIGHT_ABILITY;
         std::string ability;
-        if (player != nullptr && services != nullptr)
-            ability = services->getLearnableAbility(player,
-                                                    target - (right ? SHORTKEY_RIGHT_ABILITY : SHORTKEY_LEFT_ABILITY));
+        if (player != nullptr)
+            ability = player->getLearnableAbility(target - (right ? SHORTKEY_RIGHT_ABILITY : SHORTKEY_LEFT_ABILITY));
         if (!ability.empty())
         {
             if (right)

@@ -2,7 +2,7 @@
 #include "logger.h"
 #include "options.h"
 #include "platformhelper.h"
-#include "playerservices.h"
+#include "player.h"
 #include "safefile.h"
 #include "stdstreamconv.h"
 #include "translatablestring.h"
@@ -87,9 +87,8 @@ void Document::setSaveFile(const std::string& name)
         LOG_ERROR("binary Savegame is not supported anymore");
         return;
     }
-    PlayerServices* services = PlayerServices::get();
     StdStreamConv cv(&stream);
-    m_player.reset(services != nullptr ? services->createCharacterFromSavegame(&cv) : nullptr);
+    m_player = Player::readCharacter(&cv);
     if (m_player == nullptr)
         LOG_ERROR("savegame cannot be read: %s", path.c_str());
     Options::getInstance().setDefaultSavegame(file);
@@ -125,9 +124,8 @@ void Document::loadSavegame()
         m_gameState = GAME_STATE_END;
         return;
     }
-    PlayerServices* services = PlayerServices::get();
     StdStreamConv cv(&stream);
-    m_player.reset(services != nullptr ? services->createCharacterFromSavegame(&cv) : nullptr);
+    m_player = Player::readCharacter(&cv);
     World* world = World::getWorld();
     if (m_player == nullptr || world == nullptr)
     {
@@ -140,7 +138,7 @@ void Document::loadSavegame()
     // The World gets the record in the current data version, whatever the file had.
     std::stringstream record;
     StdStreamConv out(&record);
-    services->toSavegame(m_player.get(), &out);
+    m_player->toSavegame(&out);
     LOG_DEBUG("sending savegame");
     if (!world->handleSavegame(&out, -1))
     {
@@ -186,14 +184,13 @@ void Document::readShortkeys(CharConv* cv)
 
 bool Document::buildSavegame(std::string& record, bool withShortkeys) const
 {
-    WorldObject* player = World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : m_player.get();
-    PlayerServices* services = PlayerServices::get();
-    if (player == nullptr || services == nullptr)
+    Player* player = World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : m_player.get();
+    if (player == nullptr)
         return false;
     std::stringstream stream;
     StdStreamConv cv(&stream);
     stream << '0';
-    services->toSavegame(player, &cv);
+    player->toSavegame(&cv);
     cv.writeNewline();
     if (!withShortkeys)
     {
@@ -258,9 +255,7 @@ bool Document::createNewCharacter(const std::string& name)
 
 void Document::createNewPlayer(const std::string& playerClass, const PlayerLook& look)
 {
-    PlayerServices* services = PlayerServices::get();
-    m_player.reset(services != nullptr ? services->create(playerClass, 0) : nullptr);
-    if (m_player != nullptr)
-        services->setLook(m_player.get(), look);
+    m_player.reset(new Player(0, playerClass));
+    m_player->setLook(look);
     m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
 }

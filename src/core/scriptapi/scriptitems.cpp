@@ -7,6 +7,7 @@
 #include "itemlist.h"
 #include "logger.h"
 #include "netevent.h"
+#include "player.h"
 #include "region.h"
 #include "scriptargs.h"
 #include "scriptvalue.h"
@@ -56,10 +57,7 @@ Creature* playerOf(lua_State* L, int index)
     World* world = World::getWorld();
     if (world == nullptr)
         return nullptr;
-    WorldObject* object = world->getPlayer(scriptvalue::toInt(L, index));
-    if (object == nullptr || object->getType() != "PLAYER")
-        return nullptr;
-    Creature* player = dynamic_cast<Creature*>(object);
+    Player* player = world->getPlayer(scriptvalue::toInt(L, index));
     return player != nullptr && player->getEquipement() != nullptr ? player : nullptr;
 }
 

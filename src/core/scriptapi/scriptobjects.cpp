@@ -4,6 +4,7 @@
 #include "eventsystem.h"
 #include "logger.h"
 #include "objectfactory.h"
+#include "player.h"
 #include "projectile.h"
 #include "region.h"
 #include "scriptapi.h"

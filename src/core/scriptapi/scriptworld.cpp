@@ -5,6 +5,7 @@
 #include "event.h"
 #include "eventsystem.h"
 #include "logger.h"
+#include "player.h"
 #include "region.h"
 #include "regionlocation.h"
 #include "scriptargs.h"

@@ -25,7 +25,6 @@
 #include "renderinforegistry.h"
 #include "resourceloader.h"
 #include "scriptapi.h"
-#include "shellhooks.h"
 #include "shellservices.h"
 #include "sound.h"
 #include "soundfiles.h"
@@ -233,14 +232,10 @@ public:
             TemplateLoader::loadObjectTemplateData(path);
         else if (kind == DataKind::ObjectGroups)
             TemplateLoader::loadObjectGroupData(path);
-        else if (ShellHooks::get().loadData)
-            ShellHooks::get().loadData(kind, path);
     }
 
     void clearData(int bits) override
     {
-        if (ShellHooks::get().clearData)
-            ShellHooks::get().clearData(bits);
         // Player classes, and with the objects bit the templates and object groups, are loaded here.
         if (bits & (DATA_PLAYERCLASSES | DATA_OBJECTS))
             ObjectFactory::cleanup(bits & (DATA_PLAYERCLASSES | DATA_OBJECTS));
@@ -351,7 +346,7 @@ bool Application::init()
     initCEGUI();
     // The object factory makes monsters and players through the creators their classes install.
     Monster::registerCreator();
-    Player::registerServices();
+    Player::registerCreator();
     // The World reads its own data files (monsters, objects, world, scripts) from the same groups, by name.
     World::setDataFileLister(
         [](const std::string& group, const std::string& pattern)

@@ -15,7 +15,6 @@
 #include "party.h"
 #include "partyportraits.h"
 #include "player.h"
-#include "playerservices.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
@@ -590,15 +589,14 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
         m_document->onStartScreenClick();
         return true;
     }
-    WorldObject* player = m_document->getLocalPlayer();
+    Player* player = m_document->getLocalPlayer();
     if (player == nullptr)
         return guiTookPress;
     if (id == OIS::MB_Middle)
         gui.middleButtonHeld = true;
     if (guiTookPress)
         return true;
-    PlayerServices* services = PlayerServices::get();
-    if (services != nullptr && services->hasCursorItem(player))
+    if (player->hasCursorItem())
     {
         m_document->onDropCursorItem();
         return false;

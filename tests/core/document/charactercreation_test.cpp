@@ -4,7 +4,6 @@
 #include "gamedata.h"
 #include "objectfactory.h"
 #include "player.h"
-#include "playerservices.h"
 #include "region.h"
 #include "shippeddatautil.h"
 #include "stdstreamconv.h"
@@ -21,18 +20,15 @@ class CharacterCreationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = PlayerServices::get();
-        Player::registerServices();
+        Player::registerCreator();
         loadShippedGameData(VELMORA_GAME_DATA);
     }
 
     void TearDown() override
     {
         unloadShippedGameData();
-        PlayerServices::set(m_previous);
+        Player::unregisterCreator();
     }
-
-    PlayerServices* m_previous = nullptr;
 };
 
 TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRegion)
@@ -41,7 +37,7 @@ TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRe
     ASSERT_NE(nullptr, look);
     Document document;
     document.createNewPlayer("warrior", *look);
-    auto* created = dynamic_cast<Player*>(document.getPlayer());
+    Player* created = document.getPlayer();
     ASSERT_NE(nullptr, created);
     EXPECT_EQ("warrior", created->getSubtype());
     EXPECT_EQ("hero", created->getLook().m_renderInfo);
@@ -54,12 +50,12 @@ TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRe
     ASSERT_EQ(nullptr, world->getRegion(start));
     std::stringstream record;
     StdStreamConv cv(&record);
-    PlayerServices::get()->toSavegame(created, &cv);
+    created->toSavegame(&cv);
     ASSERT_TRUE(world->handleSavegame(&cv, -1));
     world->update(20.0f);
     world->update(20.0f);
 
-    auto* player = dynamic_cast<Player*>(world->getLocalPlayer());
+    Player* player = world->getLocalPlayer();
     ASSERT_NE(nullptr, player);
     EXPECT_EQ("hero", player->getLook().m_renderInfo);
     Region* region = world->getRegion(start);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using documenttest::DocumentFixture;
+using documenttest::savegameFile;
 
 TEST(Document, StartScreenClickShowsTheStartMenuOnlyFromNothingOrTheCredits)
 {
@@ -84,7 +85,7 @@ TEST(Document, ReloadRequestsAddUpUntilCleared)
 
 TEST_F(DocumentFixture, SaveFileNamesStayInsideTheSaveFolder)
 {
-    writeFile(saveFile("default.sav"), "0hero r l \n0 ");
+    writeFile(saveFile("default.sav"), savegameFile("hero", {"r", "l"}));
     m_document->setSaveFile("./save/default.sav");
     EXPECT_NE(m_document->getSaveFile().find(".velmora/save/default.sav"), std::string::npos);
     for (const char* bad : {"../escape.sav", "./save/../x.sav", "a/b.sav", "", ".hidden.sav", "x.txt"})
@@ -120,7 +121,7 @@ TEST_F(DocumentFixture, OptionsAndAutosaveWaitStrictlyLongerThanAMinute)
     m_files.push_back(options);
     std::remove(options.c_str());
     std::string save = saveFile("auto.sav");
-    writeFile(save, "0hero r l \n0 ");
+    writeFile(save, savegameFile("hero", {"r", "l"}));
     m_document->setSaveFile("auto.sav");
     startGame();
     std::remove(save.c_str());
@@ -132,7 +133,7 @@ TEST_F(DocumentFixture, OptionsAndAutosaveWaitStrictlyLongerThanAMinute)
     m_clock.now = 60000.5;
     m_document->update(1);
     EXPECT_TRUE(std::ifstream(options).is_open());
-    EXPECT_EQ(readFile(save), "0hero #empty# #empty# \n0 \n");
+    EXPECT_EQ(readFile(save), "0" + documenttest::recordOf(*m_player) + "\n0 \n");
     // Both timers restarted.
     std::remove(options.c_str());
     m_clock.now = 120000;
@@ -157,10 +158,11 @@ TEST_F(DocumentFixture, TheSaveExitQuestionPausesOnlyASinglePlayerGame)
 TEST_F(DocumentFixture, ShutdownWritesTheSavegameThenDestroysTheWorld)
 {
     std::string save = saveFile("bye.sav");
-    writeFile(save, "0hero r l \n0 ");
+    writeFile(save, savegameFile("hero", {"r", "l"}));
     m_document->setSaveFile("bye.sav");
     startGame();
     m_player->setName(TranslatableString("leaving", ""));
+    const std::string written = "0" + documenttest::recordOf(*m_player) + "\n0 \n";
     m_document->onButtonSaveExitConfirm();
     ASSERT_EQ(commands().size(), 1u);
     EXPECT_EQ(commands()[0].m_code, COMMAND_SAVE_EXIT);
@@ -169,7 +171,7 @@ TEST_F(DocumentFixture, ShutdownWritesTheSavegameThenDestroysTheWorld)
     EXPECT_EQ(m_document->getGameState(), GAME_STATE_WRITE_SAVEGAME);
     m_document->update(10);
     EXPECT_EQ(m_document->getGameState(), GAME_STATE_END);
-    EXPECT_EQ(readFile(save), "0leaving #empty# #empty# \n0 \n");
+    EXPECT_EQ(readFile(save), written);
     m_document->update(10);
     EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
     EXPECT_EQ(World::getWorld(), nullptr);
@@ -187,7 +189,7 @@ TEST_F(DocumentFixture, ShutdownWritesTheSavegameThenDestroysTheWorld)
 TEST_F(DocumentFixture, AServerLoadsTheSavegameAndStartsRunning)
 {
     // Key 2 is reserved by the options and target 600 is no ability key: both are dropped.
-    writeFile(saveFile("hero.sav"), "0hero town gate \n4 \n2 106 \n30 105 \n44 320 \n45 600 \n");
+    writeFile(saveFile("hero.sav"), savegameFile("hero", {"town", "gate"}, "4 \n2 106 \n30 105 \n44 320 \n45 600 \n"));
     m_document->setSaveFile("hero.sav");
     ASSERT_NE(m_document->getPlayer(), nullptr);
     m_document->onButtonStartSinglePlayer();
@@ -221,7 +223,7 @@ TEST_F(DocumentFixture, ALoadThatCannotStartEndsTheGameOnce)
     for (const Case& c : cases)
     {
         std::string save = saveFile("broken.sav");
-        writeFile(save, "0hero r l \n0 ");
+        writeFile(save, savegameFile("hero", {"r", "l"}));
         m_document->setSaveFile("broken.sav");
         if (c.content == nullptr)
             std::remove(save.c_str());
@@ -258,7 +260,7 @@ TEST_F(DocumentFixture, WithoutASavegameTheCharacterCreationShowsAndTheWorldIsGo
 TEST_F(DocumentFixture, AClientLoadsWhenConnectedAndLeavesOnEveryConnectionFailure)
 {
     std::string save = saveFile("client.sav");
-    writeFile(save, "0hero r l \n0 ");
+    writeFile(save, savegameFile("hero", {"r", "l"}));
     m_document->setSaveFile("client.sav");
     for (int status : {-1, -2, -3, -4})
     {
@@ -312,7 +314,7 @@ TEST_F(DocumentFixture, StartButtonsNeedACharacter)
         {&Document::onButtonHostGame, "host", SHOW_HOST_GAME | SHOW_OPTIONS, GAME_STATE_NONE},
         {&Document::onButtonJoinGame, "join", SHOW_JOIN_GAME | SHOW_OPTIONS, GAME_STATE_NONE},
     };
-    writeFile(saveFile("start.sav"), "0hero r l \n0 ");
+    writeFile(saveFile("start.sav"), savegameFile("hero", {"r", "l"}));
     for (const Case& c : cases)
     {
         m_document->setSaveFile("");

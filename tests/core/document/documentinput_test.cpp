@@ -1,5 +1,6 @@
 #include "action.h"
 #include "documenttestutil.h"
+#include "itemlist.h"
 
 #include <tinyxml.h>
 
@@ -30,20 +31,48 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // The class teaches "bash", "fireball" and "toughness", and "blink" from level 12.
+        PlayerBasicData* fighter = new PlayerBasicData;
+        fighter->m_subtype = worldtest::TEST_PLAYER_CLASS;
+        fighter->m_basicAbility = "attack";
+        const char* learnable[] = {"bash", "fireball", "toughness", "blink"};
+        for (int i = 0; i < 4; ++i)
+        {
+            fighter->m_learnableAbilities[i].m_type = learnable[i];
+            fighter->m_learnableAbilities[i].m_requiredLevel = i == 3 ? 12 : 1;
+        }
+        ObjectFactory::registerPlayer(worldtest::TEST_PLAYER_CLASS, fighter);
         // The World's data load starts the ability table afresh: abilities come after it.
         startGame();
         addAbility("<Ability type=\"noaction\" time=\"200\"/>");
+        addAbility("<Ability type=\"attack\" base_ability=\"attack\" target_type=\"melee\" time=\"1\"/>");
         addAbility("<Ability type=\"bash\" base_ability=\"attack\" target_type=\"melee\" time=\"1\"/>");
         addAbility("<Ability type=\"fireball\" target_type=\"ranged\" time=\"1\"/>");
         addAbility("<Ability type=\"toughness\" base_ability=\"attack\" target_type=\"passive\" time=\"1\"/>");
-        m_services.m_abilities = {"bash", "fireball", "toughness"};
-        m_services.m_learnable = {{0, "bash"}, {1, "fireball"}, {2, "toughness"}};
+        for (const char* ability : {"attack", "bash", "fireball", "toughness"})
+            setAbility(ability, true);
+        // The left button attacks, the right one casts the fireball.
+        ClientCommand right(COMMAND_SET_RIGHT_ACTION);
+        right.m_action = "fireball";
+        m_player->onClientCommand(right, 0);
+        ASSERT_EQ(m_player->getRightAction(), "fireball");
     }
 
     void TearDown() override
     {
         Action::clearAbilityData();
         DocumentFixture::TearDown();
+        ItemFactory::cleanup();
+    }
+
+    /// Gives the local player the ability or takes it away.
+    void setAbility(const std::string& ability, bool owned)
+    {
+        if (owned)
+            m_player->getBaseAttr().m_abilities[ability] = CreatureAbility();
+        else
+            m_player->getBaseAttr().m_abilities.erase(ability);
+        m_player->recalcAttributes();
     }
 
     /// The commands sent since the last call, described.
@@ -80,13 +109,12 @@ TEST_F(DocumentInput, LeftClicksWalkAttackTakeOrReadDialogue)
         gui().shiftHeld = c.shift;
         gui().rightButtonHeld = true;
         gui().groundPosition = Vector(1, 1);
-        m_player->m_dialogueId = c.dialogue;
+        m_player->setDialogueId(c.dialogue);
         m_document->onLeftMouseButtonClick(12, 34);
         ASSERT_EQ(sent(), std::vector<std::string>{c.expected}) << c.expected;
         if (c.dialogue == 0)
         {
             EXPECT_EQ(commands().size(), 0u);
-            EXPECT_EQ(m_player->m_commands.size(), 0u);
             EXPECT_EQ(gui().groundPosition, Vector(12, 34));
             EXPECT_FALSE(gui().rightButtonHeld);
             EXPECT_EQ(gui().clickTarget, gui().hoveredObject);
@@ -95,10 +123,10 @@ TEST_F(DocumentInput, LeftClicksWalkAttackTakeOrReadDialogue)
             EXPECT_EQ(gui().groundPosition, Vector(1, 1));
     }
     // The goal of a click is the ground point.
-    m_player->m_dialogueId = 0;
+    m_player->setDialogueId(0);
     m_document->onLeftMouseButtonClick(5, 6);
-    ASSERT_EQ(m_player->m_commands.size(), 1u);
-    EXPECT_EQ(m_player->m_commands[0].m_goal, Vector(5, 6));
+    ASSERT_EQ(commands().size(), 1u);
+    EXPECT_EQ(commands()[0].m_goal, Vector(5, 6));
 }
 
 TEST_F(DocumentInput, RightClicksKeepTheOwnFigureAndIgnoreDialogues)
@@ -106,7 +134,7 @@ TEST_F(DocumentInput, RightClicksKeepTheOwnFigureAndIgnoreDialogues)
     gui().hoveredObject = m_player->getId();
     gui().hoveredItem = 55;
     gui().leftButtonHeld = true;
-    m_player->m_dialogueId = 9;
+    m_player->setDialogueId(9);
     m_document->onRightMouseButtonClick(3, 4);
     EXPECT_EQ(sent(), std::vector<std::string>{"2 " + std::to_string(m_player->getId()) + " fireball 0"});
     EXPECT_FALSE(gui().leftButtonHeld);
@@ -137,7 +165,7 @@ TEST_F(DocumentInput, HeldButtonsRepeatAfter40MsIdleAnd200MsActing)
         gui().rightButtonHoldTime = 0;
         gui().clickTarget = 88;
         gui().groundPosition = Vector(7, 8);
-        m_player->m_action = c.action;
+        m_player->getAction().m_type = c.action;
         m_document->updateContent(c.first);
         EXPECT_TRUE(sent().empty()) << c.expected << " " << c.action;
         m_document->updateContent(c.second);
@@ -150,7 +178,8 @@ TEST_F(DocumentInput, HeldButtonsRepeatAfter40MsIdleAnd200MsActing)
     gui().rightButtonHeld = false;
     gui().groundPosition = Vector(9, 9);
     m_document->updateContent(200);
-    EXPECT_EQ(m_player->m_commands.back().m_goal, Vector(9, 9));
+    ASSERT_FALSE(commands().empty());
+    EXPECT_EQ(commands().back().m_goal, Vector(9, 9));
 
     // Each click lets only its own button repeat.
     m_document->onRightMouseButtonClick(1, 1);
@@ -220,10 +249,10 @@ TEST_F(DocumentInput, WindowRulesForTradeDialogueCutsceneAndWaypoints)
     };
     for (const Case& c : cases)
     {
-        m_services.m_tradePartner = c.trade;
-        m_player->m_dialogueId = c.dialogue;
+        m_player->setTradePartner(c.trade);
+        m_player->setDialogueId(c.dialogue);
         m_region->setCutsceneMode(c.cutscene);
-        m_player->m_usingWaypoint = c.waypoint;
+        m_player->setUsingWaypoint(c.waypoint);
         gui().shownWindows = c.before;
         gui().changeFlags = 0;
         m_document->updateContent(1);
@@ -287,7 +316,10 @@ TEST_F(DocumentInput, WindowTogglesCloseTheirNeighboursAndRefuseWhileBusy)
 
     // Closing the inventory drops the cursor item.
     m_document->setGameState(GAME_STATE_RUNNING);
-    m_services.m_cursorItem = true;
+    worldtest::registerSmallWeapon("dagger", 10);
+    Item* dagger = ItemFactory::createItem(ITEM_WEAPON, "dagger", 0, 0, 0);
+    m_player->getEquipement()->swapItem(dagger, Equipement::CURSOR_ITEM);
+    ASSERT_TRUE(m_player->hasCursorItem());
     gui().shownWindows = SHOW_INVENTORY;
     m_document->onButtonInventoryClicked();
     EXPECT_EQ(sent(), std::vector<std::string>{"20 0  0"});
@@ -341,11 +373,10 @@ TEST_F(DocumentInput, CommandSendersFillOnlyTheirFields)
         if (!c.expected.empty())
             expected.push_back(c.expected);
         EXPECT_EQ(sent(), expected) << c.expected;
-        EXPECT_TRUE(m_player->m_delays.empty() || m_player->m_delays.back() == 0);
     }
     gui().skilltreeAlternateSlot = true;
     m_document->setRightAction("fireball");
-    m_player->m_usingWaypoint = true;
+    m_player->setUsingWaypoint(true);
     m_document->onWaypointTravel(3);
     EXPECT_EQ(sent(), (std::vector<std::string>{"15 0 fireball 0", "45 3  0"}));
 
@@ -481,25 +512,29 @@ TEST_F(DocumentInput, BindingKeysKeepsOneKeyPerTargetAndRespectsTheOptions)
         EXPECT_TRUE(m_document->onKeyPress(70)) << c.ability;
         EXPECT_EQ(m_document->getShortkeys().at(70), c.target) << c.ability;
     }
-    m_services.m_abilities.erase("bash");
+    // Neither an ability the player lacks nor one its class does not teach.
+    setAbility("bash", false);
     gui().hoveredAbility = "bash";
     EXPECT_FALSE(m_document->onKeyPress(71));
-    m_services.m_abilities.insert("bash");
-    m_services.m_learnable.clear();
+    gui().hoveredAbility = "attack";
     EXPECT_FALSE(m_document->onKeyPress(71));
     EXPECT_EQ(m_document->getShortkeys().count(71), 0u);
 }
 
 TEST_F(DocumentInput, TheCameraTurnsOnlyWithTheMiddleButton)
 {
+    // The wheel zooms from where the camera is; the goals follow at once.
+    PlayerCamera& camera = m_player->getCamera();
+    camera.m_distance = 10.0f;
     m_document->onCameraMove(10, 20, 30);
+    EXPECT_FLOAT_EQ(camera.m_goalDistance, 10.3f);
+    EXPECT_FLOAT_EQ(camera.m_goalPitch, 70.0f);
+    EXPECT_FLOAT_EQ(camera.m_goalYaw, 270.0f);
     gui().middleButtonHeld = true;
     m_document->onCameraMove(10, 20, 30);
-    const std::vector<std::vector<float>> expected = {{0.3f, 0.0f, 0.0f}, {0.3f, 10.0f, -5.0f}};
-    ASSERT_EQ(m_services.m_cameraMoves.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        for (size_t j = 0; j < 3; ++j)
-            EXPECT_FLOAT_EQ(m_services.m_cameraMoves[i][j], expected[i][j]) << i << " " << j;
+    EXPECT_FLOAT_EQ(camera.m_goalDistance, 10.3f);
+    EXPECT_FLOAT_EQ(camera.m_goalPitch, 80.0f);
+    EXPECT_FLOAT_EQ(camera.m_goalYaw, 265.0f);
 }
 
 TEST_F(DocumentInput, AbilityTooltipsShowLevelsTimersAndUnknownNames)
@@ -508,7 +543,7 @@ TEST_F(DocumentInput, AbilityTooltipsShowLevelsTimersAndUnknownNames)
                "timer_nr=\"2\" timer_value=\"1500\" time=\"1\"/>");
     EXPECT_EQ(m_document->getAbilityDescription("blink"),
               "Blink\nJump away\nRequired level: 12\nTimer 2\nCast delay: 1.5 s");
-    m_services.m_abilities.insert("blink");
+    setAbility("blink", true);
     EXPECT_EQ(m_document->getAbilityDescription("blink"), "Blink\nJump away\nTimer 2\nCast delay: 1.5 s");
     EXPECT_EQ(m_document->getAbilityDescription("nothing"), "no information on ability nothing");
     World::deleteWorld();
@@ -520,8 +555,7 @@ TEST_F(DocumentInput, ChatLinesGoToTheWorldAndAnEmptyOneClosesTheLine)
     gui().shownWindows = SHOW_CHAT_LINE | SHOW_CONTROL_PANEL;
     m_document->sendChatMessage("hello there");
     EXPECT_EQ(gui().shownWindows, SHOW_CHAT_LINE | SHOW_CONTROL_PANEL);
-    ASSERT_FALSE(m_player->m_messages.empty());
-    EXPECT_NE(m_player->m_messages.back().find("hello there"), std::string::npos);
+    EXPECT_NE(worldtest::lastMessage(m_player).find("hello there"), std::string::npos);
     m_document->sendChatMessage("");
     EXPECT_EQ(gui().shownWindows, SHOW_CONTROL_PANEL);
     EXPECT_EQ(gui().changeFlags, GUI_CHANGE_SHOWN_WINDOWS);

@@ -9,45 +9,49 @@
 #include <unistd.h>
 
 using documenttest::DocumentFixture;
+using documenttest::recordOf;
+using documenttest::savegameFile;
 
 TEST_F(DocumentFixture, SavegameLayoutHoldsOnlyTheAbilityKeysInKeyOrder)
 {
     std::string path = saveFile("layout.sav");
-    writeFile(path, "0old r l \n0 ");
+    writeFile(path, savegameFile("old", {"r", "l"}));
     m_document->setSaveFile("layout.sav");
     startGame();
-    m_player->m_revive.m_region = "town";
-    m_player->m_revive.m_location = "gate";
+    m_player->setRevivePosition(RegionLocation{"town", "gate"});
     m_document->installShortkey(44, 320);
     m_document->installShortkey(30, 105);
     m_document->installShortkey(45, 1000);
+    // The character's record, then the key bindings.
+    const std::string record = "0" + recordOf(*m_player) + "\n";
 
     ASSERT_TRUE(m_document->writeSavegame(true));
-    EXPECT_EQ(readFile(path), "0hero town gate \n2 \n30 105 \n44 320 \n");
+    EXPECT_EQ(readFile(path), record + "2 \n30 105 \n44 320 \n");
     ASSERT_TRUE(m_document->writeSavegame(false));
-    EXPECT_EQ(readFile(path), "0hero town gate \n0 ");
+    EXPECT_EQ(readFile(path), record + "0 ");
 
     m_document->installShortkey(44, 0);
     m_document->installShortkey(30, 0);
     ASSERT_TRUE(m_document->writeSavegame(true));
-    EXPECT_EQ(readFile(path), "0hero town gate \n0 \n");
+    EXPECT_EQ(readFile(path), record + "0 \n");
 }
 
 TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
 {
-    m_document->createNewPlayer("warrior", PlayerLook());
+    m_document->createNewPlayer(worldtest::TEST_PLAYER_CLASS, PlayerLook());
     ASSERT_NE(m_document->getPlayer(), nullptr);
     std::string path = saveFile("Anna Lee.sav");
     ASSERT_TRUE(m_document->createNewCharacter("Anna Lee"));
-    EXPECT_EQ(readFile(path), "0Anna#~#Lee #empty# #empty# \n0 ");
+    EXPECT_EQ(m_document->getPlayer()->getOwnName().getRawText(), "Anna Lee");
+    EXPECT_EQ(readFile(path), "0" + recordOf(*m_document->getPlayer()) + "\n0 ");
     EXPECT_EQ(m_document->getSaveFile(), path);
     EXPECT_EQ(gui().shownWindows, SHOW_START_MENU);
 
     // A taken name changes nothing, not even the selected file.
-    writeFile(saveFile("Taken.sav"), "0someone else \n0 ");
-    m_document->createNewPlayer("mage", PlayerLook());
+    writeFile(saveFile("Taken.sav"), savegameFile("someone else"));
+    m_document->createNewPlayer(worldtest::TEST_PLAYER_CLASS, PlayerLook());
     EXPECT_FALSE(m_document->createNewCharacter("Taken"));
-    EXPECT_EQ(readFile(Document::getSavePath("Taken.sav")), "0someone else \n0 ");
+    EXPECT_EQ(readFile(Document::getSavePath("Taken.sav")), savegameFile("someone else"));
     EXPECT_EQ(m_document->getSaveFile(), path);
 
     const std::string unsafe[] = {
@@ -67,21 +71,20 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
 TEST_F(DocumentFixture, AWrittenCharacterReadsBackTheSame)
 {
     std::string path = saveFile("round.sav");
-    writeFile(path, "0x y z \n0 ");
+    writeFile(path, savegameFile("x", {"y", "z"}));
     m_document->setSaveFile("round.sav");
     startGame();
     m_player->setName(TranslatableString("Mira the Bold", ""));
-    m_player->m_revive.m_region = "harbour";
-    m_player->m_revive.m_location = "pier 3";
+    m_player->setRevivePosition(RegionLocation{"harbour", "pier 3"});
     ASSERT_TRUE(m_document->writeSavegame(true));
     World::deleteWorld();
 
     m_document->setSaveFile("round.sav");
     ASSERT_NE(m_document->getPlayer(), nullptr);
-    auto* player = static_cast<worldtest::TestPlayer*>(m_document->getPlayer());
+    Player* player = m_document->getPlayer();
     EXPECT_EQ(player->getOwnName().getRawText(), "Mira the Bold");
-    EXPECT_EQ(player->m_revive.m_region, "harbour");
-    EXPECT_EQ(player->m_revive.m_location, "pier 3");
+    EXPECT_EQ(player->getRevivePosition().m_region, "harbour");
+    EXPECT_EQ(player->getRevivePosition().m_location, "pier 3");
     EXPECT_EQ(Options::getInstance().getDefaultSavegame(), "round.sav");
 }
 
@@ -94,22 +97,24 @@ TEST_F(DocumentFixture, BrokenSavegamesAreRefusedWithoutACrash)
         int state;     // after the load attempt
         std::map<int, int> keys;
     };
+    // A whole character record; the key bindings that follow it are broken in many ways.
+    const std::string hero = savegameFile("hero", {"r", "l"}, "");
     const Case cases[] = {
         // Not a text savegame: the character selected before stays.
         {"", true, GAME_STATE_END, {}},
-        {"1hero r l \n0 ", true, GAME_STATE_END, {}},
+        {"1" + hero.substr(1) + "0 ", true, GAME_STATE_END, {}},
         {"0", false, GAME_STATE_END, {}},
-        {"0hero r", false, GAME_STATE_END, {}},
-        {"0hero r l ", true, GAME_STATE_RUNNING, {}},
-        {"0hero r l \n99999 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
-        {"0hero r l \n-5 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
-        {"0hero r l \n3 \n30 105 \n44", true, GAME_STATE_RUNNING, {{30, 105}}},
-        {"0hero r l \n2 \n30 105 \nxx 320 \n", true, GAME_STATE_RUNNING, {{30, 105}}},
+        {hero.substr(0, hero.size() / 2), false, GAME_STATE_END, {}},
+        {hero, true, GAME_STATE_RUNNING, {}},
+        {hero + "99999 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
+        {hero + "-5 \n30 105 \n", true, GAME_STATE_RUNNING, {}},
+        {hero + "3 \n30 105 \n44", true, GAME_STATE_RUNNING, {{30, 105}}},
+        {hero + "2 \n30 105 \nxx 320 \n", true, GAME_STATE_RUNNING, {{30, 105}}},
     };
     std::string path = saveFile("broken.sav");
     for (const Case& c : cases)
     {
-        writeFile(path, "0hero r l \n0 ");
+        writeFile(path, savegameFile("hero", {"r", "l"}));
         m_document->setSaveFile("broken.sav");
         writeFile(path, c.content);
         m_document->setSaveFile("broken.sav");
@@ -128,7 +133,8 @@ TEST_F(DocumentFixture, BrokenSavegamesAreRefusedWithoutACrash)
 TEST_F(DocumentFixture, AFailedWriteKeepsTheOldFile)
 {
     std::string path = saveFile("keep.sav");
-    writeFile(path, "0old r l \n0 ");
+    const std::string old = savegameFile("old", {"r", "l"});
+    writeFile(path, old);
     m_document->setSaveFile("keep.sav");
     startGame();
     // A folder where the temporary file should go makes the write fail.
@@ -137,20 +143,21 @@ TEST_F(DocumentFixture, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(m_document->writeSavegame(true));
     rmdir((path + ".tmp").c_str());
     EXPECT_TRUE(log.contains("cannot open save file: " + path));
-    EXPECT_EQ(readFile(path), "0old r l \n0 ");
+    EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(m_document->getSaveFile(), path);
     EXPECT_TRUE(m_document->writeSavegame(true));
-    EXPECT_EQ(readFile(path), "0hero #empty# #empty# \n0 \n");
+    EXPECT_EQ(readFile(path), "0" + recordOf(*m_player) + "\n0 \n");
 }
 
 TEST_F(DocumentFixture, AKillDuringAnAutosaveNeverLosesTheCharacter)
 {
     std::string path = saveFile("kill.sav");
-    writeFile(path, "0first r l \n0 ");
+    const std::string first = savegameFile("first", {"r", "l"});
+    writeFile(path, first);
     m_document->setSaveFile("kill.sav");
     startGame();
     // A large record makes each write take long enough to be cut in the middle.
-    m_player->m_revive.m_location = std::string(400000, 'x');
+    m_player->setRevivePosition(RegionLocation{"r", std::string(400000, 'x')});
     Random::srand(23);
     for (int round = 0; round < 30; ++round)
     {
@@ -174,6 +181,6 @@ TEST_F(DocumentFixture, AKillDuringAnAutosaveNeverLosesTheCharacter)
         std::string name = m_document->getPlayer()->getOwnName().getRawText();
         EXPECT_TRUE(name == "first" || name == "even" || name == "odd") << name;
         std::string content = readFile(path);
-        EXPECT_TRUE(content == "0first r l \n0 " || content.size() > 400000) << round;
+        EXPECT_TRUE(content == first || content.size() > 400000) << round;
     }
 }

@@ -1,13 +1,16 @@
 #ifndef VELMORA_DOCUMENTTESTUTIL_H
 #define VELMORA_DOCUMENTTESTUTIL_H
 
-// A Document over a single-player World with one region and a local test
-// player, a clock the test moves by hand, and player services whose client
-// side (actions, trade, waypoint, cursor item, abilities) the test sets.
+// A Document over a World with one region and its local player, a clock the
+// test moves by hand, and the commands the Document sends for the player.
 
+#include "clientnetwork.h"
 #include "document.h"
 #include "options.h"
+#include "packetheader.h"
 #include "platformhelper.h"
+#include "player.h"
+#include "stdstreamconv.h"
 #include "worldtestutil.h"
 
 #include <gtest/gtest.h>
@@ -33,59 +36,58 @@ struct FakeClock
     }
 };
 
-/// A test player whose dialogue and current action the test sets.
-class DocumentPlayer : public worldtest::TestPlayer
+/// A client's connection to a server that never answers: every command the World
+/// sends for its local player is kept.
+class CommandRecorder : public ClientNetwork
 {
 public:
-    explicit DocumentPlayer(int id) : TestPlayer(id) {}
-    int getDialogueId() const override { return m_dialogueId; }
-    std::string getActionName() const override { return m_action; }
+    CommandRecorder() { m_server.setStatus(NET_CONNECTED); }
+    ~CommandRecorder() override { m_server.clear(); }
 
-    int m_dialogueId = 0;
-    std::string m_action = "noaction";
+    void kill() override {}
+    void update() override {}
+    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
+    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
+    void serverConnect(const std::string&, int) override {}
+    void serverDisconnect() override {}
+    void pushSlotMessage(NetworkPacket* data, int, int) override
+    {
+        // Read back from the start, as the server would read it.
+        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
+        std::vector<unsigned char> datagram(zephPacketDatagramSize(raw));
+        zephPacketToDatagram(raw, datagram.data());
+        ZEPHRawPacket* copy = zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()));
+        {
+            ZEPHNetworkPacket packet(copy);
+            PacketHeader header;
+            ClientCommand command;
+            if (header.fromString(&packet) && header.m_content == PACKET_CLIENT_COMMAND && command.fromString(&packet))
+                m_commands.push_back(command);
+        }
+        zephPacketFree(copy);
+    }
+
+    std::vector<ClientCommand> m_commands;
 };
 
-class DocumentServices : public worldtest::TestPlayerServices
+/// The savegame record of the player as its file holds it after the "0".
+inline std::string recordOf(const Player& player)
 {
-public:
-    std::string getLeftAction(const WorldObject*) const override { return m_left; }
-    std::string getRightAction(const WorldObject*) const override { return m_right; }
-    int getTradePartner(const WorldObject*) const override { return m_tradePartner; }
-    bool isUsingWaypoint(const WorldObject* player) const override { return cast(player)->m_usingWaypoint; }
-    bool hasCursorItem(const WorldObject*) const override { return m_cursorItem; }
-    bool checkAbility(const WorldObject*, const std::string& ability) const override
-    {
-        return m_abilities.count(ability) != 0;
-    }
-    std::string getLearnableAbility(const WorldObject*, int id) const override
-    {
-        auto it = m_learnable.find(id);
-        return it != m_learnable.end() ? it->second : "";
-    }
-    int findLearnableAbility(const WorldObject*, const std::string& ability) const override
-    {
-        for (const auto& entry : m_learnable)
-            if (entry.second == ability)
-                return entry.first;
-        return -1;
-    }
-    std::vector<int> getRequiredLevels(const WorldObject*, const std::string& ability) const override
-    {
-        return ability == "blink" ? std::vector<int>{12} : std::vector<int>{};
-    }
-    void moveCamera(WorldObject*, float distance, float pitch, float yaw) override
-    {
-        m_cameraMoves.push_back({distance, pitch, yaw});
-    }
+    std::stringstream text;
+    StdStreamConv cv(&text);
+    player.toSavegame(&cv);
+    return text.str();
+}
 
-    std::string m_left = "attack";
-    std::string m_right = "fireball";
-    int m_tradePartner = 0;
-    bool m_cursorItem = false;
-    std::set<std::string> m_abilities;
-    std::map<int, std::string> m_learnable;
-    std::vector<std::vector<float>> m_cameraMoves;
-};
+/// A savegame file of a character of the tests' class: the record, then the key bindings' text.
+inline std::string savegameFile(const std::string& name, const RegionLocation& revive = RegionLocation(),
+                                const std::string& keys = "0 ")
+{
+    std::stringstream text;
+    StdStreamConv cv(&text);
+    worldtest::writeSavegame(cv, name, revive);
+    return "0" + text.str() + "\n" + keys;
+}
 
 /// A Document and, after startGame(), a running single-player game.
 class DocumentFixture : public ::testing::Test
@@ -95,6 +97,7 @@ protected:
     {
         m_savedOptions = Options::getInstance();
         EventSystem::init();
+        worldtest::registerTestPlayerClass();
         std::string user = PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName();
         mkdir(user.c_str(), 0755);
         mkdir((user + "/save").c_str(), 0755);
@@ -105,6 +108,7 @@ protected:
     {
         m_document.reset();
         World::deleteWorld();
+        ObjectFactory::reset();
         EventSystem::cleanup();
         for (const std::string& file : m_files)
         {
@@ -114,13 +118,17 @@ protected:
         Options::getInstance() = m_savedOptions;
     }
 
-    /// A single-player World in game state 3 with the local player in region 1 at (10, 10).
+    /// A game in game state 3 with the local player "hero" (in party 0) in region 1 at (10, 10). The
+    /// World is a client's, whose connection keeps the commands it sends.
     void startGame()
     {
-        World::createWorld(true, 0, true, 1);
+        World::createWorld(false, 0, true, 1);
+        m_network = new CommandRecorder;
+        World::getWorld()->setNetwork(m_network);
         m_region = new Region(16, 16, 1, "testregion");
         World::getWorld()->insertRegion(1, m_region);
-        m_player = new DocumentPlayer(World::newObjectId());
+        m_player = worldtest::newPlayer(World::newObjectId());
+        m_player->setFraction(0);
         World::getWorld()->insertPlayer(m_player, -1);
         World::getWorld()->setLocalPlayer(m_player);
         ASSERT_TRUE(m_region->insertObject(m_player, 10.0f, 10.0f));
@@ -132,7 +140,8 @@ protected:
     }
 
     GuiState& gui() { return m_document->getGuiState(); }
-    std::vector<ClientCommand>& commands() { return m_player->m_commands; }
+    /// The commands sent for the local player since the game started.
+    std::vector<ClientCommand>& commands() { return m_network->m_commands; }
 
     /// A savegame file below the save folder, removed after the test.
     std::string saveFile(const std::string& name)
@@ -158,10 +167,10 @@ protected:
 
     Options m_savedOptions;
     FakeClock m_clock;
-    DocumentServices m_services;
     std::unique_ptr<Document> m_document;
     Region* m_region = nullptr;
-    DocumentPlayer* m_player = nullptr;
+    Player* m_player = nullptr;
+    CommandRecorder* m_network = nullptr;
     std::vector<std::string> m_files;
 };
 } // namespace documenttest

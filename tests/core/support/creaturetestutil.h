@@ -5,6 +5,7 @@
 // shows and plays of them.
 
 #include "creature.h"
+#include "dialogue.h"
 #include "floatingtext.h"
 #include "random.h"
 #include "worldtestutil.h"
@@ -87,16 +88,17 @@ protected:
     void TearDown() override
     {
         Action::clearAbilityData();
-        Creature::setPayFactorLookup(nullptr);
+        Dialogue::cleanupNPCData();
         worldtest::WorldFixture::TearDown();
     }
 
-    /// A creature of the fraction inserted at (x, y).
+    /// A creature of the fraction inserted at (x, y); one of the type "PLAYER" stays the test's.
     template <typename T = TestCreature>
     T* spawn(int id, const std::string& type, short fraction, float x = 10, float y = 10, float maxHealth = 100)
     {
         T* creature = new T(id, type, maxHealth);
         creature->setFraction(fraction);
+        keepStandIn(creature);
         EXPECT_TRUE(m_region->insertObject(creature, x, y));
         return creature;
     }

@@ -107,7 +107,7 @@ World* GameTest::world()
     return World::getWorld();
 }
 
-WorldObject* GameTest::player()
+Player* GameTest::player()
 {
     return World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : nullptr;
 }

@@ -59,6 +59,21 @@ void lightRegion(Region* region)
     region->setLight("directional", light[2], 0.0f);
 }
 
+Player* createScenePlayer(const std::string& renderInfo, int slot)
+{
+    Player* player = new Player(0, "");
+    PlayerLook look;
+    look.m_renderInfo = renderInfo;
+    player->setLook(look);
+    player->getBaseAttr().m_maxHealth = 100.0f;
+    player->recalcAttributes();
+    player->getDynAttr().m_health = 100.0f;
+    player->setState(GameObject::STATE_ACTIVE);
+    player->clearNetEventMask();
+    World::getWorld()->insertPlayer(player, slot);
+    return player;
+}
+
 Region* createSceneWorld(short id, short size)
 {
     World::createWorld(true, 0, true, 1);

@@ -2,6 +2,7 @@
 #define VELMORA_SCENESTAGE_H
 
 #include "creature.h"
+#include "player.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
@@ -23,6 +24,9 @@ class SceneCreature : public Creature
 public:
     SceneCreature(const std::string& type, const std::string& subtype);
 };
+
+/// A player of the World (which owns it) under the slot, alive, dressed in the render info.
+Player* createScenePlayer(const std::string& renderInfo, int slot = -2);
 
 /// The game as the scene sees it; outside a game m_character stands for the start menu's choice.
 class TestSceneSource : public SceneSource

@@ -42,7 +42,7 @@ protected:
     {
         EventSystem::init();
         m_region = createSceneWorld();
-        m_player = new SceneCreature("PLAYER", "hero");
+        m_player = createScenePlayer("hero", -1);
         m_player->setFraction(0);
         m_region->insertObject(m_player, 16, 16);
         m_goblin = addGoblin(19, 17, Fraction::HOSTILE_TO_ALL);
@@ -124,7 +124,7 @@ protected:
 
     TestSceneSource m_source;
     Region* m_region = nullptr;
-    SceneCreature* m_player = nullptr;
+    Player* m_player = nullptr;
     SceneCreature* m_goblin = nullptr;
     WorldObject* m_chest = nullptr;
     int m_goldId = 0;

@@ -1,9 +1,11 @@
 #include "creature.h"
 
+#include "dialogue.h"
 #include "item.h"
 #include "itemlist.h"
 #include "logger.h"
 #include "netevent.h"
+#include "npcdata.h"
 #include "objectfactory.h"
 #include "pathfind.h"
 #include "region.h"
@@ -23,13 +25,6 @@ const std::pair<unsigned int, const char*> SPECIAL_FLAG_NAMES[] = {
     {BaseAttributes::STATIC_SHIELD, "static_shield"},
 };
 } // namespace
-
-std::function<float(const std::string&)> Creature::s_payFactorLookup;
-
-void Creature::setPayFactorLookup(const std::function<float(const std::string& trader)>& lookup)
-{
-    s_payFactorLookup = lookup;
-}
 
 Creature::Creature(int id) : WorldObject(id)
 {
@@ -280,7 +275,9 @@ void Creature::buyTradeItem(Item*& offered, int& gold)
     }
     else
     {
-        float payFactor = s_payFactorLookup ? s_payFactorLookup(getDisplayName()) : 1.0f;
+        // The trade record of the trader's display name says what it pays; without one, the full price.
+        std::string trader = getDisplayName();
+        float payFactor = Dialogue::hasNPCTrade(trader) ? Dialogue::getNPCTrade(trader)->m_payFactor : 1.0f;
         payment = std::max(1, static_cast<int>(offered->m_price * payFactor));
     }
     long long sum = static_cast<long long>(gold) + payment;

@@ -8,7 +8,6 @@
 #include "speaktext.h"
 #include "worldobject.h"
 
-#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -221,10 +220,6 @@ public:
     float getLastTargetHitChance() const { return m_lastTargetHitChance; }
     float getLastTargetArmorFactor() const { return m_lastTargetArmorFactor; }
 
-    /// The pay factor of the trade record of a trader's display name; until trade records
-    /// are installed every trader pays the full price.
-    static void setPayFactorLookup(const std::function<float(const std::string& trader)>& lookup);
-
     /// Base duration (ms) of a status effect at power equal to willpower.
     static float getStatusBaseDuration(int status);
 
@@ -278,9 +273,6 @@ protected:
     float m_lastTargetArmorFactor = 1;
     std::unique_ptr<PathfindInfo> m_pathInfos[NR_PATH_INFOS];
     float m_stuckCounter = 0;
-
-private:
-    static std::function<float(const std::string&)> s_payFactorLookup;
 };
 
 #endif

@@ -405,7 +405,7 @@ void Creature::performAction(float& dt)
         Trigger* trigger = new Trigger("unit_moved");
         trigger->addVariable("unit", m_id);
         region->insertTrigger(trigger);
-        if (m_type == "PLAYER")
+        if (m_type.kind() == ObjectTypeName::KIND_PLAYER)
         {
             trigger = new Trigger("player_moved");
             trigger->addVariable("player", m_id);

@@ -305,7 +305,8 @@ void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
                 // Back among the living: the grid must file it where searches look.
                 Region* region = getRegion();
                 if (region != nullptr)
-                    region->changeObjectGroup(this, m_type == "PLAYER" ? GROUP_PLAYER : GROUP_MONSTER);
+                    region->changeObjectGroup(this, m_type.kind() == ObjectTypeName::KIND_PLAYER ? GROUP_PLAYER
+                                                                                                 : GROUP_MONSTER);
             }
             setState(state, true);
         }

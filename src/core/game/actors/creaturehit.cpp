@@ -102,7 +102,7 @@ bool Creature::takeDamage(Damage* damage)
 
     WorldObject* attackerObject = region != nullptr ? region->getObject(d.m_attacker) : nullptr;
     Creature* attacker = dynamic_cast<Creature*>(attackerObject);
-    if (attackerObject != nullptr && m_type == "PLAYER")
+    if (attackerObject != nullptr && m_type.kind() == ObjectTypeName::KIND_PLAYER)
     {
         TranslatableString name = attackerObject->getName();
         if (std::fabs(m_lastAttackerBlockChance - blockChance) > 0.01f ||
@@ -114,7 +114,7 @@ bool Creature::takeDamage(Damage* damage)
             addToNetEventMask(NETEVENT_COMBAT_INFO);
         }
     }
-    if (attacker != nullptr && attacker->getType() == "PLAYER")
+    if (attacker != nullptr && attacker->getTypeKind() == ObjectTypeName::KIND_PLAYER)
         attacker->setCombatInfo(1 - blockChance, armorFactor, getName());
 
     if (blocked)

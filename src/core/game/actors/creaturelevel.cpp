@@ -6,7 +6,7 @@
 
 void Creature::gainExperience(float amount)
 {
-    if (m_type != "PLAYER")
+    if (m_type.kind() != ObjectTypeName::KIND_PLAYER)
         return;
     m_dynAttributes.m_experience += amount;
     addToNetEventMask(NETEVENT_EXPERIENCE);
@@ -62,7 +62,8 @@ void Creature::checkReviveAndLevel()
     {
         Region* region = getRegion();
         if (region != nullptr)
-            region->changeObjectGroup(this, m_type == "PLAYER" ? GROUP_PLAYER : GROUP_MONSTER);
+            region->changeObjectGroup(this,
+                                      m_type.kind() == ObjectTypeName::KIND_PLAYER ? GROUP_PLAYER : GROUP_MONSTER);
         setState(STATE_ACTIVE, true);
         m_action.m_type = "noaction";
         m_action.m_elapsedTime = 0;

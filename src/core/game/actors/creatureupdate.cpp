@@ -398,7 +398,7 @@ void Creature::moveTowards(float x, float y, WorldObject* target)
 {
     int quality = 4;
     float ageLimit = 500;
-    if (m_type == "MONSTER")
+    if (m_type.kind() == ObjectTypeName::KIND_MONSTER)
     {
         quality = 2;
         ageLimit = 1000;

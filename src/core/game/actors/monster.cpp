@@ -7,6 +7,7 @@
 #include "netevent.h"
 #include "objectfactory.h"
 #include "options.h"
+#include "player.h"
 #include "region.h"
 #include "scriptvalue.h"
 #include "world.h"
@@ -372,7 +373,7 @@ void Monster::rewardKill()
     Creature* killer = dynamic_cast<Creature*>(region->getObject(m_dynAttributes.m_lastAttacker));
     if (killer != nullptr && killer->getState() == STATE_ACTIVE)
     {
-        if (killer->getType() == "PLAYER")
+        if (killer->getTypeKind() == ObjectTypeName::KIND_PLAYER)
             killer->gainExperience(experience);
         Party* party = world->getParty(killer->getFraction());
         if (party != nullptr)
@@ -381,8 +382,9 @@ void Monster::rewardKill()
             {
                 if (id == killer->getId())
                     continue;
-                Creature* member = dynamic_cast<Creature*>(region->getObject(id));
-                if (member == nullptr || member->getType() != "PLAYER" ||
+                // Only the members standing in this region share.
+                Player* member = world->getPlayer(id);
+                if (member == nullptr || region->getObject(id) != member ||
                     member->getShape()->getDistance(m_shape) >= EXPERIENCE_SHARE_DISTANCE)
                     continue;
                 int gap = m_baseAttributes.m_level - member->getBaseAttr().m_level;

@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-PlayerDialogueLink Player::s_dialogueLink;
-
 namespace
 {
 constexpr short PLAYER_BIG = 5;
@@ -457,8 +455,7 @@ bool Player::checkWaypoint(short id) const
     if (isPartyLeader())
         return false;
     World* world = World::getWorld();
-    const Player* leader =
-        world != nullptr ? dynamic_cast<Player*>(world->getPlayer(getParty()->getLeader())) : nullptr;
+    const Player* leader = world != nullptr ? world->getPlayer(getParty()->getLeader()) : nullptr;
     return leader != nullptr && leader->m_waypoints.count(id) != 0;
 }
 
@@ -512,7 +509,7 @@ void Player::addWaypoint(short id, bool shareWithParty)
     {
         for (int member : party->getMembers())
         {
-            Player* other = dynamic_cast<Player*>(world->getPlayer(member));
+            Player* other = world->getPlayer(member);
             if (other != nullptr && other != this)
                 other->addWaypoint(id, false);
         }
@@ -662,4 +659,32 @@ void Player::announce(int type, int data) const
     World* world = World::getWorld();
     if (world != nullptr && world->isServer())
         world->insertNetEvent(NetEvent(type, data, m_id));
+}
+
+void Player::registerCreator()
+{
+    // Item descriptions name the classes an item suits.
+    ItemWorldLink link = Item::getWorldLink();
+    link.playerClasses = []()
+    {
+        std::vector<PlayerClassTags> classes;
+        for (const auto& entry : ObjectFactory::getPlayerClasses())
+        {
+            const PlayerBasicData& data = *entry.second;
+            classes.push_back(PlayerClassTags{data.m_name, std::vector<std::string>(data.m_itemRequirementTags.begin(),
+                                                                                    data.m_itemRequirementTags.end())});
+        }
+        return classes;
+    };
+    Item::setWorldLink(link);
+    ObjectFactory::setCreatureCreator("PLAYER",
+                                      [](const std::string&, const std::string& subtype, int id,
+                                         const MonsterBasicData*) -> WorldObject* { return new Player(id, subtype); });
+}
+
+void Player::unregisterCreator()
+{
+    ItemWorldLink link = Item::getWorldLink();
+    link.playerClasses = nullptr;
+    Item::setWorldLink(link);
 }

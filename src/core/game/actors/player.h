@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class Dialogue;
 struct ClientCommand;
@@ -30,14 +31,6 @@ struct PlayerCamera
     float m_goalYaw = 270.0f;
     /// Milliseconds until the values reach their goals.
     float m_fadeTime = 0.0f;
-};
-
-/// The dialogue steps the client commands need; the dialogue engine installs them.
-struct PlayerDialogueLink
-{
-    void (*changeTopic)(Dialogue* dialogue, const std::string& topic) = nullptr;
-    void (*chooseAnswer)(Dialogue* dialogue, int playerId, int answer) = nullptr;
-    void (*skipText)(Dialogue* dialogue, int playerId, int id) = nullptr;
 };
 
 /// The creature one person steers through a client: its character class,
@@ -98,6 +91,9 @@ public:
     /// Reads a savegame record; false (with an Error line) when the record is malformed:
     /// an unknown class, a count or value out of range, or data that ends early.
     bool fromSavegame(CharConv* cv, bool local);
+    /// A character read for the start menu or before it enters a game: in no World (id 0), so
+    /// its record keeps the script section as read; null when the record is refused.
+    static std::unique_ptr<Player> readCharacter(CharConv* cv);
     /// One item in complete form with its place; false when it could not be read.
     bool readItem(CharConv* cv);
     /// One worn item in short form with its place.
@@ -108,9 +104,20 @@ public:
     /// Applies a World NetEvent about this player read from the server; false when it cannot be applied.
     bool processEvent(const NetEvent& event, CharConv* cv);
 
-    // Client commands (playercommands.cpp).
+    // Client commands, chat and console lines (playercommands.cpp).
     /// Carries out one command of the person; delay is the packet's age in seconds (0 locally).
     bool onClientCommand(const ClientCommand& command, float delay);
+    /// Ends the current command and sets the action "noaction".
+    void stopAction();
+    /// Says the chat line above the head when silent and in no dialogue.
+    void speak(const TranslatableString& line);
+    /// A console line typed here (without its "$"): "item <subtype> <power>", "get <key>",
+    /// "set <key> <value>" or Lua; what it returns is shown as messages.
+    void runConsoleCommand(const std::string& command);
+    /// Runs the local player's pending script text, then its variables update.
+    void runScriptUpdate();
+    /// Takes a remote player's pending script text, which its client runs; empty when none.
+    std::string takeScriptText();
 
     // Clicks and items (playeritems.cpp).
     bool onGamefieldClick(const ClientCommand& command);
@@ -118,6 +125,8 @@ public:
     bool useItem(const ClientCommand& command);
     /// Puts the item of a non-worn place (11 or above) on a worn place (below 11) and back.
     void swapEquipItems(int from, int to);
+    /// An item hangs on the cursor (equipment place 11).
+    bool hasCursorItem() const;
     /// Where the item went: a place, 4000 for gold, 0 when there was no room (the
     /// item then lies on the ground, or stays the caller's outside a region).
     short insertItem(Item* item, bool equip, bool announce);
@@ -127,6 +136,12 @@ public:
     /// 0 strength, 1 dexterity, 2 magic power, 3 willpower.
     void raiseAttribute(int attribute);
     bool checkAbilityLearnable(const std::string& type) const;
+    /// The ability type of the learnable ability of that id, "" when none.
+    std::string getLearnableAbility(int id) const;
+    /// The lowest id of a learnable ability of that type, -1 when none.
+    int findLearnableAbility(const std::string& type) const;
+    /// The required levels of the class's learnable abilities of that type, in id order.
+    std::vector<int> getRequiredLevels(const std::string& type) const;
 
     // Queries.
     Item* getWeapon() const;
@@ -169,12 +184,11 @@ public:
     const Damage& getLeftActionDamage() const { return m_leftDamage; }
     const Damage& getRightActionDamage() const { return m_rightDamage; }
 
-    static void setDialogueLink(const PlayerDialogueLink& link) { s_dialogueLink = link; }
-    /// Makes this class answer what the World asks of its players (PlayerServices),
-    /// the object factory's maker of "PLAYER" objects and the item descriptions' list of classes.
-    static void registerServices();
-    /// Takes back what registerServices installed (the object factory's maker stays until its reset).
-    static void unregisterServices();
+    /// Makes this class the object factory's maker of "PLAYER" objects and the item
+    /// descriptions' list of classes.
+    static void registerCreator();
+    /// Takes back the list of classes (the object factory's maker stays until its reset).
+    static void unregisterCreator();
 
 private:
     /// Gold item in the region lying near the player is picked up when an action starts.
@@ -221,8 +235,6 @@ private:
     float m_messageTimer = 0.0f;
     std::map<int, LearnableAbility> m_learnableAbilities;
     std::unique_ptr<Equipement> m_stash;
-
-    static PlayerDialogueLink s_dialogueLink;
 };
 
 #endif

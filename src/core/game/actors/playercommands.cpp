@@ -1,5 +1,5 @@
-// What a player does with the commands a person sends. A command from a
-// remote client is outside input: every id, name and amount is checked
+// Player: the commands, chat lines and console lines of its person. A command
+// from a remote client is outside input: every id, name and amount is checked
 // against what the player may do.
 
 #include "action.h"
@@ -11,11 +11,15 @@
 #include "itemlist.h"
 #include "logger.h"
 #include "netevent.h"
+#include "options.h"
 #include "player.h"
 #include "region.h"
 #include "world.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
+#include <sstream>
 
 namespace
 {
@@ -202,20 +206,17 @@ void Player::handleDialogue(const ClientCommand& command)
             }
             if (command.m_id == -1)
             {
-                if (s_dialogueLink.changeTopic != nullptr)
-                    s_dialogueLink.changeTopic(dialogue, "abort");
+                dialogue->changeTopic("abort");
                 return;
             }
             EventSystem::setDialogue(dialogue);
-            if (s_dialogueLink.chooseAnswer != nullptr)
-                s_dialogueLink.chooseAnswer(dialogue, m_id, command.m_id);
+            dialogue->chooseAnswer(m_id, command.m_id);
             EventSystem::setDialogue(nullptr);
             return;
         case COMMAND_DIALOGUE_END:
             if (dialogue != nullptr)
             {
-                if (s_dialogueLink.changeTopic != nullptr)
-                    s_dialogueLink.changeTopic(dialogue, "end");
+                dialogue->changeTopic("end");
             }
             else if (m_tradePartner == m_id)
             {
@@ -227,8 +228,9 @@ void Player::handleDialogue(const ClientCommand& command)
             }
             return;
         default:
-            if (dialogue != nullptr && s_dialogueLink.skipText != nullptr)
-                s_dialogueLink.skipText(dialogue, m_id, -1);
+            // Any other dialogue command skips every text the player has heard.
+            if (dialogue != nullptr)
+                dialogue->skipText(m_id, true);
             return;
     }
 }
@@ -466,4 +468,89 @@ void Player::compensateDelay(float delay)
     if (m_action.m_type == "walk")
         setSpeed(m_speed * (1.0f / f), true);
     m_action.m_time = t * f;
+}
+
+void Player::stopAction()
+{
+    m_command.clear();
+    m_nextCommand.clear();
+    m_action.m_type = "noaction";
+    m_action.m_elapsedTime = 0;
+    setSpeed(Vector(0, 0), true);
+    addToNetEventMask(Creature::NETEVENT_ACTION | Creature::NETEVENT_COMMAND);
+}
+
+void Player::speak(const TranslatableString& line)
+{
+    if (!getSpeakText().isEmpty() || getDialogueId() != 0)
+        return;
+    SpeakText text;
+    text.m_text = line;
+    text.m_time = static_cast<float>(line.getLength() + 10) * 100.0f * Options::getInstance().getTextSpeed();
+    setSpeakText(text);
+}
+
+void Player::runConsoleCommand(const std::string& command)
+{
+    std::istringstream words(command);
+    std::string word;
+    words >> word;
+    if (word == "item")
+    {
+        std::string subtype;
+        int power = 0;
+        words >> subtype >> power;
+        Item* item =
+            ItemFactory::createItem(ItemFactory::getItemType(subtype), subtype, 0, static_cast<float>(power), 0);
+        if (item != nullptr && insertItem(item, false, true) == 0 && getRegion() == nullptr)
+            delete item;
+        return;
+    }
+    EventSystem::ScriptRun run;
+    EventSystem::setRegion(getRegion());
+    EventSystem::setTrigger(nullptr);
+    const std::string id = std::to_string(m_id);
+    if (word == "get")
+    {
+        std::string key;
+        words >> key;
+        EventSystem::doString(("return getObjectValue(" + id + ", \"" + key + "\")").c_str());
+        std::string result = EventSystem::getReturnValue();
+        if (!result.empty())
+            addMessage(result);
+        return;
+    }
+    if (word == "set")
+    {
+        std::string key;
+        std::string value;
+        words >> key >> value;
+        EventSystem::doString(("setObjectValue(" + id + ", \"" + key + "\", " + value + ")").c_str());
+        return;
+    }
+    lua_State* L = EventSystem::getLuaState();
+    int top = L != nullptr ? lua_gettop(L) : 0;
+    EventSystem::doString(command.c_str());
+    if (L == nullptr)
+        return;
+    for (int i = top + 1; i <= lua_gettop(L); ++i)
+    {
+        if (lua_type(L, i) == LUA_TSTRING && lua_objlen(L, i) > 0)
+            addMessage(lua_tostring(L, i));
+    }
+}
+
+void Player::runScriptUpdate()
+{
+    std::string pending = takeScriptText();
+    if (!pending.empty())
+        EventSystem::doString(pending.c_str());
+    EventSystem::doString(("updatePlayerVars(" + std::to_string(m_id) + ");").c_str());
+}
+
+std::string Player::takeScriptText()
+{
+    std::string text = EventSystem::getPlayerUpdateString(m_id);
+    EventSystem::clearPlayerUpdateString(m_id);
+    return text;
 }

@@ -1,5 +1,5 @@
-// Clicks on the game field, item moves and item use, taking items in, and
-// what a player may wear.
+// Player: clicks on the game field, item moves and item use, taking items in,
+// and what it may wear.
 
 #include "action.h"
 #include "clientcommand.h"
@@ -462,4 +462,9 @@ void Player::performActionCritPart(float goalX, float goalY, WorldObject* target
     region->deleteDropItem(id, false);
     insertItem(item, true, true);
     playSound("collect_item");
+}
+
+bool Player::hasCursorItem() const
+{
+    return m_equipement != nullptr && m_equipement->getItem(Equipement::CURSOR_ITEM) != nullptr;
 }

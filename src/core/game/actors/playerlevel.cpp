@@ -1,5 +1,5 @@
-// A player's levels, attribute points, learnable abilities and the parts of
-// the attribute and damage computations that its equipment adds.
+// Player: levels, attribute points, learnable abilities and the parts of the
+// attribute and damage computations that its equipment adds.
 
 #include "item.h"
 #include "itemlist.h"
@@ -189,4 +189,32 @@ void Player::calcBaseDamage(const std::string& name, Damage& damage)
     damage.m_maxDamage[DAMAGE_FIRE] -= maxShare;
     damage.m_minDamage[best] += minShare;
     damage.m_maxDamage[best] += maxShare;
+}
+
+std::string Player::getLearnableAbility(int id) const
+{
+    auto it = m_learnableAbilities.find(id);
+    return it != m_learnableAbilities.end() ? it->second.m_type : "";
+}
+
+int Player::findLearnableAbility(const std::string& type) const
+{
+    // The map is ordered by id, so the first match is the lowest id.
+    for (const auto& entry : m_learnableAbilities)
+    {
+        if (entry.second.m_type == type)
+            return entry.first;
+    }
+    return -1;
+}
+
+std::vector<int> Player::getRequiredLevels(const std::string& type) const
+{
+    std::vector<int> levels;
+    for (const auto& entry : m_learnableAbilities)
+    {
+        if (entry.second.m_type == type)
+            levels.push_back(entry.second.m_requiredLevel);
+    }
+    return levels;
 }

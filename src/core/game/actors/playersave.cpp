@@ -1,5 +1,5 @@
-// The savegame record of a character. A record may come from a client, so
-// the reader checks every count and range and stops at the first fault.
+// Player: the savegame record of a character. A record may come from a client,
+// so the reader checks every count and range and stops at the first fault.
 
 #include "charconv.h"
 #include "eventsystem.h"
@@ -131,6 +131,16 @@ void Player::writeScriptSection(CharConv* cv) const
         cv->writeNewline();
     }
     cv->writeChar(0);
+}
+
+std::unique_ptr<Player> Player::readCharacter(CharConv* cv)
+{
+    std::unique_ptr<Player> player(new Player(0, ""));
+    // A running World hands every new object an id; this character belongs to none yet.
+    player->setId(0);
+    if (!player->fromSavegame(cv, false))
+        return nullptr;
+    return player;
 }
 
 bool Player::fromSavegame(CharConv* cv, bool local)

@@ -31,7 +31,7 @@ bool isCommand(const SpeakText& text)
 
 bool isPlayer(const Creature* creature)
 {
-    return creature->getType() == "PLAYER";
+    return creature->getTypeKind() == ObjectTypeName::KIND_PLAYER;
 }
 } // namespace
 

@@ -2,17 +2,17 @@
 
 #include "charconv.h"
 #include "netevent.h"
-#include "playerservices.h"
+#include "player.h"
 #include "region.h"
 #include "world.h"
 #include "worldobject.h"
 
 namespace
 {
-void setCandidateParty(WorldObject* player, int party)
+void setCandidateParty(Player* player, int party)
 {
-    if (player != nullptr && PlayerServices::get() != nullptr)
-        PlayerServices::get()->setCandidateParty(player, party);
+    if (player != nullptr)
+        player->setCandidateParty(party);
 }
 
 void queueEvent(int type, int data, int id)

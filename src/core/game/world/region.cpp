@@ -134,8 +134,13 @@ Region::~Region()
     std::map<int, std::unique_ptr<Dialogue>> dialogues;
     dialogues.swap(m_dialogues);
     dialogues.clear();
-    for (auto& entry : m_objects)
+    // Out of the lookups before it goes, so that a later destructor finds no deleted object.
+    for (auto& entry : m_ownedObjects)
+    {
+        m_objects.erase(entry.first);
+        m_allObjects.erase(entry.first);
         entry.second.reset();
+    }
     for (auto& entry : m_staticObjects)
         entry.second.reset();
     for (auto& entry : m_dropItems)
@@ -149,9 +154,9 @@ WorldObject* Region::getObject(int id) const
 {
     auto it = m_objects.find(id);
     if (it != m_objects.end())
-        return it->second.get();
-    it = m_staticObjects.find(id);
-    return it != m_staticObjects.end() ? it->second.get() : nullptr;
+        return it->second;
+    auto staticIt = m_staticObjects.find(id);
+    return staticIt != m_staticObjects.end() ? staticIt->second.get() : nullptr;
 }
 
 DropItem* Region::getDropItem(int id) const
@@ -306,7 +311,9 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     }
     else
     {
-        m_objects[id].reset(object);
+        m_objects[id] = object;
+        if (!player)
+            m_ownedObjects[id].reset(object);
         m_allObjects[id] = object;
     }
 
@@ -373,7 +380,7 @@ bool Region::removeObject(WorldObject* object)
     int id = object->getId();
     auto objectIt = m_objects.find(id);
     auto staticIt = m_staticObjects.find(id);
-    bool inObjects = objectIt != m_objects.end() && objectIt->second.get() == object;
+    bool inObjects = objectIt != m_objects.end() && objectIt->second == object;
     bool inStatic = staticIt != m_staticObjects.end() && staticIt->second.get() == object;
     if (!inObjects && !inStatic)
         return false;
@@ -391,9 +398,14 @@ bool Region::removeObject(WorldObject* object)
     // Out of the map that holds it, whatever the state is now; the caller takes it back.
     if (inObjects)
     {
-        objectIt->second.release();
         m_objects.erase(objectIt);
         m_allObjects.erase(id);
+        auto owned = m_ownedObjects.find(id);
+        if (owned != m_ownedObjects.end())
+        {
+            owned->second.release();
+            m_ownedObjects.erase(owned);
+        }
     }
     else
     {
@@ -420,6 +432,21 @@ bool Region::deleteObject(int id)
         return false;
     }
     return removeObject(object);
+}
+
+void Region::eraseObject(WorldObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (isPlayer(object))
+    {
+        removeObject(object);
+        return;
+    }
+    object->destroy();
+    // A removal that fails leaves the object where it is: deleting it would leave it filed.
+    if (removeObject(object))
+        delete object;
 }
 
 bool Region::moveObject(WorldObject* object, float x, float y)
@@ -973,34 +1000,48 @@ bool Region::checkObjectFiling(const WorldObject* object) const
 bool Region::checkIntegrity() const
 {
     size_t filed = 0;
-    for (const auto* map : {&m_objects, &m_staticObjects})
+    std::vector<std::pair<int, const WorldObject*>> objects(m_objects.begin(), m_objects.end());
+    for (const auto& entry : m_staticObjects)
+        objects.emplace_back(entry.first, entry.second.get());
+    for (const auto& entry : objects)
     {
-        for (const auto& entry : *map)
-        {
-            const WorldObject* object = entry.second.get();
-            if (entry.first != object->getId() || !checkObjectFiling(object))
-                return false;
-            if (object->getGridLocation().m_place == WorldObject::GridLocation::CELL)
-                ++filed;
-        }
+        const WorldObject* object = entry.second;
+        if (entry.first != object->getId() || !checkObjectFiling(object))
+            return false;
+        if (object->getGridLocation().m_place == WorldObject::GridLocation::CELL)
+            ++filed;
     }
     for (const auto& entry : m_objects)
     {
         auto all = m_allObjects.find(entry.first);
-        if (all == m_allObjects.end() || all->second != entry.second.get() || m_staticObjects.count(entry.first) != 0)
+        if (all == m_allObjects.end() || all->second != entry.second || m_staticObjects.count(entry.first) != 0)
         {
             LOG_ERROR("object %i is not in exactly the object maps", entry.first);
             return false;
         }
-        if (isPlayer(entry.second.get()) != (m_players.count(entry.first) != 0))
+        if (isPlayer(entry.second) != (m_players.count(entry.first) != 0))
         {
             LOG_ERROR("object %i and the player map disagree", entry.first);
             return false;
         }
+        auto owned = m_ownedObjects.find(entry.first);
+        bool ownedHere = owned != m_ownedObjects.end() && owned->second.get() == entry.second;
+        if (ownedHere == isPlayer(entry.second))
+        {
+            LOG_ERROR("object %i is %s, but the World owns the players", entry.first,
+                      ownedHere ? "owned here" : "owned by nobody");
+            return false;
+        }
+    }
+    if (m_ownedObjects.size() + m_players.size() != m_objects.size())
+    {
+        LOG_ERROR("%i owned objects and %i players for %i objects", static_cast<int>(m_ownedObjects.size()),
+                  static_cast<int>(m_players.size()), static_cast<int>(m_objects.size()));
+        return false;
     }
     for (const auto& entry : m_players)
     {
-        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first).get() != entry.second)
+        if (m_objects.count(entry.first) == 0 || m_objects.at(entry.first) != entry.second)
         {
             LOG_ERROR("player %i is not in the objects", entry.first);
             return false;

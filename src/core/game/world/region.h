@@ -22,6 +22,7 @@ class DropItem;
 class Event;
 class GameObject;
 class Item;
+class Player;
 class Projectile;
 class RegionData;
 class Trigger;
@@ -51,6 +52,9 @@ struct RegionEvent
 /// One map of the world: dimx by dimy cells of 4 x 4 units holding every
 /// object that stands in it, with the named places, the script queues and the
 /// NetEvents for its clients.
+///
+/// Ownership: the region owns its objects, projectiles, dropped items, dialogues,
+/// events and triggers; players (type kind PLAYER) stand in it but belong to the World.
 ///
 /// Filing rule: a world object is in the grid (a cell's list of its group, or
 /// the large objects when isLarge) exactly when its layer has a bit of 1, 2 or
@@ -112,14 +116,18 @@ public:
     void insertPlayerTeleport(int playerId, const RegionLocation& target);
 
     // Membership.
-    /// Takes over the object. False for a duplicate id (nothing changed, the
-    /// caller keeps the object) and for a position outside the region (the
-    /// object stays in the maps, in no cell).
+    /// Takes over the object (a player stays the World's). False for a duplicate id
+    /// (nothing changed, the caller keeps the object) and for a position outside the
+    /// region (the object stays in the maps, in no cell).
     bool insertObject(WorldObject* object, float x, float y, float angle = 0.0f);
-    /// Takes the object out of every container; it is not deleted.
+    /// Takes the object out of every container; it is not deleted: the caller takes
+    /// it back (a player stays the World's).
     bool removeObject(WorldObject* object);
     /// removeObject of the object with that id (not deleted).
     bool deleteObject(int id);
+    /// Ends an object here: any but a player runs its destroy step, is taken out and
+    /// deleted; a player is only taken out (the World owns it).
+    void eraseObject(WorldObject* object);
     /// Moves the object and keeps its grid place current.
     bool moveObject(WorldObject* object, float x, float y);
     /// Call before a state change alters the object's search group.
@@ -180,8 +188,8 @@ public:
     /// Creates the monsters of a group around the point; their ids go to the list when one is given.
     void createMonsterGroup(const std::string& groupName, float x, float y, float radius,
                             std::list<int>* ids = nullptr);
-    /// Builds an object from its record; players come from the map by id.
-    bool createObjectFromString(CharConv* cv, const std::map<int, WorldObject*>& players);
+    /// Builds an object from its record; players come from the World's players by id.
+    bool createObjectFromString(CharConv* cv, const std::map<int, std::unique_ptr<Player>>& players);
     bool createProjectileFromString(CharConv* cv);
     void createDialogueFromString(CharConv* cv);
     void createDropItemFromString(CharConv* cv);
@@ -227,7 +235,8 @@ public:
     const Gridunit& getGridunit(int x, int y) const { return m_grid(x, y); }
     Matrix2d<float>& getHeight() { return m_height; }
     const std::map<int, WorldObject*>& getPlayers() const { return m_players; }
-    const std::map<int, std::unique_ptr<WorldObject>>& getObjects() const { return m_objects; }
+    /// Every object but the static ones, players included, in id order.
+    const std::map<int, WorldObject*>& getObjects() const { return m_objects; }
     const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_staticObjects; }
     const std::map<int, WorldObject*>& getLargeObjects() const { return m_largeObjects; }
     const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_dropItems; }
@@ -297,10 +306,13 @@ private:
     Matrix2d<unsigned char> m_cellLists;
     Matrix2d<float> m_height;
     std::map<float, std::string> m_environments;
-    /// The players, also kept in m_objects (which owns them).
+    /// The players, also kept in m_objects; the World owns them.
     std::map<int, WorldObject*> m_players;
     std::map<int, std::unique_ptr<Projectile>> m_projectiles;
-    std::map<int, std::unique_ptr<WorldObject>> m_objects;
+    /// Every object but the static ones, players included, in id order: the order of the updates.
+    std::map<int, WorldObject*> m_objects;
+    /// The objects of m_objects the region owns: all but the players.
+    std::map<int, std::unique_ptr<WorldObject>> m_ownedObjects;
     std::map<int, std::unique_ptr<WorldObject>> m_staticObjects;
     std::map<int, WorldObject*> m_largeObjects;
     std::map<int, std::unique_ptr<DropItem>> m_dropItems;

@@ -6,6 +6,7 @@
 #include "item.h"
 #include "logger.h"
 #include "objectfactory.h"
+#include "player.h"
 #include "projectile.h"
 #include "random.h"
 #include "trigger.h"
@@ -203,7 +204,7 @@ void Region::createMonsterGroup(const std::string& groupName, float x, float y, 
     }
 }
 
-bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObject*>& players)
+bool Region::createObjectFromString(CharConv* cv, const std::map<int, std::unique_ptr<Player>>& players)
 {
     std::string type;
     std::string subtype;
@@ -211,8 +212,10 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
     if (!readRecordHead(cv, type, subtype, id))
         return false;
 
-    bool player = type == "PLAYER";
+    // A player's record updates the World's player; any other makes a new object.
+    bool player = ObjectTypeName::kindOf(type) == ObjectTypeName::KIND_PLAYER;
     WorldObject* object = nullptr;
+    std::unique_ptr<WorldObject> made;
     if (player)
     {
         auto it = players.find(id);
@@ -222,11 +225,12 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
             LOG_ERROR("failed to create Object %s", subtype.c_str());
             return false;
         }
-        object = it->second;
+        object = it->second.get();
     }
     else
     {
-        object = ObjectFactory::createObject(type, subtype, id);
+        made.reset(ObjectFactory::createObject(type, subtype, id));
+        object = made.get();
         if (object == nullptr)
         {
             LOG_ERROR("failed to create Object %s", subtype.c_str());
@@ -237,8 +241,6 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
     if (cv->failed())
     {
         LOG_ERROR("record of object %i ends early", id);
-        if (!player)
-            delete object;
         return false;
     }
 
@@ -254,15 +256,10 @@ bool Region::createObjectFromString(CharConv* cv, const std::map<int, WorldObjec
     if (old != nullptr && old != object)
     {
         LOG_DEBUG("Object %i already exists", id);
-        bool oldPlayer = old->getType() == "PLAYER";
-        if (!oldPlayer)
-            old->destroy();
-        removeObject(old);
-        // Players belong to the world.
-        if (!oldPlayer)
-            delete old;
+        eraseObject(old);
     }
     const Vector& position = object->getPosition();
+    made.release();
     if (insertObject(object, position.m_x, position.m_y, object->getAngle()))
         return true;
     if (!player)

@@ -7,6 +7,7 @@
 #include "logger.h"
 #include "network.h"
 #include "packetheader.h"
+#include "player.h"
 #include "projectile.h"
 #include "trigger.h"
 #include "world.h"
@@ -81,8 +82,8 @@ void Region::toString(CharConv* cv) const
     std::vector<const WorldObject*> objects;
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second.get()))
-            objects.push_back(entry.second.get());
+        if (isSent(entry.second))
+            objects.push_back(entry.second);
     }
     cv->writeShort(static_cast<short>(objects.size()));
     for (const WorldObject* object : objects)
@@ -124,18 +125,15 @@ bool Region::fromString(CharConv* cv)
     }
     std::vector<WorldObject*> objects;
     for (const auto& entry : m_objects)
-        objects.push_back(entry.second.get());
+        objects.push_back(entry.second);
     for (WorldObject* object : objects)
     {
-        if (object->getType() != "PLAYER")
+        if (object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
         {
-            object->destroy();
-            removeObject(object);
-            delete object;
+            eraseObject(object);
             continue;
         }
         // Players stay with the World and come back with the snapshot, without triggers.
-        m_objects[object->getId()].release();
         m_objects.erase(object->getId());
         m_players.erase(object->getId());
         m_allObjects.erase(object->getId());
@@ -153,8 +151,8 @@ bool Region::fromString(CharConv* cv)
 
     // Each list: a count the data can hold, then its records.
     World* world = World::getWorld();
-    std::map<int, WorldObject*> none;
-    const std::map<int, WorldObject*>& players = world != nullptr ? world->getPlayers() : none;
+    std::map<int, std::unique_ptr<Player>> none;
+    const std::map<int, std::unique_ptr<Player>>& players = world != nullptr ? world->getPlayers() : none;
     auto readList = [cv](int entrySize, const std::function<bool()>& create)
     {
         int count = 0;
@@ -197,7 +195,7 @@ void Region::writeObjectIds(CharConv* cv) const
     std::vector<int> objects;
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second.get()))
+        if (isSent(entry.second))
             objects.push_back(entry.first);
     }
     std::vector<int> drops;
@@ -227,7 +225,7 @@ void Region::checkRegionData(CharConv* cv)
     std::vector<int> own[3];
     for (const auto& entry : m_objects)
     {
-        if (isSent(entry.second.get()))
+        if (isSent(entry.second))
             own[CHECK_OBJECTS].push_back(entry.first);
     }
     for (const auto& entry : m_projectiles)
@@ -281,14 +279,8 @@ void Region::checkRegionData(CharConv* cv)
                 continue;
             if (kind == CHECK_OBJECTS)
             {
-                WorldObject* object = getObject(id);
                 LOG_WARNING("object %i does not exist at server", id);
-                removeObject(object);
-                if (object->getType() != "PLAYER")
-                {
-                    object->destroy();
-                    delete object;
-                }
+                eraseObject(getObject(id));
             }
             else if (kind == CHECK_PROJECTILES)
             {

@@ -7,6 +7,7 @@
 #include "event.h"
 #include "eventsystem.h"
 #include "logger.h"
+#include "player.h"
 #include "projectile.h"
 #include "regiondata.h"
 #include "scriptobject.h"
@@ -68,13 +69,10 @@ void Region::removeDestroyedObjects()
         auto it = m_objects.find(id);
         if (it == m_objects.end())
             continue;
-        WorldObject* object = it->second.get();
-        if (!object->isDestroyed() || object->getType() == "PLAYER")
-            continue;
-        object->destroy();
-        // A removal that fails leaves the object where it is: deleting it would leave it filed.
-        if (removeObject(object))
-            delete object;
+        WorldObject* object = it->second;
+        // Players leave through the World.
+        if (object->isDestroyed() && object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
+            eraseObject(object);
     }
 }
 
@@ -124,8 +122,8 @@ void Region::collectNetEvents()
     }
     for (const auto& entry : m_objects)
     {
-        WorldObject* object = entry.second.get();
-        if (object->getType() == "PLAYER" || object->getNetEventMask() == 0)
+        WorldObject* object = entry.second;
+        if (object->getTypeKind() == ObjectTypeName::KIND_PLAYER || object->getNetEventMask() == 0)
             continue;
         if (createdObjects.count(entry.first) == 0)
             insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));
@@ -147,10 +145,11 @@ void Region::collectNetEvents()
 void Region::sendPlayer(WorldObject* player, short regionId, const std::string& location)
 {
     World* world = World::getWorld();
+    Player* own = world != nullptr ? world->getPlayer(player->getId()) : nullptr;
     Vector position = player->getPosition();
     removeObject(player);
     // A player the world cannot place stays here rather than being lost.
-    if (world == nullptr || !world->insertPlayerIntoRegion(player, regionId, location))
+    if (own != player || !world->insertPlayerIntoRegion(own, regionId, location))
         insertObject(player, position.m_x, position.m_y, player->getAngle());
 }
 
@@ -404,7 +403,7 @@ void Region::clearMusicList()
     insertNetEvent(NetEvent(NetEvent::MUSIC_LIST, 0, m_id));
     // The music of this region stops for the player who hears it.
     World* world = World::getWorld();
-    WorldObject* local = world != nullptr ? world->getLocalPlayer() : nullptr;
+    Player* local = world != nullptr ? world->getLocalPlayer() : nullptr;
     if (local != nullptr && local->getRegionId() == m_id)
         ClientServices::get().stopMusic();
 }

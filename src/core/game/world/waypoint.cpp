@@ -83,7 +83,7 @@ bool Waypoint::reactOnUse(int userId)
         return true;
     // Only players use objects, and a user stands in the waypoint's region.
     WorldObject* user = region->getObject(userId);
-    if (user != nullptr && user->getType() == "PLAYER")
+    if (user != nullptr && user->getTypeKind() == ObjectTypeName::KIND_PLAYER)
         user->setUsingWaypoint(true);
     return true;
 }

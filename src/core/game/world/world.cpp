@@ -7,7 +7,7 @@
 #include "mapgenerator.h"
 #include "network.h"
 #include "pathfind.h"
-#include "playerservices.h"
+#include "player.h"
 #include "quest.h"
 #include "random.h"
 #include "region.h"
@@ -25,7 +25,6 @@
 
 World* World::s_world = nullptr;
 int World::s_nextObjectId = 1;
-PlayerServices* PlayerServices::s_services = nullptr;
 
 namespace
 {
@@ -97,23 +96,14 @@ World::~World()
         m_network->kill();
         m_network.reset();
     }
-    // Players waiting for their region are in no region, which would otherwise delete them.
-    std::vector<WorldObject*> unplaced;
-    for (auto& entry : m_playersById)
-    {
-        WorldObject* player = entry.second;
-        Region* region = getRegion(player->getRegionId());
-        if (region == nullptr || region->getObject(player->getId()) != player)
-            unplaced.push_back(player);
-    }
-    // The regions go first: their objects may still look at the data records.
+    // The regions go first: their objects may still look at the data records. The players
+    // follow; the regions they stood in only referred to them.
     m_regions.clear();
-    for (WorldObject* player : unplaced)
-        delete player;
+    m_localPlayer = nullptr;
+    m_playersBySlot.clear();
+    m_players.clear();
     m_dataReloadBits = DATA_WORLD_TEARDOWN;
     cleanupGameData();
-    m_playersById.clear();
-    m_playersBySlot.clear();
     m_fractions.clear();
 }
 
@@ -193,8 +183,8 @@ void World::update(float ms)
             updateLogins();
             acceptLogins();
         }
-        if (m_localPlayer != nullptr && PlayerServices::get() != nullptr)
-            PlayerServices::get()->runScriptUpdate(m_localPlayer);
+        if (m_localPlayer != nullptr)
+            m_localPlayer->runScriptUpdate();
     }
 
     updatePlayers();
@@ -285,23 +275,30 @@ void World::setStartPosition(const std::string& region, const std::string& locat
     m_startLocation = location;
 }
 
-WorldObject* World::getPlayer(int id) const
+Player* World::getPlayer(int id) const
 {
-    auto it = m_playersById.find(id);
-    return it != m_playersById.end() ? it->second : nullptr;
+    auto it = m_players.find(id);
+    return it != m_players.end() ? it->second.get() : nullptr;
 }
 
-WorldObject* World::getPlayerBySlot(int slot) const
+Player* World::getPlayerBySlot(int slot) const
 {
     auto it = m_playersBySlot.find(slot);
     return it != m_playersBySlot.end() ? it->second : nullptr;
 }
 
-bool World::insertPlayer(WorldObject* player, int slot)
+bool World::insertPlayer(Player* player, int slot)
 {
+    if (player == nullptr)
+        return false;
+    if (m_players.count(player->getId()) != 0 || (slot != -2 && m_playersBySlot.count(slot) != 0))
+    {
+        LOG_ERROR("player %i in slot %i refused: its id or slot is taken", player->getId(), slot);
+        return false;
+    }
     if (slot != -2)
-        m_playersBySlot.insert(std::make_pair(slot, player));
-    m_playersById.insert(std::make_pair(player->getId(), player));
+        m_playersBySlot[slot] = player;
+    m_players[player->getId()].reset(player);
     if (!m_server)
         return true;
 
@@ -322,15 +319,26 @@ bool World::insertPlayer(WorldObject* player, int slot)
     return true;
 }
 
-void World::erasePlayer(WorldObject* player)
+std::unique_ptr<Player> World::takePlayer(Player* player)
 {
-    for (auto it = m_playersBySlot.begin(); it != m_playersBySlot.end();)
-        it = it->second == player ? m_playersBySlot.erase(it) : std::next(it);
-    auto it = m_playersById.find(player->getId());
-    if (it != m_playersById.end() && it->second == player)
-        m_playersById.erase(it);
+    auto it = player != nullptr ? m_players.find(player->getId()) : m_players.end();
+    if (it == m_players.end() || it->second.get() != player)
+        return nullptr;
+    Region* region = getRegion(player->getRegionId());
+    if (region != nullptr && region->getObject(player->getId()) == player)
+        region->removeObject(player);
+    for (auto slot = m_playersBySlot.begin(); slot != m_playersBySlot.end();)
+        slot = slot->second == player ? m_playersBySlot.erase(slot) : std::next(slot);
     if (m_localPlayer == player)
         m_localPlayer = nullptr;
+    std::unique_ptr<Player> taken = std::move(it->second);
+    m_players.erase(it);
+    return taken;
+}
+
+void World::deletePlayer(Player* player)
+{
+    takePlayer(player);
 }
 
 Party* World::getParty(int id)

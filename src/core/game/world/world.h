@@ -16,6 +16,7 @@ class Event;
 class Fraction;
 class GameObject;
 class Network;
+class Player;
 class Quest;
 class Region;
 class RegionData;
@@ -72,6 +73,9 @@ struct DataRequest
 /// fractions, advances them once per frame and keeps clients' copies in step
 /// through game packets and NetEvents. The same class runs single-player, as
 /// host (server with network) and as joined client.
+///
+/// Players: the World owns every player from insertPlayer to its removal; the
+/// region a player stands in only refers to it.
 class World
 {
 public:
@@ -164,21 +168,26 @@ public:
 
     // Players.
     /// The player of an object id; null when unknown.
-    WorldObject* getPlayer(int id) const;
+    Player* getPlayer(int id) const;
     /// The player of a network slot (-1 the local player); null when none.
-    WorldObject* getPlayerBySlot(int slot) const;
-    WorldObject* getLocalPlayer() const { return m_localPlayer; }
-    void setLocalPlayer(WorldObject* player) { m_localPlayer = player; }
-    const std::map<int, WorldObject*>& getPlayers() const { return m_playersById; }
-    const std::map<int, WorldObject*>& getPlayersBySlot() const { return m_playersBySlot; }
-    /// Enters the player under its slot (not for slot -2) and id, never
-    /// replacing an entry, and on the server puts it into a party.
-    bool insertPlayer(WorldObject* player, int slot);
-    /// Takes the player out of both player maps; it is not deleted.
-    void erasePlayer(WorldObject* player);
+    Player* getPlayerBySlot(int slot) const;
+    Player* getLocalPlayer() const { return m_localPlayer; }
+    /// The player must be one of the World's.
+    void setLocalPlayer(Player* player) { m_localPlayer = player; }
+    /// Every player by id; the World owns them.
+    const std::map<int, std::unique_ptr<Player>>& getPlayers() const { return m_players; }
+    const std::map<int, Player*>& getPlayersBySlot() const { return m_playersBySlot; }
+    /// Takes over the player under its id and slot (slot -2: none) and on the server puts it
+    /// into a party. False (an Error line, the caller keeps the player) when the id or the
+    /// slot is taken.
+    bool insertPlayer(Player* player, int slot);
+    /// Takes the player out of its region and both player maps and hands it to the caller.
+    std::unique_ptr<Player> takePlayer(Player* player);
+    /// Takes the player out of its region and both player maps and deletes it.
+    void deletePlayer(Player* player);
     /// Moves the player into a region: on the server through region change,
     /// data request and placement; false only when the start region has no data.
-    bool insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location);
+    bool insertPlayerIntoRegion(Player* player, short regionId, const std::string& location);
 
     // Parties and fractions.
     /// Null for ids below 0 or above 9997; an id beyond the last party adds
@@ -205,6 +214,8 @@ public:
     // NetEvents and game packets.
     void insertNetEvent(const NetEvent& event) { m_netEvents.push_back(event); }
     const std::vector<NetEvent>& getNetEvents() const { return m_netEvents; }
+    /// The player of an id, else the region's object; null when neither.
+    WorldObject* findObject(Region* region, int id) const;
     /// Writes the event and its payload; false when the packet must not be sent.
     bool writeNetEvent(Region* region, const NetEvent* event, CharConv* cv);
     /// Reads one event and applies it; false ends the reading of the packet.
@@ -221,6 +232,8 @@ public:
     void updateLogins();
     void updatePlayers();
     const std::vector<int>& getPendingLogins() const { return m_pendingLogins; }
+    /// Replaces the world map and the region ids by those the server sent (client).
+    void setWorldMap(std::map<short, WaypointInfo> infos, std::map<std::string, short> regionIds);
 
     // Game data (worlddataload.cpp).
     /// Lists the files of a resource group that match a pattern ("*.xml"), as paths, in load order.
@@ -260,23 +273,17 @@ private:
     /// A new packet with its header, sent to the slot reliably and released.
     void sendPacket(int slot, int content, short number, const std::function<void(CharConv*)>& write = nullptr);
     /// Sends a player's join packets (209, 208, 215, 213, 217, 218) as the slot needs them.
-    void sendJoinData(WorldObject* player, int slot);
+    void sendJoinData(Player* player, int slot);
     /// Removes a remote player that left or lost its connection.
-    void removePlayer(int slot, WorldObject* player);
-    void readServerPackets(int slot, WorldObject* player);
+    void removePlayer(int slot, Player* player);
+    void readServerPackets(int slot, Player* player);
     void readClientPackets();
     void readClientPacket(const PacketHeader& header, CharConv* cv);
     /// Runs a "$" line typed here as a console command.
     void runConsoleCommand(const std::string& text);
     void sendToClients();
-    /// Reads NetEvent 80 into the region's floating texts.
-    bool readFloatingText(Region* region, int id, CharConv* cv);
     /// Sends the player to the start location of the start region.
-    bool sendToStart(WorldObject* player);
-    /// The player of an id, else the region's object.
-    WorldObject* findObject(Region* region, int id) const;
-    /// The object the head of a record names, created or (a known player) reused; null for unknown kinds.
-    GameObject* readObjectHead(CharConv* cv);
+    bool sendToStart(Player* player);
 
     static World* s_world;
     static int s_nextObjectId;
@@ -288,13 +295,13 @@ private:
     std::map<short, std::unique_ptr<RegionData>> m_regionData;
     std::vector<std::unique_ptr<Party>> m_parties;
     std::map<short, std::unique_ptr<Fraction>> m_fractions;
-    std::map<int, WorldObject*> m_playersBySlot;
-    std::map<int, WorldObject*> m_playersById;
+    std::map<int, std::unique_ptr<Player>> m_players;
+    std::map<int, Player*> m_playersBySlot;
     int m_maxPlayers;
     std::unique_ptr<Network> m_network;
     /// The path search's work field, kept from one search to the next of the same size.
     mutable std::unique_ptr<SearchField> m_searchField;
-    WorldObject* m_localPlayer = nullptr;
+    Player* m_localPlayer = nullptr;
     std::vector<int> m_pendingLogins;
     /// Refused slots and the milliseconds until they are kicked.
     std::map<int, float> m_refusedSlots;

@@ -8,7 +8,7 @@
 #include "logger.h"
 #include "network.h"
 #include "packetheader.h"
-#include "playerservices.h"
+#include "player.h"
 #include "quest.h"
 #include "random.h"
 #include "region.h"
@@ -20,7 +20,257 @@
 #include <ctime>
 #include <lua.hpp>
 
-bool World::sendToStart(WorldObject* player)
+namespace
+{
+// ---------------------------------------------------------------- what a client reads, by packet content
+
+typedef void (*ClientPacketReader)(World& world, const PacketHeader& header, CharConv* cv);
+
+void readPlayerData(World& world, const PacketHeader& header, CharConv* cv)
+{
+    for (int i = 0; i < header.m_number; ++i)
+    {
+        ObjectHead head;
+        if (!head.fromString(cv))
+            return;
+        LOG_DEBUG("got data for player %s id %i", head.m_subtype.c_str(), head.m_id);
+        Player* player = world.getPlayer(head.m_id);
+        if (player == nullptr)
+        {
+            std::unique_ptr<Player> made(new Player(head.m_id, head.m_subtype));
+            if (!world.insertPlayer(made.get(), -2))
+            {
+                LOG_ERROR("cannot create player %s %i", head.m_subtype.c_str(), head.m_id);
+                return;
+            }
+            player = made.release();
+        }
+        player->fromString(cv);
+        if (cv->failed())
+        {
+            LOG_ERROR("record of player %i ends early", head.m_id);
+            return;
+        }
+    }
+}
+
+void readRegionData(World& world, const PacketHeader& header, CharConv* cv)
+{
+    LOG_DEBUG("got data for region %i", header.m_number);
+    short dimx = 0;
+    short dimy = 0;
+    cv->readShort(dimx);
+    cv->readShort(dimy);
+    if (cv->failed() || !Region::checkSize(dimx, dimy))
+    {
+        LOG_ERROR("region %i with dimensions %i x %i refused", header.m_number, dimx, dimy);
+        return;
+    }
+    Region* region = world.getRegion(header.m_number);
+    if (region == nullptr)
+    {
+        region = new Region(dimx, dimy, header.m_number, "");
+        world.insertRegion(header.m_number, region);
+    }
+    if (!region->fromString(cv))
+        LOG_ERROR("snapshot of region %i could not be read", header.m_number);
+    if (world.getLocalPlayer() != nullptr)
+        world.getLocalPlayer()->setState(GameObject::STATE_REGION_DATA_COMPLETE);
+}
+
+void readPlayerId(World& world, const PacketHeader&, CharConv* cv)
+{
+    int id = 0;
+    int fraction = 0;
+    cv->readInt(id);
+    cv->readInt(fraction);
+    Player* player = world.getLocalPlayer();
+    if (cv->failed() || player == nullptr)
+        return;
+    int oldId = player->getId();
+    LOG_DEBUG("ID at server %i (old ID %i)", id, oldId);
+    std::unique_ptr<Player> taken = world.takePlayer(player);
+    player->setId(id);
+    LOG_DEBUG("fraction %i", fraction);
+    player->setFraction(static_cast<short>(fraction));
+    if (!world.insertPlayer(player, -1))
+    {
+        // Another player has the id here: the local player keeps its own.
+        player->setId(oldId);
+        world.insertPlayer(player, -1);
+    }
+    taken.release();
+    world.setLocalPlayer(player);
+}
+
+void readSavegameRejected(World& world, const PacketHeader&, CharConv*)
+{
+    LOG_DEBUG("Got notification that the server rejected the Savegame");
+    world.getNetwork()->setSlotStatus(NET_SAVEGAME_REJECTED, 0);
+}
+
+void readWorldMap(World& world, const PacketHeader& header, CharConv* cv)
+{
+    std::map<short, WaypointInfo> infos;
+    for (int i = 0; i < header.m_number && !cv->failed(); ++i)
+    {
+        short key = 0;
+        WaypointInfo info;
+        cv->readShort(key);
+        cv->readString(info.m_name);
+        cv->readShort(info.m_id);
+        cv->readFloat(info.m_worldX);
+        cv->readFloat(info.m_worldY);
+        infos[key] = info;
+    }
+    int count = 0;
+    cv->readInt(count);
+    if (!cv->countFits(count))
+    {
+        LOG_ERROR("world map refused");
+        return;
+    }
+    std::map<std::string, short> ids;
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name;
+        int id = 0;
+        cv->readString(name);
+        cv->readInt(id);
+        ids[name] = static_cast<short>(id);
+    }
+    if (cv->failed())
+    {
+        LOG_ERROR("world map ends early");
+        return;
+    }
+    world.setWorldMap(std::move(infos), std::move(ids));
+}
+
+void readParty(World& world, const PacketHeader& header, CharConv* cv)
+{
+    Party* party = world.getParty(header.m_number);
+    if (party == nullptr || !party->fromString(cv))
+        LOG_ERROR("party %i could not be read", header.m_number);
+}
+
+void readQuest(World& world, const PacketHeader&, CharConv* cv)
+{
+    TranslatableString name;
+    std::string tableName;
+    name.fromString(cv);
+    cv->readString(tableName);
+    // The table name becomes Lua code on this client: only a plain name is taken.
+    if (cv->failed() || !EventSystem::isIdentifier(tableName))
+    {
+        LOG_ERROR("quest record refused");
+        return;
+    }
+    std::unique_ptr<Quest> quest(new Quest(name, tableName));
+    quest->fromString(cv);
+    if (cv->failed())
+    {
+        LOG_ERROR("quest %s ends early", tableName.c_str());
+        return;
+    }
+    quest->init();
+    world.addQuest(tableName, quest.release());
+}
+
+void readFraction(World& world, const PacketHeader&, CharConv* cv)
+{
+    short id = 0;
+    std::string name;
+    cv->readShort(id);
+    cv->readString(name);
+    if (cv->failed() || id < Fraction::FRACTION_IDS)
+    {
+        LOG_ERROR("fraction record refused");
+        return;
+    }
+    std::unique_ptr<Fraction> fraction(new Fraction(id, name));
+    if (fraction->fromString(cv))
+        world.insertFraction(fraction.release());
+}
+
+void readRegionChange(World& world, const PacketHeader& header, CharConv*)
+{
+    LOG_DEBUG("region change to %i", header.m_number);
+    Player* player = world.getLocalPlayer();
+    if (player == nullptr)
+        return;
+    Region* region = world.getRegion(player->getRegionId());
+    if (region != nullptr && region->getObject(player->getId()) == player)
+        region->removeObject(player);
+    player->setState(GameObject::STATE_ENTER_REGION);
+    player->setRegionId(header.m_number);
+}
+
+void readNetEvents(World& world, const PacketHeader& header, CharConv* cv)
+{
+    Player* player = world.getLocalPlayer();
+    Region* region = player != nullptr ? world.getRegion(player->getRegionId()) : nullptr;
+    for (int i = 0; i < header.m_number; ++i)
+    {
+        if (!world.processNetEvent(region, cv))
+            break;
+    }
+}
+
+void readMessage(World& world, const PacketHeader&, CharConv* cv)
+{
+    TranslatableString text;
+    if (text.fromString(cv) && world.getLocalPlayer() != nullptr)
+        world.getLocalPlayer()->addMessage(text.getTranslation());
+}
+
+void readScript(World&, const PacketHeader&, CharConv* cv)
+{
+    std::string lua;
+    cv->readString(lua);
+    lua_State* L = EventSystem::getLuaState();
+    if (cv->failed() || L == nullptr)
+        return;
+    int top = lua_gettop(L);
+    // The server's scripts keep this player's quest tables up to date; the text reaches nothing else.
+    EventSystem::doRestrictedString(lua, {"quests"});
+    lua_settop(L, top);
+}
+
+void readRegionCheck(World& world, const PacketHeader&, CharConv* cv)
+{
+    Player* player = world.getLocalPlayer();
+    if (player == nullptr)
+        return;
+    Region* region = world.getRegion(player->getRegionId());
+    if (region != nullptr && region->getObject(player->getId()) == player)
+        region->checkRegionData(cv);
+}
+
+/// The reader of each packet content a client takes; a null reader ignores the packet.
+const std::map<int, ClientPacketReader>& clientPacketReaders()
+{
+    static const std::map<int, ClientPacketReader> readers = {
+        {PACKET_PLAYER_DATA, &readPlayerData},
+        {PACKET_REGION_DATA, &readRegionData},
+        {PACKET_PLAYER_ID, &readPlayerId},
+        {PACKET_SAVEGAME_REJECTED, &readSavegameRejected},
+        {PACKET_WORLD_MAP, &readWorldMap},
+        {PACKET_PARTY, &readParty},
+        {PACKET_QUEST, &readQuest},
+        {PACKET_FRACTION, &readFraction},
+        {PACKET_REGION_CHANGE, &readRegionChange},
+        {PACKET_NET_EVENT, &readNetEvents},
+        {PACKET_MESSAGE, &readMessage},
+        {PACKET_SCRIPT, &readScript},
+        {PACKET_REGION_CHECK, &readRegionCheck},
+        {PACKET_CHAT, nullptr},
+    };
+    return readers;
+}
+} // namespace
+
+bool World::sendToStart(Player* player)
 {
     RegionLocation start;
     start.m_region = m_startRegion;
@@ -29,7 +279,7 @@ bool World::sendToStart(WorldObject* player)
     return insertPlayerIntoRegion(player, getRegionId(m_startRegion), m_startLocation);
 }
 
-bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const std::string& location)
+bool World::insertPlayerIntoRegion(Player* player, short regionId, const std::string& location)
 {
     Region* region = getRegion(regionId);
     if (player->getRegionId() != regionId)
@@ -121,8 +371,7 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
     else
         region->insertObject(player, position.m_x, position.m_y, player->getAngle());
     player->setState(GameObject::STATE_ACTIVE);
-    if (PlayerServices::get() != nullptr)
-        PlayerServices::get()->stopAction(player);
+    player->stopAction();
     if (m_server)
         insertNetEvent(NetEvent(NetEvent::PLAYER_CHANGED_REGION, regionId, player->getId()));
     return true;
@@ -130,7 +379,7 @@ bool World::insertPlayerIntoRegion(WorldObject* player, short regionId, const st
 
 void World::handleDataRequest(const DataRequest& request, int slot)
 {
-    WorldObject* player = getPlayerBySlot(slot);
+    Player* player = getPlayerBySlot(slot);
     if (player == nullptr)
     {
         LOG_ERROR("got request from an empty slot %i", slot);
@@ -273,26 +522,32 @@ void World::updateLogins()
 
 bool World::handleSavegame(CharConv* cv, int slot)
 {
-    PlayerServices* services = PlayerServices::get();
-    WorldObject* player = services != nullptr ? services->createFromSavegame(cv, slot == -1) : nullptr;
-    if (player == nullptr)
+    std::unique_ptr<Player> made(new Player(World::newObjectId(), ""));
+    if (!made->fromSavegame(cv, slot == -1))
     {
         LOG_ERROR("savegame of slot %i refused", slot);
         return false;
     }
+    Player* player = made.get();
     if (slot == -1)
     {
         m_seed = static_cast<int>(time(nullptr));
         Random::srand(static_cast<unsigned int>(m_seed));
+    }
+    if (!insertPlayer(player, slot))
+    {
+        LOG_ERROR("savegame of slot %i refused", slot);
+        return false;
+    }
+    made.release();
+    if (slot == -1)
+    {
         m_localPlayer = player;
         if (!m_server)
-        {
-            sendPacket(0, PACKET_SAVEGAME, 1, [services, player](CharConv* out) { services->toSavegame(player, out); });
-        }
+            sendPacket(0, PACKET_SAVEGAME, 1, [player](CharConv* out) { player->toSavegame(out); });
     }
-    insertPlayer(player, slot);
     player->setState(GameObject::STATE_ACTIVE);
-    services->onEnterWorld(player);
+    player->calcActionDamages();
     if (!m_server)
         return true;
 
@@ -303,8 +558,13 @@ bool World::handleSavegame(CharConv* cv, int slot)
     else
         sendToStart(player);
 
-    if (!m_network)
-        return true;
+    if (m_network)
+        sendJoinData(player, slot);
+    return true;
+}
+
+void World::sendJoinData(Player* player, int slot)
+{
     if (slot != -1)
     {
         short fraction = player->getFraction();
@@ -335,7 +595,7 @@ bool World::handleSavegame(CharConv* cv, int slot)
             sendPacket(entry.first, PACKET_PLAYER_DATA, 1, [player](CharConv* out) { player->toString(out); });
     }
     if (slot == -1)
-        return true;
+        return;
     sendPacket(slot, PACKET_WORLD_MAP, static_cast<short>(m_waypointInfos.size()),
                [this](CharConv* out)
                {
@@ -370,26 +630,23 @@ bool World::handleSavegame(CharConv* cv, int slot)
         Fraction* fraction = entry.second.get();
         sendPacket(slot, PACKET_FRACTION, 1, [fraction](CharConv* out) { fraction->toString(out); });
     }
-    return true;
 }
 
 void World::handleCommand(const ClientCommand& command, int slot, float delay)
 {
     if (!m_server)
         sendPacket(0, PACKET_CLIENT_COMMAND, 1, [&command](CharConv* out) { command.toString(out); });
-    WorldObject* player = getPlayerBySlot(slot);
+    Player* player = getPlayerBySlot(slot);
     if (player == nullptr)
     {
         LOG_ERROR("no player in slot %i", slot);
         return;
     }
-    if (PlayerServices::get() != nullptr)
-        PlayerServices::get()->onClientCommand(player, command, delay);
+    player->onClientCommand(command, delay);
 }
 
 void World::handleMessage(const TranslatableString& line, int slot)
 {
-    PlayerServices* services = PlayerServices::get();
     std::string text = line.getTranslation();
     if (slot >= 0 && text.size() > MAX_CHAT_LENGTH)
         text.resize(MAX_CHAT_LENGTH);
@@ -398,13 +655,12 @@ void World::handleMessage(const TranslatableString& line, int slot)
     const std::string& raw = line.getRawText();
     bool command = slot == -1 && !raw.empty() && raw[0] == '$';
     std::string shown = text;
-    WorldObject* sender = getPlayerBySlot(slot);
+    Player* sender = getPlayerBySlot(slot);
     if (m_server && !command)
     {
         if (sender != nullptr)
         {
-            if (services != nullptr)
-                services->speak(sender, TranslatableString(text, ""));
+            sender->speak(TranslatableString(text, ""));
             shown = "<" + sender->getName().getTranslation() + "> " + text;
         }
         if (m_network)
@@ -431,26 +687,24 @@ void World::handleMessage(const TranslatableString& line, int slot)
         runConsoleCommand(raw);
         return;
     }
-    if (m_localPlayer != nullptr && services != nullptr)
-        services->addMessage(m_localPlayer, shown);
+    if (m_localPlayer != nullptr)
+        m_localPlayer->addMessage(shown);
 }
 
 void World::runConsoleCommand(const std::string& text)
 {
-    if (m_localPlayer == nullptr || PlayerServices::get() == nullptr)
-        return;
-    PlayerServices::get()->runConsoleCommand(m_localPlayer, text.substr(1));
+    if (m_localPlayer != nullptr)
+        m_localPlayer->runConsoleCommand(text.substr(1));
 }
 
-void World::removePlayer(int slot, WorldObject* player)
+void World::removePlayer(int slot, Player* player)
 {
     int id = player->getId();
     insertNetEvent(NetEvent(NetEvent::PLAYER_LEFT, 0, id));
     Region* region = getRegion(player->getRegionId());
-    if (region != nullptr)
+    if (region != nullptr && region->getObject(id) == player)
         region->removeObject(player);
     m_playersBySlot.erase(slot);
-    erasePlayer(player);
     Party* party = getParty(player->getFraction());
     if (party != nullptr)
         party->removeMember(id);
@@ -460,10 +714,10 @@ void World::removePlayer(int slot, WorldObject* player)
             m_parties[i]->removeCandidate(id);
     }
     LOG_DEBUG("player %i has quit", id);
-    delete player;
+    deletePlayer(player);
 }
 
-void World::readServerPackets(int slot, WorldObject* player)
+void World::readServerPackets(int slot, Player* player)
 {
     while (m_network->numberSlotMessages(slot) > 0)
     {
@@ -530,233 +784,28 @@ void World::readClientPackets()
 
 void World::readClientPacket(const PacketHeader& header, CharConv* cv)
 {
-    PlayerServices* services = PlayerServices::get();
-    switch (header.m_content)
+    auto it = clientPacketReaders().find(header.m_content);
+    if (it == clientPacketReaders().end())
     {
-        case PACKET_PLAYER_DATA:
-            for (int i = 0; i < header.m_number; ++i)
-            {
-                ObjectHead head;
-                if (!head.fromString(cv))
-                    return;
-                const std::string& subtype = head.m_subtype;
-                int id = head.m_id;
-                LOG_DEBUG("got data for player %s id %i", subtype.c_str(), id);
-                WorldObject* player = getPlayer(id);
-                if (player == nullptr)
-                {
-                    player = services != nullptr ? services->create(subtype, id) : nullptr;
-                    if (player == nullptr)
-                    {
-                        LOG_ERROR("cannot create player %s %i", subtype.c_str(), id);
-                        return;
-                    }
-                    insertPlayer(player, -2);
-                }
-                player->fromString(cv);
-                if (cv->failed())
-                {
-                    LOG_ERROR("record of player %i ends early", id);
-                    return;
-                }
-            }
-            break;
-        case PACKET_REGION_DATA:
-        {
-            LOG_DEBUG("got data for region %i", header.m_number);
-            short dimx = 0;
-            short dimy = 0;
-            cv->readShort(dimx);
-            cv->readShort(dimy);
-            if (cv->failed() || !Region::checkSize(dimx, dimy))
-            {
-                LOG_ERROR("region %i with dimensions %i x %i refused", header.m_number, dimx, dimy);
-                return;
-            }
-            Region* region = getRegion(header.m_number);
-            if (region == nullptr)
-            {
-                region = new Region(dimx, dimy, header.m_number, "");
-                insertRegion(header.m_number, region);
-            }
-            if (!region->fromString(cv))
-                LOG_ERROR("snapshot of region %i could not be read", header.m_number);
-            if (m_localPlayer != nullptr)
-                m_localPlayer->setState(GameObject::STATE_REGION_DATA_COMPLETE);
-            break;
-        }
-        case PACKET_PLAYER_ID:
-        {
-            int id = 0;
-            int fraction = 0;
-            cv->readInt(id);
-            cv->readInt(fraction);
-            if (cv->failed() || m_localPlayer == nullptr)
-                return;
-            LOG_DEBUG("ID at server %i (old ID %i)", id, m_localPlayer->getId());
-            WorldObject* player = m_localPlayer;
-            erasePlayer(player);
-            player->setId(id);
-            LOG_DEBUG("fraction %i", fraction);
-            player->setFraction(static_cast<short>(fraction));
-            m_localPlayer = player;
-            insertPlayer(player, -1);
-            break;
-        }
-        case PACKET_SAVEGAME_REJECTED:
-            LOG_DEBUG("Got notification that the server rejected the Savegame");
-            m_network->setSlotStatus(NET_SAVEGAME_REJECTED, 0);
-            break;
-        case PACKET_WORLD_MAP:
-        {
-            std::map<short, WaypointInfo> infos;
-            for (int i = 0; i < header.m_number && !cv->failed(); ++i)
-            {
-                short key = 0;
-                WaypointInfo info;
-                cv->readShort(key);
-                cv->readString(info.m_name);
-                cv->readShort(info.m_id);
-                cv->readFloat(info.m_worldX);
-                cv->readFloat(info.m_worldY);
-                infos[key] = info;
-            }
-            int count = 0;
-            cv->readInt(count);
-            if (!cv->countFits(count))
-            {
-                LOG_ERROR("world map refused");
-                return;
-            }
-            std::map<std::string, short> ids;
-            for (int i = 0; i < count; ++i)
-            {
-                std::string name;
-                int id = 0;
-                cv->readString(name);
-                cv->readInt(id);
-                ids[name] = static_cast<short>(id);
-            }
-            if (cv->failed())
-            {
-                LOG_ERROR("world map ends early");
-                return;
-            }
-            m_waypointInfos.swap(infos);
-            m_regionIds.swap(ids);
-            break;
-        }
-        case PACKET_PARTY:
-        {
-            Party* party = getParty(header.m_number);
-            if (party == nullptr || !party->fromString(cv))
-                LOG_ERROR("party %i could not be read", header.m_number);
-            break;
-        }
-        case PACKET_QUEST:
-        {
-            TranslatableString name;
-            std::string tableName;
-            name.fromString(cv);
-            cv->readString(tableName);
-            // The table name becomes Lua code on this client: only a plain name is taken.
-            if (cv->failed() || !EventSystem::isIdentifier(tableName))
-            {
-                LOG_ERROR("quest record refused");
-                return;
-            }
-            std::unique_ptr<Quest> quest(new Quest(name, tableName));
-            quest->fromString(cv);
-            if (cv->failed())
-            {
-                LOG_ERROR("quest %s ends early", tableName.c_str());
-                return;
-            }
-            quest->init();
-            addQuest(tableName, quest.release());
-            break;
-        }
-        case PACKET_FRACTION:
-        {
-            short id = 0;
-            std::string name;
-            cv->readShort(id);
-            cv->readString(name);
-            if (cv->failed() || id < Fraction::FRACTION_IDS)
-            {
-                LOG_ERROR("fraction record refused");
-                return;
-            }
-            std::unique_ptr<Fraction> fraction(new Fraction(id, name));
-            if (fraction->fromString(cv))
-                insertFraction(fraction.release());
-            break;
-        }
-        case PACKET_REGION_CHANGE:
-            LOG_DEBUG("region change to %i", header.m_number);
-            if (m_localPlayer == nullptr)
-                return;
-            {
-                Region* region = getRegion(m_localPlayer->getRegionId());
-                if (region != nullptr && region->getObject(m_localPlayer->getId()) == m_localPlayer)
-                    region->removeObject(m_localPlayer);
-            }
-            m_localPlayer->setState(GameObject::STATE_ENTER_REGION);
-            m_localPlayer->setRegionId(header.m_number);
-            break;
-        case PACKET_NET_EVENT:
-        {
-            Region* region = m_localPlayer != nullptr ? getRegion(m_localPlayer->getRegionId()) : nullptr;
-            for (int i = 0; i < header.m_number; ++i)
-            {
-                if (!processNetEvent(region, cv))
-                    break;
-            }
-            break;
-        }
-        case PACKET_MESSAGE:
-        {
-            TranslatableString text;
-            if (text.fromString(cv) && m_localPlayer != nullptr && services != nullptr)
-                services->addMessage(m_localPlayer, text.getTranslation());
-            break;
-        }
-        case PACKET_SCRIPT:
-        {
-            std::string lua;
-            cv->readString(lua);
-            lua_State* L = EventSystem::getLuaState();
-            if (cv->failed() || L == nullptr)
-                return;
-            int top = lua_gettop(L);
-            // The server's scripts keep this player's quest tables up to date; the text reaches nothing else.
-            EventSystem::doRestrictedString(lua, {"quests"});
-            lua_settop(L, top);
-            break;
-        }
-        case PACKET_REGION_CHECK:
-            if (m_localPlayer != nullptr)
-            {
-                Region* region = getRegion(m_localPlayer->getRegionId());
-                if (region != nullptr && region->getObject(m_localPlayer->getId()) == m_localPlayer)
-                    region->checkRegionData(cv);
-            }
-            break;
-        case PACKET_CHAT:
-            break;
-        default:
-            LOG_DEBUG("got package with unknown type %i", header.m_content);
-            break;
+        LOG_DEBUG("got package with unknown type %i", header.m_content);
+        return;
     }
+    if (it->second != nullptr)
+        it->second(*this, header, cv);
+}
+
+void World::setWorldMap(std::map<short, WaypointInfo> infos, std::map<std::string, short> regionIds)
+{
+    m_waypointInfos.swap(infos);
+    m_regionIds.swap(regionIds);
 }
 
 void World::sendToClients()
 {
-    PlayerServices* services = PlayerServices::get();
     for (const auto& entry : m_playersBySlot)
     {
         int slot = entry.first;
-        WorldObject* player = entry.second;
+        Player* player = entry.second;
         if (slot < 0)
             continue;
         Region* region = player->getState() <= GameObject::STATE_DEAD ? getRegion(player->getRegionId()) : nullptr;
@@ -787,7 +836,7 @@ void World::sendToClients()
                 m_network->pushSlotMessage(packet, slot, NET_RELIABLE);
             m_network->deallocatePacket(packet);
         }
-        std::string script = services != nullptr ? services->takeScriptText(player) : "";
+        std::string script = player->takeScriptText();
         if (!script.empty())
             sendPacket(slot, PACKET_SCRIPT, 1, [&script](CharConv* cv) { cv->writeString(script); });
         if (player->getState() == GameObject::STATE_ACTIVE && region != nullptr && m_timerTicks[TIMER_2000MS])
@@ -801,11 +850,11 @@ void World::updatePlayers()
 {
     if (m_localPlayer != nullptr)
     {
-        std::map<int, WorldObject*> players = m_playersBySlot;
+        std::map<int, Player*> players = m_playersBySlot;
         for (const auto& entry : players)
         {
             int slot = entry.first;
-            WorldObject* player = entry.second;
+            Player* player = entry.second;
             if (m_server && slot != -1 &&
                 ((m_network && m_network->getSlotStatus(slot) != NET_CONNECTED) ||
                  player->getState() == GameObject::STATE_QUIT))

@@ -249,7 +249,7 @@ bool WorldObject::setValue(const std::string& key)
     }
     if (key == "fraction")
     {
-        if (m_type == "PLAYER")
+        if (m_type.kind() == ObjectTypeName::KIND_PLAYER)
         {
             LOG_DEBUG("You cant change the fraction of a player");
             lua_pop(L, 1);

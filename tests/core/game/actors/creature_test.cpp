@@ -3,6 +3,7 @@
 #include "dialogue.h"
 #include "item.h"
 #include "itemlist.h"
+#include "npcdata.h"
 
 using namespace creaturetest;
 
@@ -68,8 +69,8 @@ TEST_F(CreatureTest, NamesComeFromTheOwnNameThenTheReferenceName)
 TEST_F(CreatureTest, ATraderSellsAndBuysItsItemBackAtThePricePaid)
 {
     TestCreature* t = trader(5);
-    // The NPC record pays little; the item sold last is bought back at the price it fetched.
-    Creature::setPayFactorLookup([](const std::string& name) { return name == "smith" ? 0.1f : 1.0f; });
+    // The trade record of the trader's name pays little; the item sold last is bought back at the price it fetched.
+    Dialogue::getNPCTrade("smith")->m_payFactor = 0.1f;
     Item* stock = smallItem(501, 30);
     short position = t->getEquipement()->insertItem(stock);
     ASSERT_NE(0, position);
@@ -97,10 +98,19 @@ TEST_F(CreatureTest, ATraderSellsAndBuysItsItemBackAtThePricePaid)
     ASSERT_EQ(2u, m_region->getNetEvents().size());
     EXPECT_EQ(NetEvent::CREATURE_ITEM_SET, m_region->getNetEvents()[1].m_type);
 
-    // Any other item pays by the NPC record, at least 1.
+    // Any other item pays by the trade record, at least 1.
     Item* other = smallItem(502, 5);
     t->buyTradeItem(other, gold);
     EXPECT_EQ(101, gold);
+    Item* dear = smallItem(505, 50);
+    t->buyTradeItem(dear, gold);
+    EXPECT_EQ(106, gold);
+
+    // A trader without a trade record pays the full price.
+    t->setRefName("stranger");
+    Item* full = smallItem(506, 50);
+    t->buyTradeItem(full, gold);
+    EXPECT_EQ(156, gold);
 }
 
 TEST_F(CreatureTest, ATraderWithoutRoomDropsWhatItBuys)

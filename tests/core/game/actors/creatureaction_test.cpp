@@ -123,7 +123,6 @@ TEST_F(CreatureActionTest, APartyAbilityReachesTheAllyNearestItsGoalElseTheCaste
         EXPECT_EQ("noaction", m_actor->getAction().m_type);
         EXPECT_EQ("noaction", m_actor->getCommand().m_type);
         m_region->deleteObject(ALLY);
-        delete ally;
     }
 }
 

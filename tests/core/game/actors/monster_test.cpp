@@ -127,10 +127,10 @@ TEST_F(MonsterTest, ASummonedMonsterStartsWithItsSummoningAction)
 TEST_F(MonsterTest, DeathSharesExperienceWithThePartyByLevelAndDistance)
 {
     Monster* monster = spawnMonster(goblinType(), 30, 30);
-    TestCreature* killer = spawnPlayer(31, 30);
-    TestCreature* below8 = spawnPlayer(40, 30, 0, 1);                          // 8 levels below, 9 units away
-    TestCreature* below4 = spawnPlayer(30, 40, 0, 5);                          // 4 levels below: full share
-    TestCreature* far = spawnPlayer(30, 56, 0, 1);                             // 25 units away
+    Player* killer = spawnPlayer(31, 30);
+    Player* below8 = spawnPlayer(40, 30, 0, 1);                                // 8 levels below, 9 units away
+    Player* below4 = spawnPlayer(30, 40, 0, 5);                                // 4 levels below: full share
+    Player* far = spawnPlayer(30, 56, 0, 1);                                   // 25 units away
     TestCreature* stranger = spawn(World::newObjectId(), "PLAYER", 3, 29, 30); // in no party
     monster->getDynAttr().m_lastAttacker = killer->getId();
 
@@ -166,7 +166,7 @@ TEST_F(MonsterTest, OnlyAnActivePlayerKillerEarnsButTheDropsFallAlways)
         MonsterBasicData type = goblinType();
         type.m_dropSlots[0].init(0, 0, 0, 1, 0, 5, 7, 7, 0, 0);
         Monster* monster = spawnMonster(type, 30, 30);
-        TestCreature* mate = spawnPlayer(32, 32, 0, 9);
+        Player* mate = spawnPlayer(32, 32, 0, 9);
         TestCreature* killer = nullptr;
         if (c.killerType != nullptr)
         {
@@ -206,7 +206,7 @@ TEST_F(MonsterTest, AClientLeavesRewardsToTheServer)
     MonsterBasicData type = goblinType();
     type.m_dropSlots[0].init(0, 0, 0, 1, 0, 5, 7, 7, 0, 0);
     Monster* monster = spawnMonster(type, 30, 30);
-    TestCreature* killer = spawnPlayer(31, 30);
+    Player* killer = spawnPlayer(31, 30);
     monster->getDynAttr().m_lastAttacker = killer->getId();
 
     monster->die();
@@ -526,7 +526,7 @@ TEST_F(MonsterTest, AKillingBlowRewardsTheAttackerOnce)
     MonsterBasicData type = goblinType();
     type.m_dropSlots[2].init(0, 0, 0, 1, 0, 5, 3, 3, 0, 0);
     Monster* monster = spawnMonster(type, 30, 30);
-    TestCreature* player = spawnPlayer(31, 30, 0, 9);
+    Player* player = spawnPlayer(31, 30, 0, 9);
     Damage blow;
     blow.m_attacker = player->getId();
     blow.m_attackerFraction = Fraction::HOSTILE_TO_ALL;

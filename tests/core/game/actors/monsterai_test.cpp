@@ -619,7 +619,9 @@ TEST_F(MonsterScenarioTest, AClientCopyFollowsTheGoblinFromOneNetEventPerStep)
     World::getWorld()->createFraction("MONSTER");
     Monster* copy = new Monster(fighterId, type);
     ASSERT_TRUE(m_region->insertObject(copy, 20, 20));
-    ASSERT_TRUE(m_region->insertObject(new TestCreature(playerId, "PLAYER", 10000), 27, 20));
+    TestCreature* copiedPlayer = new TestCreature(playerId, "PLAYER", 10000);
+    keepStandIn(copiedPlayer);
+    ASSERT_TRUE(m_region->insertObject(copiedPlayer, 27, 20));
     std::vector<std::string> seen;
     int events = 0;
     for (size_t i = 0; i < frames.size(); ++i)

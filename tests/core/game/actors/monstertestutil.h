@@ -76,21 +76,24 @@ protected:
         return monster;
     }
 
-    /// A player of the World (in party 0 of the one-party World) inserted at (x, y).
-    creaturetest::TestCreature* spawnPlayer(float x, float y, short fraction = 0, int level = 1)
+    /// A player of the World (in party 0 of the one-party World) with 100 health inserted at (x, y).
+    Player* spawnPlayer(float x, float y, short fraction = 0, int level = 1)
     {
-        creaturetest::TestCreature* player = spawn(World::newObjectId(), "PLAYER", fraction, x, y);
+        Player* player = worldtest::newPlayer(World::newObjectId());
+        player->setFraction(fraction);
         player->getBaseAttr().m_level = static_cast<signed char>(level);
         player->recalcAttributes();
+        player->clearNetEventMask();
+        EXPECT_TRUE(m_region->insertObject(player, x, y));
         World::getWorld()->insertPlayer(player, static_cast<int>(World::getWorld()->getPlayers().size()));
         return player;
     }
 
-    /// Takes the object of the id out of the region and deletes it.
+    /// Takes the object of the id out of the region and deletes it (a stand-in player stays the test's).
     void discard(int id)
     {
         WorldObject* object = m_region->getObject(id);
-        if (object != nullptr && m_region->removeObject(object))
+        if (object != nullptr && m_region->removeObject(object) && object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
             delete object;
     }
 

@@ -3,6 +3,7 @@
 #include "creaturetestutil.h"
 #include "dialogue.h"
 #include "dropitem.h"
+#include "event.h"
 #include "fraction.h"
 #include "npcdata.h"
 #include "random.h"
@@ -275,31 +276,45 @@ TEST_F(PlayerCommandsTest, ALateCommandStartsAtOnceAndEndsSooner)
     EXPECT_EQ("noaction", m_local->getAction().m_type) << "the local player's commands are never re-planned";
 }
 
-namespace
-{
-std::vector<std::string> s_dialogueCalls;
-} // namespace
-
 TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
 {
-    PlayerDialogueLink link;
-    link.changeTopic = [](Dialogue*, const std::string& topic) { s_dialogueCalls.push_back("topic " + topic); };
-    link.chooseAnswer = [](Dialogue* dialogue, int player, int answer)
+    auto talk = [this](int id)
     {
-        EXPECT_EQ(dialogue, EventSystem::getDialogue());
-        s_dialogueCalls.push_back("answer " + std::to_string(player) + " " + std::to_string(answer));
+        Dialogue* dialogue = new Dialogue(1, "smith", id);
+        m_region->insertDialogue(dialogue);
+        dialogue->addSpeaker(m_remote->getId(), "main_player");
+        m_remote->setDialogueId(id);
+        return dialogue;
     };
-    link.skipText = [](Dialogue*, int player, int id)
-    { s_dialogueCalls.push_back("skip " + std::to_string(player) + " " + std::to_string(id)); };
-    Player::setDialogueLink(link);
-    s_dialogueCalls.clear();
-    m_region->insertDialogue(new Dialogue(1, "smith", 300));
-    m_remote->setDialogueId(300);
-    for (int code : {21, 50, 39})
-        m_remote->onClientCommand(command(code, 2), 0);
-    m_remote->onClientCommand(command(21, -1), 0);
-    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 -1", "topic end", "topic abort"}), s_dialogueCalls);
+    // An answer chooses the answer's topic; the dialogue is current only while it runs.
+    for (const char* topic : {"first", "second", "third"})
+        Dialogue::getTopicList("smith")->addTopic(topic, new Event);
+    Dialogue* asking = talk(300);
+    asking->addQuestion(TranslatableString("Which?", ""));
+    for (const char* topic : {"first", "second", "third"})
+        asking->addAnswer(TranslatableString(topic, ""), topic);
+    asking->update(1.0f);
+    ASSERT_TRUE(asking->playerCanAnswer(m_remote->getId()));
+    m_remote->onClientCommand(command(21, 2), 0);
+    EXPECT_EQ(nullptr, asking->getQuestion());
+    EXPECT_EQ("third", asking->getCurrentTopic());
     EXPECT_EQ(nullptr, EventSystem::getDialogue());
+
+    // Any other dialogue code skips the texts the player has heard.
+    asking->speak("main_player", TranslatableString("Hello", ""), "", 5000.0f);
+    asking->update(1.0f);
+    m_remote->onClientCommand(command(50, 0), 0);
+    ASSERT_FALSE(asking->getSpeechQueue().empty());
+    EXPECT_EQ(0.0f, asking->getSpeechQueue().front().second.m_time);
+
+    // Ending and aborting finish the dialogue; an abort only right at its start.
+    m_remote->onClientCommand(command(39, 0), 0);
+    EXPECT_TRUE(asking->isFinished());
+    Dialogue* starting = talk(301);
+    starting->changeTopic("start");
+    m_remote->onClientCommand(command(21, -1), 0);
+    EXPECT_TRUE(starting->isFinished());
+    Dialogue::cleanupNPCData();
 }
 
 TEST_F(PlayerCommandsTest, AnItemEventPlacesTheItemAndAnUnknownItemNothing)

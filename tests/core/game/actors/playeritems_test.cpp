@@ -227,9 +227,7 @@ TEST_F(PlayerItemsTest, AClickOnTheGameFieldPlansByTargetAndAbility)
         player->clearNetEventMask();
         player->onClientCommand(command(c.code, c.id, c.action, c.goal), 0);
         EXPECT_EQ(0, player->getNetEventMask() & Creature::NETEVENT_NEXT_COMMAND);
-        m_world->erasePlayer(player);
-        m_region->removeObject(player);
-        delete player;
+        m_world->deletePlayer(player);
     }
 }
 

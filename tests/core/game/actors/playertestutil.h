@@ -13,7 +13,6 @@
 #include "logcapture.h"
 #include "objectfactory.h"
 #include "player.h"
-#include "playerservices.h"
 #include "region.h"
 #include "world.h"
 
@@ -57,7 +56,7 @@ protected:
     void SetUp() override
     {
         EventSystem::init();
-        Player::registerServices();
+        Player::registerCreator();
         World::createWorld(true, 0, false, 4);
         m_world = World::getWorld();
         m_world->setStartPosition("testregion", "start");
@@ -124,7 +123,7 @@ protected:
     void TearDown() override
     {
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();

@@ -176,15 +176,15 @@ std::string describe(const Region& region, const MapReport& report)
             << group.m_groupName << "\n";
     for (const auto& location : region.getLocations())
         out << location.first << " " << location.second.m_x << " " << location.second.m_y << "\n";
-    for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
+    auto show = [&out](const WorldObject* object)
     {
-        for (const auto& entry : *objects)
-        {
-            const WorldObject* object = entry.second.get();
-            out << object->getSubtype() << " " << object->getShape()->m_center.m_x << " "
-                << object->getShape()->m_center.m_y << " " << object->getShape()->m_angle << "\n";
-        }
-    }
+        out << object->getSubtype() << " " << object->getShape()->m_center.m_x << " "
+            << object->getShape()->m_center.m_y << " " << object->getShape()->m_angle << "\n";
+    };
+    for (const auto& entry : region.getObjects())
+        show(entry.second);
+    for (const auto& entry : region.getStaticObjects())
+        show(entry.second.get());
     Region& writable = const_cast<Region&>(region);
     for (int x = 0; x < region.getDimX(); ++x)
         for (int y = 0; y < region.getDimY(); ++y)
@@ -349,15 +349,16 @@ TEST_F(MapGeneratorTest, ATemplateRegionPlacesOneGroupAtTheCentreWithExitsAndWay
     EXPECT_EQ(region->getWaypointLocation(), Vector(38.0f, 24.0f));
     int waypoints = 0;
     int rocks = 0;
-    for (const auto* objects : {&region->getObjects(), &region->getStaticObjects()})
+    auto count = [&](const WorldObject* object)
     {
-        for (const auto& entry : *objects)
-        {
-            EXPECT_NE(entry.second->getSubtype(), "spawnpoint");
-            waypoints += entry.second->getSubtype() == "waypoint" ? 1 : 0;
-            rocks += entry.second->getSubtype() == "rock" ? 1 : 0;
-        }
-    }
+        EXPECT_NE(object->getSubtype(), "spawnpoint");
+        waypoints += object->getSubtype() == "waypoint" ? 1 : 0;
+        rocks += object->getSubtype() == "rock" ? 1 : 0;
+    };
+    for (const auto& entry : region->getObjects())
+        count(entry.second);
+    for (const auto& entry : region->getStaticObjects())
+        count(entry.second.get());
     EXPECT_EQ(waypoints, 1);
     EXPECT_EQ(rocks, 1);
     EXPECT_EQ(region->getReviveLocation(), "fire");

@@ -131,10 +131,12 @@ protected:
     static std::vector<const WorldObject*> objectsOf(const Region& region, const std::string& subtype)
     {
         std::vector<const WorldObject*> found;
-        for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
-            for (const auto& entry : *objects)
-                if (entry.second->getSubtype() == subtype)
-                    found.push_back(entry.second.get());
+        for (const auto& entry : region.getObjects())
+            if (entry.second->getSubtype() == subtype)
+                found.push_back(entry.second);
+        for (const auto& entry : region.getStaticObjects())
+            if (entry.second->getSubtype() == subtype)
+                found.push_back(entry.second.get());
         return found;
     }
 

@@ -326,11 +326,11 @@ public:
     CreatureMakers()
     {
         Monster::registerCreator();
-        Player::registerServices();
+        Player::registerCreator();
     }
     ~CreatureMakers()
     {
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::setCreatureCreator("PLAYER", nullptr);
         ObjectFactory::setCreatureCreator("MONSTER", nullptr);
     }
@@ -407,8 +407,7 @@ TEST_F(ShippedDataTest, EachClassFightsGoblinsWithItsAttackAndFirstSkill)
         holdUntil(nullptr, [&] { return monster->getDynAttr().m_health < afterAttack; });
         EXPECT_LT(monster->getDynAttr().m_health, afterAttack);
 
-        world->erasePlayer(player);
-        world->setLocalPlayer(nullptr);
+        world->deletePlayer(player);
         delete world->removeRegion(1);
     }
 }

@@ -300,12 +300,9 @@ TEST_F(DialogueTest, VotesDecideTheAnswer)
         }
         clearTriggers();
         dialogue.reset();
-        // Taking a player out of its region leaves it to its owner.
+        // Taking a player out of its region leaves it to its owner, here the test.
         for (TestCreature* player : players)
-        {
             m_region->deleteObject(player->getId());
-            delete player;
-        }
     }
 }
 

@@ -106,10 +106,11 @@ TEST_F(FixedObjectTest, PlayersWithinTenUnitsLearnAWaypoint)
     Waypoint* waypoint = addWaypoint();
     EXPECT_EQ("waypoint", waypoint->getSubtype());
     EXPECT_EQ(Vector(2.4f, 2.2f), waypoint->getShape()->m_extent);
-    TestPlayer* near = new TestPlayer(1);
-    TestPlayer* far = new TestPlayer(2);
-    add(near, 30.0f, 20.0f);
-    add(far, 20.0f, 31.0f);
+    Player* near = addPlayer(1, 30.0f, 20.0f);
+    Player* far = addPlayer(2, 20.0f, 31.0f);
+    // In no party: nobody shares a waypoint with it.
+    World::getWorld()->getParty(0)->removeMember(far->getId());
+    far->setFraction(-1);
     waypoint->clearNetEventMask();
 
     waypoint->update(10.0f);
@@ -118,8 +119,8 @@ TEST_F(FixedObjectTest, PlayersWithinTenUnitsLearnAWaypoint)
     waypoint->clearNetEventMask();
     waypoint->update(10.0f);
     EXPECT_EQ(0, waypoint->getNetEventMask());
-    EXPECT_EQ((std::vector<short>{1, 1}), near->m_waypoints);
-    EXPECT_TRUE(far->m_waypoints.empty());
+    EXPECT_EQ(std::set<short>{1}, near->getKnownWaypoints());
+    EXPECT_TRUE(far->getKnownWaypoints().empty());
 
     waypoint->setFlag("marked");
     std::set<std::string> flags = {"caller"};
@@ -127,7 +128,7 @@ TEST_F(FixedObjectTest, PlayersWithinTenUnitsLearnAWaypoint)
     EXPECT_EQ((std::set<std::string>{"active", "marked"}), flags);
 
     waypoint->reactOnUse(1);
-    EXPECT_TRUE(near->m_usingWaypoint);
+    EXPECT_TRUE(near->isUsingWaypoint());
 }
 
 TEST_F(FixedObjectTest, OnAClientAWaypointWaitsForTheServer)
@@ -136,13 +137,12 @@ TEST_F(FixedObjectTest, OnAClientAWaypointWaitsForTheServer)
     m_region = new Region(16, 16, 1, "testregion");
     World::getWorld()->insertRegion(1, m_region);
     Waypoint* waypoint = addWaypoint();
-    TestPlayer* player = new TestPlayer(1);
-    add(player, 21.0f, 20.0f);
+    Player* player = addPlayer(1, 21.0f, 20.0f);
     waypoint->update(10.0f);
     waypoint->reactOnUse(1);
     EXPECT_FALSE(waypoint->isActive());
-    EXPECT_TRUE(player->m_waypoints.empty());
-    EXPECT_FALSE(player->m_usingWaypoint);
+    EXPECT_TRUE(player->getKnownWaypoints().empty());
+    EXPECT_FALSE(player->isUsingWaypoint());
 }
 
 TEST_F(FixedObjectTest, ASpawnpointCreatesItsGroupOnceWhenAPlayerComesNear)
@@ -156,8 +156,7 @@ TEST_F(FixedObjectTest, ASpawnpointCreatesItsGroupOnceWhenAPlayerComesNear)
     Spawnpoint* spawnpoint = new Spawnpoint("pack", 900005);
     ASSERT_TRUE(m_region->insertObject(spawnpoint, 10.0f, 10.0f));
     EXPECT_EQ(GameObject::LAYER_SPAWNPOINT, spawnpoint->getLayer());
-    TestPlayer* player = new TestPlayer(900001);
-    add(player, 60.0f, 60.0f);
+    Player* player = addPlayer(900001, 60.0f, 60.0f);
 
     spawnpoint->update(5000.0f);
     EXPECT_EQ(2u, m_region->getObjects().size());
@@ -176,7 +175,7 @@ TEST_F(FixedObjectTest, OpenedAndActiveCrossRecordsAndNetEvents)
     Treasure treasure(10, data);
     treasure.reactOnUse(0);
     Waypoint* waypoint = addWaypoint();
-    add(new TestPlayer(1), 21.0f, 20.0f);
+    addPlayer(1, 21.0f, 20.0f);
     waypoint->update(10.0f);
     ASSERT_TRUE(treasure.isOpened());
     ASSERT_TRUE(waypoint->isActive());

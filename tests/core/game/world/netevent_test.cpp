@@ -29,9 +29,9 @@ struct Case
 };
 
 /// A player known to the World, standing in the region when a position is given.
-TestPlayer* addPlayer(World& world, Region* region, int id, float x = 0.0f, float y = 0.0f)
+Player* addPlayer(World& world, Region* region, int id, float x = 0.0f, float y = 0.0f)
 {
-    TestPlayer* player = new TestPlayer(id);
+    Player* player = newPlayer(id);
     world.insertPlayer(player, -2);
     if (region != nullptr)
     {
@@ -40,9 +40,20 @@ TestPlayer* addPlayer(World& world, Region* region, int id, float x = 0.0f, floa
     return player;
 }
 
-TestPlayer* playerOf(World& world, int id)
+/// Puts a new item of the registered small weapon "dagger" on the place.
+void giveDagger(Player* player, short place)
 {
-    return static_cast<TestPlayer*>(world.getPlayer(id));
+    Item* item = ItemFactory::createItem(ITEM_WEAPON, "dagger", 0, 0, 0);
+    ASSERT_NE(nullptr, item);
+    player->getEquipement()->swapItem(item, place);
+    delete item;
+}
+
+/// The subtype of the player's item on the place; "" when none.
+std::string itemAt(World& world, int id, short place)
+{
+    Item* item = world.getPlayer(id)->getEquipement()->getItem(place);
+    return item != nullptr ? item->m_subtype : "";
 }
 
 /// Server and client in turn, one World at a time as in two processes.
@@ -163,6 +174,7 @@ TEST_F(NetEventTest, ObjectsAndPlayers)
 
 TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)
 {
+    registerSmallWeapon("dagger", 10);
     const Case cases[] = {
         {"15 waypoint learned",
          [](World& world, Region&)
@@ -171,47 +183,45 @@ TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)
              return NetEvent(NetEvent::PLAYER_WAYPOINT_LEARNED, 3, 8);
          },
          [](World& world, Region&) { addPlayer(world, nullptr, 8); },
-         [](World& world, Region&) { EXPECT_EQ(std::vector<short>{3}, playerOf(world, 8)->m_waypoints); }},
+         [](World& world, Region&) { EXPECT_EQ(std::set<short>{3}, world.getPlayer(8)->getKnownWaypoints()); }},
         {"20 item set",
          [](World& world, Region&)
          {
-             addPlayer(world, nullptr, 8)->m_items[5] = 77;
-             return NetEvent(NetEvent::PLAYER_ITEM_SET, 5, 8);
+             giveDagger(addPlayer(world, nullptr, 8), Equipement::WEAPON);
+             return NetEvent(NetEvent::PLAYER_ITEM_SET, Equipement::WEAPON, 8);
          },
          [](World& world, Region&) { addPlayer(world, nullptr, 8); },
-         [](World& world, Region&) {
-             EXPECT_EQ((std::map<int, int>{{5, 77}}), playerOf(world, 8)->m_items);
-         }},
+         [](World& world, Region&) { EXPECT_EQ("dagger", itemAt(world, 8, Equipement::WEAPON)); }},
         {"20 without item is not sent",
          [](World& world, Region&)
          {
              addPlayer(world, nullptr, 8);
-             return NetEvent(NetEvent::PLAYER_ITEM_SET, 5, 8);
+             return NetEvent(NetEvent::PLAYER_ITEM_SET, Equipement::WEAPON, 8);
          },
          nullptr, nullptr, false},
         {"21 item removed",
          [](World& world, Region&)
          {
              addPlayer(world, nullptr, 8);
-             return NetEvent(NetEvent::PLAYER_ITEM_REMOVED, 5, 8);
+             return NetEvent(NetEvent::PLAYER_ITEM_REMOVED, Equipement::WEAPON, 8);
          },
-         [](World& world, Region&) { addPlayer(world, nullptr, 8)->m_items[5] = 77; },
-         [](World& world, Region&) { EXPECT_TRUE(playerOf(world, 8)->m_items.empty()); }},
+         [](World& world, Region&) { giveDagger(addPlayer(world, nullptr, 8), Equipement::WEAPON); },
+         [](World& world, Region&) { EXPECT_EQ("", itemAt(world, 8, Equipement::WEAPON)); }},
         {"21 for an unknown player ends the packet",
          [](World& world, Region&)
          {
              addPlayer(world, nullptr, 8);
-             return NetEvent(NetEvent::PLAYER_ITEM_REMOVED, 5, 8);
+             return NetEvent(NetEvent::PLAYER_ITEM_REMOVED, Equipement::WEAPON, 8);
          },
          nullptr, nullptr, true, false},
         {"22 weapon set",
          [](World& world, Region&)
          {
-             addPlayer(world, nullptr, 8)->m_secondWeaponSet = true;
+             addPlayer(world, nullptr, 8)->onClientCommand(ClientCommand(COMMAND_SWAP_WEAPON_SETS), 0.0f);
              return NetEvent(NetEvent::PLAYER_WEAPON_SET, 0, 8);
          },
          [](World& world, Region&) { addPlayer(world, nullptr, 8); },
-         [](World& world, Region&) { EXPECT_TRUE(playerOf(world, 8)->m_secondWeaponSet); }},
+         [](World& world, Region&) { EXPECT_TRUE(world.getPlayer(8)->isUsingSecondWeaponSet()); }},
         {"24 party member",
          [](World& world, Region&)
          {
@@ -252,7 +262,7 @@ TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)
          },
          [](World& world, Region&)
          {
-             EXPECT_EQ(2, playerOf(world, 8)->m_candidateParty);
+             EXPECT_EQ(2, world.getPlayer(8)->getCandidateParty());
              EXPECT_EQ(std::set<int>{8}, world.getParty(2)->getCandidates());
              EXPECT_TRUE(world.getParty(1)->getCandidates().empty());
          }},
@@ -280,6 +290,7 @@ TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)
     };
     for (const Case& c : cases)
         run(c);
+    ItemFactory::cleanup();
 }
 
 TEST_F(NetEventTest, RegionParts)
@@ -377,7 +388,7 @@ TEST_F(NetEventTest, WireLayoutAndTruncation)
 
     // Cut inside the payload: refused, the player stays where it was.
     Region& client = makeWorld(false);
-    TestPlayer* player = addPlayer(*World::getWorld(), nullptr, 8);
+    Player* player = addPlayer(*World::getWorld(), nullptr, 8);
     EXPECT_FALSE(World::getWorld()->processNetEvent(&client, &packet.in(12)));
     EXPECT_EQ(nullptr, client.getObject(8));
     EXPECT_EQ(Vector(0.0f, 0.0f), player->getPosition());

@@ -45,9 +45,9 @@ protected:
     }
 
     /// A player the World knows, in no party (fraction -1); the World deletes it.
-    TestPlayer* player(int id)
+    Player* player(int id)
     {
-        TestPlayer* p = new TestPlayer(id);
+        Player* p = newPlayer(id);
         world()->insertPlayer(p, -2);
         if (world()->getParty(p->getFraction()) != nullptr)
             world()->getParty(p->getFraction())->removeMember(id);
@@ -66,8 +66,6 @@ protected:
     }
 
     static World* world() { return World::getWorld(); }
-
-    TestPlayerServices m_services;
 };
 } // namespace
 
@@ -144,13 +142,13 @@ TEST_F(PartyTest, LeaderFollowsTheMembers)
 
 TEST_F(PartyTest, JoiningBringsTheMinimapsAndDropsTheOldCandidates)
 {
-    TestPlayer* walker = player(1);
-    TestPlayer* applicant = player(2);
+    Player* walker = player(1);
+    Player* applicant = player(2);
     Party* from = world()->getParty(5);
     Party* to = world()->getParty(2);
     from->addMember(1);
     from->addCandidate(2);
-    EXPECT_EQ(5, applicant->m_candidateParty);
+    EXPECT_EQ(5, applicant->getCandidateParty());
     from->getMinimap(1)->markExplored(0.0f, 0.0f);
     to->getMinimap(1)->markExplored(60.0f, 60.0f);
     from->getMinimap(2)->markExplored(0.0f, 0.0f);
@@ -159,7 +157,7 @@ TEST_F(PartyTest, JoiningBringsTheMinimapsAndDropsTheOldCandidates)
     to->addMember(1);
     EXPECT_EQ(2, walker->getFraction());
     EXPECT_TRUE(from->getCandidates().empty());
-    EXPECT_EQ(-1, applicant->m_candidateParty);
+    EXPECT_EQ(-1, applicant->getCandidateParty());
     std::set<std::pair<int, int>> both = square(0, 4, 0, 4);
     std::set<std::pair<int, int>> own = square(11, 15, 11, 15);
     both.insert(own.begin(), own.end());
@@ -170,15 +168,15 @@ TEST_F(PartyTest, JoiningBringsTheMinimapsAndDropsTheOldCandidates)
 
 TEST_F(PartyTest, CandidatesAndRelations)
 {
-    TestPlayer* p = player(4);
+    Player* p = player(4);
     Party* party = world()->getParty(1);
     party->addCandidate(4);
     party->addCandidate(77);
     EXPECT_EQ((std::set<int>{4, 77}), party->getCandidates());
-    EXPECT_EQ(1, p->m_candidateParty);
+    EXPECT_EQ(1, p->getCandidateParty());
     party->acceptCandidate(4);
     EXPECT_EQ((std::set<int>{77}), party->getCandidates());
-    EXPECT_EQ(-1, p->m_candidateParty);
+    EXPECT_EQ(-1, p->getCandidateParty());
     EXPECT_EQ((std::set<int>{4}), party->getMembers());
     party->removeCandidate(77);
     EXPECT_TRUE(party->getCandidates().empty());
@@ -209,8 +207,8 @@ TEST_F(PartyTest, OnlyTheServerQueuesNetEvents)
 
 TEST_F(PartyTest, UpdateMarksWhatActiveMembersInARegionSee)
 {
-    TestPlayer* active = player(1);
-    TestPlayer* waiting = player(2);
+    Player* active = player(1);
+    Player* waiting = player(2);
     Region* region = world()->getRegion(1);
     ASSERT_TRUE(region->insertObject(active, 2.0f, 2.0f));
     ASSERT_TRUE(region->insertObject(waiting, 62.0f, 62.0f));
@@ -224,9 +222,9 @@ TEST_F(PartyTest, UpdateMarksWhatActiveMembersInARegionSee)
 
 TEST_F(PartyTest, WireFormRoundTrip)
 {
-    TestPlayer* a = player(10);
-    TestPlayer* b = player(11);
-    TestPlayer* c = player(12);
+    Player* a = player(10);
+    Player* b = player(11);
+    Player* c = player(12);
     Party* party = world()->getParty(2);
     party->addMember(10);
     party->addMember(11);
@@ -251,13 +249,13 @@ TEST_F(PartyTest, WireFormRoundTrip)
               packet.payload());
 
     // The receiving World knows the players but has no parties for them.
-    for (TestPlayer* p : {a, b, c})
+    for (Player* p : {a, b, c})
         world()->getParty(p->getFraction()) != nullptr ? world()->getParty(p->getFraction())->removeMember(p->getId())
                                                        : void();
     party->clear();
     a->setFraction(-1);
     b->setFraction(-1);
-    c->m_candidateParty = -1;
+    c->setCandidateParty(-1);
     Party* read = world()->getParty(2);
     ASSERT_TRUE(read->fromString(&packet.in()));
     EXPECT_EQ((std::set<int>{10, 11}), read->getMembers());
@@ -266,7 +264,7 @@ TEST_F(PartyTest, WireFormRoundTrip)
     EXPECT_EQ((std::map<int, int>{{2, 1}, {3, 2}}), read->getRelations());
     EXPECT_EQ(2, a->getFraction());
     EXPECT_EQ(2, b->getFraction());
-    EXPECT_EQ(2, c->m_candidateParty);
+    EXPECT_EQ(2, c->getCandidateParty());
 
     // Counts beyond the bytes left, or negative, refuse the record.
     for (int count : {100, -1})

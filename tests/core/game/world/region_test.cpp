@@ -267,26 +267,26 @@ TEST_F(RegionTest, NetEventsRefileLayerAndPosition)
 TEST_F(RegionTest, PlayersCompleteTheirParty)
 {
     // The one-party World puts both players into party 0.
-    TestObject* first = new TestObject(21, "PLAYER");
-    TestObject* second = new TestObject(22, "PLAYER");
+    Player* first = newPlayer(21);
+    Player* second = newPlayer(22);
     World::getWorld()->insertPlayer(first, -2);
     World::getWorld()->insertPlayer(second, -2);
     ASSERT_EQ((std::set<int>{21, 22}), World::getWorld()->getParty(0)->getMembers());
     clearTriggers();
 
-    add(first, 5.0f, 5.0f);
+    ASSERT_TRUE(m_region->insertObject(first, 5.0f, 5.0f));
     EXPECT_EQ((std::vector<std::string>{"enter_region"}), triggerTypes());
-    add(second, 6.0f, 5.0f);
+    ASSERT_TRUE(m_region->insertObject(second, 6.0f, 5.0f));
     EXPECT_EQ((std::vector<std::string>{"enter_region", "enter_region", "party_complete"}), triggerTypes());
     EXPECT_TRUE(m_region->getNetEvents().empty());
+    EXPECT_TRUE(m_region->checkIntegrity());
 
     clearTriggers();
-    EXPECT_TRUE(m_region->removeObject(first));
-    World::getWorld()->erasePlayer(first);
-    delete first;
+    World::getWorld()->deletePlayer(first);
     EXPECT_EQ((std::vector<std::string>{"leave_region"}), triggerTypes());
     EXPECT_TRUE(m_region->getPlayers().count(21) == 0);
     EXPECT_TRUE(m_region->getNetEvents().empty());
+    EXPECT_TRUE(m_region->checkIntegrity());
 }
 
 TEST_F(RegionTest, CollisionDetectionPlacesTheObjectOnAFreePlace)

@@ -30,6 +30,7 @@ protected:
         // Mostly small objects, some larger than a cell.
         float radius = roll(10) == 0 ? 3.0f + roll(6) : 0.2f + 0.1f * roll(15);
         TestObject* object = new TestObject(id, types[roll(3)], radius, layer());
+        keepStandIn(object);
         if (roll(4) == 0)
             object->rect(radius, 0.5f * radius);
         ASSERT_TRUE(m_region->insertObject(object, coordinate(), coordinate())) << id;
@@ -125,7 +126,9 @@ TEST_F(RegionSequenceTest, TenThousandStepsKeepTheRecordsAndSearchesRight)
             WorldObject* object = any();
             ASSERT_TRUE(m_region->deleteObject(object->getId())) << step;
             m_objects.erase(object->getId());
-            delete object;
+            // A stand-in player stays the test's until the end.
+            if (object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
+                delete object;
         }
         ASSERT_TRUE(m_region->checkIntegrity()) << "step " << step << " op " << op;
         compareSearch();

@@ -18,7 +18,7 @@ void fill(Region& region)
                         10.0f, 10.0f);
     region.insertObject(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
     region.insertObject(new TestObject(3, "SPAWNPOINT", 0.5f, GameObject::LAYER_SPAWNPOINT), 30.0f, 30.0f);
-    TestPlayer* player = new TestPlayer(4, "anna");
+    Player* player = newPlayer(4, "anna");
     world->insertPlayer(player, -2);
     region.insertObject(player, 40.0f, 40.0f);
     Item* item = new Item(5);
@@ -65,7 +65,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     Region* client = new Region(16, 16, 1, "");
     World::getWorld()->insertRegion(1, client);
     client->insertObject(new TestObject(9, "MONSTER"), 5.0f, 5.0f);
-    TestPlayer* local = new TestPlayer(4, "anna");
+    Player* local = newPlayer(4, "anna");
     World::getWorld()->insertPlayer(local, -1);
     World::getWorld()->setLocalPlayer(local);
     client->insertObject(local, 1.0f, 1.0f);

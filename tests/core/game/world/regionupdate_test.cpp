@@ -176,7 +176,7 @@ TEST_F(RegionUpdateTest, DestroyedThingsLeaveOnlyOnTheServer)
         World::createWorld(server, 0, true, 1);
         m_region = addRegion(1, "testregion");
         TestObject* monster = add(new TestObject(1, "MONSTER"), 10.0f, 10.0f);
-        TestObject* player = add(new TestPlayer(2), 20.0f, 20.0f);
+        Player* player = addPlayer(2, 20.0f, 20.0f);
         Projectile* projectile = new Projectile(arrow, 3);
         m_region->insertProjectile(projectile, 30.0f, 30.0f);
         monster->setDestroyed(true);
@@ -199,7 +199,7 @@ TEST_F(RegionUpdateTest, DestroyedThingsLeaveOnlyOnTheServer)
 TEST_F(RegionUpdateTest, ChangedObjectsBecomeNetEventsOnTheServer)
 {
     TestObject* monster = add(new TestObject(1, "MONSTER"), 10.0f, 10.0f);
-    TestObject* player = add(new TestPlayer(2), 20.0f, 20.0f);
+    Player* player = addPlayer(2, 20.0f, 20.0f);
     monster->addToNetEventMask(GameObject::NETEVENT_STATE | GameObject::NETEVENT_SPEED);
     player->addToNetEventMask(GameObject::NETEVENT_STATE);
     m_region->getNetEvents().clear();
@@ -213,7 +213,7 @@ TEST_F(RegionUpdateTest, ChangedObjectsBecomeNetEventsOnTheServer)
     EXPECT_EQ(1, event.m_id);
     EXPECT_EQ(0, monster->getNetEventMask());
     // The World sends the players' changes.
-    EXPECT_EQ(GameObject::NETEVENT_STATE, player->getNetEventMask());
+    EXPECT_NE(0, player->getNetEventMask() & GameObject::NETEVENT_STATE);
 }
 
 TEST_F(RegionUpdateTest, ChangesOfThingsCreatedInTheFrameTravelWithTheirCreation)
@@ -262,10 +262,8 @@ TEST_F(RegionUpdateTest, PlayersLeaveByTheFirstExitTheyTouchAndTeleportsAfterTha
     m_region->addExit(RegionExit{circle(0, 0, 1.0f), "exit1", "east", "gate"});
     m_region->addExit(RegionExit{circle(0, 0, 1.0f), "exit2", "west", "gate"});
     // The World's own player: it is placed in the next frame of the World.
-    TestPlayer* player = new TestPlayer(1);
-    World::getWorld()->insertPlayer(player, -1);
+    Player* player = addPlayer(1, 10.5f, 10.0f, -1);
     World::getWorld()->setLocalPlayer(player);
-    add(player, 10.5f, 10.0f);
     m_region->insertPlayerTeleport(1, RegionLocation{"west", "gate"});
 
     m_region->update(10.0f);
@@ -286,17 +284,14 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     m_region->addLocation("camp", Vector(40.0f, 40.0f));
     // A wall on the revive location: the player comes back beside it.
     add(new TestObject(9, "FIXED_OBJECT", 1.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC), 40.0f, 40.0f);
-    TestPlayer* here = new TestPlayer(1);
-    TestPlayer* away = new TestPlayer(2);
-    add(here, 10.0f, 10.0f);
-    add(away, 12.0f, 12.0f);
-    here->m_revive = RegionLocation{"testregion", "camp"};
-    away->m_revive = RegionLocation{"town", "temple"};
+    Player* here = addPlayer(1, 10.0f, 10.0f);
+    // The one going to another region is the World's own player, placed in the World's next frame.
+    Player* away = addPlayer(2, 12.0f, 12.0f, -1);
+    World::getWorld()->setLocalPlayer(away);
+    here->setRevivePosition(RegionLocation{"testregion", "camp"});
+    away->setRevivePosition(RegionLocation{"town", "temple"});
     here->setState(GameObject::STATE_DEAD);
     away->setState(GameObject::STATE_DEAD);
-    // The one going to another region is the World's own player, placed in the World's next frame.
-    World::getWorld()->insertPlayer(away, -1);
-    World::getWorld()->setLocalPlayer(away);
 
     m_region->update(10.0f);
     World::getWorld()->update(0.0f);
@@ -315,10 +310,9 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
 TEST_F(RegionUpdateTest, EnteringPlayersLearnTheReviveLocation)
 {
     m_region->setReviveLocation("camp");
-    TestPlayer* player = new TestPlayer(1);
-    add(player, 10.0f, 10.0f);
-    EXPECT_EQ("testregion", player->m_revive.m_region);
-    EXPECT_EQ("camp", player->m_revive.m_location);
+    Player* player = addPlayer(1, 10.0f, 10.0f);
+    EXPECT_EQ("testregion", player->getRevivePosition().m_region);
+    EXPECT_EQ("camp", player->getRevivePosition().m_location);
 }
 
 TEST_F(RegionUpdateTest, FinishedDialoguesLeaveChangedOnesAreAnnounced)

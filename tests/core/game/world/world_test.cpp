@@ -236,7 +236,7 @@ TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
     Party* farther = world->getParty(9997);
     // Members are players the World knows.
     for (int id : {4, 5})
-        world->insertPlayer(new TestObject(id, "PLAYER"), -2);
+        world->insertPlayer(newPlayer(id), -2);
     world->getParty(0)->removeMember(4);
     world->getParty(0)->removeMember(5);
     first->addMember(4);
@@ -348,8 +348,7 @@ TEST_F(WorldUpdateTest, EventListsAreEmptyAfterEachFrame)
 TEST_F(WorldUpdateTest, PartiesExploreOnTheHalfSecondTick)
 {
     makeWorld(true);
-    TestPlayerServices services;
-    TestPlayer* player = new TestPlayer(1000);
+    Player* player = newPlayer(1000);
     world()->insertPlayer(player, -1);
     ASSERT_TRUE(world()->getRegion(1)->insertObject(player, 40.0f, 40.0f));
     Party* party = world()->getParty(0);
@@ -467,7 +466,7 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
         std::vector<int> parties;
         for (int i = 0; i < 3; ++i)
         {
-            TestObject* player = new TestObject(100 + i, "PLAYER");
+            Player* player = newPlayer(100 + i);
             world->insertPlayer(player, i);
             parties.push_back(player->getFraction());
         }
@@ -476,16 +475,27 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
         {
             // Every party of the player slots is taken.
             LogCapture log;
-            world->insertPlayer(new TestObject(200, "PLAYER"), -2);
+            world->insertPlayer(newPlayer(200), -2);
             EXPECT_TRUE(log.contains("cant open new party"));
             EXPECT_EQ(3u, world->getPlayersBySlot().size());
             EXPECT_EQ(4u, world->getPlayers().size());
-            // An entry is never replaced.
-            TestObject stranger(300, "PLAYER");
-            world->insertPlayer(&stranger, 0);
+            // An entry is never replaced: a taken slot or id refuses the player, who stays the caller's.
+            std::unique_ptr<Player> stranger(newPlayer(300));
+            EXPECT_FALSE(world->insertPlayer(stranger.get(), 0));
+            std::unique_ptr<Player> twin(newPlayer(100));
+            EXPECT_FALSE(world->insertPlayer(twin.get(), -2));
             EXPECT_EQ(100, world->getPlayerBySlot(0)->getId());
-            world->erasePlayer(&stranger);
+            EXPECT_EQ(world->getPlayerBySlot(0), world->getPlayer(100));
             EXPECT_EQ(nullptr, world->getPlayer(300));
+            EXPECT_TRUE(log.contains("player 300 in slot 0 refused"));
+
+            // Taken out, a player is the caller's, out of its region and both maps.
+            Player* first = world->getPlayerBySlot(0);
+            std::unique_ptr<Player> taken = world->takePlayer(first);
+            EXPECT_EQ(first, taken.get());
+            EXPECT_EQ(nullptr, world->getPlayer(100));
+            EXPECT_EQ(nullptr, world->getPlayerBySlot(0));
+            EXPECT_EQ(nullptr, world->takePlayer(first));
         }
     }
     World::deleteWorld();
@@ -538,7 +548,7 @@ TEST_F(WorldRegionsTest, TheStartRegionIsMadeWhenTheFirstPlayerEntersAtTheStart)
     data->m_exitDirections[0] = true;
     world->registerRegionData(data.release(), 4);
     world->setStartPosition("meadows", "entry_west");
-    worldtest::TestPlayer* hero = new worldtest::TestPlayer(World::newObjectId());
+    Player* hero = worldtest::newPlayer(World::newObjectId());
     world->insertPlayer(hero, -1);
     world->setLocalPlayer(hero);
 

@@ -2,6 +2,7 @@
 
 #include "clientnetwork.h"
 #include "creature.h"
+#include "creaturetestutil.h"
 #include "fraction.h"
 #include "packetheader.h"
 #include "quest.h"
@@ -181,12 +182,7 @@ std::vector<std::pair<int, int>> eventsTo(const FakeServerNetwork& network, int 
 std::function<void(CharConv&)> savegame(const std::string& name, const std::string& region = "start",
                                         const std::string& location = "gate")
 {
-    return [=](CharConv& cv)
-    {
-        cv.writeString(name);
-        cv.writeString(region);
-        cv.writeString(location);
-    };
+    return [=](CharConv& cv) { writeSavegame(cv, name, RegionLocation{region, location}); };
 }
 
 std::function<void(CharConv&)> chat(const std::string& text)
@@ -203,12 +199,15 @@ protected:
     void SetUp() override
     {
         EventSystem::init();
+        registerTestPlayerClass();
         makeHost(3);
     }
 
     void TearDown() override
     {
         World::deleteWorld();
+        Action::clearAbilityData();
+        ObjectFactory::reset();
         EventSystem::cleanup();
     }
 
@@ -217,6 +216,11 @@ protected:
         // A host on any free port, then given a transport of the test's own.
         ASSERT_TRUE(World::createWorld(true, 0, true, players));
         World* host = World::getWorld();
+        // What the game's scripts do for every player they hear of.
+        EventSystem::doString("function addPlayer(id) end function initPlayerVars(id) end "
+                              "function updatePlayerVars(id) end function writeSavegame() end");
+        // Idle players stay idle for the whole test: their clients hear of nothing.
+        creaturetest::addAbility("<Ability type=\"noaction\" time=\"1000000\"/>");
         m_world = host;
         m_network = new FakeServerNetwork(players);
         host->setNetwork(m_network);
@@ -234,17 +238,17 @@ protected:
         savegame("host")(record.out());
         host->handleSavegame(&record.in(), -1);
         host->update(20.0f);
-        m_local = static_cast<TestPlayer*>(host->getLocalPlayer());
+        m_local = host->getLocalPlayer();
     }
 
     /// Connects a client on the slot and lets it send its savegame; two frames.
-    TestPlayer* join(int slot, const std::string& name)
+    Player* join(int slot, const std::string& name)
     {
         m_network->connect(slot);
         m_world->update(20.0f);
         m_network->receive(slot, PACKET_SAVEGAME, 1, savegame(name));
         m_world->update(20.0f);
-        return static_cast<TestPlayer*>(m_world->getPlayerBySlot(slot));
+        return m_world->getPlayerBySlot(slot);
     }
 
     void requestRegion(int slot, short region)
@@ -276,6 +280,8 @@ protected:
         if (!World::createWorld(false, 0, true, 1))
             return nullptr;
         World* client = World::getWorld();
+        EventSystem::doString("function addPlayer(id) end function initPlayerVars(id) end "
+                              "function updatePlayerVars(id) end function writeSavegame() end");
         network = new FakeClientNetwork;
         client->setNetwork(network);
         PacketRoundTrip record;
@@ -286,15 +292,14 @@ protected:
 
     World* m_world = nullptr;
     FakeServerNetwork* m_network = nullptr;
-    TestPlayer* m_local = nullptr;
-    TestPlayerServices m_services;
+    Player* m_local = nullptr;
 };
 } // namespace
 
 TEST_F(HostTest, AJoiningClientIsAcceptedAndPlaced)
 {
     LogCapture log;
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     ASSERT_NE(nullptr, bob);
     EXPECT_TRUE(log.contains("user login detected: 0"));
     EXPECT_TRUE(log.contains("got savegame from slot 0"));
@@ -333,14 +338,9 @@ TEST_F(HostTest, AJoiningClientIsAcceptedAndPlaced)
     m_world->update(20.0f);
     EXPECT_EQ(GameObject::STATE_ACTIVE, bob->getState());
     EXPECT_EQ(bob, m_world->getRegion(1)->getObject(bob->getId()));
-    const SentPacket* event = m_network->last(0, PACKET_NET_EVENT);
-    ASSERT_NE(nullptr, event);
-    FakeServerNetwork::ReceivedBody body(event->m_datagram);
-    PacketHeader header;
-    header.fromString(body.cv());
-    char type = 0;
-    body.cv()->readChar(type);
-    EXPECT_EQ(NetEvent::PLAYER_CHANGED_REGION, type);
+    std::vector<std::pair<int, int>> events = eventsTo(*m_network, 0);
+    EXPECT_NE(events.end(), std::find(events.begin(), events.end(),
+                                      std::make_pair(static_cast<int>(NetEvent::PLAYER_CHANGED_REGION), bob->getId())));
 
     // A second client also hears of the first, and the first of the second.
     join(1, "carl");
@@ -392,12 +392,12 @@ TEST_F(HostTest, PendingLogins)
 
 TEST_F(HostTest, ChatAndConsoleLines)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     join(1, "carl");
     m_network->receive(0, PACKET_CHAT, 5, chat("hello"));
     m_world->update(20.0f);
-    EXPECT_EQ("<bob> hello", m_local->m_messages.back());
-    EXPECT_EQ(std::vector<std::string>{"hello"}, bob->m_spoken);
+    EXPECT_EQ("<bob> hello", lastMessage(m_local));
+    EXPECT_EQ("hello", bob->getSpeakText().m_text.getRawText());
     const SentPacket* message = m_network->last(1, PACKET_MESSAGE);
     ASSERT_NE(nullptr, message);
     EXPECT_EQ(5, message->m_header.m_number);
@@ -409,48 +409,62 @@ TEST_F(HostTest, ChatAndConsoleLines)
     EXPECT_EQ("<bob> hello", text.getRawText());
     EXPECT_EQ(nullptr, m_network->last(0, PACKET_MESSAGE));
 
-    // A client's "$" line is chat, never a command; the host's own runs and is not sent.
-    m_network->receive(0, PACKET_CHAT, 7, chat("$get hp"));
+    // A client's "$" line is chat, never a command; the host's own runs (what it returns is
+    // shown) and is not sent.
+    const std::string line = "$return 'ran' .. 'here'";
+    m_network->receive(0, PACKET_CHAT, 7, chat(line));
     m_world->update(20.0f);
-    EXPECT_TRUE(m_local->m_consoleCommands.empty());
-    EXPECT_EQ("<bob> $get hp", m_local->m_messages.back());
+    EXPECT_EQ("<bob> " + line, lastMessage(m_local));
     size_t sent = m_network->m_sent.size();
-    m_world->handleMessage(TranslatableString("$get hp", ""), -1);
-    EXPECT_EQ(std::vector<std::string>{"get hp"}, m_local->m_consoleCommands);
+    m_world->handleMessage(TranslatableString(line, ""), -1);
+    EXPECT_EQ("ranhere", lastMessage(m_local));
     EXPECT_EQ(sent, m_network->m_sent.size());
 
     // Incoming lines are capped.
     m_network->receive(0, PACKET_CHAT, 600, chat(std::string(600, 'a')));
     m_world->update(20.0f);
-    EXPECT_EQ("<bob> " + std::string(World::MAX_CHAT_LENGTH, 'a'), m_local->m_messages.back());
+    EXPECT_EQ("<bob> " + std::string(World::MAX_CHAT_LENGTH, 'a'), lastMessage(m_local));
 }
 
 TEST_F(HostTest, CommandsAndTheirDelay)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
+    requestRegion(0, 1);
+    m_world->update(20.0f);
+    ASSERT_EQ(m_world->getRegion(1), bob->getRegion());
+    // A walk of 4 s that a late command starts at once, shortened by the delay.
+    creaturetest::addAbility("<Ability type=\"walk\" target_type=\"none\" time=\"4000\"/>");
+    bob->getBaseAttr().m_abilities["walk"] = CreatureAbility();
+    bob->recalcAttributes();
     LogCapture log;
-    ClientCommand command(COMMAND_PARTY_LEAVE);
-    auto send = [&](int age)
+    auto send = [&](int age, const Vector& goal)
     {
+        ClientCommand command(COMMAND_GAMEFIELD_CLICK);
+        command.m_action = "walk";
+        command.m_goal = goal;
         m_network->receive(
             0, PACKET_CLIENT_COMMAND, 1, [&](CharConv& cv) { command.toString(&cv); }, age);
         m_world->update(20.0f);
     };
-    send(0);
-    send(5000);
-    ASSERT_EQ(2u, bob->m_commands.size());
-    EXPECT_EQ(command, bob->m_commands[1]);
-    EXPECT_EQ(0.0f, bob->m_delays[0]);
+    // In time: planned, to start when the idle action ends.
+    send(0, Vector(40.0f, 20.0f));
+    EXPECT_EQ("walk", bob->getNextCommand().m_type);
+    EXPECT_EQ(40.0f, bob->getNextCommand().m_goalX);
+    EXPECT_EQ("noaction", bob->getAction().m_type);
     // A forged or ancient send time is logged and compensates for one second at most.
+    bob->stopAction();
+    send(5000, Vector(20.0f, 40.0f));
     EXPECT_TRUE(log.contains("got packet with delay"));
-    EXPECT_EQ(1.0f, bob->m_delays[1]);
-    m_world->handleCommand(command, 5);
+    EXPECT_EQ(40.0f, bob->getCommand().m_goalY);
+    EXPECT_EQ("walk", bob->getAction().m_type);
+    EXPECT_FLOAT_EQ(4000.0f - 1000.0f, bob->getAction().m_time);
+    m_world->handleCommand(ClientCommand(COMMAND_PARTY_LEAVE), 5);
     EXPECT_TRUE(log.contains("no player in slot 5"));
 }
 
 TEST_F(HostTest, ALostClientLeavesAndTheOthersHearOfIt)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     join(1, "carl");
     requestRegion(0, 1);
     m_world->update(20.0f);
@@ -499,8 +513,8 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
         EXPECT_EQ(GameObject::STATE_ACTIVE, m_local->getState()) << c.name;
         if (c.placedIn == 1)
         {
-            EXPECT_EQ("start", m_local->m_revive.m_region) << c.name;
-            EXPECT_EQ("gate", m_local->m_revive.m_location) << c.name;
+            EXPECT_EQ("start", m_local->getRevivePosition().m_region) << c.name;
+            EXPECT_EQ("gate", m_local->getRevivePosition().m_location) << c.name;
         }
     }
 
@@ -515,7 +529,7 @@ TEST_F(HostTest, PlacementFallsBackToTheStart)
 
 TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     requestRegion(0, 1);
     m_world->update(20.0f);
     m_world->getParty(0)->setRelation(3, 2);
@@ -529,7 +543,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     World* client = startClient("bob", network);
     ASSERT_NE(nullptr, client);
     EXPECT_EQ(std::vector<int>{PACKET_SAVEGAME}, network->m_sent);
-    TestPlayer* local = static_cast<TestPlayer*>(client->getLocalPlayer());
+    Player* local = client->getLocalPlayer();
     for (const std::vector<unsigned char>& datagram : received)
         network->feed(datagram);
     client->update(20.0f);
@@ -675,7 +689,7 @@ TEST_F(HostTest, ScriptTextFromTheHostReachesOnlyTheQuestTables)
 
 TEST_F(HostTest, RegionChangesOfARemotePlayer)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     requestRegion(0, 1);
     m_world->update(20.0f);
     ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());
@@ -696,9 +710,9 @@ TEST_F(HostTest, RegionChangesOfARemotePlayer)
 
 TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     requestRegion(0, 1);
-    TestPlayer* carl = join(1, "carl");
+    Player* carl = join(1, "carl");
     m_world->insertPlayerIntoRegion(carl, 2, "entry");
     requestRegion(1, 2);
     m_world->update(20.0f);
@@ -724,10 +738,12 @@ TEST_F(HostTest, PlayerChangesReachEveryClientRegionEventsOnlyTheRegion)
 
 TEST_F(HostTest, APlayersCombatFiguresReachOnlyItsOwnClient)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     requestRegion(0, 1);
     join(1, "carl");
     requestRegion(1, 1);
+    // Placed, then idle: the players' own changes are sent before the cases.
+    m_world->update(20.0f);
     m_world->update(20.0f);
     const int combat = Creature::NETEVENT_COMBAT_INFO;
     const int state = GameObject::NETEVENT_STATE;
@@ -754,7 +770,7 @@ TEST_F(HostTest, APlayersCombatFiguresReachOnlyItsOwnClient)
 
 TEST_F(HostTest, DataRequestsForSingleThings)
 {
-    TestPlayer* bob = join(0, "bob");
+    Player* bob = join(0, "bob");
     requestRegion(0, 1);
     m_world->update(20.0f);
     ASSERT_EQ(GameObject::STATE_ACTIVE, bob->getState());

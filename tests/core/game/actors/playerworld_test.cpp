@@ -10,7 +10,7 @@ using namespace playertest;
 
 namespace
 {
-class PlayerServicesTest : public PlayerFixture
+class PlayerInWorldTest : public PlayerFixture
 {
 };
 
@@ -25,7 +25,7 @@ private:
 };
 } // namespace
 
-TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCommandsAndConsoleLines)
+TEST_F(PlayerInWorldTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCommandsAndConsoleLines)
 {
     std::stringstream text;
     {
@@ -38,7 +38,7 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EventSystem::doString("function addPlayer(id) end function updatePlayerVars(id) updated = id end");
     StdStreamConv in(&text);
     ASSERT_TRUE(m_world->handleSavegame(&in, -1));
-    Player* player = dynamic_cast<Player*>(m_world->getLocalPlayer());
+    Player* player = m_world->getLocalPlayer();
     ASSERT_NE(nullptr, player);
     EXPECT_EQ("Hero", player->getName().getRawText());
     EXPECT_NE(0, player->getId());
@@ -52,7 +52,7 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EXPECT_EQ("one\ntwo", player->getMessages());
 
     EventSystem::doString(("writeUpdateString(" + std::to_string(player->getId()) + ", 'pending = 1')").c_str());
-    PlayerServices::get()->runScriptUpdate(player);
+    player->runScriptUpdate();
     lua_State* L = EventSystem::getLuaState();
     EventSystem::doString("return pending, updated");
     EXPECT_EQ(1, lua_tonumber(L, -2));
@@ -74,7 +74,7 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";
 }
 
-TEST_F(PlayerServicesTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays)
+TEST_F(PlayerInWorldTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays)
 {
     std::stringstream text;
     {
@@ -97,7 +97,7 @@ TEST_F(PlayerServicesTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays
     EXPECT_EQ(1, stops);
 }
 
-TEST_F(PlayerServicesTest, ACharacterReadOutsideTheGameKeepsItsScriptSectionWhileAWorldRuns)
+TEST_F(PlayerInWorldTest, ACharacterReadOutsideTheGameKeepsItsScriptSectionWhileAWorldRuns)
 {
     // A record whose script section holds one quest line.
     EventSystem::doString("function writeSavegame() writeString('rats = {started = true}') writeNewline() end");
@@ -108,8 +108,8 @@ TEST_F(PlayerServicesTest, ACharacterReadOutsideTheGameKeepsItsScriptSectionWhil
         hero.toSavegame(&out);
     }
     StdStreamConv in(&text);
-    std::unique_ptr<WorldObject> character(PlayerServices::get()->createCharacterFromSavegame(&in));
-    Player* player = dynamic_cast<Player*>(character.get());
+    std::unique_ptr<Player> character = Player::readCharacter(&in);
+    Player* player = character.get();
     ASSERT_NE(nullptr, player);
     EXPECT_EQ(0, player->getId());
     EXPECT_EQ(std::list<std::string>{"rats = {started = true}"}, player->getSavedScriptVariables());
@@ -117,6 +117,6 @@ TEST_F(PlayerServicesTest, ACharacterReadOutsideTheGameKeepsItsScriptSectionWhil
     EventSystem::doString("function writeSavegame() end");
     std::stringstream again;
     StdStreamConv out(&again);
-    PlayerServices::get()->toSavegame(player, &out);
+    player->toSavegame(&out);
     EXPECT_NE(std::string::npos, again.str().find("\n1 rats#~#=#~#{started#~#=#~#true} \n")) << again.str();
 }
