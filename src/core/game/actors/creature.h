@@ -17,6 +17,7 @@
 class Dialogue;
 class Equipement;
 class Item;
+class World;
 struct PathfindInfo;
 
 /// The living world object that players and monsters share: attributes,
@@ -224,6 +225,9 @@ public:
     static float getStatusBaseDuration(int status);
 
 protected:
+    /// The parts of a NetEvent, read in the order of their mask bits (creatureforms.cpp).
+    struct NetEventRead;
+
     /// Number of ability timers a stream of the version carries.
     static int timerCount(const CharConv* cv);
     void writeStatus(CharConv* cv) const;
@@ -240,6 +244,16 @@ protected:
     static bool sameName(const TranslatableString& a, const TranslatableString& b);
     /// Runs a damage or modifier implementation's Lua code with this creature as "self".
     void runAbilityCode(int code);
+    /// The player's figures of the hit (block chance, armour factor, attacker) for its window, and the attacking
+    /// player's for its own.
+    void noteCombatFigures(WorldObject* attackerObject, float blockChance, float armorFactor);
+    /// The status effects of the hit that overcome the willpower and no immunity holds off.
+    void inflictStatusEffects(const Damage& damage);
+    /// What the critical moment of the action acts on: its goal object; for melee what stands at the goal, else
+    /// the first enemy on the way; for a party ability the ally nearest the goal, else the creature itself.
+    WorldObject* chooseTarget(const AbilityInfo& info, Region& region, World& world, const Vector& goal);
+    /// Runs the speech, ability, path, status and immunity timers and the timed modifications down by the frame.
+    void countDownTimers(float time);
     /// The walking speed of a charge, which builds up while it runs.
     void charge(const Vector& goal);
     /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.

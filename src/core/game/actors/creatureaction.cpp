@@ -263,6 +263,55 @@ void Creature::initAction()
         finishCommand(false, true);
 }
 
+WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, World& world, const Vector& goal)
+{
+    WorldObject* target = nullptr;
+    bool takeItem = m_action.m_type == "take_item";
+    bool melee = info.m_targetType == AbilityInfo::MELEE;
+    if (m_action.m_goalObjectId != 0 && !takeItem)
+    {
+        target = region.getObject(m_action.m_goalObjectId);
+    }
+    else if (melee && !takeItem)
+    {
+        target = region.getObjectAt(goal.m_x, goal.m_y, LAYER_AIR, GROUP_ALL);
+        if (target == nullptr)
+        {
+            WorldObjectList line;
+            region.getObjectsOnLine(Line(getPosition(), goal), &line, LAYER_AIR, GROUP_ALL, this);
+            for (WorldObject* object : line)
+            {
+                if (world.getCreatureRelation(m_fraction, object) == 2)
+                {
+                    target = object;
+                    break;
+                }
+            }
+        }
+    }
+    else if (info.m_targetType == AbilityInfo::PARTY)
+    {
+        Shape around = Shape::circle(goal, 8);
+        WorldObjectList found;
+        region.getObjectsInShape(&around, &found, ALL_LAYERS, GROUP_CREATURE);
+        float best = 10000;
+        for (WorldObject* object : found)
+        {
+            float distance = object->getPosition().distanceTo(goal);
+            if (world.getRelation(m_fraction, object->getFraction()) == 1 && distance < best)
+            {
+                best = distance;
+                target = object;
+            }
+        }
+        if (target == nullptr)
+            target = this;
+    }
+    if (target == nullptr && melee && !takeItem)
+        target = region.getObjectAt(goal.m_x, goal.m_y, LAYER_AIR, GROUP_ALL);
+    return target;
+}
+
 void Creature::performAction(float& dt)
 {
     if (m_action.m_type == "noaction" && m_command.m_type != "noaction")
@@ -338,53 +387,7 @@ void Creature::performAction(float& dt)
             goal += offset;
         }
 
-        WorldObject* target = nullptr;
-        bool takeItem = m_action.m_type == "take_item";
-        bool melee = info->m_targetType == AbilityInfo::MELEE;
-        if (region != nullptr)
-        {
-            if (m_action.m_goalObjectId != 0 && !takeItem)
-            {
-                target = region->getObject(m_action.m_goalObjectId);
-            }
-            else if (melee && !takeItem)
-            {
-                target = region->getObjectAt(goal.m_x, goal.m_y, LAYER_AIR, GROUP_ALL);
-                if (target == nullptr)
-                {
-                    WorldObjectList line;
-                    region->getObjectsOnLine(Line(getPosition(), goal), &line, LAYER_AIR, GROUP_ALL, this);
-                    for (WorldObject* object : line)
-                    {
-                        if (world->getCreatureRelation(m_fraction, object) == 2)
-                        {
-                            target = object;
-                            break;
-                        }
-                    }
-                }
-            }
-            else if (info->m_targetType == AbilityInfo::PARTY)
-            {
-                Shape around = Shape::circle(goal, 8);
-                WorldObjectList found;
-                region->getObjectsInShape(&around, &found, ALL_LAYERS, GROUP_CREATURE);
-                float best = 10000;
-                for (WorldObject* object : found)
-                {
-                    float distance = object->getPosition().distanceTo(goal);
-                    if (world->getRelation(m_fraction, object->getFraction()) == 1 && distance < best)
-                    {
-                        best = distance;
-                        target = object;
-                    }
-                }
-                if (target == nullptr)
-                    target = this;
-            }
-            if (target == nullptr && melee && !takeItem)
-                target = region->getObjectAt(goal.m_x, goal.m_y, LAYER_AIR, GROUP_ALL);
-        }
+        WorldObject* target = region != nullptr ? chooseTarget(*info, *region, *world, goal) : nullptr;
         if (target != nullptr && target->isCreature())
             goal = target->getPosition();
         performActionCritPart(goal.m_x, goal.m_y, target);

@@ -1,4 +1,4 @@
-// What an ability does at the critical moment of its action.
+// Creature: what an ability does at the critical moment of its action.
 
 #include "creature.h"
 #include "dialogue.h"
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -36,6 +38,262 @@ Creature* toCreature(WorldObject* object)
 {
     return object != nullptr && object->isCreature() ? object->asCreature() : nullptr;
 }
+
+/// What the built-in effects of one critical moment work on; they run in the ability's order.
+struct EffectRun
+{
+    EffectRun(Creature& self_, const AbilityInfo& info_, Region& region_, World& world_, Damage& damage_,
+              BaseAttributesMod& baseMod_, DynAttributesMod& dynMod_, WorldObject* target_,
+              const std::string& projectileType_, const Vector& goal_)
+        : self(self_), info(info_), region(region_), world(world_), damage(damage_), baseMod(baseMod_), dynMod(dynMod_),
+          target(target_), targetCreature(toCreature(target_)), projectileType(projectileType_), goal(goal_),
+          pos(self_.getPosition())
+    {
+    }
+
+    Creature& self;
+    const AbilityInfo& info;
+    Region& region;
+    World& world;
+    Damage& damage;
+    BaseAttributesMod& baseMod;
+    DynAttributesMod& dynMod;
+    WorldObject* target;
+    Creature* targetCreature;
+    std::string projectileType;
+    Vector goal;
+    Vector pos;
+    // Of the effect in turn: its radius, the unit direction to the goal and the point in front.
+    float radius = 0.0f;
+    Vector aim;
+    Vector front;
+};
+
+/// Launches one projectile of the run's type with a copy of the damage; nothing when the type is unknown.
+void launch(EffectRun& run, const Vector& at, bool abilitySetup, int goalId, const Vector* speed)
+{
+    Projectile* projectile = ObjectFactory::createProjectile(run.projectileType);
+    if (projectile == nullptr)
+        return;
+    projectile->setDamage(&run.damage);
+    if (abilitySetup)
+    {
+        projectile->setProjectileFlags(projectile->getProjectileFlags() | run.info.m_projectileFlags);
+        if (run.info.m_projectileCounter != 0)
+            projectile->setCounter(static_cast<short>(run.info.m_projectileCounter));
+        if (run.info.m_projectileRadius != 0)
+            projectile->setRadius(run.info.m_projectileRadius);
+    }
+    if (goalId != 0)
+        projectile->setGoalObject(goalId);
+    if (speed != nullptr)
+        projectile->setSpeed(*speed, true);
+    if (!run.region.insertProjectile(projectile, at.m_x, at.m_y))
+        delete projectile;
+}
+
+/// A fan of count arrows around the aim, step apart.
+void fan(EffectRun& run, int count, float step)
+{
+    for (int i = -(count / 2); i <= count / 2; ++i)
+    {
+        float a = step * i;
+        Vector v(run.aim.m_x + a * run.aim.m_y, run.aim.m_y - a * run.aim.m_x);
+        v.normalize();
+        Vector speed = v * (1.0f / FAN_SPEED_DIVISOR);
+        launch(run, run.pos + v * (1.05f * run.radius), false, 0, &speed);
+    }
+}
+
+int targetIdOf(const EffectRun& run)
+{
+    return run.targetCreature != nullptr ? run.targetCreature->getId() : 0;
+}
+
+void damageTarget(EffectRun& run)
+{
+    if (run.targetCreature != nullptr)
+        run.targetCreature->takeDamage(&run.damage);
+}
+
+void damageAround(EffectRun& run, const Vector& center)
+{
+    for (WorldObject* object : livingAround(run.region, center, run.radius, &run.self))
+        object->takeDamage(&run.damage);
+}
+
+/// The base or dynamic modification on every creature around of the relation (1 allied, 2 hostile).
+void modifyAround(EffectRun& run, int relation, bool base)
+{
+    for (WorldObject* object : livingAround(run.region, run.pos, run.radius, nullptr))
+    {
+        Creature* creature = toCreature(object);
+        if (creature == nullptr || run.world.getCreatureRelation(run.self.getFraction(), creature) != relation)
+            continue;
+        if (base)
+            creature->applyBaseAttributesMod(run.baseMod, true);
+        else
+            creature->applyDynAttributesMod(run.dynMod);
+    }
+}
+
+/// A projectile on every enemy around the point.
+void projectilesAtEnemies(EffectRun& run, const Vector& center)
+{
+    for (WorldObject* object : livingAround(run.region, center, run.radius, &run.self))
+    {
+        if (run.world.getCreatureRelation(run.self.getFraction(), object) == 2)
+            launch(run, object->getPosition(), true, 0, nullptr);
+    }
+}
+
+/// Half the damage on everything around the goal but the target.
+void hammerBash(EffectRun& run)
+{
+    run.damage.m_multiplier[DAMAGE_PHYSICAL] *= 0.5f;
+    for (WorldObject* object : livingAround(run.region, run.goal, 1.5f, &run.self))
+    {
+        if (object != run.target)
+            object->takeDamage(&run.damage);
+    }
+}
+
+/// Halves the walk and attack speed of every enemy around for ten seconds.
+void battleCry(EffectRun& run)
+{
+    run.baseMod.m_time = 10000;
+    for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
+    {
+        Creature* creature = toCreature(object);
+        if (creature == nullptr || run.world.getRelation(run.self.getFraction(), creature->getFraction()) != 2)
+            continue;
+        run.baseMod.m_dwalkSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_walkSpeed / 2));
+        run.baseMod.m_dattackSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_attackSpeed / 2));
+        creature->applyBaseAttributesMod(run.baseMod, true);
+    }
+}
+
+/// Enemies around whose willpower the taunt overcomes may flee for five seconds.
+void scare(EffectRun& run)
+{
+    for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
+    {
+        Creature* victim = toCreature(object);
+        if (victim == nullptr || run.world.getRelation(run.self.getFraction(), victim->getFraction()) != 2)
+            continue;
+        float ratio = static_cast<float>(run.damage.m_taunt) / victim->getBaseAttrMod().m_willpower;
+        float chance = std::atan(ratio) / HALF_PI;
+        if (!(chance > Random::randomFloat()) || !(Random::randomFloat() < 0.5f))
+            continue;
+        Vector away = victim->getPosition() - run.pos;
+        away.rotate((Random::randomFloat() - 0.5f) * 3.14159f * 0.5f);
+        away.normalize();
+        away *= std::min(3 * ratio, 8.0f);
+        Command flee;
+        flee.m_type = "walk";
+        flee.m_goalX = victim->getPosition().m_x + away.m_x;
+        flee.m_goalY = victim->getPosition().m_y + away.m_y;
+        victim->addCommand(flee, 5000);
+    }
+}
+
+void berserk(EffectRun& run)
+{
+    run.self.getDynAttr().m_statusTimer[STATUS_BERSERK] = 15000;
+    run.self.addToNetEventMask(Creature::NETEVENT_STATUS);
+}
+
+/// Turns to the target and starts a conversation when neither talks yet.
+void speak(EffectRun& run)
+{
+    Creature* partner = run.targetCreature;
+    if (partner == nullptr || run.self.getDialogueId() != 0 || partner->getDialogueId() != 0 ||
+        partner->hasScriptedCommand())
+        return;
+    const Vector& own = run.self.getPosition();
+    const Vector& other = partner->getPosition();
+    float angle = std::atan2(own.m_y - other.m_y, own.m_x - other.m_x);
+    run.self.setAngle(angle + 3.14159f);
+    if (Dialogue::startConversation(&run.self, partner) != nullptr)
+        partner->setAngle(angle);
+}
+
+typedef void (*Effect)(EffectRun& run);
+
+/// The built-in effects by the name the ability data gives them.
+const std::map<std::string, Effect>& effects()
+{
+    static const std::map<std::string, Effect> table = {
+        {"dmg_at_target", &damageTarget},
+        {"dmg_at_enemies_in_radius", [](EffectRun& run) { damageAround(run, run.pos); }},
+        {"dmg_at_enemies_around_target", [](EffectRun& run) { damageAround(run, run.goal); }},
+        {"basemod_at_self", [](EffectRun& run) { run.self.applyBaseAttributesMod(run.baseMod, true); }},
+        {"dynmod_at_self", [](EffectRun& run) { run.self.applyDynAttributesMod(run.dynMod); }},
+        {"basemod_at_target",
+         [](EffectRun& run)
+         {
+             if (run.targetCreature != nullptr)
+                 run.targetCreature->applyBaseAttributesMod(run.baseMod, true);
+         }},
+        {"dynmod_at_target",
+         [](EffectRun& run)
+         {
+             if (run.targetCreature != nullptr)
+                 run.targetCreature->applyDynAttributesMod(run.dynMod);
+         }},
+        {"basemod_at_allies_in_radius", [](EffectRun& run) { modifyAround(run, 1, true); }},
+        {"basemod_at_enemies_in_radius", [](EffectRun& run) { modifyAround(run, 2, true); }},
+        {"dynmod_at_allies_in_radius", [](EffectRun& run) { modifyAround(run, 1, false); }},
+        {"dynmod_at_enemies_in_radius", [](EffectRun& run) { modifyAround(run, 2, false); }},
+        {"proj_at_target", [](EffectRun& run) { launch(run, run.goal, true, targetIdOf(run), nullptr); }},
+        {"proj_fly_at_target",
+         [](EffectRun& run)
+         {
+             Vector speed = run.aim * (run.info.m_projectileSpeed / 1000000);
+             launch(run, run.front, true, targetIdOf(run), &speed);
+         }},
+        {"proj_at_self", [](EffectRun& run) { launch(run, run.pos, true, 0, nullptr); }},
+        {"proj_at_enemies_around_target", [](EffectRun& run) { projectilesAtEnemies(run, run.goal); }},
+        {"proj_at_enemies_in_radius", [](EffectRun& run) { projectilesAtEnemies(run, run.pos); }},
+        {"multishot", [](EffectRun& run) { fan(run, 5, 0.15f); }},
+        {"volley_shot", [](EffectRun& run) { fan(run, 7, 0.1f); }},
+        {"hammer_bash", &hammerBash},
+        {"battle_cry", &battleCry},
+        {"scare", &scare},
+        {"berserk", &berserk},
+        {"speak", &speak},
+        {"use",
+         [](EffectRun& run)
+         {
+             if (run.target != nullptr)
+                 run.target->reactOnUse(run.self.getId());
+         }},
+    };
+    return table;
+}
+/// The ability's Lua effect, with the goal, target, caster and projectile as globals.
+void runLuaEffect(EffectRun& run)
+{
+    lua_State* L = EventSystem::getLuaState();
+    if (L == nullptr)
+        return;
+    EventSystem::ScriptRun scriptRun;
+    EventSystem::setRegion(&run.region);
+    EventSystem::setDamage(&run.damage);
+    EventSystem::setTrigger(nullptr);
+    EventSystem::pushVector(L, run.goal);
+    lua_setglobal(L, "goal");
+    lua_pushnumber(L, run.target != nullptr ? run.target->getId() : 0);
+    lua_setglobal(L, "target");
+    lua_pushinteger(L, run.self.getId());
+    lua_setglobal(L, "self");
+    lua_pushstring(L, run.projectileType.c_str());
+    lua_setglobal(L, "projectile_type");
+    lua_pushnumber(L, run.info.m_projectileSpeed);
+    lua_setglobal(L, "projectile_speed");
+    EventSystem::executeCodeReference(run.info.m_effect.m_luaImplementation);
+    EventSystem::setDamage(nullptr);
+}
 } // namespace
 
 void Creature::performActionCritPart(float goalX, float goalY, WorldObject* target)
@@ -46,236 +304,32 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
     if (info == nullptr || region == nullptr || world == nullptr)
         return;
 
-    Creature* targetCreature = toCreature(target);
-    int targetId = targetCreature != nullptr ? targetCreature->getId() : 0;
-
     BaseAttributesMod baseMod;
     DynAttributesMod dynMod;
     calcAbilityMods(m_action.m_type, baseMod, dynMod);
-
-    std::string projectileType = info->m_projectileType;
-    if (projectileType == "arrow")
+    EffectRun effectRun(*this, *info, *region, *world, m_damage, baseMod, dynMod, target, info->m_projectileType,
+                        Vector(goalX, goalY));
+    Creature* targetCreature = effectRun.targetCreature;
+    if (effectRun.projectileType == "arrow")
     {
         if (m_modifiedAttributes.m_specialFlags & BaseAttributes::WIND_ARROWS)
-            projectileType = "wind_arrow";
+            effectRun.projectileType = "wind_arrow";
         else if (m_modifiedAttributes.m_specialFlags & BaseAttributes::ICE_ARROWS)
-            projectileType = "ice_arrow";
+            effectRun.projectileType = "ice_arrow";
     }
-
-    const Vector goal(goalX, goalY);
-    const Vector pos = getPosition();
-
-    // Launches one projectile of the type with a copy of the damage; null when the type is unknown.
-    auto launch = [&](const Vector& at, bool abilitySetup, int goalId, const Vector* speed)
-    {
-        Projectile* projectile = ObjectFactory::createProjectile(projectileType);
-        if (projectile == nullptr)
-            return;
-        projectile->setDamage(&m_damage);
-        if (abilitySetup)
-        {
-            projectile->setProjectileFlags(projectile->getProjectileFlags() | info->m_projectileFlags);
-            if (info->m_projectileCounter != 0)
-                projectile->setCounter(static_cast<short>(info->m_projectileCounter));
-            if (info->m_projectileRadius != 0)
-                projectile->setRadius(info->m_projectileRadius);
-        }
-        if (goalId != 0)
-            projectile->setGoalObject(goalId);
-        if (speed != nullptr)
-            projectile->setSpeed(*speed, true);
-        if (!region->insertProjectile(projectile, at.m_x, at.m_y))
-            delete projectile;
-    };
-    auto fan = [&](int count, float step, float radius, const Vector& aim)
-    {
-        for (int i = -(count / 2); i <= count / 2; ++i)
-        {
-            float a = step * i;
-            Vector v(aim.m_x + a * aim.m_y, aim.m_y - a * aim.m_x);
-            v.normalize();
-            Vector speed = v * (1.0f / FAN_SPEED_DIVISOR);
-            launch(pos + v * (1.05f * radius), false, 0, &speed);
-        }
-    };
 
     for (const std::string& name : info->m_effect.m_cppImplementation)
     {
-        float radius = info->m_radius < 0 ? m_command.m_range + m_shape.m_radius : info->m_radius;
-        Vector aim = goal - pos;
-        aim.normalize();
-        Vector front = pos + aim * (1.05f * radius);
-
-        if (name == "dmg_at_target")
-        {
-            if (targetCreature != nullptr)
-                targetCreature->takeDamage(&m_damage);
-        }
-        else if (name == "dmg_at_enemies_in_radius")
-        {
-            for (WorldObject* object : livingAround(*region, pos, radius, this))
-                object->takeDamage(&m_damage);
-        }
-        else if (name == "dmg_at_enemies_around_target")
-        {
-            for (WorldObject* object : livingAround(*region, goal, radius, this))
-                object->takeDamage(&m_damage);
-        }
-        else if (name == "basemod_at_self")
-        {
-            applyBaseAttributesMod(baseMod, true);
-        }
-        else if (name == "dynmod_at_self")
-        {
-            applyDynAttributesMod(dynMod);
-        }
-        else if (name == "basemod_at_target" || name == "dynmod_at_target")
-        {
-            if (targetCreature == nullptr)
-                continue;
-            if (name == "basemod_at_target")
-                targetCreature->applyBaseAttributesMod(baseMod, true);
-            else
-                targetCreature->applyDynAttributesMod(dynMod);
-        }
-        else if (name == "basemod_at_allies_in_radius" || name == "basemod_at_enemies_in_radius" ||
-                 name == "dynmod_at_allies_in_radius" || name == "dynmod_at_enemies_in_radius")
-        {
-            int relation = name.find("allies") != std::string::npos ? 1 : 2;
-            bool base = name.compare(0, 7, "basemod") == 0;
-            for (WorldObject* object : livingAround(*region, pos, radius, nullptr))
-            {
-                Creature* creature = toCreature(object);
-                if (creature == nullptr || world->getCreatureRelation(m_fraction, creature) != relation)
-                    continue;
-                if (base)
-                    creature->applyBaseAttributesMod(baseMod, true);
-                else
-                    creature->applyDynAttributesMod(dynMod);
-            }
-        }
-        else if (name == "proj_at_target")
-        {
-            launch(goal, true, targetId, nullptr);
-        }
-        else if (name == "proj_fly_at_target")
-        {
-            Vector speed = aim * (info->m_projectileSpeed / 1000000);
-            launch(front, true, targetId, &speed);
-        }
-        else if (name == "proj_at_self")
-        {
-            launch(pos, true, 0, nullptr);
-        }
-        else if (name == "proj_at_enemies_around_target" || name == "proj_at_enemies_in_radius")
-        {
-            Vector center = name == "proj_at_enemies_in_radius" ? pos : goal;
-            for (WorldObject* object : livingAround(*region, center, radius, this))
-            {
-                if (world->getCreatureRelation(m_fraction, object) == 2)
-                    launch(object->getPosition(), true, 0, nullptr);
-            }
-        }
-        else if (name == "multishot")
-        {
-            fan(5, 0.15f, radius, aim);
-        }
-        else if (name == "volley_shot")
-        {
-            fan(7, 0.1f, radius, aim);
-        }
-        else if (name == "hammer_bash")
-        {
-            m_damage.m_multiplier[DAMAGE_PHYSICAL] *= 0.5f;
-            for (WorldObject* object : livingAround(*region, goal, 1.5f, this))
-            {
-                if (object != target)
-                    object->takeDamage(&m_damage);
-            }
-        }
-        else if (name == "battle_cry")
-        {
-            baseMod.m_time = 10000;
-            for (WorldObject* object : livingAround(*region, pos, radius, this))
-            {
-                Creature* creature = toCreature(object);
-                if (creature == nullptr || world->getRelation(m_fraction, creature->getFraction()) != 2)
-                    continue;
-                baseMod.m_dwalkSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_walkSpeed / 2));
-                baseMod.m_dattackSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_attackSpeed / 2));
-                creature->applyBaseAttributesMod(baseMod, true);
-            }
-        }
-        else if (name == "scare")
-        {
-            for (WorldObject* object : livingAround(*region, pos, radius, this))
-            {
-                Creature* victim = toCreature(object);
-                if (victim == nullptr || world->getRelation(m_fraction, victim->getFraction()) != 2)
-                    continue;
-                float ratio = static_cast<float>(m_damage.m_taunt) / victim->getBaseAttrMod().m_willpower;
-                float chance = std::atan(ratio) / HALF_PI;
-                if (!(chance > Random::randomFloat()) || !(Random::randomFloat() < 0.5f))
-                    continue;
-                Vector away = victim->getPosition() - pos;
-                away.rotate((Random::randomFloat() - 0.5f) * 3.14159f * 0.5f);
-                away.normalize();
-                away *= std::min(3 * ratio, 8.0f);
-                Command flee;
-                flee.m_type = "walk";
-                flee.m_goalX = victim->getPosition().m_x + away.m_x;
-                flee.m_goalY = victim->getPosition().m_y + away.m_y;
-                victim->addCommand(flee, 5000);
-            }
-        }
-        else if (name == "berserk")
-        {
-            m_dynAttributes.m_statusTimer[STATUS_BERSERK] = 15000;
-            addToNetEventMask(NETEVENT_STATUS);
-        }
-        else if (name == "speak")
-        {
-            if (targetCreature != nullptr && m_dialogueId == 0 && targetCreature->getDialogueId() == 0 &&
-                !targetCreature->hasScriptedCommand())
-            {
-                const Vector& own = getPosition();
-                const Vector& other = targetCreature->getPosition();
-                float angle = std::atan2(own.m_y - other.m_y, own.m_x - other.m_x);
-                setAngle(angle + 3.14159f);
-                if (Dialogue::startConversation(this, targetCreature) != nullptr)
-                    targetCreature->setAngle(angle);
-            }
-        }
-        else if (name == "use")
-        {
-            if (target != nullptr)
-                target->reactOnUse(m_id);
-        }
+        effectRun.radius = info->m_radius < 0 ? m_command.m_range + m_shape.m_radius : info->m_radius;
+        effectRun.aim = effectRun.goal - effectRun.pos;
+        effectRun.aim.normalize();
+        effectRun.front = effectRun.pos + effectRun.aim * (1.05f * effectRun.radius);
+        auto effect = effects().find(name);
+        if (effect != effects().end())
+            effect->second(effectRun);
     }
-
     if (info->m_effect.m_luaImplementation != -2)
-    {
-        lua_State* L = EventSystem::getLuaState();
-        if (L != nullptr)
-        {
-            EventSystem::ScriptRun run;
-            EventSystem::setRegion(region);
-            EventSystem::setDamage(&m_damage);
-            EventSystem::setTrigger(nullptr);
-            EventSystem::pushVector(L, goal);
-            lua_setglobal(L, "goal");
-            lua_pushnumber(L, target != nullptr ? target->getId() : 0);
-            lua_setglobal(L, "target");
-            lua_pushinteger(L, m_id);
-            lua_setglobal(L, "self");
-            lua_pushstring(L, projectileType.c_str());
-            lua_setglobal(L, "projectile_type");
-            lua_pushnumber(L, info->m_projectileSpeed);
-            lua_setglobal(L, "projectile_speed");
-            EventSystem::executeCodeReference(info->m_effect.m_luaImplementation);
-            EventSystem::setDamage(nullptr);
-        }
-    }
+        runLuaEffect(effectRun);
 
     if ((checkAbility("monster_hunter") || checkAbility("monster_slayer")) && targetCreature != nullptr &&
         targetCreature->getDynAttr().m_health < 0)

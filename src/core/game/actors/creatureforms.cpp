@@ -1,5 +1,5 @@
-// The text form and the NetEvent form of a creature, with the client's
-// movement correction between two events.
+// Creature: the text form and the NetEvent form, with the client's movement
+// correction between two events.
 
 #include "charconv.h"
 #include "creature.h"
@@ -245,89 +245,116 @@ void Creature::writeNetEvent(const NetEvent* event, CharConv* cv) const
         cv->writeInt(m_dialogueId);
 }
 
-void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
+/// What reading a NetEvent learns beside the creature's own fields, and a reader per part.
+struct Creature::NetEventRead
 {
-    WorldObject::processNetEvent(event, cv);
-    if (cv->failed())
-        return;
-    int data = event->m_data;
-    Vector eventPosition = m_shape.m_center;
-    float eventAngle = m_shape.m_angle;
-    float delaySeconds = cv->getDelay();
-    if (delaySeconds > LOGGED_DELAY)
-        LOG_DEBUG("got packet with delay %f %f", delaySeconds, delaySeconds);
-    // The packet age comes in whole seconds; every time here is in milliseconds.
-    float delay = delaySeconds * 1000.0f;
+    /// Reads one part; false ends the reading of the event.
+    typedef bool (*Part)(Creature& c, CharConv* cv, NetEventRead& read);
+    struct Entry
+    {
+        /// The mask bits that carry the part; 0: always, a check between parts.
+        int bits;
+        Part read;
+    };
+    static const Entry PARTS[];
 
-    if (data & NETEVENT_REFNAME)
-        cv->readString(m_refName);
-    if (data & NETEVENT_COMMAND)
-        m_command.fromString(cv);
-    if (data & NETEVENT_ACTION)
+    Vector position;
+    float angle = 0.0f;
+    Vector speed;
+    bool moving = false;
+
+    static bool refName(Creature& c, CharConv* cv, NetEventRead&)
     {
-        m_action.fromString(cv);
-        cv->readFloat(eventPosition.m_x);
-        cv->readFloat(eventPosition.m_y);
-        cv->readFloat(eventAngle);
+        cv->readString(c.m_refName);
+        return true;
     }
-    if (data & NETEVENT_HEALTH)
-        cv->readFloat(m_dynAttributes.m_health);
-    if (data & NETEVENT_LEVEL)
-        cv->readFloat(m_modifiedAttributes.m_maxHealth);
-    if (data & NETEVENT_HIT_TIME)
-        cv->readFloat(m_dynAttributes.m_hitTime);
-    if (data & NETEVENT_STATUS)
-        readStatus(cv);
-    if (data & NETEVENT_TIMERS)
+    static bool command(Creature& c, CharConv* cv, NetEventRead&)
     {
-        int timers = timerCount(cv);
-        for (int i = 0; i < timers; ++i)
-            cv->readFloat(m_timers[i]);
-        for (int i = 0; i < timers; ++i)
-            cv->readFloat(m_timerMaxima[i]);
+        c.m_command.fromString(cv);
+        return true;
     }
-    if (cv->failed())
-        return;
-    if (data & NETEVENT_STATE)
+    static bool action(Creature& c, CharConv* cv, NetEventRead& read)
+    {
+        c.m_action.fromString(cv);
+        cv->readFloat(read.position.m_x);
+        cv->readFloat(read.position.m_y);
+        cv->readFloat(read.angle);
+        return true;
+    }
+    static bool health(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        cv->readFloat(c.m_dynAttributes.m_health);
+        return true;
+    }
+    static bool maxHealth(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        cv->readFloat(c.m_modifiedAttributes.m_maxHealth);
+        return true;
+    }
+    static bool hitTime(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        cv->readFloat(c.m_dynAttributes.m_hitTime);
+        return true;
+    }
+    static bool status(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        c.readStatus(cv);
+        return true;
+    }
+    static bool timers(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        int count = timerCount(cv);
+        for (int i = 0; i < count; ++i)
+            cv->readFloat(c.m_timers[i]);
+        for (int i = 0; i < count; ++i)
+            cv->readFloat(c.m_timerMaxima[i]);
+        return true;
+    }
+    static bool notFailed(Creature&, CharConv* cv, NetEventRead&) { return !cv->failed(); }
+    static bool state(Creature& c, CharConv* cv, NetEventRead&)
     {
         char state = 0;
         cv->readChar(state);
         if (cv->failed())
-            return;
-        if (state < STATE_REGION_DATA_WAITING || state > STATE_QUIT)
+            return false;
+        if (state >= STATE_REGION_DATA_WAITING && state <= STATE_QUIT)
+            return true;
+        if (isDeathState(state) && !isDeathState(c.m_state))
         {
-            if (isDeathState(state) && !isDeathState(m_state))
-            {
-                die();
-            }
-            else if (!isDeathState(state) && isDeathState(m_state))
-            {
-                // Back among the living: the grid must file it where searches look.
-                Region* region = getRegion();
-                if (region != nullptr)
-                    region->changeObjectGroup(this, m_type.kind() == ObjectTypeName::KIND_PLAYER ? GROUP_PLAYER
-                                                                                                 : GROUP_MONSTER);
-            }
-            setState(state, true);
+            c.die();
         }
+        else if (!isDeathState(state) && isDeathState(c.m_state))
+        {
+            // Back among the living: the grid must file it where searches look.
+            Region* region = c.getRegion();
+            if (region != nullptr)
+                region->changeObjectGroup(&c, c.m_type.kind() == ObjectTypeName::KIND_PLAYER ? GROUP_PLAYER
+                                                                                             : GROUP_MONSTER);
+        }
+        c.setState(state, true);
+        return true;
     }
-    if (data & NETEVENT_ATTACK_WALK_SPEED)
+    static bool attackWalkSpeed(Creature& c, CharConv* cv, NetEventRead&)
     {
-        cv->readShort(m_modifiedAttributes.m_walkSpeed);
-        cv->readShort(m_modifiedAttributes.m_attackSpeed);
+        cv->readShort(c.m_modifiedAttributes.m_walkSpeed);
+        cv->readShort(c.m_modifiedAttributes.m_attackSpeed);
+        return true;
     }
-    if (data & NETEVENT_NEXT_COMMAND)
-        m_nextCommand.fromString(cv);
-    if (data & NETEVENT_ABILITIES)
+    static bool nextCommand(Creature& c, CharConv* cv, NetEventRead&)
+    {
+        c.m_nextCommand.fromString(cv);
+        return true;
+    }
+    static bool abilities(Creature& c, CharConv* cv, NetEventRead&)
     {
         short count = 0;
         cv->readShort(count);
         if (cv->failed())
-            return;
+            return false;
         if (!cv->countFits(count))
         {
-            LOG_WARNING("invalid ability count %i for creature %i", count, m_id);
-            return;
+            LOG_WARNING("invalid ability count %i for creature %i", count, c.m_id);
+            return false;
         }
         for (int i = 0; i < count; ++i)
         {
@@ -339,70 +366,128 @@ void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
             cv->readFloat(read.m_timerValue);
             cv->readFloat(read.m_rating);
             if (cv->failed())
-                return;
-            CreatureAbility& ability = m_baseAttributes.m_abilities[name];
+                return false;
+            CreatureAbility& ability = c.m_baseAttributes.m_abilities[name];
             ability.m_timerNr = read.m_timerNr;
             ability.m_time = read.m_time;
             ability.m_timerValue = read.m_timerValue;
             ability.m_rating = read.m_rating;
-            recalcAttributes();
+            c.recalcAttributes();
         }
+        return true;
     }
-    if (data & NETEVENT_SPECIAL_FLAGS)
+    static bool specialFlags(Creature& c, CharConv* cv, NetEventRead&)
     {
         int flags = 0;
         cv->readInt(flags);
         if (!cv->failed())
-            m_modifiedAttributes.m_specialFlags = static_cast<unsigned int>(flags);
+            c.m_modifiedAttributes.m_specialFlags = static_cast<unsigned int>(flags);
+        return true;
     }
-    if (data & NETEVENT_EXPERIENCE)
-        cv->readFloat(m_dynAttributes.m_experience);
-    Vector receivedSpeed;
-    bool moving = false;
-    if (data & NETEVENT_SPEED)
+    static bool experience(Creature& c, CharConv* cv, NetEventRead&)
     {
-        cv->readFloat(receivedSpeed.m_x);
-        cv->readFloat(receivedSpeed.m_y);
-        moving = !cv->failed() && receivedSpeed.getLength() > MIN_MOVING_SPEED;
+        cv->readFloat(c.m_dynAttributes.m_experience);
+        return true;
     }
-    if (data & NETEVENT_LEVEL)
+    static bool movement(Creature&, CharConv* cv, NetEventRead& read)
+    {
+        cv->readFloat(read.speed.m_x);
+        cv->readFloat(read.speed.m_y);
+        read.moving = !cv->failed() && read.speed.getLength() > MIN_MOVING_SPEED;
+        return true;
+    }
+    static bool level(Creature& c, CharConv* cv, NetEventRead&)
     {
         char level = 0;
         cv->readChar(level);
-        m_baseAttributes.m_level = static_cast<signed char>(level);
-        cv->readFloat(m_baseAttributes.m_experience);
-        cv->readFloat(m_baseAttributes.m_maxHealth);
-        cv->readShort(m_baseAttributes.m_strength);
-        cv->readShort(m_baseAttributes.m_dexterity);
-        cv->readShort(m_baseAttributes.m_willpower);
-        cv->readShort(m_baseAttributes.m_magicPower);
+        c.m_baseAttributes.m_level = static_cast<signed char>(level);
+        cv->readFloat(c.m_baseAttributes.m_experience);
+        cv->readFloat(c.m_baseAttributes.m_maxHealth);
+        cv->readShort(c.m_baseAttributes.m_strength);
+        cv->readShort(c.m_baseAttributes.m_dexterity);
+        cv->readShort(c.m_baseAttributes.m_willpower);
+        cv->readShort(c.m_baseAttributes.m_magicPower);
+        return true;
     }
-    if (data & NETEVENT_SPEECH)
+    static bool speech(Creature& c, CharConv* cv, NetEventRead&)
     {
-        m_speakText.clear();
+        c.m_speakText.clear();
         char flag = 0;
-        m_speakText.m_text.fromString(cv);
-        cv->readString(m_speakText.m_emotion);
-        cv->readFloat(m_speakText.m_time);
+        c.m_speakText.m_text.fromString(cv);
+        cv->readString(c.m_speakText.m_emotion);
+        cv->readFloat(c.m_speakText.m_time);
         cv->readChar(flag);
-        cv->readFloat(m_speakText.m_elapsedTime);
-        cv->readString(m_emotionSet);
-        m_speakText.m_inDialogue = flag != 0;
+        cv->readFloat(c.m_speakText.m_elapsedTime);
+        cv->readString(c.m_emotionSet);
+        c.m_speakText.m_inDialogue = flag != 0;
+        return true;
     }
-    if (data & NETEVENT_TRADE)
+    static bool trade(Creature& c, CharConv* cv, NetEventRead&)
     {
-        cv->readInt(m_tradePartner);
-        cv->readFloat(m_tradePriceFactor);
+        cv->readInt(c.m_tradePartner);
+        cv->readFloat(c.m_tradePriceFactor);
+        return true;
     }
-    if (data & NETEVENT_DIALOGUE)
+    static bool dialogue(Creature& c, CharConv* cv, NetEventRead&)
     {
         int id = 0;
         cv->readInt(id);
         if (!cv->failed())
-            setDialogueId(id);
+            c.setDialogueId(id);
+        return true;
+    }
+};
+
+// The order in which writeNetEvent writes the parts.
+const Creature::NetEventRead::Entry Creature::NetEventRead::PARTS[] = {
+    {NETEVENT_REFNAME, &refName},
+    {NETEVENT_COMMAND, &command},
+    {NETEVENT_ACTION, &action},
+    {NETEVENT_HEALTH, &health},
+    {NETEVENT_LEVEL, &maxHealth},
+    {NETEVENT_HIT_TIME, &hitTime},
+    {NETEVENT_STATUS, &status},
+    {NETEVENT_TIMERS, &timers},
+    {0, &notFailed},
+    {NETEVENT_STATE, &state},
+    {NETEVENT_ATTACK_WALK_SPEED, &attackWalkSpeed},
+    {NETEVENT_NEXT_COMMAND, &nextCommand},
+    {NETEVENT_ABILITIES, &abilities},
+    {NETEVENT_SPECIAL_FLAGS, &specialFlags},
+    {NETEVENT_EXPERIENCE, &experience},
+    {NETEVENT_SPEED, &movement},
+    {NETEVENT_LEVEL, &level},
+    {NETEVENT_SPEECH, &speech},
+    {NETEVENT_TRADE, &trade},
+    {NETEVENT_DIALOGUE, &dialogue},
+};
+
+void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
+{
+    WorldObject::processNetEvent(event, cv);
+    if (cv->failed())
+        return;
+    int data = event->m_data;
+    float delaySeconds = cv->getDelay();
+    if (delaySeconds > LOGGED_DELAY)
+        LOG_DEBUG("got packet with delay %f %f", delaySeconds, delaySeconds);
+    // The packet age comes in whole seconds; every time here is in milliseconds.
+    float delay = delaySeconds * 1000.0f;
+
+    NetEventRead read;
+    read.position = m_shape.m_center;
+    read.angle = m_shape.m_angle;
+    for (const NetEventRead::Entry& part : NetEventRead::PARTS)
+    {
+        if ((part.bits == 0 || (data & part.bits) != 0) && !part.read(*this, cv, read))
+            return;
     }
     if (cv->failed())
         return;
+    const Vector& eventPosition = read.position;
+    const float eventAngle = read.angle;
+    const Vector& receivedSpeed = read.speed;
+    const bool moving = read.moving;
 
     if (moving)
     {

@@ -102,20 +102,7 @@ bool Creature::takeDamage(Damage* damage)
 
     WorldObject* attackerObject = region != nullptr ? region->getObject(d.m_attacker) : nullptr;
     Creature* attacker = dynamic_cast<Creature*>(attackerObject);
-    if (attackerObject != nullptr && m_type.kind() == ObjectTypeName::KIND_PLAYER)
-    {
-        TranslatableString name = attackerObject->getName();
-        if (std::fabs(m_lastAttackerBlockChance - blockChance) > 0.01f ||
-            std::fabs(m_lastAttackerArmorFactor - armorFactor) > 0.01f || !sameName(name, m_lastAttackerName))
-        {
-            m_lastAttackerBlockChance = blockChance;
-            m_lastAttackerName = name;
-            m_lastAttackerArmorFactor = armorFactor;
-            addToNetEventMask(NETEVENT_COMBAT_INFO);
-        }
-    }
-    if (attacker != nullptr && attacker->getTypeKind() == ObjectTypeName::KIND_PLAYER)
-        attacker->setCombatInfo(1 - blockChance, armorFactor, getName());
+    noteCombatFigures(attackerObject, blockChance, armorFactor);
 
     if (blocked)
     {
@@ -136,22 +123,7 @@ bool Creature::takeDamage(Damage* damage)
         loss += e * d.m_multiplier[element] * resistanceShare(attr, element);
     }
 
-    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
-    {
-        if (d.m_statusPower[i] <= 0 || (attr.m_immunity & (1 << i)) || dyn.m_immunityTimer[i] != 0)
-            continue;
-        float ratio =
-            attr.m_willpower != 0 ? static_cast<float>(d.m_statusPower[i]) / attr.m_willpower : NO_WILLPOWER_RATIO;
-        float chance = std::atan(ratio) / HALF_PI;
-        if (!(chance > Random::randomFloat()))
-            continue;
-        float time = STATUS_BASE_DURATION[i] * ratio;
-        if (time > dyn.m_statusTimer[i] && time > MIN_STATUS_TIME)
-        {
-            dyn.m_statusTimer[i] = time;
-            addToNetEventMask(NETEVENT_STATUS);
-        }
-    }
+    inflictStatusEffects(d);
 
     if (!m_race.empty() && d.m_extraDamageRace == m_race)
     {
@@ -197,6 +169,47 @@ bool Creature::takeDamage(Damage* damage)
         region->createDamageText(shown, getPosition().m_x, getPosition().m_y, size);
     }
     return true;
+}
+
+void Creature::noteCombatFigures(WorldObject* attackerObject, float blockChance, float armorFactor)
+{
+    if (attackerObject != nullptr && m_type.kind() == ObjectTypeName::KIND_PLAYER)
+    {
+        TranslatableString name = attackerObject->getName();
+        if (std::fabs(m_lastAttackerBlockChance - blockChance) > 0.01f ||
+            std::fabs(m_lastAttackerArmorFactor - armorFactor) > 0.01f || !sameName(name, m_lastAttackerName))
+        {
+            m_lastAttackerBlockChance = blockChance;
+            m_lastAttackerName = name;
+            m_lastAttackerArmorFactor = armorFactor;
+            addToNetEventMask(NETEVENT_COMBAT_INFO);
+        }
+    }
+    Creature* attacker = dynamic_cast<Creature*>(attackerObject);
+    if (attacker != nullptr && attacker->getTypeKind() == ObjectTypeName::KIND_PLAYER)
+        attacker->setCombatInfo(1 - blockChance, armorFactor, getName());
+}
+
+void Creature::inflictStatusEffects(const Damage& d)
+{
+    const BaseAttributes& attr = m_modifiedAttributes;
+    DynAttributes& dyn = m_dynAttributes;
+    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
+    {
+        if (d.m_statusPower[i] <= 0 || (attr.m_immunity & (1 << i)) || dyn.m_immunityTimer[i] != 0)
+            continue;
+        float ratio =
+            attr.m_willpower != 0 ? static_cast<float>(d.m_statusPower[i]) / attr.m_willpower : NO_WILLPOWER_RATIO;
+        float chance = std::atan(ratio) / HALF_PI;
+        if (!(chance > Random::randomFloat()))
+            continue;
+        float time = STATUS_BASE_DURATION[i] * ratio;
+        if (time > dyn.m_statusTimer[i] && time > MIN_STATUS_TIME)
+        {
+            dyn.m_statusTimer[i] = time;
+            addToNetEventMask(NETEVENT_STATUS);
+        }
+    }
 }
 
 void Creature::dischargeStaticShield(Region& region)

@@ -74,63 +74,8 @@ bool Creature::update(float time)
     if (m_action.m_elapsedTime > m_action.m_time)
         LOG_DEBUG("elapsed time %f all time %f", m_action.m_elapsedTime, m_action.m_time);
 
-    if (!m_speakText.isEmpty())
-    {
-        if (time > m_speakText.m_time)
-        {
-            m_speakText.clear();
-        }
-        else
-        {
-            m_speakText.m_time -= time;
-            m_speakText.m_elapsedTime += time;
-        }
-    }
-
-    for (float& timer : m_timers)
-        timer = std::max(0.0f, timer - time);
-    for (std::unique_ptr<PathfindInfo>& info : m_pathInfos)
-    {
-        if (info && info->m_timer < STALE_AGE)
-            info->m_timer += time;
-    }
-
+    countDownTimers(time);
     DynAttributes& dyn = m_dynAttributes;
-    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
-    {
-        if (dyn.m_statusTimer[i] > 0)
-        {
-            dyn.m_statusTimer[i] -= time;
-            if (dyn.m_statusTimer[i] < 0)
-            {
-                dyn.m_statusTimer[i] = 0;
-                if (i == STATUS_BERSERK || i == STATUS_CONFUSED)
-                {
-                    m_command.m_type = "noaction";
-                    addToNetEventMask(NETEVENT_COMMAND);
-                }
-            }
-        }
-        dyn.m_immunityTimer[i] = std::max(0.0f, dyn.m_immunityTimer[i] - time);
-    }
-    dyn.m_hitTime = std::max(0.0f, dyn.m_hitTime - time);
-
-    bool rebuild = false;
-    for (auto it = dyn.m_timedMods.begin(); it != dyn.m_timedMods.end();)
-    {
-        it->m_mod.m_time -= time;
-        if (it->m_mod.m_time > 0)
-        {
-            ++it;
-            continue;
-        }
-        BaseAttributesMod applied = it->m_applied;
-        applied.m_flag = it->m_mod.m_flag;
-        it = dyn.m_timedMods.erase(it);
-        rebuild |= removeBaseAttributesMod(applied);
-    }
-    if (rebuild)
-        recalcAttributes();
 
     World* world = World::getWorld();
     bool serverTick = world != nullptr && world->isServer() && world->getTimerTick(World::TIMER_500MS);
@@ -238,6 +183,67 @@ bool Creature::update(float time)
             break;
     }
     return true;
+}
+
+void Creature::countDownTimers(float time)
+{
+    if (!m_speakText.isEmpty())
+    {
+        if (time > m_speakText.m_time)
+        {
+            m_speakText.clear();
+        }
+        else
+        {
+            m_speakText.m_time -= time;
+            m_speakText.m_elapsedTime += time;
+        }
+    }
+
+    for (float& timer : m_timers)
+        timer = std::max(0.0f, timer - time);
+    for (std::unique_ptr<PathfindInfo>& info : m_pathInfos)
+    {
+        if (info && info->m_timer < STALE_AGE)
+            info->m_timer += time;
+    }
+
+    DynAttributes& dyn = m_dynAttributes;
+    for (int i = 0; i < NR_STATUS_EFFECTS; ++i)
+    {
+        if (dyn.m_statusTimer[i] > 0)
+        {
+            dyn.m_statusTimer[i] -= time;
+            if (dyn.m_statusTimer[i] < 0)
+            {
+                dyn.m_statusTimer[i] = 0;
+                if (i == STATUS_BERSERK || i == STATUS_CONFUSED)
+                {
+                    m_command.m_type = "noaction";
+                    addToNetEventMask(NETEVENT_COMMAND);
+                }
+            }
+        }
+        dyn.m_immunityTimer[i] = std::max(0.0f, dyn.m_immunityTimer[i] - time);
+    }
+    dyn.m_hitTime = std::max(0.0f, dyn.m_hitTime - time);
+
+    bool rebuild = false;
+    for (auto it = dyn.m_timedMods.begin(); it != dyn.m_timedMods.end();)
+    {
+        it->m_mod.m_time -= time;
+        if (it->m_mod.m_time > 0)
+        {
+            ++it;
+            continue;
+        }
+        BaseAttributesMod applied = it->m_applied;
+        applied.m_flag = it->m_mod.m_flag;
+        it = dyn.m_timedMods.erase(it);
+        rebuild |= removeBaseAttributesMod(applied);
+    }
+    if (rebuild)
+        recalcAttributes();
 }
 
 void Creature::addCommand(const Command& command, float time)

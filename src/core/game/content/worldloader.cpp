@@ -15,6 +15,7 @@
 #include <tinyxml.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using dataload::asElement;
@@ -126,172 +127,212 @@ void readList(TiXmlElement* list, std::initializer_list<const char*> expected,
 }
 } // namespace
 
+/// The readers of a region's child elements, by element name.
+struct WorldLoader::RegionParts
+{
+    typedef void (*Part)(TiXmlElement* child, ElementAttributes& attr, RegionData* data);
+
+    static const std::map<std::string, Part>& byName()
+    {
+        static const std::map<std::string, Part> parts = {
+            {"Settings", &settings},
+            {"Music", &music},
+            {"ExitDirections", &exitDirections},
+            {"Exits", &exits},
+            {"Environments", &environments},
+            {"ReviveLocation", [](TiXmlElement*, ElementAttributes& attr, RegionData* data)
+             { attr.getString("location", data->m_reviveLocation, ""); }},
+            {"WorldPosition", &worldPosition},
+            {"Event", &event},
+            {"NamedObjectGroups", &namedObjectGroups},
+            {"ObjectGroups", &objectGroups},
+            {"SpawnGroups", &spawnGroups},
+            {"AmbientLight", [](TiXmlElement*, ElementAttributes& attr, RegionData* data)
+             { readLight(attr, data->m_ambientLight, 0.2f); }},
+            {"HeroLight", [](TiXmlElement*, ElementAttributes& attr, RegionData* data)
+             { readLight(attr, data->m_heroLight, 1.0f); }},
+            {"DirectionalLight", [](TiXmlElement*, ElementAttributes& attr, RegionData* data)
+             { readLight(attr, data->m_directionalLight, 0.3f); }},
+        };
+        return parts;
+    }
+
+    /// Warns of an unexpected child of the parent element.
+    static std::function<void(const TiXmlNode*)> warnIn(const char* parent)
+    {
+        return [parent](const TiXmlNode* node) { warnUnexpected(parent, node); };
+    }
+
+    static void settings(TiXmlElement*, ElementAttributes& attr, RegionData* data)
+    {
+        int dimx = 16;
+        int dimy = 16;
+        attr.getInt("dimx", dimx, 16);
+        attr.getInt("dimy", dimy, 16);
+        data->m_dimx = static_cast<short>(dimx);
+        data->m_dimy = static_cast<short>(dimy);
+        attr.getString("region_template", data->m_regionTemplate, "");
+        attr.getString("ground", data->m_ground, "");
+        attr.getFloat("area_percent", data->m_areaPercent, 0.5f);
+        attr.getFloat("complexity", data->m_complexity, 0.5f);
+        attr.getInt("granularity", data->m_granularity, 8);
+    }
+
+    static void music(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"Track"},
+            [data](TiXmlElement*, ElementAttributes& a)
+            {
+                std::string source;
+                a.getString("source", source, "");
+                if (!source.empty())
+                    data->m_music.push_back(source);
+            },
+            warnIn("Music"));
+    }
+
+    static void exitDirections(TiXmlElement*, ElementAttributes& attr, RegionData* data)
+    {
+        const std::pair<const char*, int> sides[] = {{"north", 2}, {"south", 3}, {"west", 0}, {"east", 1}};
+        for (const auto& side : sides)
+        {
+            std::string open;
+            attr.getString(side.first, open, "false");
+            data->m_exitDirections[side.second] = open == "true";
+        }
+    }
+
+    static void exits(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"Exit"},
+            [data](TiXmlElement* exitElement, ElementAttributes& a)
+            {
+                RegionExit exit;
+                exit.m_shape.m_type = Shape::CIRCLE;
+                a.getString("name", exit.m_exitname, "");
+                a.getString("destination_region", exit.m_destinationRegion, "");
+                a.getString("destination_location", exit.m_destinationLocation, "");
+                readList(
+                    exitElement, {"Shape"},
+                    [&exit](TiXmlElement*, ElementAttributes& s) { dataload::readShape(s, "shape", exit.m_shape); },
+                    warnIn("Exit"));
+                data->m_exits.push_back(exit);
+            },
+            warnIn("Exits"));
+    }
+
+    static void environments(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"Environment"},
+            [data](TiXmlElement*, ElementAttributes& a)
+            {
+                std::string name;
+                float height = 0.0f;
+                a.getString("name", name, "");
+                a.getFloat("height", height, 0.0f);
+                data->m_environments.push_back(std::make_pair(height, name));
+            },
+            warnIn("Environments"));
+    }
+
+    static void worldPosition(TiXmlElement*, ElementAttributes& attr, RegionData* data)
+    {
+        WaypointInfo info;
+        info.m_name = data->m_name;
+        info.m_id = data->m_id;
+        attr.getFloat("world_x", info.m_worldX, 0.0f);
+        attr.getFloat("world_y", info.m_worldY, 0.0f);
+        attr.getBool("waypoint", data->m_waypoint, false);
+        World* world = World::getWorld();
+        if (world != nullptr)
+            world->addWaypointInfo(data->m_id, info);
+    }
+
+    static void event(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        Event* event = new Event;
+        std::string trigger;
+        loadEvent(child, event, trigger);
+        if (trigger.empty())
+            LOG_WARNING("%s : Detected <Event> Tag without trigger", s_currentFile.c_str());
+        World* world = World::getWorld();
+        if (world != nullptr)
+            world->addEvent(data->m_name, trigger, event);
+        else
+            delete event;
+    }
+
+    static void namedObjectGroups(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"NamedObjectGroup", "NameObjectGroup"},
+            [data](TiXmlElement*, ElementAttributes& a)
+            {
+                std::string name;
+                std::string group;
+                float angle = 0.0f;
+                int priority = 0;
+                a.getString("name", name, "");
+                a.getString("object_group", group, "");
+                a.getFloat("angle", angle, 0.0f);
+                a.getInt("priority", priority, 0);
+                if (name.empty())
+                    LOG_WARNING("%s : <NamedObjectGroup> tag without name found (type is %s)", s_currentFile.c_str(),
+                                group.c_str());
+                data->addNamedObjectGroup(group, name, dataload::toRadians(angle), priority);
+            },
+            warnIn("NamedObjectGroups"));
+    }
+
+    static void objectGroups(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"ObjectGroup"},
+            [data](TiXmlElement*, ElementAttributes& a)
+            {
+                std::string group;
+                std::string decoration;
+                int priority = 0;
+                int number = 1;
+                float probability = 1.0f;
+                a.getString("object_group", group, "");
+                a.getInt("priority", priority, 0);
+                a.getInt("number", number, 1);
+                a.getFloat("probability", probability, 1.0f);
+                a.getString("decoration", decoration, "true");
+                data->addObjectGroup(group, priority, number, probability, decoration == "true");
+            },
+            warnIn("ObjectGroups"));
+    }
+
+    static void spawnGroups(TiXmlElement* child, ElementAttributes&, RegionData* data)
+    {
+        readList(
+            child, {"SpawnGroup"},
+            [data](TiXmlElement*, ElementAttributes& a)
+            {
+                std::string group;
+                int number = 1;
+                a.getInt("number", number, 1);
+                a.getString("group_name", group, "");
+                data->m_spawnGroups.push_back(std::make_pair(group, number));
+            },
+            warnIn("SpawnGroup"));
+    }
+};
+
 bool WorldLoader::loadRegion(TiXmlElement* element, RegionData* data)
 {
-    World* world = World::getWorld();
     for (TiXmlElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
     {
-        const std::string& kind = child->ValueStr();
         ElementAttributes attr;
         attr.parse(child);
-        auto warnIn = [](const char* parent)
-        { return [parent](const TiXmlNode* node) { warnUnexpected(parent, node); }; };
-        if (kind == "Settings")
-        {
-            int dimx = 16;
-            int dimy = 16;
-            attr.getInt("dimx", dimx, 16);
-            attr.getInt("dimy", dimy, 16);
-            data->m_dimx = static_cast<short>(dimx);
-            data->m_dimy = static_cast<short>(dimy);
-            attr.getString("region_template", data->m_regionTemplate, "");
-            attr.getString("ground", data->m_ground, "");
-            attr.getFloat("area_percent", data->m_areaPercent, 0.5f);
-            attr.getFloat("complexity", data->m_complexity, 0.5f);
-            attr.getInt("granularity", data->m_granularity, 8);
-        }
-        else if (kind == "Music")
-        {
-            readList(
-                child, {"Track"},
-                [data](TiXmlElement*, ElementAttributes& a)
-                {
-                    std::string source;
-                    a.getString("source", source, "");
-                    if (!source.empty())
-                        data->m_music.push_back(source);
-                },
-                warnIn("Music"));
-        }
-        else if (kind == "ExitDirections")
-        {
-            const std::pair<const char*, int> sides[] = {{"north", 2}, {"south", 3}, {"west", 0}, {"east", 1}};
-            for (const auto& side : sides)
-            {
-                std::string open;
-                attr.getString(side.first, open, "false");
-                data->m_exitDirections[side.second] = open == "true";
-            }
-        }
-        else if (kind == "Exits")
-        {
-            readList(
-                child, {"Exit"},
-                [data, &warnIn](TiXmlElement* exitElement, ElementAttributes& a)
-                {
-                    RegionExit exit;
-                    exit.m_shape.m_type = Shape::CIRCLE;
-                    a.getString("name", exit.m_exitname, "");
-                    a.getString("destination_region", exit.m_destinationRegion, "");
-                    a.getString("destination_location", exit.m_destinationLocation, "");
-                    readList(
-                        exitElement, {"Shape"},
-                        [&exit](TiXmlElement*, ElementAttributes& s) { dataload::readShape(s, "shape", exit.m_shape); },
-                        warnIn("Exit"));
-                    data->m_exits.push_back(exit);
-                },
-                warnIn("Exits"));
-        }
-        else if (kind == "Environments")
-        {
-            readList(
-                child, {"Environment"},
-                [data](TiXmlElement*, ElementAttributes& a)
-                {
-                    std::string name;
-                    float height = 0.0f;
-                    a.getString("name", name, "");
-                    a.getFloat("height", height, 0.0f);
-                    data->m_environments.push_back(std::make_pair(height, name));
-                },
-                warnIn("Environments"));
-        }
-        else if (kind == "ReviveLocation")
-            attr.getString("location", data->m_reviveLocation, "");
-        else if (kind == "WorldPosition")
-        {
-            WaypointInfo info;
-            info.m_name = data->m_name;
-            info.m_id = data->m_id;
-            attr.getFloat("world_x", info.m_worldX, 0.0f);
-            attr.getFloat("world_y", info.m_worldY, 0.0f);
-            attr.getBool("waypoint", data->m_waypoint, false);
-            if (world != nullptr)
-                world->addWaypointInfo(data->m_id, info);
-        }
-        else if (kind == "Event")
-        {
-            Event* event = new Event;
-            std::string trigger;
-            loadEvent(child, event, trigger);
-            if (trigger.empty())
-                LOG_WARNING("%s : Detected <Event> Tag without trigger", s_currentFile.c_str());
-            if (world != nullptr)
-                world->addEvent(data->m_name, trigger, event);
-            else
-                delete event;
-        }
-        else if (kind == "NamedObjectGroups")
-        {
-            readList(
-                child, {"NamedObjectGroup", "NameObjectGroup"},
-                [data](TiXmlElement*, ElementAttributes& a)
-                {
-                    std::string name;
-                    std::string group;
-                    float angle = 0.0f;
-                    int priority = 0;
-                    a.getString("name", name, "");
-                    a.getString("object_group", group, "");
-                    a.getFloat("angle", angle, 0.0f);
-                    a.getInt("priority", priority, 0);
-                    if (name.empty())
-                        LOG_WARNING("%s : <NamedObjectGroup> tag without name found (type is %s)",
-                                    s_currentFile.c_str(), group.c_str());
-                    data->addNamedObjectGroup(group, name, dataload::toRadians(angle), priority);
-                },
-                warnIn("NamedObjectGroups"));
-        }
-        else if (kind == "ObjectGroups")
-        {
-            readList(
-                child, {"ObjectGroup"},
-                [data](TiXmlElement*, ElementAttributes& a)
-                {
-                    std::string group;
-                    std::string decoration;
-                    int priority = 0;
-                    int number = 1;
-                    float probability = 1.0f;
-                    a.getString("object_group", group, "");
-                    a.getInt("priority", priority, 0);
-                    a.getInt("number", number, 1);
-                    a.getFloat("probability", probability, 1.0f);
-                    a.getString("decoration", decoration, "true");
-                    data->addObjectGroup(group, priority, number, probability, decoration == "true");
-                },
-                warnIn("ObjectGroups"));
-        }
-        else if (kind == "SpawnGroups")
-        {
-            readList(
-                child, {"SpawnGroup"},
-                [data](TiXmlElement*, ElementAttributes& a)
-                {
-                    std::string group;
-                    int number = 1;
-                    a.getInt("number", number, 1);
-                    a.getString("group_name", group, "");
-                    data->m_spawnGroups.push_back(std::make_pair(group, number));
-                },
-                warnIn("SpawnGroup"));
-        }
-        else if (kind == "AmbientLight")
-            readLight(attr, data->m_ambientLight, 0.2f);
-        else if (kind == "HeroLight")
-            readLight(attr, data->m_heroLight, 1.0f);
-        else if (kind == "DirectionalLight")
-            readLight(attr, data->m_directionalLight, 0.3f);
+        auto part = RegionParts::byName().find(child->ValueStr());
+        if (part != RegionParts::byName().end())
+            part->second(child, attr, data);
         else
             warnUnexpected("Region", child);
     }

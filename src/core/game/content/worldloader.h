@@ -37,6 +37,9 @@ public:
     static const std::string& getCurrentFile() { return s_currentFile; }
 
 private:
+    /// The readers of a region's child elements (worldloader.cpp).
+    struct RegionParts;
+
     static void readNPC(TiXmlElement* element);
     static void readQuest(TiXmlElement* element);
     static void warnUnexpected(const char* parent, const TiXmlNode* node);
