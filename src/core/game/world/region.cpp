@@ -449,6 +449,11 @@ void Region::eraseObject(WorldObject* object)
         delete object;
 }
 
+bool Region::contains(const Vector& position) const
+{
+    return isInside(cellOf(position.m_x), cellOf(position.m_y));
+}
+
 bool Region::moveObject(WorldObject* object, float x, float y)
 {
     if (object == nullptr)

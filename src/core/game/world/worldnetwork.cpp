@@ -12,6 +12,7 @@
 #include "quest.h"
 #include "random.h"
 #include "region.h"
+#include "savenames.h"
 #include "servernetwork.h"
 #include "translatablestring.h"
 #include "worldobject.h"
@@ -529,6 +530,12 @@ bool World::handleSavegame(CharConv* cv, int slot)
         return false;
     }
     Player* player = made.get();
+    // A peer's hero name follows the rule of the character creation.
+    if (slot != -1 && !SaveNames::isValidHeroName(player->getOwnName().getRawText()))
+    {
+        LOG_ERROR("savegame of slot %i refused: bad hero name", slot);
+        return false;
+    }
     if (slot == -1)
     {
         m_seed = static_cast<int>(time(nullptr));

@@ -9,6 +9,7 @@
 #include "eventsystem.h"
 #include "fraction.h"
 #include "itemfactory.h"
+#include "itemlist.h"
 #include "itemloader.h"
 #include "logcapture.h"
 #include "mapgenerator.h"
@@ -337,6 +338,46 @@ public:
     CreatureMakers(const CreatureMakers&) = delete;
     CreatureMakers& operator=(const CreatureMakers&) = delete;
 };
+
+TEST_F(ShippedDataTest, TheTraderPaysHalfThePriceOfWhatItBuys)
+{
+    CreatureMakers makers;
+    World* world = World::getWorld();
+    Region* town = new Region(16, 16, 1, "market");
+    ASSERT_TRUE(world->insertRegion(1, town));
+    Player* hero = static_cast<Player*>(ObjectFactory::createObject("PLAYER", "warrior", World::newObjectId()));
+    ASSERT_TRUE(world->insertPlayer(hero, -1));
+    world->setLocalPlayer(hero);
+    ASSERT_TRUE(town->insertObject(hero, 20, 20));
+    // The trader as the world's script makes it.
+    WorldObject* trader = ObjectFactory::createObject("MONSTER", "trader");
+    ASSERT_NE(nullptr, trader);
+    ASSERT_TRUE(town->insertObject(trader, 22, 20));
+    static_cast<Creature*>(trader)->setRefName("trader");
+
+    // The trade topic of the trader's conversation opens its goods.
+    Dialogue* talk = Dialogue::startConversation(hero, static_cast<Creature*>(trader));
+    ASSERT_NE(nullptr, talk);
+    talk->changeTopic("trade");
+    ASSERT_EQ(trader->getId(), hero->getTradePartnerId());
+
+    for (int price : {80, 41, 1})
+    {
+        SCOPED_TRACE(price);
+        Item* ring = ItemFactory::createItem(ItemFactory::getItemType("copper_ring"), "copper_ring", 0, 0, 0);
+        ASSERT_NE(nullptr, ring);
+        ring->m_price = price;
+        short place = hero->getEquipement()->insertItem(ring);
+        ASSERT_NE(Equipement::NONE, place);
+        const int gold = hero->getEquipement()->getGold();
+        // A right click on an item of the inventory sells it while trading.
+        ClientCommand sell(COMMAND_ITEM_RIGHT_CLICK);
+        sell.m_id = place;
+        hero->onClientCommand(sell, 0);
+        EXPECT_EQ(nullptr, hero->getEquipement()->getItem(place));
+        EXPECT_EQ(gold + std::max(1, price / 2), hero->getEquipement()->getGold());
+    }
+}
 
 TEST_F(ShippedDataTest, EachClassFightsGoblinsWithItsAttackAndFirstSkill)
 {
