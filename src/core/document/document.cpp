@@ -1,3 +1,5 @@
+// Document: game states, the frame step and the window rules.
+
 #include "document.h"
 
 #include "clientcommand.h"

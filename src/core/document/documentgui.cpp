@@ -1,3 +1,5 @@
+// Document: the buttons of the windows and the commands they send.
+
 #include "clientcommand.h"
 #include "document.h"
 #include "logger.h"

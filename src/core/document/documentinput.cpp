@@ -1,3 +1,5 @@
+// Document: the game field, the keys and their bindings.
+
 #include "clientcommand.h"
 #include "document.h"
 #include "options.h"

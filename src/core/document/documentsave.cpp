@@ -1,3 +1,5 @@
+// Document: savegames, characters and the options file.
+
 #include "document.h"
 #include "logger.h"
 #include "options.h"

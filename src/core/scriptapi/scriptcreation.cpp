@@ -1,3 +1,5 @@
+// EventSystem: the script functions that create and delete objects, events and effects.
+
 #include "scriptapi.h"
 
 #include "action.h"

@@ -1,3 +1,5 @@
+// EventSystem: the script functions of speech, dialogues and their topics.
+
 #include "creature.h"
 #include "dialogue.h"
 #include "eventsystem.h"

@@ -1,3 +1,5 @@
+// EventSystem: the script functions of items and the players' equipment.
+
 #include "scriptapi.h"
 
 #include "creature.h"

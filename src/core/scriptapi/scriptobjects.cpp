@@ -1,3 +1,6 @@
+// EventSystem: the script functions that read and change objects, damage and modifiers by key, move objects and make
+// projectiles.
+
 #include "attributes.h"
 #include "damage.h"
 #include "event.h"

@@ -1,3 +1,6 @@
+// EventSystem: the script functions of the World: teleports, events, relations, messages, music, sounds, logs and data
+// reloads.
+
 #include "scriptapi.h"
 
 #include "clientservices.h"

@@ -1,3 +1,5 @@
+// Creature: construction, names, trade, speech and flags.
+
 #include "creature.h"
 
 #include "dialogue.h"

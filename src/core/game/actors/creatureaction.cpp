@@ -1,4 +1,4 @@
-// Choosing, starting and performing a creature's actions.
+// Creature: choosing, starting and performing its actions.
 
 #include "creature.h"
 

@@ -1,4 +1,4 @@
-// The damage a creature deals, the modifiers its abilities hand out, and the
+// Creature: the damage it deals, the modifiers its abilities hand out, and the
 // rebuilding of its modified attributes.
 
 #include "creature.h"

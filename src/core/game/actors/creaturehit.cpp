@@ -1,5 +1,5 @@
-// Where a hit lands: block, critical hit, resistances, armour, status effects,
-// race rules, and what the region's scripts and players learn of it.
+// Creature: where a hit lands: block, critical hit, resistances, armour, status
+// effects, race rules, and what the region's scripts and players learn of it.
 
 #include "creature.h"
 #include "objectfactory.h"

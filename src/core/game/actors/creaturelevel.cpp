@@ -1,4 +1,4 @@
-// Experience, levels, death and revival by script.
+// Creature: experience, levels, death and revival by script.
 
 #include "creature.h"
 #include "region.h"

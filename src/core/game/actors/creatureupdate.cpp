@@ -1,4 +1,4 @@
-// The frame step of a creature, its commands and its walking.
+// Creature: the frame step, its commands and its walking.
 
 #include "creature.h"
 

@@ -1,4 +1,4 @@
-// Script access to a creature's values by key.
+// Creature: script access to its values by key.
 
 #include "creature.h"
 #include "eventsystem.h"

@@ -1,3 +1,5 @@
+// Monster: construction, records, script values, death and rewards.
+
 #include "monster.h"
 
 #include "charconv.h"

@@ -1,4 +1,4 @@
-// The monster's choice of its own commands.
+// Monster: the choice of its own commands.
 
 #include "monster.h"
 

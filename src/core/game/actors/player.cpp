@@ -1,3 +1,5 @@
+// Player: construction, records, NetEvents, queries and messages.
+
 #include "player.h"
 
 #include "charconv.h"

@@ -1,3 +1,5 @@
+// MonsterBasicData: construction; the text form of a player's look and the template choice of an environment.
+
 #include "gamedata.h"
 
 #include "charconv.h"

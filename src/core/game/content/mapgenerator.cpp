@@ -1,3 +1,5 @@
+// MapGenerator: the base map, its heights and the order of the steps.
+
 #include "mapgenerator.h"
 
 #include "disjointset.h"

@@ -1,4 +1,5 @@
-// The placement steps of MapGenerator: object groups, border walls, exits and spawn points.
+// MapGenerator: the placement steps: object groups, border walls, exits and spawn points.
+
 #include "mapgenerator.h"
 
 #include "logger.h"

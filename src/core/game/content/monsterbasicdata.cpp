@@ -1,3 +1,5 @@
+// MonsterBasicData: the XML form of a monster type.
+
 #include "gamedata.h"
 
 #include "xmlutil.h"

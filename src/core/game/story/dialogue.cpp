@@ -1,3 +1,5 @@
+// Dialogue: speakers, topics, questions, the speech queue and the client copy.
+
 #include "dialogue.h"
 
 #include "charconv.h"

@@ -1,3 +1,5 @@
+// Dialogue: the registry of the partners' topic lists and trades; TopicList and NPCTrade.
+
 #include "npcdata.h"
 
 #include "dialogue.h"

@@ -1,3 +1,5 @@
+// Region: membership, filing in the grid, searches and free places.
+
 #include "region.h"
 
 #include "dialogue.h"

@@ -1,3 +1,5 @@
+// Region: creating objects, groups and records in it.
+
 #include "region.h"
 
 #include "charconv.h"

@@ -1,3 +1,5 @@
+// Region: the snapshot a client gets and the region check.
+
 #include "region.h"
 
 #include "charconv.h"

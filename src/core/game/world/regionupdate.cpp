@@ -1,3 +1,5 @@
+// Region: the frame step, exits, revivals, triggers, dialogues and presentation.
+
 #include "region.h"
 
 #include "charconv.h"

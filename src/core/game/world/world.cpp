@@ -1,3 +1,5 @@
+// World: the single World, its frame, regions, players, parties, fractions and path fields.
+
 #include "world.h"
 
 #include "eventsystem.h"

@@ -1,3 +1,5 @@
+// World: the game data it loads and releases.
+
 #include "world.h"
 
 #include "action.h"

@@ -1,3 +1,5 @@
+// World: NetEvents written for the clients and read from the server.
+
 #include "world.h"
 
 #include "charconv.h"

@@ -1,3 +1,5 @@
+// World: the network side: logins, savegames, commands, chat, packets and placement.
+
 #include "world.h"
 
 #include "charconv.h"

@@ -257,6 +257,39 @@ TEST(WorldTest, PartiesAndPlayerCounts)
     EXPECT_EQ(nullptr, World::getWorld());
 }
 
+TEST(WorldTest, PlayersBelongToTheWorldWhereverTheyStand)
+{
+    World::createWorld(true, 0, true, 2);
+    World* world = World::getWorld();
+    Region* first = new Region(16, 16, 1, "first");
+    ASSERT_TRUE(world->insertRegion(1, first));
+    Player* standing = newPlayer(50);
+    Player* waiting = newPlayer(51);
+    ASSERT_TRUE(world->insertPlayer(standing, -1));
+    ASSERT_TRUE(world->insertPlayer(waiting, 0));
+    ASSERT_TRUE(first->insertObject(standing, 10.0f, 10.0f));
+    EXPECT_TRUE(first->checkIntegrity());
+
+    // Ended by the region, a player is only taken out.
+    first->eraseObject(standing);
+    EXPECT_EQ(nullptr, first->getObject(50));
+    EXPECT_EQ(standing, world->getPlayer(50));
+    ASSERT_TRUE(first->insertObject(standing, 10.0f, 10.0f));
+
+    // A region that goes leaves its players to the World.
+    delete world->removeRegion(1);
+    EXPECT_EQ(standing, world->getPlayer(50));
+    EXPECT_EQ("hero", standing->getOwnName().getRawText());
+    Region* second = new Region(16, 16, 2, "second");
+    ASSERT_TRUE(world->insertRegion(2, second));
+    ASSERT_TRUE(second->insertObject(standing, 20.0f, 20.0f));
+    EXPECT_TRUE(second->checkIntegrity());
+
+    // The World deletes every player, in a region or waiting for one (the sanitizer build sees each once).
+    World::deleteWorld();
+    EXPECT_EQ(nullptr, World::getWorld());
+}
+
 TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
 {
     World::createWorld(true, 0, true, 2);
