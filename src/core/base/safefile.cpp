@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -64,20 +65,36 @@ bool SafeFile::write(const std::string& path, const std::string& content)
         LOG_ERROR("no file name given");
         return false;
     }
-    const std::string temp = path + ".tmp";
+    // A link stays a link: the file it names gets the content.
+    std::string target = path;
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+    {
+        target = std::filesystem::canonical(path, error).string();
+        if (error)
+        {
+            LOG_ERROR("following the link %s failed: %s", path.c_str(), error.message().c_str());
+            return false;
+        }
+    }
+    const std::string temp = target + ".tmp";
     // A temporary file left by a crash is stale; O_EXCL then makes sure the name is a new file of ours.
     ::unlink(temp.c_str());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail("creating", temp);
-    bool ok = writeAll(fd, content) || fail("writing", temp);
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old;
+    bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0 ||
+              fail("setting the mode of", temp);
+    ok = ok && (writeAll(fd, content) || fail("writing", temp));
     ok = ok && (::fsync(fd) == 0 || fail("syncing", temp));
     ok = (::close(fd) == 0 || fail("closing", temp)) && ok;
-    ok = ok && (std::rename(temp.c_str(), path.c_str()) == 0 || fail("renaming over", path));
+    ok = ok && (std::rename(temp.c_str(), target.c_str()) == 0 || fail("renaming over", target));
     if (!ok)
     {
         ::unlink(temp.c_str());
         return false;
     }
-    return syncFolder(path);
+    return syncFolder(target);
 }

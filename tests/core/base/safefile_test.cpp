@@ -62,6 +62,25 @@ TEST_F(SafeFileTest, WritesANewFileAndReplacesAnOldOneWhole)
     EXPECT_FALSE(exists(file + ".tmp"));
 }
 
+TEST_F(SafeFileTest, TheFileKeepsItsPermissionsAndALinkStaysALink)
+{
+    const std::string file = path("quest.lua");
+    ASSERT_TRUE(SafeFile::write(file, "old"));
+    ASSERT_EQ(0, chmod(file.c_str(), 0640));
+    const std::string link = path("link.lua");
+    ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
+
+    ASSERT_TRUE(SafeFile::write(link, "through the link"));
+    struct stat info;
+    ASSERT_EQ(0, lstat(link.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ("through the link", readFile(file));
+    ASSERT_EQ(0, stat(file.c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 0777);
+    EXPECT_FALSE(exists(file + ".tmp"));
+    EXPECT_FALSE(exists(link + ".tmp"));
+}
+
 TEST_F(SafeFileTest, AStaleTemporaryFileOfACrashIsReplaced)
 {
     const std::string file = path("options.xml");
