@@ -4,10 +4,9 @@
 // A Document over a World with one region and its local player, a clock the
 // test moves by hand, and the commands the Document sends for the player.
 
-#include "clientnetwork.h"
 #include "document.h"
+#include "fakeclientnetwork.h"
 #include "options.h"
-#include "packetheader.h"
 #include "platformhelper.h"
 #include "player.h"
 #include "stdstreamconv.h"
@@ -34,40 +33,6 @@ struct FakeClock
         c.wait = [this](float ms) { waits.push_back(ms); };
         return c;
     }
-};
-
-/// A client's connection to a server that never answers: every command the World
-/// sends for its local player is kept.
-class CommandRecorder : public ClientNetwork
-{
-public:
-    CommandRecorder() { m_server.setStatus(NET_CONNECTED); }
-    ~CommandRecorder() override { m_server.clear(); }
-
-    void kill() override {}
-    void update() override {}
-    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
-    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
-    void serverConnect(const std::string&, int) override {}
-    void serverDisconnect() override {}
-    void pushSlotMessage(NetworkPacket* data, int, int) override
-    {
-        // Read back from the start, as the server would read it.
-        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
-        std::vector<unsigned char> datagram(zephPacketDatagramSize(raw));
-        zephPacketToDatagram(raw, datagram.data());
-        ZEPHRawPacket* copy = zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()));
-        {
-            ZEPHNetworkPacket packet(copy);
-            PacketHeader header;
-            ClientCommand command;
-            if (header.fromString(&packet) && header.m_content == PACKET_CLIENT_COMMAND && command.fromString(&packet))
-                m_commands.push_back(command);
-        }
-        zephPacketFree(copy);
-    }
-
-    std::vector<ClientCommand> m_commands;
 };
 
 /// The savegame record of the player as its file holds it after the "0".
@@ -123,7 +88,7 @@ protected:
     void startGame()
     {
         World::createWorld(false, 0, true, 1);
-        m_network = new CommandRecorder;
+        m_network = new FakeClientNetwork;
         World::getWorld()->setNetwork(m_network);
         m_region = new Region(16, 16, 1, "testregion");
         World::getWorld()->insertRegion(1, m_region);
@@ -170,7 +135,7 @@ protected:
     std::unique_ptr<Document> m_document;
     Region* m_region = nullptr;
     Player* m_player = nullptr;
-    CommandRecorder* m_network = nullptr;
+    FakeClientNetwork* m_network = nullptr;
     std::vector<std::string> m_files;
 };
 } // namespace documenttest

@@ -3,6 +3,7 @@
 #include "clientnetwork.h"
 #include "creature.h"
 #include "creaturetestutil.h"
+#include "fakeclientnetwork.h"
 #include "fraction.h"
 #include "packetheader.h"
 #include "quest.h"
@@ -111,47 +112,6 @@ public:
     };
 
     std::vector<SentPacket> m_sent;
-};
-
-/// A client's connection without sockets: the test hands it the host's
-/// datagrams; what the World sends is kept.
-class FakeClientNetwork : public ClientNetwork
-{
-public:
-    FakeClientNetwork() { m_server.setStatus(NET_CONNECTED); }
-    ~FakeClientNetwork() override { m_server.clear(); }
-
-    void kill() override {}
-    void update() override {}
-    NetworkPacket* createPacket() override { return ZEPHNetworkPacket::create(getVersion()); }
-    void deallocatePacket(NetworkPacket* packet) override { ZEPHNetworkPacket::release(packet); }
-    void pushSlotMessage(NetworkPacket* data, int, int) override
-    {
-        ZEPHRawPacket* raw = static_cast<ZEPHNetworkPacket*>(data)->getRawPacket();
-        std::vector<unsigned char> datagram(zephPacketDatagramSize(raw));
-        zephPacketToDatagram(raw, datagram.data());
-        FakeServerNetwork::ReceivedBody body(datagram);
-        PacketHeader header;
-        header.fromString(body.cv());
-        m_sent.push_back(header.m_content);
-    }
-    void serverConnect(const std::string&, int) override {}
-    void serverDisconnect() override {}
-
-    void feed(const std::vector<unsigned char>& datagram)
-    {
-        m_server.push(
-            new ZEPHNetworkPacket(zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()))));
-    }
-    /// The packet written into the round trip, as the server would send it.
-    void feed(PacketRoundTrip& packet)
-    {
-        std::vector<unsigned char> datagram(zephPacketDatagramSize(packet.out().getRawPacket()));
-        zephPacketToDatagram(packet.out().getRawPacket(), datagram.data());
-        feed(datagram);
-    }
-
-    std::vector<int> m_sent;
 };
 
 /// The NetEvents (type and id) sent to a slot, in order.
