@@ -387,7 +387,8 @@ bool Region::removeObject(WorldObject* object)
     if (!inObjects && !inStatic)
         return false;
 
-    bool player = isPlayer(object);
+    // As filed when it came: a NetEvent may have changed its type since.
+    bool player = m_players.count(id) != 0 && m_players.at(id) == object;
     if (!player)
         insertNetEvent(NetEvent(NetEvent::OBJECT_DELETED, 0, id));
     if (object->isCreature() && object->getDialogueId() != 0)
@@ -440,7 +441,7 @@ void Region::eraseObject(WorldObject* object)
 {
     if (object == nullptr)
         return;
-    if (isPlayer(object))
+    if (!isOwned(object))
     {
         removeObject(object);
         return;
@@ -454,6 +455,12 @@ void Region::eraseObject(WorldObject* object)
 bool Region::contains(const Vector& position) const
 {
     return isInside(cellOf(position.m_x), cellOf(position.m_y));
+}
+
+bool Region::isOwned(const WorldObject* object) const
+{
+    auto it = m_ownedObjects.find(object->getId());
+    return it != m_ownedObjects.end() && it->second.get() == object;
 }
 
 bool Region::moveObject(WorldObject* object, float x, float y)
@@ -1026,17 +1033,12 @@ bool Region::checkIntegrity() const
             LOG_ERROR("object %i is not in exactly the object maps", entry.first);
             return false;
         }
-        if (isPlayer(entry.second) != (m_players.count(entry.first) != 0))
-        {
-            LOG_ERROR("object %i and the player map disagree", entry.first);
-            return false;
-        }
-        auto owned = m_ownedObjects.find(entry.first);
-        bool ownedHere = owned != m_ownedObjects.end() && owned->second.get() == entry.second;
-        if (ownedHere == isPlayer(entry.second))
+        // Told apart as filed: a NetEvent may change an object's type afterwards.
+        bool player = m_players.count(entry.first) != 0;
+        if (isOwned(entry.second) == player)
         {
             LOG_ERROR("object %i is %s, but the World owns the players", entry.first,
-                      ownedHere ? "owned here" : "owned by nobody");
+                      player ? "a player owned here" : "owned by nobody");
             return false;
         }
     }

@@ -130,7 +130,7 @@ bool Region::fromString(CharConv* cv)
         objects.push_back(entry.second);
     for (WorldObject* object : objects)
     {
-        if (object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
+        if (isOwned(object))
         {
             eraseObject(object);
             continue;

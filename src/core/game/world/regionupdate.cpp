@@ -73,7 +73,7 @@ void Region::removeDestroyedObjects()
             continue;
         WorldObject* object = it->second;
         // Players leave through the World.
-        if (object->isDestroyed() && object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
+        if (object->isDestroyed() && isOwned(object))
             eraseObject(object);
     }
 }
@@ -125,7 +125,7 @@ void Region::collectNetEvents()
     for (const auto& entry : m_objects)
     {
         WorldObject* object = entry.second;
-        if (object->getTypeKind() == ObjectTypeName::KIND_PLAYER || object->getNetEventMask() == 0)
+        if (m_players.count(entry.first) != 0 || object->getNetEventMask() == 0)
             continue;
         if (createdObjects.count(entry.first) == 0)
             insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));

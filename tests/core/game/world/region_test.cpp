@@ -264,6 +264,29 @@ TEST_F(RegionTest, NetEventsRefileLayerAndPosition)
     }
 }
 
+TEST_F(RegionTest, OwnershipFollowsHowAnObjectWasFiledNotItsLaterType)
+{
+    Player* player = addPlayer(8, 10.0f, 10.0f);
+    TestObject* monster = add(new TestObject(7, "MONSTER"), 20.0f, 20.0f);
+    EXPECT_FALSE(m_region->isOwned(player));
+    EXPECT_TRUE(m_region->isOwned(monster));
+    // A server's NetEvent may give an object any type.
+    player->setType("MONSTER");
+    monster->setType("PLAYER");
+    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_FALSE(m_region->isOwned(player));
+    EXPECT_TRUE(m_region->isOwned(monster));
+
+    clearTriggers();
+    m_region->eraseObject(player);
+    EXPECT_EQ((std::vector<std::string>{"leave_region"}), triggerTypes());
+    EXPECT_EQ(player, World::getWorld()->getPlayer(8));
+    // Deleted here, as the region owned it (the sanitizer build sees it go once).
+    m_region->eraseObject(monster);
+    EXPECT_EQ(nullptr, m_region->getObject(7));
+    EXPECT_TRUE(m_region->checkIntegrity());
+}
+
 TEST_F(RegionTest, PlayersCompleteTheirParty)
 {
     // The one-party World puts both players into party 0.
