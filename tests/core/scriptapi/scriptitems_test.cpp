@@ -249,3 +249,11 @@ TEST_F(ScriptItemsTest, MagicModifiersOfANamedKind)
     EXPECT_TRUE(log.contains("No Item Data for Item type unregistered found"));
 }
 } // namespace
+
+TEST_F(ScriptItemsTest, WornPlaceNamesFollowTheWeaponSetInHand)
+{
+    EXPECT_EQ(run("return getInventoryPosition(1000, 'weapon')"), std::to_string(Equipement::WEAPON));
+    m_hero->onClientCommand(ClientCommand(COMMAND_SWAP_WEAPON_SETS), 0);
+    EXPECT_EQ(run("return getInventoryPosition(1000, 'weapon')"), std::to_string(Equipement::WEAPON2));
+    EXPECT_EQ(run("return getInventoryPosition(1001, 'weapon')"), std::to_string(Equipement::WEAPON));
+}
