@@ -76,7 +76,11 @@ TEST_F(WorldPeerTest, RefusedAndForgedRequestsShowInTheLogs)
     // A snapshot of a region not its own, and a "$" line as a command: neither is served.
     anna->command("forge 7");
     EXPECT_GE(m_host->waitFor("region data request of slot 0 for region 7 ignored", WAIT), 0) << m_host->output();
-    anna->command("rawchat $os.exit()");
-    EXPECT_GE(m_host->waitFor("message <anna> $os.exit()", WAIT), 0) << m_host->output();
-    EXPECT_FALSE(m_host->saw("console"));
+    // Run as a console line, it would show "ranhere" to the host's player.
+    anna->command("rawchat $return 'ran' .. 'here'");
+    EXPECT_GE(m_host->waitFor("message <anna> $return 'ran' .. 'here'", WAIT), 0) << m_host->output();
+    EXPECT_FALSE(m_host->saw("message ranhere"));
+    // The host's own "$" line runs.
+    m_host->command("chat $return 'host' .. 'line'");
+    EXPECT_GE(m_host->waitFor("message hostline", WAIT), 0) << m_host->output();
 }
