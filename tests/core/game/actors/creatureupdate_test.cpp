@@ -3,6 +3,7 @@
 #include "fraction.h"
 #include "pathfind.h"
 
+#include <memory>
 #include <sstream>
 
 using namespace creaturetest;
@@ -72,7 +73,9 @@ std::string wallScenario(short regionId, bool& reachedGoal, bool& killed)
     int id = 200000 + 10 * regionId;
     auto* wall = (new worldtest::TestObject(id, "FIXED_OBJECT"))->rect(0.5f, 6.0f);
     region->insertObject(wall, 20, 20);
-    Walker* walker = new Walker(id + 1, "PLAYER");
+    // A stand-in player: the region does not own it, the scenario does.
+    std::unique_ptr<Walker> player(new Walker(id + 1, "PLAYER"));
+    Walker* walker = player.get();
     walker->setFraction(1);
     region->insertObject(walker, 16, 20);
     Walker* monster = new Walker(id + 2, "MONSTER", 20);
@@ -107,6 +110,7 @@ std::string wallScenario(short regionId, bool& reachedGoal, bool& killed)
         if (reachedGoal && walker->getCommand().m_type == "noaction" && target->getState() == GameObject::STATE_ACTIVE)
             walker->getNextCommand() = command("attack", 27, 18, monsterId);
     }
+    region->removeObject(walker);
     return trace.str();
 }
 } // namespace
