@@ -462,6 +462,46 @@ def menu_buttons():
     return img
 
 
+def skill_ground(w, h):
+    """The framed ground under a skill tree icon."""
+    img = Image(w, h, (0, 0, 0, 0))
+    for y in range(3, h - 3):
+        t = y / h
+        img.rect(3, y, w - 3, y + 1, (int(45 + 20 * t), int(38 + 15 * t), int(30 + 10 * t), 220))
+    img.frame(1, 1, w - 1, h - 1, (170, 135, 65, 255), 2)
+    img.frame(5, 5, w - 5, h - 5, (95, 75, 40, 255), 1)
+    return img
+
+
+CONNECTION_COLOUR = (220, 185, 90, 255)
+
+
+def vertical_connection(w, h):
+    """A skill tree line straight down; stretched to the gap between two icons."""
+    img = Image(w, h, (0, 0, 0, 0))
+    img.rect(w // 4, 0, w - w // 4, h, CONNECTION_COLOUR)
+    return img
+
+
+def diagonal_connection(size, falling_left):
+    """A skill tree line across the square, from the top left down to the bottom right (or mirrored)."""
+    img = Image(size, size, (0, 0, 0, 0))
+    x0, x1 = (size - 3, 2) if falling_left else (2, size - 3)
+    stroke(img, x0, 2, x1, size - 3, 2, CONNECTION_COLOUR)
+    return img
+
+
+def skilltree_atlas():
+    """SkillTree.imageset: SkillBg, SkilltreeVertConnection, SkilltreeDiagConnection, SkilltreeDiag2Connection."""
+    img = Image(240, 80, (0, 0, 0, 0))
+    for tile, ox in ((skill_ground(96, 80), 0), (vertical_connection(16, 64), 96),
+                     (diagonal_connection(64, False), 112), (diagonal_connection(64, True), 176)):
+        for y in range(tile.h):
+            for x in range(tile.w):
+                img.px[y * img.w + ox + x] = list(tile.px[y * tile.w + x])
+    return img
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -481,6 +521,7 @@ def main():
         plus.rect(ox + 8, 14, ox + 24, 18, (240, 240, 240, 255))
         plus.rect(ox + 14, 8, ox + 18, 24, (240, 240, 240, 255))
     plus.png(os.path.join(gui, "charscreen.png"))
+    skilltree_atlas().png(os.path.join(gui, "skilltree.png"))
     question_dialog().png(os.path.join(gui, "misc.png"))
     weapon_switch().png(os.path.join(gui, "inventory.png"))
     panel_icons().png(os.path.join(gui, "controlpanel.png"))

@@ -1,11 +1,14 @@
 #include "mainwindow.h"
 
 #include "charcreate.h"
+#include "charinfo.h"
 #include "chatarea.h"
+#include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
 #include "controlpanel.h"
 #include "creature.h"
+#include "creditswindow.h"
 #include "debugpanel.h"
 #include "dialogwindows.h"
 #include "document.h"
@@ -16,13 +19,18 @@
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "networkwindows.h"
 #include "options.h"
+#include "optionswindow.h"
 #include "party.h"
+#include "partyinfo.h"
 #include "partyportraits.h"
 #include "player.h"
+#include "questinfo.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "skilltree.h"
 #include "tooltipmanager.h"
 #include "tradewindow.h"
 #include "widgetregistry.h"
@@ -79,7 +87,7 @@ class DocumentSceneSource : public SceneSource
 {
 public:
     explicit DocumentSceneSource(Document* document) : m_document(document) {}
-    WorldObject* getLocalPlayer() const override { return m_document->getLocalPlayer(); }
+    Player* getLocalPlayer() const override { return m_document->getLocalPlayer(); }
     std::string getSaveFile() const override { return m_document->getSaveFile(); }
     void onRegionSceneBuilt() override { m_document->getGuiState().changeFlags &= ~GUI_CHANGE_REGION; }
 
@@ -104,10 +112,10 @@ CEGUI::Window* createWidget(const char* type, const char* name, CEGUI::Window* s
 }
 
 /// The World's local player while it is in a region; null otherwise.
-WorldObject* localPlayerInRegion()
+Player* localPlayerInRegion()
 {
     World* world = World::getWorld();
-    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    Player* player = world == nullptr ? nullptr : world->getLocalPlayer();
     return player != nullptr && player->getRegion() != nullptr ? player : nullptr;
 }
 } // namespace
@@ -218,6 +226,20 @@ bool MainWindow::setupMainMenu()
         auto* create = new CharCreate(m_document);
         addWindow("CharCreate", create, m_mainMenuSheet, false);
         m_windowCalls.updateClassList = [create] { create->updateClassList(); };
+        addWindow("HostGame", new HostGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("JoinGame", new JoinGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("CreditsWindow", new CreditsWindow(m_document), m_mainMenuSheet, false);
+        OIS::Keyboard* keyboard = m_keyboard;
+        auto* options = new OptionsWindow(m_document,
+                                          [keyboard](int key) {
+                                              return keyboard != nullptr
+                                                         ? keyboard->getAsString(static_cast<OIS::KeyCode>(key))
+                                                         : std::to_string(key);
+                                          });
+        addWindow("Options", options, m_mainMenuSheet, false);
+        m_windowCalls.waitsForKey = [options] { return options->getKeyRequest() != 0; };
+        m_windowCalls.setKeyCode = [options](int key) { options->setKeyCode(key); };
+        m_windowCalls.cancelKeyRequest = [options] { options->cancelKeyRequest(); };
     }
     catch (const CEGUI::Exception& e)
     {
@@ -240,6 +262,12 @@ bool MainWindow::setupGameScreen()
         auto* trade = new TradeWindow(m_document);
         addWindow("Trade", trade, m_gameScreenSheet, false);
         m_windowCalls.resetTrade = [trade] { trade->reset(); };
+        addWindow("CharInfo", new CharInfo(m_document), m_gameScreenSheet, false);
+        addWindow("SkillTree", new SkillTree(m_document, [this](int key) { return getKeyName(key); }),
+                  m_gameScreenSheet, false);
+        addWindow("PartyInfo", new PartyInfo(m_document), m_gameScreenSheet, false);
+        addWindow("QuestInfo", new QuestInfo(m_document), m_gameScreenSheet, false);
+        addWindow("Chatline", new ChatLine(m_document), m_gameScreenSheet, false);
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -333,6 +361,13 @@ void MainWindow::addWindow(const std::string& key, Window* window, CEGUI::Window
     m_windows[key].reset(window);
     sheet->addChild(window->getCEGUIWindow());
     window->getCEGUIWindow()->setVisible(visible);
+}
+
+std::string MainWindow::getKeyName(int key) const
+{
+    if (m_keyboard == nullptr)
+        return std::to_string(key);
+    return m_keyboard->getAsString(static_cast<OIS::KeyCode>(key));
 }
 
 Window* MainWindow::getWindow(const std::string& key) const
@@ -467,14 +502,14 @@ void MainWindow::updateChatContent(int shownWindows)
     auto now = std::chrono::steady_clock::now();
     float ms = std::chrono::duration<float, std::milli>(now - m_chatUpdate).count();
     m_chatUpdate = now;
-    auto* player = dynamic_cast<Player*>(localPlayerInRegion());
+    Player* player = localPlayerInRegion();
     if (player != nullptr && m_chatArea->update(player->getMessages(), shownWindows))
         player->updateMessageTimer(ms);
 }
 
 void MainWindow::updateUpgradeButtons(int shownWindows)
 {
-    const auto* player = dynamic_cast<const Player*>(localPlayerInRegion());
+    const Player* player = localPlayerInRegion();
     setVisible(widgetregistry::find("CharInfoUpgradeButton"),
                player != nullptr && (shownWindows & SHOW_CHAR_INFO) == 0 && player->getAttributePoints() > 0);
     setVisible(widgetregistry::find("SkillUpgradeButton"),

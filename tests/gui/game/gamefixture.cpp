@@ -2,6 +2,8 @@
 #include "screenshot.h"
 
 #include "application.h"
+#include "creature.h"
+#include "dialogue.h"
 #include "document.h"
 #include "gamedata.h"
 #include "mainwindow.h"
@@ -218,6 +220,42 @@ bool GameTest::restartGame()
 std::string GameTest::saveFile()
 {
     return document()->getSaveFile();
+}
+
+Creature* GameTest::creatureNamed(const std::string& refName)
+{
+    if (region() == nullptr)
+        return nullptr;
+    for (const auto& [id, object] : region()->getAllObjects())
+    {
+        auto* creature = dynamic_cast<Creature*>(object);
+        if (creature != nullptr && creature->getRefName() == refName)
+            return creature;
+    }
+    return nullptr;
+}
+
+int GameTest::answerTo(const std::string& topic)
+{
+    int found = -1;
+    framesUntil(
+        [&]
+        {
+            auto* hero = dynamic_cast<Creature*>(player());
+            const Dialogue* dialogue = hero != nullptr ? hero->getDialogue() : nullptr;
+            if (dialogue == nullptr || dialogue->getQuestion() == nullptr || !dialogue->playerCanAnswer(hero->getId()))
+                return false;
+            int index = 0;
+            for (const auto& answer : dialogue->getQuestion()->m_answers)
+            {
+                if (answer.second == topic)
+                    found = index;
+                ++index;
+            }
+            return found >= 0;
+        },
+        10000);
+    return found;
 }
 
 void GameTest::xdotool(const std::string& arguments)

@@ -14,6 +14,7 @@
 #include "geometry.h"
 
 class Application;
+class Creature;
 class Document;
 class MainWindow;
 class Region;
@@ -78,6 +79,11 @@ protected:
     static bool restartGame();
     /// The savegame of the character; empty before it was created.
     static std::string saveFile();
+    /// The creature of the local player's region with that reference name ("trader"); null when none.
+    static Creature* creatureNamed(const std::string& refName);
+    /// The index of the answer leading to the topic, once the local player may answer the question of
+    /// his dialogue; -1 when no such question came within 10 seconds.
+    static int answerTo(const std::string& topic);
 
 public:
     // Driving the program as the player does, through the X server.

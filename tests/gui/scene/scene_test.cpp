@@ -592,7 +592,11 @@ TEST_F(SceneTest, OutsideAGameThePreviewShowsTheChosenCharacterAndSavesItsPortra
     std::remove(portrait.c_str());
     m_scene->update(20.0f);
     World::deleteWorld();
-    SceneCreature character("PLAYER", "hero");
+    // The start menu's character stands in no World.
+    Player character(0, "");
+    PlayerLook look;
+    look.m_renderInfo = "hero";
+    character.setLook(look);
     m_source.m_character = &character;
     m_source.m_saveFile = saveFile;
     m_scene->update(20.0f);

@@ -32,14 +32,14 @@ Player* createScenePlayer(const std::string& renderInfo, int slot = -2);
 class TestSceneSource : public SceneSource
 {
 public:
-    WorldObject* getLocalPlayer() const override
+    Player* getLocalPlayer() const override
     {
         return World::getWorld() != nullptr ? SceneSource::getLocalPlayer() : m_character;
     }
     std::string getSaveFile() const override { return m_saveFile; }
     void onRegionSceneBuilt() override { ++m_builds; }
 
-    WorldObject* m_character = nullptr;
+    Player* m_character = nullptr;
     std::string m_saveFile;
     int m_builds = 0;
 };
