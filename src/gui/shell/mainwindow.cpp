@@ -6,10 +6,12 @@
 #include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "contenteditor.h"
 #include "controlpanel.h"
 #include "creature.h"
 #include "creditswindow.h"
 #include "debugpanel.h"
+#include "dialoguewindow.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
@@ -19,6 +21,7 @@
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "minimapwindow.h"
 #include "networkwindows.h"
 #include "options.h"
 #include "optionswindow.h"
@@ -35,6 +38,7 @@
 #include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldmap.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -268,6 +272,19 @@ bool MainWindow::setupGameScreen()
         addWindow("PartyInfo", new PartyInfo(m_document), m_gameScreenSheet, false);
         addWindow("QuestInfo", new QuestInfo(m_document), m_gameScreenSheet, false);
         addWindow("Chatline", new ChatLine(m_document), m_gameScreenSheet, false);
+        addWindow("Minimap", new MinimapWindow(m_document), m_gameScreenSheet, false);
+        addWindow("Worldmap", new Worldmap(m_document), m_gameScreenSheet, false);
+        // The dialogue's widgets hang on the sheet itself.
+        Scene* scene = m_scene.get();
+        m_windows["DialogueWindow"] = std::make_unique<DialogueWindow>(m_document,
+                                                                       [scene](float x, float y, float height)
+                                                                       {
+                                                                           if (scene->getCamera() == nullptr)
+                                                                               return std::make_pair(-1.0f, -1.0f);
+                                                                           Ogre::Vector2 point =
+                                                                               scene->getProjection(x, y, height);
+                                                                           return std::make_pair(point.x, point.y);
+                                                                       });
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -419,6 +436,8 @@ void MainWindow::update(float ms)
         tooltips->update(ms);
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(m_keyboard, m_mouse);
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

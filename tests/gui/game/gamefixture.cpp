@@ -6,6 +6,7 @@
 #include "dialogue.h"
 #include "document.h"
 #include "gamedata.h"
+#include "gettext.h"
 #include "mainwindow.h"
 #include "objectfactory.h"
 #include "platformhelper.h"
@@ -269,6 +270,27 @@ void GameTest::show(int shownWindows)
     gui.shownWindows = shownWindows;
     gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
     frames(2);
+}
+
+void GameTest::withLanguage(const char* language, const std::function<void()>& body)
+{
+    const std::string locale = Gettext::getLocale();
+    const char* variable = std::getenv("LANGUAGE");
+    const std::string oldVariable = variable == nullptr ? "" : variable;
+    Gettext::setLocale(language);
+    frames(1);
+    body();
+    // The program started without a language of its own: English, then none chosen.
+    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
+    frames(1);
+    if (locale.empty())
+    {
+        Gettext::cleanup();
+        if (variable == nullptr)
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", oldVariable.c_str(), 1);
+    }
 }
 
 std::pair<int, int> GameTest::centreOf(const CEGUI::Window* widget)

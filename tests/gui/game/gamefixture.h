@@ -91,6 +91,9 @@ public:
     static void xdotool(const std::string& arguments);
     /// Shows exactly these windows (ShownWindows bits) and runs two frames.
     static void show(int shownWindows);
+    /// Runs the body with the language chosen (a frame after the change), then brings the
+    /// program's language back as it was, a frame after that too.
+    static void withLanguage(const char* language, const std::function<void()>& body);
     /// The pixel at the centre of the widget.
     static std::pair<int, int> centreOf(const CEGUI::Window* widget);
     static std::pair<int, int> centreOf(const std::string& widget);

@@ -228,9 +228,9 @@ void Player::handleDialogue(const ClientCommand& command)
             }
             return;
         default:
-            // Any other dialogue command skips every text the player has heard.
+            // Id -1 reads every text, any other id the one shown.
             if (dialogue != nullptr)
-                dialogue->skipText(m_id, true);
+                dialogue->skipText(m_id, command.m_id == -1);
             return;
     }
 }

@@ -300,13 +300,6 @@ TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
     EXPECT_EQ("third", asking->getCurrentTopic());
     EXPECT_EQ(nullptr, EventSystem::getDialogue());
 
-    // Any other dialogue code skips the texts the player has heard.
-    asking->speak("main_player", TranslatableString("Hello", ""), "", 5000.0f);
-    asking->update(1.0f);
-    m_remote->onClientCommand(command(50, 0), 0);
-    ASSERT_FALSE(asking->getSpeechQueue().empty());
-    EXPECT_EQ(0.0f, asking->getSpeechQueue().front().second.m_time);
-
     // Ending and aborting finish the dialogue; an abort only right at its start.
     m_remote->onClientCommand(command(39, 0), 0);
     EXPECT_TRUE(asking->isFinished());
@@ -314,6 +307,27 @@ TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
     starting->changeTopic("start");
     m_remote->onClientCommand(command(21, -1), 0);
     EXPECT_TRUE(starting->isFinished());
+
+    // Any other dialogue code reads the shown text, id -1 every text to come as well: with
+    // the local player listening too, his reading alone then ends the next text.
+    for (const int id : {0, -1})
+    {
+        m_remote->setDialogueId(0);
+        m_local->setDialogueId(0);
+        Dialogue* hearing = talk(id == -1 ? 303 : 302);
+        hearing->addSpeaker(m_local->getId(), "listener");
+        hearing->speak("main_player", TranslatableString("Hello", ""), "", 5000.0f);
+        hearing->speak("main_player", TranslatableString("Again", ""), "", 5000.0f);
+        hearing->update(1.0f);
+        m_remote->onClientCommand(command(50, id), 0);
+        m_local->onClientCommand(command(50, 0), 0);
+        ASSERT_EQ(2u, hearing->getSpeechQueue().size()) << id;
+        EXPECT_EQ(0.0f, hearing->getSpeechQueue().front().second.m_time) << id;
+        hearing->update(1.0f);
+        m_local->onClientCommand(command(50, 0), 0);
+        ASSERT_EQ(1u, hearing->getSpeechQueue().size()) << id;
+        EXPECT_EQ(id == -1, hearing->getSpeechQueue().front().second.m_time == 0.0f) << id;
+    }
     Dialogue::cleanupNPCData();
 }
 
