@@ -2,9 +2,10 @@
 #include "clipboard.h"
 #include "systemclipboard.h"
 
+#include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would replace.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
