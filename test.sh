@@ -101,15 +101,14 @@ if ls fuzz/*_fuzzer.cpp >/dev/null 2>&1; then
   configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVELMORA_FUZZ=ON
   begin_stage "fuzzing, ${FUZZ_SECONDS:-12} s per fuzzer"
-  # Each fuzzer grows its corpus in its own work folder; the corpus of the tree is only read.
+  # Each fuzzer works in a folder of its own, where it keeps its new inputs (fuzz/fuzzcorpus.cpp).
   fuzz() {
     local name work
     name="$(basename "$1")"
     work="$ROOT/build-fuzz/work/$name"
-    rm -rf "$work"
-    mkdir -p "$work/corpus"
+    mkdir -p "$work"
     cd "$work" && "$1" -max_total_time="${FUZZ_SECONDS:-12}" -rss_limit_mb=2048 -print_final_stats=0 \
-      "$work/corpus" "$ROOT/fuzz/corpus/$name"
+      "$ROOT/fuzz/corpus/$name"
   }
   fuzzers=()
   for f in fuzz/*_fuzzer.cpp; do fuzzers+=("$ROOT/build-fuzz/fuzz/$(basename "$f" .cpp)"); done
