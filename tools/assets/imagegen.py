@@ -209,7 +209,6 @@ def main():
         plus.rect(ox + 14, 8, ox + 18, 24, (240, 240, 240, 255))
     plus.png(os.path.join(gui, "charscreen.png"))
     question_dialog().png(os.path.join(gui, "misc.png"))
-    menu_buttons().png(os.path.join(gui, "mainmenu.png"))
 
     pics = os.path.join(res, "itempictures")
     for name, draw in (("sword", sword), ("shield", shield), ("helmet", helmet), ("gold", gold),

@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 
+#include "charcreate.h"
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
 #include "creature.h"
+#include "debugpanel.h"
 #include "desktop.h"
 #include "dialogwindows.h"
 #include "document.h"
@@ -12,6 +14,7 @@
 #include "graphicmanager.h"
 #include "graphicobject.h"
 #include "logger.h"
+#include "mainmenu.h"
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
@@ -274,8 +277,17 @@ bool MainWindow::setupMainMenu()
         bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
         bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
         bar->setWantsMultiClickEvents(false);
+        // A reload from the start menu shows the bar over its scene too.
+        bar->setInheritsAlpha(false);
         static_cast<CEGUI::ProgressBar*>(bar)->setProgress(0);
         widgetregistry::add(m_mainMenuSheet);
+
+        auto* menu = new MainMenu(m_document);
+        addWindow("MainMenu", menu, m_mainMenuSheet, false);
+        m_windowCalls.setSavegameListVisible = [menu](bool visible) { menu->setSavegameListVisible(visible); };
+        auto* create = new CharCreate(m_document);
+        addWindow("CharCreate", create, m_mainMenuSheet, false);
+        m_windowCalls.updateClassList = [create] { create->updateClassList(); };
     }
     catch (const CEGUI::Exception& e)
     {
@@ -436,6 +448,8 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
+    if (DebugPanel* panel = DebugPanel::getSingletonPtr())
+        panel->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -450,7 +464,7 @@ void MainWindow::update(float ms)
         updateMainMenu();
     if (!gui.warning.empty())
     {
-        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        WarningDialogWindow::show(gui.warning);
         gui.warning.clear();
     }
     if (Window* credits = getWindow("CreditsWindow"))
@@ -490,6 +504,7 @@ void MainWindow::applyGuiState()
     }
     if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
     {
+        LOG_DEBUG("shown windows %#x", static_cast<unsigned int>(gui.shownWindows));
         // The network error shows over whichever sheet is up: a join that fails never left the start picture.
         Window* error = getWindow("errorDialog");
         CEGUI::Window* root = context().getRootWindow();

@@ -12,12 +12,9 @@ set -euo pipefail
 velmora="$1"; closewindow="$2"; grabprobe="$3"; make_share="$4"; share="$5"; work="$6"
 export ALSOFT_DRIVERS=null
 prog="$work/prog"
-rm -rf "$prog"
-mkdir -p "$prog"
-cp "$velmora" "$prog/velmora"
-"$make_share" "$share" "$prog/share"
+source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
+prepare_program "$velmora" "$make_share" "$share"
 
-fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
 
 # Starts a copy of the program writing to the given file and waits for its start
