@@ -132,4 +132,5 @@ others=()
 while read -r binary; do
   grep -q "/$(basename "$binary")\$" build-asan/sanitized-test-binaries.txt || others+=("$binary")
 done <build/test-binaries.txt
-run_parallel others whole -- "${others[@]}"
+# One at a time: the client's binaries share their folder.
+JOBS=1 run_parallel others whole -- "${others[@]}"
