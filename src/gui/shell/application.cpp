@@ -3,6 +3,7 @@
 #include "action.h"
 #include "clientservices.h"
 #include "configtemplates.h"
+#include "contenteditor.h"
 #include "datareloadbits.h"
 #include "debugpanel.h"
 #include "desktop.h"
@@ -20,6 +21,7 @@
 #include "mainwindow.h"
 #include "monster.h"
 #include "music.h"
+#include "numberspinner.h"
 #include "objectfactory.h"
 #include "objectloader.h"
 #include "options.h"
@@ -603,6 +605,7 @@ bool Application::initCEGUI()
     CEGUI::Font::setDefaultResourceGroup("GUI");
     CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
     CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+    CEGUI::AnimationManager::setDefaultResourceGroup("GUI");
 
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
@@ -625,6 +628,8 @@ bool Application::initCEGUI()
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
         images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+        // The picture of an item without one of its own.
+        images.addFromImageFile("noMedia.png", "noMedia.png", "GUI");
     }
     catch (const CEGUI::Exception& e)
     {
@@ -640,6 +645,7 @@ bool Application::initCEGUI()
     context.setDefaultFont("DejaVuSerif-8");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    NumberSpinner::registerType();
     devtools::registerWindowTypes();
     return true;
 }
@@ -658,6 +664,8 @@ bool Application::createView()
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
     m_debugPanel = std::make_unique<DebugPanel>();
     m_debugPanel->init(false);
+    m_contentEditor = std::make_unique<ContentEditor>();
+    m_contentEditor->init(false);
 
     m_tooltipManager = std::make_unique<TooltipManager>();
     m_tooltipManager->setFadeInTime(200);
@@ -882,6 +890,7 @@ Application::~Application()
     }
     m_tooltipManager.reset();
     m_debugPanel.reset();
+    m_contentEditor.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

@@ -1,31 +1,46 @@
 #include "mainwindow.h"
 
 #include "charcreate.h"
+#include "charinfo.h"
 #include "chatarea.h"
+#include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "contenteditor.h"
+#include "controlpanel.h"
 #include "creature.h"
+#include "creditswindow.h"
 #include "debugpanel.h"
 #include "desktop.h"
+#include "dialoguewindow.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "minimapwindow.h"
+#include "networkwindows.h"
 #include "options.h"
+#include "optionswindow.h"
 #include "party.h"
+#include "partyinfo.h"
 #include "partyportraits.h"
 #include "player.h"
 #include "playerservices.h"
+#include "questinfo.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "skilltree.h"
 #include "tooltipmanager.h"
+#include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldmap.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -288,6 +303,20 @@ bool MainWindow::setupMainMenu()
         auto* create = new CharCreate(m_document);
         addWindow("CharCreate", create, m_mainMenuSheet, false);
         m_windowCalls.updateClassList = [create] { create->updateClassList(); };
+        addWindow("HostGame", new HostGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("JoinGame", new JoinGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("CreditsWindow", new CreditsWindow(m_document), m_mainMenuSheet, false);
+        OIS::Keyboard* keyboard = m_keyboard;
+        auto* options = new OptionsWindow(m_document,
+                                          [keyboard](int key) {
+                                              return keyboard != nullptr
+                                                         ? keyboard->getAsString(static_cast<OIS::KeyCode>(key))
+                                                         : std::to_string(key);
+                                          });
+        addWindow("Options", options, m_mainMenuSheet, false);
+        m_windowCalls.waitsForKey = [options] { return options->getKeyRequest() != 0; };
+        m_windowCalls.setKeyCode = [options](int key) { options->setKeyCode(key); };
+        m_windowCalls.cancelKeyRequest = [options] { options->cancelKeyRequest(); };
     }
     catch (const CEGUI::Exception& e)
     {
@@ -305,6 +334,30 @@ bool MainWindow::setupGameScreen()
         addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+        addWindow("ControlPanel", new ControlPanel(m_document), m_gameScreenSheet, false);
+        addWindow("Inventory", new Inventory(m_document), m_gameScreenSheet, false);
+        auto* trade = new TradeWindow(m_document);
+        addWindow("Trade", trade, m_gameScreenSheet, false);
+        m_windowCalls.resetTrade = [trade] { trade->reset(); };
+        addWindow("CharInfo", new CharInfo(m_document), m_gameScreenSheet, false);
+        addWindow("SkillTree", new SkillTree(m_document, [this](int key) { return getKeyName(key); }),
+                  m_gameScreenSheet, false);
+        addWindow("PartyInfo", new PartyInfo(m_document), m_gameScreenSheet, false);
+        addWindow("QuestInfo", new QuestInfo(m_document), m_gameScreenSheet, false);
+        addWindow("Chatline", new ChatLine(m_document), m_gameScreenSheet, false);
+        addWindow("Minimap", new MinimapWindow(m_document), m_gameScreenSheet, false);
+        addWindow("Worldmap", new Worldmap(m_document), m_gameScreenSheet, false);
+        // The dialogue's widgets hang on the sheet itself.
+        Scene* scene = m_scene.get();
+        m_windows["DialogueWindow"] = std::make_unique<DialogueWindow>(m_document,
+                                                                       [scene](float x, float y, float height)
+                                                                       {
+                                                                           if (scene->getCamera() == nullptr)
+                                                                               return std::make_pair(-1.0f, -1.0f);
+                                                                           Ogre::Vector2 point =
+                                                                               scene->getProjection(x, y, height);
+                                                                           return std::make_pair(point.x, point.y);
+                                                                       });
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -400,6 +453,13 @@ void MainWindow::addWindow(const std::string& key, Window* window, CEGUI::Window
     window->getCEGUIWindow()->setVisible(visible);
 }
 
+std::string MainWindow::getKeyName(int key) const
+{
+    if (m_keyboard == nullptr)
+        return std::to_string(key);
+    return m_keyboard->getAsString(static_cast<OIS::KeyCode>(key));
+}
+
 Window* MainWindow::getWindow(const std::string& key) const
 {
     auto it = m_windows.find(key);
@@ -450,6 +510,8 @@ void MainWindow::update(float ms)
         tooltips->update(ms);
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(m_keyboard, m_mouse);
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

@@ -1,5 +1,7 @@
 #include "shellservices.h"
 
+#include "contenteditor.h"
+#include "itemwindow.h"
 #include "logger.h"
 #include "platformhelper.h"
 #include "renderinforegistry.h"
@@ -30,6 +32,17 @@ Ogre::Log* benchmarkLog()
 void ShellServices::registerGraphicMapping(const std::string& objectType, const std::string& graphicType)
 {
     RenderInfoRegistry::registerGraphicMapping(objectType, graphicType);
+}
+
+void ShellServices::registerItemImage(const std::string& subtype, const std::string& image)
+{
+    ItemWindow::registerItemImage(subtype, image);
+}
+
+void ShellServices::markEditorComponentDirty(const std::string& component)
+{
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->markComponentDirty(component);
 }
 
 void ShellServices::clearRenderStatistics()

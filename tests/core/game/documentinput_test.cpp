@@ -433,6 +433,9 @@ TEST_F(DocumentInput, EscapeClosesWhatIsOpenOrAsksToLeave)
         {GAME_STATE_RUNNING, SHOW_INVENTORY | SHOW_CONTROL_PANEL, SHOW_CONTROL_PANEL, {}, GAME_STATE_RUNNING},
         {GAME_STATE_NONE, SHOW_CHAR_CREATE, SHOW_START_MENU, {}, GAME_STATE_NONE},
         {GAME_STATE_NONE, SHOW_JOIN_GAME | SHOW_OPTIONS, SHOW_START_MENU, {}, GAME_STATE_NONE},
+        // The options and the credits of the start screen close to the start menu.
+        {GAME_STATE_NONE, SHOW_START_MENU | SHOW_OPTIONS, SHOW_START_MENU, {}, GAME_STATE_NONE},
+        {GAME_STATE_NONE, SHOW_CREDITS, SHOW_START_MENU, {}, GAME_STATE_NONE},
     };
     std::string options = Document::getOptionsPath();
     m_files.push_back(options);
@@ -540,6 +543,10 @@ TEST_F(DocumentInput, ChatLinesGoToTheWorldAndAnEmptyOneClosesTheLine)
     EXPECT_EQ(gui().shownWindows, SHOW_CHAT_LINE | SHOW_CONTROL_PANEL);
     ASSERT_FALSE(m_player->m_messages.empty());
     EXPECT_NE(m_player->m_messages.back().find("hello there"), std::string::npos);
+    // A line longer than a chat line goes out cut.
+    m_document->sendChatMessage(std::string(World::MAX_CHAT_LENGTH + 30, 'x'));
+    const std::string& sent = m_player->m_messages.back();
+    EXPECT_EQ(sent.substr(sent.size() - World::MAX_CHAT_LENGTH - 1), " " + std::string(World::MAX_CHAT_LENGTH, 'x'));
     m_document->sendChatMessage("");
     EXPECT_EQ(gui().shownWindows, SHOW_CONTROL_PANEL);
     EXPECT_EQ(gui().changeFlags, GUI_CHANGE_SHOWN_WINDOWS);

@@ -298,7 +298,9 @@ TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
     for (int code : {21, 50, 39})
         m_remote->onClientCommand(command(code, 2), 0);
     m_remote->onClientCommand(command(21, -1), 0);
-    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 -1", "topic end", "topic abort"}), s_dialogueCalls);
+    m_remote->onClientCommand(command(50, -1), 0);
+    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 2", "topic end", "topic abort", "skip 11 -1"}),
+              s_dialogueCalls);
     EXPECT_EQ(nullptr, EventSystem::getDialogue());
 }
 
@@ -363,4 +365,27 @@ TEST_F(PlayerCommandsTest, AClickOnANpcSpeaksAndOpensItsStartQuestion)
         options.push_back(answer.second);
     // The failing condition hides "secret".
     EXPECT_EQ((std::vector<std::string>{"greet", "trade"}), options);
+}
+
+TEST_F(PlayerCommandsTest, ATraderPaysWhatItsTradeRecordSays)
+{
+    auto* smith = new creaturetest::TestCreature(53, "NPC");
+    smith->setRefName("smith");
+    smith->setEquipement(new Equipement(10, 10, 10));
+    ASSERT_TRUE(m_region->insertObject(smith, 10, 8));
+    struct TradesGone
+    {
+        ~TradesGone() { Dialogue::cleanupNPCData(); }
+    } tradesGone;
+    Dialogue::getNPCTrade("smith")->m_payFactor = 0.25f;
+    m_local->setTradePartner(53);
+    Item* ring = makeItem("ring");
+    ring->m_price = 100;
+    ASSERT_EQ(Equipement::SMALL_ITEMS, m_local->getEquipement()->insertItem(ring));
+    const int gold = m_local->getEquipement()->getGold();
+
+    // A right click on an item of the inventory sells it while trading.
+    m_local->onClientCommand(command(9, Equipement::SMALL_ITEMS), 0);
+    EXPECT_EQ(nullptr, m_local->getEquipement()->getItem(Equipement::SMALL_ITEMS));
+    EXPECT_EQ(gold + 25, m_local->getEquipement()->getGold());
 }

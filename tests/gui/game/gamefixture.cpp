@@ -2,16 +2,21 @@
 #include "screenshot.h"
 
 #include "application.h"
+#include "creature.h"
+#include "dialogue.h"
 #include "document.h"
 #include "gamedata.h"
+#include "gettext.h"
 #include "mainwindow.h"
 #include "objectfactory.h"
 #include "platformhelper.h"
 #include "region.h"
 #include "scene.h"
+#include "widgetregistry.h"
 #include "world.h"
 #include "worldobject.h"
 
+#include <CEGUI/CEGUI.h>
 #include <Ogre.h>
 #include <physfs.h>
 #include <sys/stat.h>
@@ -216,4 +221,101 @@ bool GameTest::restartGame()
 std::string GameTest::saveFile()
 {
     return document()->getSaveFile();
+}
+
+Creature* GameTest::creatureNamed(const std::string& refName)
+{
+    if (region() == nullptr)
+        return nullptr;
+    for (const auto& [id, object] : region()->getAllObjects())
+    {
+        auto* creature = dynamic_cast<Creature*>(object);
+        if (creature != nullptr && creature->getRefName() == refName)
+            return creature;
+    }
+    return nullptr;
+}
+
+int GameTest::answerTo(const std::string& topic)
+{
+    int found = -1;
+    framesUntil(
+        [&]
+        {
+            auto* hero = dynamic_cast<Creature*>(player());
+            const Dialogue* dialogue = hero != nullptr ? hero->getDialogue() : nullptr;
+            if (dialogue == nullptr || dialogue->getQuestion() == nullptr || !dialogue->playerCanAnswer(hero->getId()))
+                return false;
+            int index = 0;
+            for (const auto& answer : dialogue->getQuestion()->m_answers)
+            {
+                if (answer.second == topic)
+                    found = index;
+                ++index;
+            }
+            return found >= 0;
+        },
+        10000);
+    return found;
+}
+
+void GameTest::xdotool(const std::string& arguments)
+{
+    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+void GameTest::show(int shownWindows)
+{
+    GuiState& gui = document()->getGuiState();
+    gui.shownWindows = shownWindows;
+    gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+    frames(2);
+}
+
+void GameTest::withLanguage(const char* language, const std::function<void()>& body)
+{
+    const std::string locale = Gettext::getLocale();
+    const char* variable = std::getenv("LANGUAGE");
+    const std::string oldVariable = variable == nullptr ? "" : variable;
+    Gettext::setLocale(language);
+    frames(1);
+    body();
+    // The program started without a language of its own: English, then none chosen.
+    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
+    frames(1);
+    if (locale.empty())
+    {
+        Gettext::cleanup();
+        if (variable == nullptr)
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", oldVariable.c_str(), 1);
+    }
+}
+
+std::pair<int, int> GameTest::centreOf(const CEGUI::Window* widget)
+{
+    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
+    return {static_cast<int>(area.left() + area.getWidth() / 2), static_cast<int>(area.top() + area.getHeight() / 2)};
+}
+
+std::pair<int, int> GameTest::centreOf(const std::string& widget)
+{
+    return centreOf(widgetregistry::get(widget));
+}
+
+std::pair<int, int> GameTest::pixelOf(const Vector& point)
+{
+    Ogre::Vector2 at = scene()->getProjection(point.m_x, point.m_y, 0.0f);
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
+            static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
+}
+
+void GameTest::clickAt(int x, int y, int button)
+{
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    frames(3);
+    xdotool("click " + std::to_string(button));
+    frames(2);
 }
