@@ -270,7 +270,7 @@ TEST_F(RegionTest, OwnershipFollowsHowAnObjectWasFiledNotItsLaterType)
     TestObject* monster = add(new TestObject(7, "MONSTER"), 20.0f, 20.0f);
     EXPECT_FALSE(m_region->isOwned(player));
     EXPECT_TRUE(m_region->isOwned(monster));
-    // A server's NetEvent may give an object any type.
+    // Code may still set another type (a NetEvent cannot): the region keeps to how it filed each.
     player->setType("MONSTER");
     monster->setType("PLAYER");
     EXPECT_TRUE(m_region->checkIntegrity());
@@ -285,6 +285,41 @@ TEST_F(RegionTest, OwnershipFollowsHowAnObjectWasFiledNotItsLaterType)
     m_region->eraseObject(monster);
     EXPECT_EQ(nullptr, m_region->getObject(7));
     EXPECT_TRUE(m_region->checkIntegrity());
+}
+
+TEST_F(RegionTest, ANetEventCannotChangeTheKindOfAnObjectInTheRegion)
+{
+    // The region holds the player in its player map, the monster in the creatures'.
+    Player* player = addPlayer(1, 10.0f, 10.0f);
+    TestObject* monster = add(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
+    NetEvent event(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_TYPE, 0);
+    struct Case
+    {
+        WorldObject* object;
+        const char* type;
+        const char* subtype;
+        const char* typeAfter;
+        const char* subtypeAfter;
+    };
+    const Case cases[] = {
+        {player, "MONSTER", "goblin", "PLAYER", TEST_PLAYER_CLASS},
+        {monster, "PLAYER", "warrior", "MONSTER", "test"},
+        {monster, "FIXED_OBJECT", "tree", "MONSTER", "test"},
+        // The same kind with another subtype, as a creature that changes its form.
+        {monster, "MONSTER", "goblin_chief", "MONSTER", "goblin_chief"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + " " + c.subtype);
+        TestObject source(c.object->getId(), c.type);
+        source.setSubtype(c.subtype);
+        PacketRoundTrip packet;
+        source.writeNetEvent(&event, &packet.out());
+        c.object->processNetEvent(&event, &packet.in());
+        EXPECT_EQ(c.typeAfter, c.object->getType());
+        EXPECT_EQ(c.subtypeAfter, c.object->getSubtype());
+        EXPECT_TRUE(m_region->checkIntegrity());
+    }
 }
 
 TEST_F(RegionTest, PlayersCompleteTheirParty)
