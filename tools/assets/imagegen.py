@@ -98,6 +98,279 @@ def potion(img, s):
     img.rect(int(s * 0.43), int(s * 0.18), int(s * 0.57), int(s * 0.42), (210, 210, 230, 255))
 
 
+def stroke(img, x0, y0, x1, y1, r, c):
+    """A line of discs of radius r from one point to another."""
+    n = int(max(abs(x1 - x0), abs(y1 - y0))) + 1
+    for i in range(n + 1):
+        img.disc(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, r, c)
+
+
+def ring_line(img, cx, cy, radius, r, c, start=0.0, end=360.0):
+    """An arc of discs around (cx, cy), angles in degrees."""
+    steps = max(8, int(radius * (end - start) / 40))
+    for i in range(steps + 1):
+        a = math.radians(start + (end - start) * i / steps)
+        img.disc(cx + radius * math.cos(a), cy + radius * math.sin(a), r, c)
+
+
+def blade(length, width, steel, grip):
+    """A sword pointing to the top right; length and width as parts of the picture."""
+    def draw(img, s):
+        hx, hy = s * 0.3, s * 0.7
+        tip = s * 0.58 * length
+        stroke(img, hx, hy, hx + tip, hy - tip, s * width, steel)
+        stroke(img, hx + 2, hy - 2, hx + tip - 2, hy - tip + 2, 1, (240, 240, 250, 255))
+        stroke(img, s * 0.19, s * 0.59, s * 0.41, s * 0.81, 2.5, (150, 120, 50, 255))
+        stroke(img, hx, hy, s * 0.14, s * 0.86, 2.5, grip)
+        img.disc(s * 0.12, s * 0.88, 3.5, (150, 120, 50, 255))
+    return draw
+
+
+def club(img, s):
+    stroke(img, s * 0.2, s * 0.82, s * 0.55, s * 0.45, 3, (110, 75, 40, 255))
+    for i in range(6):
+        t = i / 5.0
+        img.disc(s * (0.55 + 0.2 * t), s * (0.45 - 0.2 * t), s * (0.08 + 0.05 * t), (125, 85, 45, 255))
+    for dx, dy in ((0.62, 0.3), (0.78, 0.36), (0.7, 0.18)):
+        img.disc(s * dx, s * dy, 2, (190, 190, 200, 255))
+
+
+def bow(wood, size):
+    """A bow standing upright, bent to the left; size 0 short, 1 long."""
+    def draw(img, s):
+        half = 40 + 10 * size
+        radius = s * 0.6
+        cx = s * 0.3 + radius
+        ring_line(img, cx, s * 0.5, radius, 2.5, wood, 180 - half, 180 + half)
+        top = s * 0.5 - radius * math.sin(math.radians(half))
+        x = cx - radius * math.cos(math.radians(half))
+        for y in (top, s - top):
+            img.disc(x, y, 3, (70, 45, 25, 255))
+        stroke(img, x, top, x, s - top, 0.6, (230, 230, 210, 255))
+        img.rect(int(s * 0.27), int(s * 0.44), int(s * 0.34), int(s * 0.56), (70, 45, 25, 255))
+    return draw
+
+
+def staff(gem):
+    def draw(img, s):
+        stroke(img, s * 0.18, s * 0.86, s * 0.72, s * 0.3, 2.5, (120, 80, 40, 255))
+        ring_line(img, s * 0.76, s * 0.24, s * 0.1, 1.5, (150, 120, 50, 255), 90, 360)
+        img.disc(s * 0.76, s * 0.24, s * 0.08, gem)
+        img.disc(s * 0.73, s * 0.21, s * 0.025, (255, 240, 200, 255))
+    return draw
+
+
+def armour(body, trim, long_coat=False, links=False):
+    def draw(img, s):
+        bottom = 0.93 if long_coat else 0.82
+        img.rect(int(s * 0.28), int(s * 0.22), int(s * 0.72), int(s * bottom), body)
+        if long_coat:
+            for y in range(int(s * 0.6), int(s * bottom)):
+                spread = (y - s * 0.6) * 0.35
+                img.rect(int(s * 0.28 - spread), y, int(s * 0.72 + spread), y + 1, body)
+        for x in (0.22, 0.78):
+            img.disc(s * x, s * 0.3, s * 0.1, body)
+        img.disc(s * 0.5, s * 0.2, s * 0.1, trim)
+        img.rect(int(s * 0.28), int(s * 0.5), int(s * 0.72), int(s * 0.55), trim)
+        if links:
+            for y in range(int(s * 0.26), int(s * bottom) - 2, 4):
+                for x in range(int(s * 0.3) + (y // 4) % 2 * 2, int(s * 0.7), 4):
+                    img.put(x, y, (90, 90, 100, 255))
+    return draw
+
+
+def cap(img, s):
+    cy, r = s * 0.66, s * 0.32
+    for y in range(int(cy - r), int(cy)):
+        half = math.sqrt(max(0.0, r * r - (y - cy) ** 2))
+        img.rect(int(s / 2 - half), y, int(s / 2 + half), y + 1, (140, 95, 55, 255))
+    img.rect(int(s * 0.12), int(cy - 3), int(s * 0.88), int(cy + 4), (100, 65, 35, 255))
+    img.disc(s / 2, cy - r, 3, (100, 65, 35, 255))
+
+
+def iron_helmet(img, s):
+    img.disc(s / 2, s * 0.55, s * 0.32, (165, 165, 180, 255))
+    img.rect(int(s * 0.18), int(s * 0.55), int(s * 0.82), int(s * 0.8), (150, 150, 165, 255))
+    img.rect(int(s * 0.3), int(s * 0.55), int(s * 0.45), int(s * 0.62), (30, 30, 35, 255))
+    img.rect(int(s * 0.55), int(s * 0.55), int(s * 0.7), int(s * 0.62), (30, 30, 35, 255))
+    img.rect(int(s * 0.47), int(s * 0.5), int(s * 0.53), int(s * 0.8), (120, 120, 135, 255))
+
+
+def round_shield(img, s):
+    img.disc(s / 2, s / 2, s * 0.4, (150, 100, 55, 255))
+    for x in (0.36, 0.5, 0.64):
+        img.rect(int(s * x), int(s * 0.12), int(s * x) + 1, int(s * 0.88), (100, 65, 35, 255))
+    ring_line(img, s / 2, s / 2, s * 0.38, 2, (120, 120, 130, 255))
+    img.disc(s / 2, s / 2, s * 0.1, (190, 190, 200, 255))
+
+
+def tower_shield(img, s):
+    img.rect(int(s * 0.25), int(s * 0.12), int(s * 0.75), int(s * 0.75), (70, 90, 140, 255))
+    img.disc(s / 2, s * 0.72, s * 0.25, (70, 90, 140, 255))
+    img.rect(int(s * 0.46), int(s * 0.16), int(s * 0.54), int(s * 0.9), (210, 190, 90, 255))
+    img.rect(int(s * 0.3), int(s * 0.38), int(s * 0.7), int(s * 0.46), (210, 190, 90, 255))
+
+
+def gloves(colour, cuff):
+    def draw(img, s):
+        for ox in (0.0, 0.38):
+            x = s * (0.14 + ox)
+            img.rect(int(x), int(s * 0.3), int(x + s * 0.26), int(s * 0.7), colour)
+            img.disc(x + s * 0.13, s * 0.3, s * 0.13, colour)
+            img.disc(x + (s * 0.3 if ox == 0.0 else -s * 0.04), s * 0.5, s * 0.07, colour)
+            img.rect(int(x - 1), int(s * 0.68), int(x + s * 0.27), int(s * 0.8), cuff)
+    return draw
+
+
+def ring(metal, gem):
+    def draw(img, s):
+        ring_line(img, s / 2, s * 0.6, s * 0.22, 3, metal)
+        img.disc(s / 2, s * 0.36, s * 0.1, gem)
+        img.disc(s * 0.47, s * 0.33, s * 0.03, (255, 255, 255, 255))
+    return draw
+
+
+def amulet(draw_pendant):
+    def draw(img, s):
+        stroke(img, s * 0.2, s * 0.12, s * 0.5, s * 0.55, 1, (200, 180, 120, 255))
+        stroke(img, s * 0.8, s * 0.12, s * 0.5, s * 0.55, 1, (200, 180, 120, 255))
+        draw_pendant(img, s)
+    return draw
+
+
+def tooth(img, s):
+    for i in range(10):
+        t = i / 9.0
+        img.disc(s * 0.5, s * (0.6 + 0.25 * t), s * (0.1 - 0.08 * t), (235, 230, 210, 255))
+
+
+def sun(img, s):
+    for k in range(8):
+        a = math.radians(k * 45)
+        stroke(img, s * 0.5, s * 0.7, s * 0.5 + s * 0.2 * math.cos(a), s * 0.7 + s * 0.2 * math.sin(a), 1.5,
+               (240, 180, 40, 255))
+    img.disc(s * 0.5, s * 0.7, s * 0.12, (250, 210, 60, 255))
+
+
+def flask(liquid, size):
+    def draw(img, s):
+        r = s * (0.18 + 0.1 * size)
+        cy = s * 0.88 - r
+        img.disc(s / 2, cy, r + 2, (210, 210, 230, 255))
+        img.disc(s / 2, cy, r, liquid)
+        img.rect(int(s * 0.43), int(cy - r - s * 0.2), int(s * 0.57), int(cy - r + 3), (210, 210, 230, 255))
+        img.rect(int(s * 0.42), int(cy - r - s * 0.27), int(s * 0.58), int(cy - r - s * 0.18), (140, 95, 50, 255))
+        img.disc(s / 2 - r * 0.4, cy - r * 0.4, r * 0.2, (255, 255, 255, 160))
+    return draw
+
+
+# One picture per item of the game, in the order of itempictures/Items.imageset.
+ITEM_PICTURES = (
+    ("short_sword", blade(0.75, 0.05, (200, 200, 215, 255), (110, 75, 40, 255))),
+    ("long_sword", blade(0.95, 0.055, (215, 215, 230, 255), (60, 60, 90, 255))),
+    ("great_sword", blade(1.1, 0.075, (180, 185, 205, 255), (90, 30, 30, 255))),
+    ("goblin_club", club),
+    ("short_bow", bow((150, 100, 50, 255), 0.0)),
+    ("long_bow", bow((110, 70, 35, 255), 0.4)),
+    ("ember_staff", staff((235, 90, 30, 255))),
+    ("leather_armor", armour((140, 95, 55, 255), (100, 65, 35, 255))),
+    ("chain_mail", armour((170, 170, 185, 255), (120, 120, 135, 255), links=True)),
+    ("ember_robe", armour((180, 50, 35, 255), (240, 150, 40, 255), long_coat=True)),
+    ("leather_cap", cap),
+    ("iron_helmet", iron_helmet),
+    ("wooden_shield", round_shield),
+    ("tower_shield", tower_shield),
+    ("leather_gloves", gloves((140, 95, 55, 255), (100, 65, 35, 255))),
+    ("iron_gauntlets", gloves((165, 165, 180, 255), (120, 120, 135, 255))),
+    ("copper_ring", ring((200, 120, 60, 255), (60, 160, 200, 255))),
+    ("ember_ring", ring((210, 180, 70, 255), (230, 70, 30, 255))),
+    ("bone_amulet", amulet(tooth)),
+    ("sun_amulet", amulet(sun)),
+    ("small_heal", flask((210, 30, 40, 255), 0.0)),
+    ("big_heal", flask((210, 30, 40, 255), 1.0)),
+    ("antidote", flask((60, 180, 70, 255), 0.3)),
+)
+
+
+def clear_tile(size, bg, draw):
+    """A picture on a clear ground without a frame, so a slot's colour shows behind it."""
+    img = Image(size, size, (0, 0, 0, 0))
+    draw(img, size)
+    return img
+
+
+def item_atlas():
+    return atlas(64, 6, [draw for _, draw in ITEM_PICTURES], None, clear_tile)
+
+
+def weapon_switch():
+    """The weapon-set button: the first set with one bar, the second with two, one below the other."""
+    w, h = 64, 32
+    img = Image(w, h * 2, (0, 0, 0, 0))
+    for n in range(2):
+        for y in range(h):
+            t = y / h
+            img.rect(1, n * h + y, w - 1, n * h + y + 1, (int(90 - 30 * t), int(70 - 25 * t), int(45 - 15 * t), 255))
+        img.frame(0, n * h, w, n * h + h, (190, 150, 70, 255), 2)
+        bars = n + 1
+        for b in range(bars):
+            x = w // 2 - 4 * bars + 2 + b * 8
+            img.rect(x, n * h + 7, x + 4, n * h + h - 7, (235, 225, 200, 255))
+    return img
+
+
+def panel_icons():
+    """The control panel's buttons, 48 pixels each, in the order of ControlPanel.imageset."""
+    def bag(img, s):
+        img.disc(s / 2, s * 0.6, s * 0.28, (150, 100, 55, 255))
+        img.rect(int(s * 0.38), int(s * 0.2), int(s * 0.62), int(s * 0.36), (150, 100, 55, 255))
+        img.rect(int(s * 0.34), int(s * 0.33), int(s * 0.66), int(s * 0.38), (90, 60, 30, 255))
+
+    def figure(img, s):
+        img.disc(s / 2, s * 0.28, s * 0.13, (230, 190, 150, 255))
+        img.rect(int(s * 0.32), int(s * 0.44), int(s * 0.68), int(s * 0.85), (70, 100, 170, 255))
+
+    def bubble(img, s):
+        img.disc(s * 0.5, s * 0.45, s * 0.3, (235, 235, 235, 255))
+        stroke(img, s * 0.35, s * 0.65, s * 0.22, s * 0.85, 3, (235, 235, 235, 255))
+        for x in (0.38, 0.5, 0.62):
+            img.disc(s * x, s * 0.45, 2.5, (60, 60, 60, 255))
+
+    def tree(img, s):
+        for a, b in (((0.5, 0.2), (0.28, 0.5)), ((0.5, 0.2), (0.72, 0.5)), ((0.28, 0.5), (0.28, 0.8)),
+                     ((0.72, 0.5), (0.72, 0.8))):
+            stroke(img, s * a[0], s * a[1], s * b[0], s * b[1], 1.5, (200, 200, 120, 255))
+        for x, y in ((0.5, 0.2), (0.28, 0.5), (0.72, 0.5), (0.28, 0.8), (0.72, 0.8)):
+            img.disc(s * x, s * y, s * 0.09, (240, 200, 60, 255))
+
+    def party(img, s):
+        for x, c in ((0.35, (70, 140, 90, 255)), (0.65, (160, 80, 70, 255))):
+            img.disc(s * x, s * 0.35, s * 0.11, (230, 190, 150, 255))
+            img.rect(int(s * (x - 0.13)), int(s * 0.5), int(s * (x + 0.13)), int(s * 0.82), c)
+
+    def scroll(img, s):
+        img.rect(int(s * 0.25), int(s * 0.22), int(s * 0.75), int(s * 0.78), (225, 205, 160, 255))
+        for y in (0.22, 0.78):
+            img.disc(s * 0.25, s * y, s * 0.07, (190, 165, 120, 255))
+            img.disc(s * 0.75, s * y, s * 0.07, (190, 165, 120, 255))
+        for y in (0.36, 0.48, 0.6):
+            img.rect(int(s * 0.32), int(s * y), int(s * 0.68), int(s * y) + 2, (90, 70, 50, 255))
+
+    def door(img, s):
+        img.rect(int(s * 0.3), int(s * 0.18), int(s * 0.7), int(s * 0.88), (120, 80, 45, 255))
+        img.frame(int(s * 0.3), int(s * 0.18), int(s * 0.7), int(s * 0.88), (80, 50, 25, 255), 2)
+        img.disc(s * 0.62, s * 0.55, 2.5, (230, 200, 90, 255))
+
+    def gear(img, s):
+        for k in range(8):
+            a = math.radians(k * 45)
+            img.disc(s / 2 + s * 0.27 * math.cos(a), s / 2 + s * 0.27 * math.sin(a), s * 0.07, (190, 190, 200, 255))
+        img.disc(s / 2, s / 2, s * 0.25, (190, 190, 200, 255))
+        img.disc(s / 2, s / 2, s * 0.1, (60, 70, 90, 255))
+
+    return atlas(48, 4, [bag, figure, bubble, tree, party, scroll, door, gear], (60, 70, 90, 255))
+
+
 def face(colour, mood):
     def draw(img, s):
         img.disc(s / 2, s / 2, s * 0.38, colour)
@@ -114,11 +387,11 @@ def face(colour, mood):
     return draw
 
 
-def atlas(cell, columns, draws, bg):
+def atlas(cell, columns, draws, bg, make_tile=icon):
     rows = (len(draws) + columns - 1) // columns
     img = Image(cell * columns, cell * rows, (0, 0, 0, 0))
     for n, draw in enumerate(draws):
-        tile = icon(cell, bg, draw)
+        tile = make_tile(cell, bg, draw)
         ox, oy = (n % columns) * cell, (n // columns) * cell
         for y in range(cell):
             for x in range(cell):
@@ -209,12 +482,14 @@ def main():
         plus.rect(ox + 14, 8, ox + 18, 24, (240, 240, 240, 255))
     plus.png(os.path.join(gui, "charscreen.png"))
     question_dialog().png(os.path.join(gui, "misc.png"))
-    menu_buttons().png(os.path.join(gui, "mainmenu.png"))
+    weapon_switch().png(os.path.join(gui, "inventory.png"))
+    panel_icons().png(os.path.join(gui, "controlpanel.png"))
 
     pics = os.path.join(res, "itempictures")
     for name, draw in (("sword", sword), ("shield", shield), ("helmet", helmet), ("gold", gold),
                        ("potion", potion)):
         icon(64, (70, 55, 45, 255), draw).png(os.path.join(pics, name + ".png"))
+    item_atlas().png(os.path.join(pics, "items.png"))
 
     emotions = os.path.join(res, "emotionsets")
     moods = ("neutral", "happy", "angry", "sad")

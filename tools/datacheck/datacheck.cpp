@@ -386,7 +386,26 @@ void checkGui(const std::string& share)
     for (const char* image : {"TaharezLook/MouseArrow", "CharScreen/PlusBtnReleased", "CharScreen/PlusBtnPressed"})
         if (!CEGUI::ImageManager::getSingleton().isDefined(image))
             fault(image, "image not defined by the GUI files");
-    for (const char* type : {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow"})
+    // Every item's picture, as the item windows ask for it.
+    for (const auto& [file, path] : filesOf("items", ".xml"))
+    {
+        TiXmlDocument doc(path.c_str());
+        if (!doc.LoadFile())
+            continue;
+        for (TiXmlElement* item = doc.RootElement() != nullptr ? doc.RootElement()->FirstChildElement("Item") : nullptr;
+             item != nullptr; item = item->NextSiblingElement("Item"))
+            for (TiXmlElement* image = item->FirstChildElement("Image"); image != nullptr;
+                 image = image->NextSiblingElement("Image"))
+            {
+                const char* name = image->Attribute("image");
+                if (name != nullptr && *name != '\0' && !CEGUI::ImageManager::getSingleton().isDefined(name))
+                    fault(path, std::string("item picture not defined by the GUI files: ") + name);
+                else
+                    ++g_checked;
+            }
+    }
+    for (const char* type :
+         {"TaharezLook/CustomTooltip", "TaharezLook/Tooltip", "TaharezLook/FrameWindow", "TaharezLook/ItemSlot"})
         guarded(type,
                 [type] {
                     CEGUI::WindowManager::getSingleton().destroyWindow(

@@ -120,10 +120,13 @@ public:
     void moveTowards(float x, float y, WorldObject* target);
     /// Direction (unit length or zero) for a walker of the size and layer at (x, y) towards this creature.
     Vector getPathDirection(float x, float y, short regionId, float size, short layer);
-    /// Adjusts the speed of a walking creature to the objects in its way before it moves t ms.
+    /// Adjusts the speed of a walking creature to the objects in its way and the region's border
+    /// before it moves t ms.
     void handleCollisions(float time);
     /// Removes the part of the speed that points into the obstacle; true when the speed changed.
     bool slideAlong(const Shape& obstacle);
+    /// The direction at walking speed; (0, 0) for a direction too short to follow.
+    Vector walkingSpeed(Vector direction) const;
 
     // Actions.
     /// Chooses the next action from the command, walking into range first.

@@ -572,11 +572,22 @@ void Creature::handleCollisions(float time)
     if (region == nullptr)
         return;
 
+    // The region's border stops a walker as an obstacle does: it slides along it. The region would
+    // refuse the step, and a walk that goes nowhere without being stopped would never end.
+    const Vector& pos = getPosition();
+    Vector next = pos + getSpeed() * time;
+    Vector inside = getSpeed();
+    if (!region->contains(Vector(next.m_x, pos.m_y)))
+        inside.m_x = 0;
+    if (!region->contains(Vector(pos.m_x, next.m_y)))
+        inside.m_y = 0;
+    if (inside.m_x != getSpeed().m_x || inside.m_y != getSpeed().m_y)
+        setSpeed(walkingSpeed(inside), true);
+
     Shape probe = Shape::circle(getPosition() + getSpeed() * time, 1.05f * m_shape.m_radius);
     WorldObjectList found;
-    region->getObjectsInShape(&probe, &found, m_layer, GROUP_LIVING_OR_FIXED, this);
-    if (found.empty())
-        return;
+    if (getSpeed().getLength() > MIN_SPEED_LENGTH)
+        region->getObjectsInShape(&probe, &found, m_layer, GROUP_LIVING_OR_FIXED, this);
 
     for (WorldObject* object : found)
     {
@@ -594,7 +605,7 @@ void Creature::handleCollisions(float time)
         slideAlong(*object->getShape());
     }
 
-    if (getSpeed().getLength() > MIN_SPEED_LENGTH)
+    if (!found.empty() && getSpeed().getLength() > MIN_SPEED_LENGTH)
     {
         probe.m_center = getPosition() + getSpeed() * time;
         probe.m_radius = m_shape.m_radius;
@@ -609,6 +620,9 @@ void Creature::handleCollisions(float time)
             }
         }
     }
+    // A slide along an object must not lead over the border either.
+    if (getSpeed().getLength() > MIN_SPEED_LENGTH && !region->contains(getPosition() + getSpeed() * time))
+        setSpeed(Vector(0, 0), true);
 
     if (getSpeed().getLength() <= MIN_SPEED_LENGTH)
     {
@@ -633,15 +647,14 @@ bool Creature::slideAlong(const Shape& obstacle)
     if (along >= 0)
         return false;
     speed -= n * (along / (n * n));
-    if (speed.getLength() < MIN_SPEED_LENGTH || m_action.m_time <= 0)
-    {
-        speed = Vector(0, 0);
-    }
-    else
-    {
-        speed.normalize();
-        speed *= m_baseAttributes.m_stepLength / m_action.m_time;
-    }
-    setSpeed(speed, true);
+    setSpeed(walkingSpeed(speed), true);
     return true;
+}
+
+Vector Creature::walkingSpeed(Vector direction) const
+{
+    if (direction.getLength() < MIN_SPEED_LENGTH || m_action.m_time <= 0)
+        return Vector(0, 0);
+    direction.normalize();
+    return direction * (m_baseAttributes.m_stepLength / m_action.m_time);
 }

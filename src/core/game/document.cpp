@@ -11,6 +11,7 @@
 #include "worldobject.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -132,6 +133,9 @@ void Document::update(float ms)
             m_gui.shownWindows = SHOW_START_MENU;
             m_gameState = GAME_STATE_NONE;
             m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+            // The start menu shows the character as its savegame now holds it.
+            if (!m_saveFile.empty())
+                setSaveFile(std::filesystem::path(m_saveFile).filename().string());
             saveSettings();
             break;
         default:

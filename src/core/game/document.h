@@ -136,8 +136,6 @@ class Document
 public:
     /// At most this many key bindings are read from a savegame.
     static const int MAX_SAVED_SHORTKEYS = 1000;
-    /// Longest character name that becomes a file name.
-    static const size_t MAX_NAME_LENGTH = 32;
 
     explicit Document(const DocumentClock& clock = DocumentClock::system());
     ~Document();
@@ -248,12 +246,14 @@ public:
     void loadSavegame();
     /// Writes the current character; false (Error line, old file kept) on failure.
     bool writeSavegame(bool withShortkeys);
-    /// Names the character being created and writes its file; false for a taken or unsafe name.
+    /// Names the character being created and writes its file; false for a taken name or one
+    /// that SaveNames::isValidHeroName refuses. When the creation was opened by the single-player
+    /// button, the game starts with the new character.
     bool createNewCharacter(const std::string& name);
     /// Replaces the character being created by a new one of the class, dressed in the look.
     void createNewPlayer(const std::string& playerClass, const PlayerLook& look);
-    /// Letters, digits, blank, '-' and '_', no leading '.', at most MAX_NAME_LENGTH characters.
-    static bool isSafeCharacterName(const std::string& name);
+    /// The save folder holds a savegame file.
+    static bool hasSavegames();
     /// The full path of a savegame file name.
     static std::string getSavePath(const std::string& file);
 
@@ -296,6 +296,8 @@ private:
     bool m_server = false;
     bool m_singlePlayer = true;
     std::unique_ptr<WorldObject> m_player;
+    /// The character creation was opened to start a single-player game.
+    bool m_startAfterCreation = false;
     double m_autosaveStart = 0;
     double m_optionsSaveStart = 0;
     float m_shutdownTime = 0;

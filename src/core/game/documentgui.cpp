@@ -25,6 +25,13 @@ bool Document::checkCharacterSelected(const char* attempt)
 
 void Document::onButtonStartSinglePlayer()
 {
+    // A first game begins with the creation of its character.
+    if (m_player == nullptr && !hasSavegames())
+    {
+        onButtonCreateNewChar();
+        m_startAfterCreation = true;
+        return;
+    }
     if (!checkCharacterSelected("start"))
         return;
     m_server = true;
@@ -81,6 +88,7 @@ void Document::onStartScreenClick()
 void Document::onButtonCreateNewChar()
 {
     m_player.reset();
+    m_startAfterCreation = false;
     m_gui.shownWindows = SHOW_CHAR_CREATE;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS | GUI_CHANGE_CHARACTER_PREVIEW;
 }

@@ -157,11 +157,14 @@ bool Document::onKeyPress(int key)
         case SHORTKEY_PARTY:
             onButtonPartyClicked();
             return true;
+        // The chat line belongs to the game screen: on the start menu these keys change nothing,
+        // so that its windows stay as escape expects them.
         case SHORTKEY_TOGGLE_CHAT:
-            onButtonOpenChatClicked();
+            if (m_gui.sheet == GuiState::GAME_SCREEN)
+                onButtonOpenChatClicked();
             return true;
         case SHORTKEY_OPEN_CHAT:
-            if (!(m_gui.shownWindows & SHOW_CHAT_LINE))
+            if (m_gui.sheet == GuiState::GAME_SCREEN && !(m_gui.shownWindows & SHOW_CHAT_LINE))
             {
                 m_gui.shownWindows |= SHOW_CHAT_LINE;
                 m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;

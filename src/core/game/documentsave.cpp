@@ -3,12 +3,14 @@
 #include "options.h"
 #include "platformhelper.h"
 #include "playerservices.h"
+#include "savenames.h"
 #include "stdstreamconv.h"
 #include "translatablestring.h"
 #include "world.h"
 #include "worldobject.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,18 +39,15 @@ bool openSavegame(const std::string& path, std::fstream& file, char& first)
 }
 } // namespace
 
-bool Document::isSafeCharacterName(const std::string& name)
+bool Document::hasSavegames()
 {
-    if (name.empty() || name.size() > MAX_NAME_LENGTH || name[0] == '.')
-        return false;
-    for (char c : name)
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(getSavePath(""), error))
     {
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && c != ' ' && c != '-' && c != '_')
-            return false;
+        if (entry.is_regular_file(error) && endsWith(entry.path().filename().string(), SAVE_SUFFIX))
+            return true;
     }
-    return true;
+    return false;
 }
 
 std::string Document::getSavePath(const std::string& file)
@@ -64,19 +63,16 @@ void Document::setSaveFile(const std::string& name)
     if (file.compare(0, prefix.size(), prefix) == 0)
         file = file.substr(prefix.size());
     m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
-    if (!endsWith(file, SAVE_SUFFIX) || !isSafeCharacterName(file.substr(0, file.size() - SAVE_SUFFIX.size())))
-    {
-        LOG_WARNING("Could not load file %s", name.c_str());
-        m_saveFile.clear();
-        m_player.reset();
-        return;
-    }
-    std::string path = getSavePath(file);
+    std::string path = SaveNames::resolveInFolder(getSavePath(""), file);
+    if (!file.empty() && path.empty())
+        LOG_ERROR("savegame name refused: %s", name.c_str());
     std::fstream stream;
     char first = 0;
-    if (!openSavegame(path, stream, first))
+    if (!endsWith(file, SAVE_SUFFIX) || !openSavegame(path, stream, first))
     {
+        // No character is selected afterwards, and no file either.
         LOG_WARNING("Could not load file %s", name.c_str());
+        m_saveFile.clear();
         m_player.reset();
         return;
     }
@@ -265,13 +261,14 @@ bool Document::createNewCharacter(const std::string& name)
 {
     if (m_player == nullptr)
         return true;
-    if (!isSafeCharacterName(name))
+    if (!SaveNames::isValidHeroName(name))
     {
         LOG_WARNING("character name refused: %s", name.c_str());
         return false;
     }
     std::string path = getSavePath(name + SAVE_SUFFIX);
-    if (std::ifstream(path).is_open())
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return false;
     m_player->setName(TranslatableString(name, ""));
     std::string record;
@@ -283,6 +280,11 @@ bool Document::createNewCharacter(const std::string& name)
     m_saveFile = path;
     m_gui.shownWindows = SHOW_START_MENU;
     m_gui.changeFlags = GUI_CHANGE_SHOWN_WINDOWS;
+    if (m_startAfterCreation)
+    {
+        m_startAfterCreation = false;
+        onButtonStartSinglePlayer();
+    }
     return true;
 }
 

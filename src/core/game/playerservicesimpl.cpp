@@ -6,6 +6,7 @@
 #include "item.h"
 #include "itemfactory.h"
 #include "logger.h"
+#include "npcdata.h"
 #include "objectfactory.h"
 #include "options.h"
 #include "player.h"
@@ -278,6 +279,8 @@ void Player::registerServices()
     // Id -1 skips every text the player has heard, any other id the one shown.
     dialogue.skipText = [](Dialogue* d, int playerId, int id) { d->skipText(playerId, id == -1); };
     setDialogueLink(dialogue);
+    // A trader pays what its trade record says.
+    Creature::setPayFactorLookup([](const std::string& trader) { return Dialogue::getNPCTrade(trader)->m_payFactor; });
     // Item descriptions name the classes an item suits.
     ItemWorldLink link = Item::getWorldLink();
     link.playerClasses = []()
@@ -300,6 +303,7 @@ void Player::registerServices()
 void Player::unregisterServices()
 {
     setDialogueLink(PlayerDialogueLink());
+    Creature::setPayFactorLookup(nullptr);
     PlayerServices::set(nullptr);
     ItemWorldLink link = Item::getWorldLink();
     link.playerClasses = nullptr;

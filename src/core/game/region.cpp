@@ -422,6 +422,11 @@ bool Region::deleteObject(int id)
     return removeObject(object);
 }
 
+bool Region::contains(const Vector& position) const
+{
+    return isInside(cellOf(position.m_x), cellOf(position.m_y));
+}
+
 bool Region::moveObject(WorldObject* object, float x, float y)
 {
     if (object == nullptr)

@@ -120,8 +120,11 @@ public:
     bool removeObject(WorldObject* object);
     /// removeObject of the object with that id (not deleted).
     bool deleteObject(int id);
-    /// Moves the object and keeps its grid place current.
+    /// Moves the object and keeps its grid place current. An object filed in
+    /// the grid is not moved to a position outside the region (false).
     bool moveObject(WorldObject* object, float x, float y);
+    /// True when the position lies inside the region, where moveObject takes it.
+    bool contains(const Vector& position) const;
     /// Call before a state change alters the object's search group.
     bool changeObjectGroup(WorldObject* object, int group);
     /// Call with the old layer still set, before the new one is stored.

@@ -603,6 +603,37 @@ private:
     Shape m_probe;
 };
 
+/// Cells wholly outside the region are obstacles: no walker can stand there, and a field that led
+/// through them would send its walker against the region's border, where it stops.
+void markOutside(const Region& region, const PathfindInfo& info, Matrix2d<char>& block)
+{
+    const int side = block.getXDim();
+    const float c = info.getCellSize();
+    const Vector min = info.m_center - Vector(info.getHalfExtent(), info.getHalfExtent());
+    // The region covers [0, 4 x cells) on each axis.
+    const Vector size(4.0f * region.getDimX(), 4.0f * region.getDimY());
+    auto outside = [c](float low, float end) { return low + c <= 0.0f || low >= end; };
+    std::vector<bool> column(side);
+    std::vector<bool> row(side);
+    bool any = false;
+    for (int g = 0; g < side; ++g)
+    {
+        column[g] = outside(min.m_x + g * c, size.m_x);
+        row[g] = outside(min.m_y + g * c, size.m_y);
+        any = any || column[g] || row[g];
+    }
+    if (!any)
+        return;
+    for (int gx = 0; gx < side; ++gx)
+    {
+        for (int gy = 0; gy < side; ++gy)
+        {
+            if (column[gx] || row[gy])
+                block(gx, gy) = BLOCK_OBSTACLE;
+        }
+    }
+}
+
 /// Block value of a creature: standing 6, approaching 4, 0 when it moves away
 /// fast enough not to be in the walker's way.
 char creatureBlockValue(const WorldObject& creature, const PathfindInfo& info)
@@ -649,6 +680,8 @@ bool World::buildBlockGrid(PathfindInfo* info) const
                                   nullptr, false);
     }
     block.fill(0);
+    if (region != nullptr)
+        markOutside(*region, *info, block);
 
     ObstacleWriter writer(*info, block);
     for (WorldObject* obstacle : obstacles)

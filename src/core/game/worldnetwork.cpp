@@ -12,6 +12,7 @@
 #include "quest.h"
 #include "random.h"
 #include "region.h"
+#include "savenames.h"
 #include "servernetwork.h"
 #include "translatablestring.h"
 #include "worldobject.h"
@@ -278,6 +279,13 @@ bool World::handleSavegame(CharConv* cv, int slot)
     if (player == nullptr)
     {
         LOG_ERROR("savegame of slot %i refused", slot);
+        return false;
+    }
+    // A peer's hero name follows the rule of the character creation.
+    if (slot != -1 && !SaveNames::isValidHeroName(player->getOwnName().getRawText()))
+    {
+        LOG_ERROR("savegame of slot %i refused: bad hero name", slot);
+        delete player;
         return false;
     }
     if (slot == -1)

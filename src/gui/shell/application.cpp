@@ -4,7 +4,9 @@
 #include "clientservices.h"
 #include "configtemplates.h"
 #include "datareloadbits.h"
+#include "debugpanel.h"
 #include "desktop.h"
+#include "devtoolwindows.h"
 #include "document.h"
 #include "eventsystem.h"
 #include "featurelist.h"
@@ -585,17 +587,31 @@ bool Application::initCEGUI()
     CEGUI::Font::setDefaultResourceGroup("GUI");
     CEGUI::WidgetLookManager::setDefaultResourceGroup("GUI");
     CEGUI::WindowManager::setDefaultResourceGroup("GUI");
+    CEGUI::AnimationManager::setDefaultResourceGroup("GUI");
 
     CEGUI::SchemeManager::getSingleton().createFromFile("TaharezLook.scheme", "GUI");
     CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-    images.loadImageset("skills.imageset");
-    // The question dialog's frame and the menu buttons.
-    images.loadImageset("Misc.imageset");
-    images.loadImageset("MainMenu.imageset");
+    // Every imageset of the GUI's data; the scheme has loaded its own already.
+    std::vector<std::string> imagesets;
+    for (const ResourceFile& file : findResourceFiles("GUI", "*.imageset"))
+        imagesets.push_back(file.name);
+    std::sort(imagesets.begin(), imagesets.end());
+    for (const std::string& imageset : imagesets)
+    {
+        try
+        {
+            images.loadImageset(imageset);
+        }
+        catch (const CEGUI::AlreadyExistsException&)
+        {
+        }
+    }
     try
     {
         images.addFromImageFile("startscreen.png", "startscreen.png");
         images.addFromImageFile("worldMap.png", "worldMap.png", "GUI");
+        // The picture of an item without one of its own.
+        images.addFromImageFile("noMedia.png", "noMedia.png", "GUI");
     }
     catch (const CEGUI::Exception& e)
     {
@@ -611,6 +627,7 @@ bool Application::initCEGUI()
     context.setDefaultFont("DejaVuSerif-8");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    devtools::registerWindowTypes();
     return true;
 }
 
@@ -626,6 +643,8 @@ bool Application::createView()
 {
     LOG_DEBUG("create view\n");
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
+    m_debugPanel = std::make_unique<DebugPanel>();
+    m_debugPanel->init(false);
 
     m_tooltipManager = std::make_unique<TooltipManager>();
     m_tooltipManager->setFadeInTime(200);
@@ -846,6 +865,7 @@ Application::~Application()
         OgreBites::WindowEventUtilities::_removeRenderWindow(m_renderWindow);
     }
     m_tooltipManager.reset();
+    m_debugPanel.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

@@ -12,6 +12,7 @@ namespace CEGUI
 {
 class System;
 }
+class DebugPanel;
 class Document;
 class FrameStats;
 class MainWindow;
@@ -83,6 +84,7 @@ private:
     bool m_shutdown = false;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<DebugPanel> m_debugPanel;
     std::unique_ptr<TooltipManager> m_tooltipManager;
     std::unique_ptr<ResourceBackend> m_resourceBackend;
     std::unique_ptr<ResourceLoader> m_resourceLoader;

@@ -12,6 +12,7 @@
 #include "graphicobject.h"
 #include "item.h"
 #include "itemlist.h"
+#include "itemwindow.h"
 #include "logger.h"
 #include "markup.h"
 #include "objectpicker.h"
@@ -451,6 +452,14 @@ bool GameOverlays::updateCursorItemImage()
         return false;
     }
     setVisible(m_cursorItemImage, true);
+    // The item's own picture; the table is consulted first, the GUI's images only on a change.
+    const CEGUI::String& shown = m_cursorItemImage->getProperty("Image");
+    if (shown != CEGUI::String(ItemWindow::getItemImage(item->m_subtype)))
+    {
+        const std::string image = ItemWindow::getShownItemImage(item->m_subtype);
+        if (shown != CEGUI::String(image))
+            m_cursorItemImage->setProperty("Image", image);
+    }
     const auto sizeCode = static_cast<CEGUI::uint>(item->m_size);
     if (sizeCode == m_cursorItemImage->getID())
         return false;

@@ -44,7 +44,7 @@ public:
     /// The region's name, shown for a while after entering it; ms is the frame time.
     void updateRegionInfo(float ms);
     void updateFloatingText();
-    /// The image of the item the player holds on the cursor, sized by the item's size
+    /// The picture of the item the player holds on the cursor, sized by the item's size
     /// code, which becomes the image's ID. True when the ID changed: the image must be
     /// placed on the mouse again.
     bool updateCursorItemImage();

@@ -1,16 +1,21 @@
 #include "mainwindow.h"
 
+#include "charcreate.h"
 #include "chatarea.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "controlpanel.h"
 #include "creature.h"
+#include "debugpanel.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "inventory.h"
 #include "logger.h"
+#include "mainmenu.h"
 #include "options.h"
 #include "party.h"
 #include "partyportraits.h"
@@ -20,6 +25,7 @@
 #include "scene.h"
 #include "scenesource.h"
 #include "tooltipmanager.h"
+#include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -202,8 +208,17 @@ bool MainWindow::setupMainMenu()
         bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
         bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
         bar->setWantsMultiClickEvents(false);
+        // A reload from the start menu shows the bar over its scene too.
+        bar->setInheritsAlpha(false);
         static_cast<CEGUI::ProgressBar*>(bar)->setProgress(0);
         widgetregistry::add(m_mainMenuSheet);
+
+        auto* menu = new MainMenu(m_document);
+        addWindow("MainMenu", menu, m_mainMenuSheet, false);
+        m_windowCalls.setSavegameListVisible = [menu](bool visible) { menu->setSavegameListVisible(visible); };
+        auto* create = new CharCreate(m_document);
+        addWindow("CharCreate", create, m_mainMenuSheet, false);
+        m_windowCalls.updateClassList = [create] { create->updateClassList(); };
     }
     catch (const CEGUI::Exception& e)
     {
@@ -221,6 +236,11 @@ bool MainWindow::setupGameScreen()
         addWindow("saveExit", new SaveExitWindow(m_document), m_gameScreenSheet, false);
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
+        addWindow("ControlPanel", new ControlPanel(m_document), m_gameScreenSheet, false);
+        addWindow("Inventory", new Inventory(m_document), m_gameScreenSheet, false);
+        auto* trade = new TradeWindow(m_document);
+        addWindow("Trade", trade, m_gameScreenSheet, false);
+        m_windowCalls.resetTrade = [trade] { trade->reset(); };
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -363,6 +383,8 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
+    if (DebugPanel* panel = DebugPanel::getSingletonPtr())
+        panel->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -377,7 +399,7 @@ void MainWindow::update(float ms)
         updateMainMenu();
     if (!gui.warning.empty())
     {
-        WarningDialogWindow::show(Gettext::translate(gui.warning, "menu"));
+        WarningDialogWindow::show(gui.warning);
         gui.warning.clear();
     }
     if (Window* credits = getWindow("CreditsWindow"))
@@ -417,6 +439,7 @@ void MainWindow::applyGuiState()
     }
     if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
     {
+        LOG_DEBUG("shown windows %#x", static_cast<unsigned int>(gui.shownWindows));
         m_windowVisibility.apply(gui, m_document->getLocalPlayer() != nullptr);
         gui.changeFlags &= ~GUI_CHANGE_SHOWN_WINDOWS;
     }

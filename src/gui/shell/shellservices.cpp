@@ -1,5 +1,6 @@
 #include "shellservices.h"
 
+#include "itemwindow.h"
 #include "logger.h"
 #include "platformhelper.h"
 #include "renderinforegistry.h"
@@ -30,6 +31,11 @@ Ogre::Log* benchmarkLog()
 void ShellServices::registerGraphicMapping(const std::string& objectType, const std::string& graphicType)
 {
     RenderInfoRegistry::registerGraphicMapping(objectType, graphicType);
+}
+
+void ShellServices::registerItemImage(const std::string& subtype, const std::string& image)
+{
+    ItemWindow::registerItemImage(subtype, image);
 }
 
 void ShellServices::clearRenderStatistics()

@@ -9,14 +9,15 @@ class RenderTarget;
 }
 
 /// The client services of the running program: sound and music, the graphic types
-/// the data loaders name for object types, and the frame statistics of the render
-/// window for benchmark scripts.
+/// the data loaders name for object types, the item pictures, and the frame
+/// statistics of the render window for benchmark scripts.
 class ShellServices : public SoundServices
 {
 public:
     explicit ShellServices(Ogre::RenderTarget* window) : m_window(window) {}
 
     void registerGraphicMapping(const std::string& objectType, const std::string& graphicType) override;
+    void registerItemImage(const std::string& subtype, const std::string& image) override;
     void clearRenderStatistics() override;
     RenderStatistics getRenderStatistics() override;
 

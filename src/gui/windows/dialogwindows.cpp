@@ -4,11 +4,18 @@
 #include "gettext.h"
 #include "widgetregistry.h"
 
+#include <CEGUI/GUIContext.h>
+#include <CEGUI/System.h>
 #include <CEGUI/WindowManager.h>
 #include <CEGUI/widgets/PushButton.h>
 
 namespace
 {
+/// The user string of "WarningDialogLabel" that holds the message id of the open warning.
+const char* const MESSAGE_ID = "MessageId";
+/// The user string of "WarningDialogWindow" that names the widget typing went to before the warning.
+const char* const RETURN_FOCUS = "ReturnFocus";
+
 // The empty text is not a message id: gettext keeps it for the catalogue header.
 std::string translate(const std::string& text)
 {
@@ -72,22 +79,40 @@ WarningDialogWindow::WarningDialogWindow(Document* document) : Window(document)
 void WarningDialogWindow::updateTranslation()
 {
     setText(widgetregistry::get("WarningDialogConfirmButton"), translate("Ok"));
-    setText(widgetregistry::get("WarningDialogLabel"), translate(m_message));
+    CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
+    std::string message;
+    if (label->isUserStringDefined(MESSAGE_ID))
+        message = label->getUserString(MESSAGE_ID).c_str();
+    setText(label, translate(message));
 }
 
-void WarningDialogWindow::show(const std::string& message)
+void WarningDialogWindow::show(const std::string& messageId)
 {
     CEGUI::Window* dialog = widgetregistry::get("WarningDialogWindow");
+    // Typing goes back where it went once the warning is confirmed.
+    CEGUI::Window* sheet = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
+    CEGUI::Window* focus = sheet != nullptr ? sheet->getActiveChild() : nullptr;
+    if (focus != nullptr && focus != dialog && !dialog->isAncestor(focus))
+        dialog->setUserString(RETURN_FOCUS, focus->getName());
     dialog->setInheritsAlpha(false);
     dialog->setVisible(true);
     dialog->setModalState(true);
-    setText(widgetregistry::get("WarningDialogLabel"), message);
+    CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
+    label->setUserString(MESSAGE_ID, reinterpret_cast<const CEGUI::utf8*>(messageId.c_str()));
+    setText(label, translate(messageId));
 }
 
 bool WarningDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
 {
     m_window->setVisible(false);
     m_window->setModalState(false);
+    if (m_window->isUserStringDefined(RETURN_FOCUS))
+    {
+        CEGUI::Window* focus = widgetregistry::find(m_window->getUserString(RETURN_FOCUS).c_str());
+        if (focus != nullptr && focus->isEffectiveVisible())
+            focus->activate();
+        m_window->setUserString(RETURN_FOCUS, "");
+    }
     return true;
 }
 

@@ -20,8 +20,8 @@ private:
     bool onAbortClicked(const CEGUI::EventArgs& args);
 };
 
-/// The one-button warning of the start screen; the warning code writes the
-/// translated message straight into "WarningDialogLabel".
+/// The one-button warning of the start screen. The label keeps the message id
+/// of the open warning, so that a language change translates it anew.
 class WarningDialogWindow : public Window
 {
 public:
@@ -29,13 +29,11 @@ public:
     void update() override {}
     void updateTranslation() override;
 
-    /// Opens the warning with an already translated message.
-    static void show(const std::string& message);
+    /// Opens the warning modally with the message id, translated in the domain "menu".
+    static void show(const std::string& messageId);
 
 private:
     bool onConfirmClicked(const CEGUI::EventArgs& args);
-
-    std::string m_message;
 };
 
 /// The network error of the game screen.

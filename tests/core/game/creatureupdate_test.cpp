@@ -323,6 +323,49 @@ TEST_F(CreatureUpdateTest, AWalkerSlidesAlongAnObstacleAndStopsAtItsGoalObject)
     EXPECT_FLOAT_EQ(15.0f, creature->getStuckCounter());
 }
 
+TEST_F(CreatureUpdateTest, AWalkOverTheRegionsBorderStopsThereAndTheNextCommandIsTaken)
+{
+    // The region is 64 units wide; goals beyond its east border, straight ahead and aslant.
+    const struct
+    {
+        Vector goal;
+        float y;
+    } cases[] = {{Vector(70, 30), 30}, {Vector(66, 34), 34}};
+    int id = 103100;
+    for (const auto& c : cases)
+    {
+        Walker* walker = spawn<Walker>(id++, "PLAYER", 1, 60, 30);
+        auto idle = [walker]
+        { return walker->getCommand().m_type == "noaction" && walker->getNextCommand().m_type == "noaction"; };
+        walker->getNextCommand() = command("walk", c.goal.m_x, c.goal.m_y);
+        run(m_region, 200, idle);
+        ASSERT_TRUE(idle()) << c.goal.m_x << " " << c.goal.m_y;
+        EXPECT_GT(walker->getPosition().m_x, 63.0f);
+        EXPECT_NEAR(c.y, walker->getPosition().m_y, 1.0f);
+
+        walker->getNextCommand() = command("walk", 56, 30);
+        run(m_region, 200, idle);
+        // A walk is done within its range (1) of the goal, measured from the walker's edge.
+        EXPECT_LT(walker->getPosition().distanceTo(Vector(56, 30)), 1.5f);
+        m_region->deleteObject(walker->getId());
+        delete walker;
+    }
+}
+
+TEST_F(CreatureUpdateTest, AWalkAlongTheBorderGoesAroundAnObstacleOnTheInside)
+{
+    // A wall from the inside over the east border: the only way round is inside the region.
+    auto* wall = (new worldtest::TestObject(103200, "FIXED_OBJECT"))->rect(1.5f, 0.4f);
+    m_region->insertObject(wall, 63, 30);
+    Walker* walker = spawn<Walker>(103201, "PLAYER", 1, 63.4f, 26);
+    walker->getNextCommand() = command("walk", 63.4f, 34);
+    run(m_region, 400,
+        [walker]
+        { return walker->getCommand().m_type == "noaction" && walker->getNextCommand().m_type == "noaction"; });
+    EXPECT_LT(walker->getPosition().distanceTo(Vector(63.4f, 34)), 1.5f)
+        << walker->getPosition().m_x << " " << walker->getPosition().m_y;
+}
+
 TEST_F(CreatureUpdateTest, AWalkerInAnotherRegionGetsNoDirectionAndAFarOneGoesStraight)
 {
     Walker* target = spawn<Walker>(100900, "MONSTER", 1, 30, 30);

@@ -173,6 +173,11 @@ TEST_F(DocumentFixture, ShutdownWritesTheSavegameThenDestroysTheWorld)
     m_document->update(10);
     EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
     EXPECT_EQ(World::getWorld(), nullptr);
+    // The start menu shows the character as it was saved.
+    ASSERT_NE(m_document->getPlayer(), nullptr);
+    EXPECT_EQ(m_document->getPlayer()->getOwnName().getRawText(), "leaving");
+    EXPECT_EQ(m_document->getSaveFile(), save);
+    EXPECT_TRUE(gui().changeFlags & GUI_CHANGE_CHARACTER_PREVIEW);
 
     // A second shutdown after 400 ms summed goes to the end without a savegame.
     writeFile(save, "0kept   \n0 \n");

@@ -448,6 +448,24 @@ TEST_F(DocumentInput, EscapeClosesWhatIsOpenOrAsksToLeave)
     }
 }
 
+TEST_F(DocumentInput, TheChatKeysOnTheStartMenuLeaveEscapeToQuit)
+{
+    Options& options = Options::getInstance();
+    options.setShortkey(28, SHORTKEY_OPEN_CHAT);
+    options.setShortkey(46, SHORTKEY_TOGGLE_CHAT);
+    m_files.push_back(Document::getOptionsPath());
+    m_document->setGameState(GAME_STATE_NONE);
+    gui().sheet = GuiState::MAIN_MENU;
+    gui().shownWindows = SHOW_START_MENU;
+    gui().changeFlags = 0;
+    EXPECT_TRUE(m_document->onKeyPress(28));
+    EXPECT_TRUE(m_document->onKeyPress(46));
+    EXPECT_EQ(gui().shownWindows, SHOW_START_MENU);
+    EXPECT_EQ(gui().changeFlags, 0);
+    EXPECT_TRUE(m_document->onKeyPress(1));
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_QUIT);
+}
+
 TEST_F(DocumentInput, BindingKeysKeepsOneKeyPerTargetAndRespectsTheOptions)
 {
     m_document->installShortkey(60, 105);

@@ -51,7 +51,7 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
     EXPECT_EQ(m_document->getSaveFile(), path);
 
     const std::string unsafe[] = {
-        "../x", "a/b", "a\\b", ".hidden", "", "tab\tname", std::string(33, 'a'), "semi;colon",
+        "../x", "a/b", "a\\b", ".hidden", "", "tab\tname", std::string(32, 'a'), "semi;colon",
     };
     for (const std::string& name : unsafe)
     {
@@ -60,8 +60,43 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
     }
     EXPECT_FALSE(std::ifstream(PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName() + "/x.sav")
                      .is_open());
-    EXPECT_TRUE(Document::isSafeCharacterName(std::string(32, 'a')));
-    EXPECT_TRUE(Document::isSafeCharacterName("Dark-Knight_2"));
+    // A name of 31 letters, one of them beyond ASCII, is the longest.
+    const std::string longest = std::string(30, 'a') + "\xc3\xa9";
+    std::string longestPath = saveFile(longest + ".sav");
+    EXPECT_TRUE(m_document->createNewCharacter(longest));
+    EXPECT_TRUE(std::ifstream(longestPath).is_open());
+}
+
+TEST_F(DocumentFixture, SinglePlayerWithoutSavegamesCreatesTheCharacterFirstAndThenStarts)
+{
+    ASSERT_FALSE(Document::hasSavegames());
+    m_document->onButtonStartSinglePlayer();
+    EXPECT_EQ(gui().shownWindows, SHOW_CHAR_CREATE);
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
+    EXPECT_TRUE(gui().warning.empty());
+
+    // The creation's first look makes the character; its name writes the file and the game starts.
+    m_document->createNewPlayer("warrior", PlayerLook());
+    std::string path = saveFile("First.sav");
+    EXPECT_FALSE(m_document->createNewCharacter("../First"));
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
+    ASSERT_TRUE(m_document->createNewCharacter("First"));
+    EXPECT_EQ(m_document->getSaveFile(), path);
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_START);
+    EXPECT_TRUE(m_document->isSinglePlayer());
+    EXPECT_TRUE(m_document->isServer());
+
+    // With a savegame there, the button asks for a selection; the list's own button only creates.
+    m_document->setGameState(GAME_STATE_NONE);
+    m_document->setSaveFile("");
+    m_document->onButtonStartSinglePlayer();
+    EXPECT_EQ(gui().warning, "Please select a character first!");
+    m_document->onButtonCreateNewChar();
+    m_document->createNewPlayer("warrior", PlayerLook());
+    saveFile("Second.sav");
+    ASSERT_TRUE(m_document->createNewCharacter("Second"));
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE);
+    EXPECT_EQ(gui().shownWindows, SHOW_START_MENU);
 }
 
 TEST_F(DocumentFixture, AWrittenCharacterReadsBackTheSame)

@@ -364,3 +364,26 @@ TEST_F(PlayerCommandsTest, AClickOnANpcSpeaksAndOpensItsStartQuestion)
     // The failing condition hides "secret".
     EXPECT_EQ((std::vector<std::string>{"greet", "trade"}), options);
 }
+
+TEST_F(PlayerCommandsTest, ATraderPaysWhatItsTradeRecordSays)
+{
+    auto* smith = new creaturetest::TestCreature(53, "NPC");
+    smith->setRefName("smith");
+    smith->setEquipement(new Equipement(10, 10, 10));
+    ASSERT_TRUE(m_region->insertObject(smith, 10, 8));
+    struct TradesGone
+    {
+        ~TradesGone() { Dialogue::cleanupNPCData(); }
+    } tradesGone;
+    Dialogue::getNPCTrade("smith")->m_payFactor = 0.25f;
+    m_local->setTradePartner(53);
+    Item* ring = makeItem("ring");
+    ring->m_price = 100;
+    ASSERT_EQ(Equipement::SMALL_ITEMS, m_local->getEquipement()->insertItem(ring));
+    const int gold = m_local->getEquipement()->getGold();
+
+    // A right click on an item of the inventory sells it while trading.
+    m_local->onClientCommand(command(9, Equipement::SMALL_ITEMS), 0);
+    EXPECT_EQ(nullptr, m_local->getEquipement()->getItem(Equipement::SMALL_ITEMS));
+    EXPECT_EQ(gold + 25, m_local->getEquipement()->getGold());
+}

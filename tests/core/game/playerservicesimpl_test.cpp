@@ -74,6 +74,33 @@ TEST_F(PlayerServicesTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItCom
     EXPECT_FALSE(m_world->handleSavegame(&bad, 1)) << "an unknown class is refused";
 }
 
+TEST_F(PlayerServicesTest, APeersSavegameNeedsAHeroNameOfTheCreationsRule)
+{
+    EventSystem::doString("function addPlayer(id) end function updatePlayerVars(id) end");
+    const std::pair<std::string, bool> cases[] = {
+        {"Peer", true},
+        {"../x", false},
+        {"[colour='FFFF0000']Red", false},
+        {std::string(32, 'p'), false},
+    };
+    int slot = 1;
+    for (const auto& [name, accepted] : cases)
+    {
+        std::stringstream text;
+        {
+            Player hero(0, "warrior");
+            hero.setName(TranslatableString(name, ""));
+            hero.setRevivePosition(RegionLocation{"testregion", "start"});
+            StdStreamConv out(&text);
+            hero.toSavegame(&out);
+        }
+        StdStreamConv in(&text);
+        EXPECT_EQ(m_world->handleSavegame(&in, slot), accepted) << name;
+        EXPECT_EQ(m_world->getPlayerBySlot(slot) != nullptr, accepted) << name;
+        ++slot;
+    }
+}
+
 TEST_F(PlayerServicesTest, ClearingTheMusicOfTheLocalPlayersRegionStopsWhatPlays)
 {
     std::stringstream text;

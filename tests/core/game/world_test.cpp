@@ -6,6 +6,8 @@
 #include "regiondata.h"
 #include "worldtestutil.h"
 
+#include <functional>
+
 using namespace worldtest;
 
 namespace
@@ -158,6 +160,34 @@ TEST_F(ObstacleGridTest, ObjectTheStartProbeMissesLeavesNoMark)
     add(new TestObject(1, "FIXED_OBJECT", 0.43f), 34.3f, 34.3f);
     ASSERT_TRUE(World::getWorld()->buildBlockGrid(&m_info));
     EXPECT_EQ((std::map<int, int>{{0, 400}}), histogram());
+}
+
+TEST_F(ObstacleGridTest, CellsWhollyOutsideTheRegionAreObstacles)
+{
+    // The region is 64 x 64 units; the record's cells are 0.5 units wide.
+    const struct
+    {
+        Vector centre;
+        std::function<bool(int)> outside;
+    } cases[] = {
+        {Vector(1.0f, 1.0f), [](int g) { return g < 8; }},     // from -4: cells 0 to 7 end at 0 or before
+        {Vector(63.0f, 63.0f), [](int g) { return g >= 12; }}, // from 58: cell 12 starts at 64
+        {Vector(63.9f, 32.0f), [](int g) { return g >= 11; }}, // from 58.9: cell 10 holds the border
+    };
+    for (const auto& c : cases)
+    {
+        m_info.m_center = c.centre;
+        ASSERT_TRUE(World::getWorld()->buildBlockGrid(&m_info));
+        bool vertical = c.centre.m_y == 32.0f;
+        for (int x = 0; x < 20; ++x)
+        {
+            for (int y = 0; y < 20; ++y)
+            {
+                bool outside = c.outside(x) || (!vertical && c.outside(y));
+                EXPECT_EQ(outside ? 9 : 0, block(x, y)) << c.centre.m_x << " " << x << " " << y;
+            }
+        }
+    }
 }
 
 TEST(WorldTest, FractionIds)

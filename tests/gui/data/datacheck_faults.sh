@@ -23,6 +23,7 @@ sed -i 's/bone="crown"/bone="Crown"/' "$s/data/renderinfo/creatures.xml"
 sed -i 's/CustomTooltip">/CustomToolTip">/' "$s/resources/gui/looknfeel/Velmora.looknfeel"
 sed -i 's/DejaVuSerif.ttf/DejaVuSerif-Bold.ttf/' "$s/resources/gui/fonts/DejaVuSerif-8.font"
 sed -i 's/PlusBtnPressed/PlusButtonPressed/' "$s/resources/gui/imagesets/CharScreen.imageset"
+sed -i 's/image="Items\/short_sword"/image="Items\/lost_sword"/' "$s/data/items/items.xml"
 printf '<RenderInfo name="half">\n<Entity>\n' > "$s/data/renderinfo/broken.xml"
 
 cd "$work"
@@ -35,7 +36,8 @@ for expected in "sound/block.wav" "coins.wav: sound file of coins" "models/sword
     "goblin.skeleton is missing" "music/meadow.ogg" "gold.png" "tools.mo" "chest.mesh: unknown material" \
     "mesh shrub.mesh not found" "particle template Velmora/Smoke not found" "unknown sound clink" \
     "no bone Crown" "TaharezLook/CustomTooltip" "DejaVuSerif-8.font" \
-    "CharScreen/PlusBtnPressed" "Failed to load file $s/data/renderinfo/broken.xml"; do
+    "CharScreen/PlusBtnPressed" "item picture not defined by the GUI files: Items/lost_sword" \
+    "Failed to load file $s/data/renderinfo/broken.xml"; do
     if ! grep -qF "$expected" out.txt; then
         echo "not named: $expected"
         status=1

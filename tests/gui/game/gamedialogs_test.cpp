@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -161,11 +162,24 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
     const std::string locale = Gettext::getLocale();
     const char* language = std::getenv("LANGUAGE");
     const std::string oldLanguage = language == nullptr ? "" : language;
+    // An open warning keeps its message; the start menu's hidden windows follow too.
+    WarningDialogWindow::show("Please select a character first!");
     Gettext::setLocale("de");
     frames(1);
     const bool german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
     const std::string abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
     const std::string error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+    std::map<std::string, std::string> texts;
+    for (const char* widget : {"WarningDialogLabel", "SinglePlayerButtonLabel", "DeleteCharLabel", "NewCharButton",
+                               "CharClassLabel", "0SaveItemDescription"})
+        texts[widget] = widgetregistry::get(widget)->getText().c_str();
+    widgetregistry::get("WarningDialogWindow")->setVisible(false);
+    widgetregistry::get("WarningDialogWindow")->setModalState(false);
+    // The item windows, hidden or shown.
+    const std::string inventory = widgetregistry::get("InvLabel")->getText().c_str();
+    const std::string smallTab = widgetregistry::get("SmallTabButton")->getText().c_str();
+    const std::string trade = widgetregistry::get("TradeLabel")->getText().c_str();
+    const std::string saveExit = widgetregistry::get("SaveExitButton")->getTooltipText().c_str();
     // Back to English; the program started without a language of its own.
     Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
     frames(1);
@@ -178,8 +192,22 @@ TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
             setenv("LANGUAGE", oldLanguage.c_str(), 1);
     }
     EXPECT_TRUE(german);
+    const std::map<std::string, std::string> expected = {
+        {"WarningDialogLabel", "Bitte zuerst einen Charakter wählen!"},
+        {"SinglePlayerButtonLabel", "Einzelspieler"},
+        {"DeleteCharLabel", "Spielstand wirklich löschen?"},
+        {"NewCharButton", "Erstellen"},
+        {"CharClassLabel", "Klasse"},
+        {"0SaveItemDescription", "Stufe 1 Krieger"},
+    };
+    EXPECT_EQ(texts, expected);
     EXPECT_EQ(abort, "Abbrechen");
     EXPECT_EQ(error, "Zeitüberschreitung der Netzwerkverbindung");
+    EXPECT_EQ(inventory, "Inventar");
+    EXPECT_EQ(smallTab, "Klein");
+    EXPECT_EQ(trade, "Truhe");
+    EXPECT_EQ(saveExit, "Speichern & Beenden");
+    EXPECT_EQ(widgetregistry::get("SmallTabButton")->getText(), "Small");
     EXPECT_FALSE(widgetregistry::get("SaveExitWindow")->isVisible());
     EXPECT_EQ(widgetregistry::get("SaveExitLabel")->getText(), "Save and Exit?");
 }

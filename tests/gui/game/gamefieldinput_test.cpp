@@ -30,11 +30,6 @@
 
 namespace
 {
-void xdotool(const std::string& arguments)
-{
-    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-
 /// A ground point no click sets: a click on the game field would replace it.
 const Vector FAR_AWAY(-1000.0f, -1000.0f);
 
@@ -51,32 +46,7 @@ protected:
         document()->getGuiState().hoveredItem = 0;
     }
 
-    static void show(int shownWindows)
-    {
-        GuiState& gui = document()->getGuiState();
-        gui.shownWindows = shownWindows;
-        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
-        frames(2);
-    }
-
     static Player* hero() { return static_cast<Player*>(player()); }
-
-    /// The pixel at the centre of the widget.
-    static std::pair<int, int> centreOf(const char* widget)
-    {
-        const CEGUI::Rectf area = widgetregistry::get(widget)->getUnclippedOuterRect().get();
-        return {static_cast<int>(area.getPosition().d_x + area.getWidth() / 2),
-                static_cast<int>(area.getPosition().d_y + area.getHeight() / 2)};
-    }
-
-    /// The pixel of the render window where the ground point shows.
-    static std::pair<int, int> pixelOf(const Vector& point)
-    {
-        Ogre::Vector2 at = scene()->getProjection(point.m_x, point.m_y, 0.0f);
-        const Ogre::Viewport* viewport = scene()->getViewport();
-        return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
-                static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
-    }
 
     /// No object but the player stands within this distance of the point.
     static bool isOpenGround(const Vector& point, float distance)
@@ -87,14 +57,6 @@ protected:
                 return false;
         }
         return true;
-    }
-
-    static void clickAt(int x, int y)
-    {
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-        frames(3);
-        xdotool("click 1");
-        frames(2);
     }
 
     static const Command& plannedCommand()
@@ -143,6 +105,48 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMou
     EXPECT_TRUE(framesUntil([&] { return player()->getPosition().distanceTo(goal) < 1.5f; }, 5000))
         << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
     screenshot("walk_arrived");
+}
+
+TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroThereAndTheNextClickBack)
+{
+    ASSERT_EQ("town", region()->getName());
+    const Vector home = player()->getPosition();
+    // North of the exit, where a person looks for the way out; the region ends at x = 64.
+    const Vector edge(60.0f, 38.0f);
+    ASSERT_TRUE(isOpenGround(edge, 2.0f));
+    auto idle = []
+    { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; };
+    // A walk still under way would take the hero back to its goal first.
+    ASSERT_TRUE(framesUntil(idle, 15000));
+    hero()->moveTo(edge.m_x, edge.m_y, true);
+    // The camera follows the hero: the view settles before a point is looked up on the screen.
+    framesFor(1500);
+
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    auto onScreen = [viewport](const std::pair<int, int>& pixel)
+    {
+        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
+               pixel.second < viewport->getActualHeight() * 3 / 4;
+    };
+    const std::pair<int, int> beyond = pixelOf(Vector(66.0f, 40.0f));
+    ASSERT_TRUE(onScreen(beyond)) << beyond.first << " " << beyond.second;
+    clickAt(beyond.first, beyond.second);
+    EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(Vector(66.0f, 40.0f)), 1.0f);
+    EXPECT_TRUE(framesUntil(idle, 15000))
+        << "still walking at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    EXPECT_GT(player()->getPosition().m_x, 63.0f);
+    screenshot("border_reached");
+
+    const Vector back(56.0f, 38.0f);
+    const std::pair<int, int> backPixel = pixelOf(back);
+    ASSERT_TRUE(onScreen(backPixel)) << backPixel.first << " " << backPixel.second;
+    clickAt(backPixel.first, backPixel.second);
+    EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(back), 1.0f);
+    EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(back) < 1.5f; }, 15000))
+        << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    screenshot("border_back");
+    hero()->moveTo(home.m_x, home.m_y, true);
+    framesFor(1500);
 }
 
 TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)

@@ -9,9 +9,11 @@
 #include "platformhelper.h"
 #include "region.h"
 #include "scene.h"
+#include "widgetregistry.h"
 #include "world.h"
 #include "worldobject.h"
 
+#include <CEGUI/CEGUI.h>
 #include <Ogre.h>
 #include <physfs.h>
 #include <sys/stat.h>
@@ -216,4 +218,44 @@ bool GameTest::restartGame()
 std::string GameTest::saveFile()
 {
     return document()->getSaveFile();
+}
+
+void GameTest::xdotool(const std::string& arguments)
+{
+    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+void GameTest::show(int shownWindows)
+{
+    GuiState& gui = document()->getGuiState();
+    gui.shownWindows = shownWindows;
+    gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+    frames(2);
+}
+
+std::pair<int, int> GameTest::centreOf(const CEGUI::Window* widget)
+{
+    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
+    return {static_cast<int>(area.left() + area.getWidth() / 2), static_cast<int>(area.top() + area.getHeight() / 2)};
+}
+
+std::pair<int, int> GameTest::centreOf(const std::string& widget)
+{
+    return centreOf(widgetregistry::get(widget));
+}
+
+std::pair<int, int> GameTest::pixelOf(const Vector& point)
+{
+    Ogre::Vector2 at = scene()->getProjection(point.m_x, point.m_y, 0.0f);
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
+            static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
+}
+
+void GameTest::clickAt(int x, int y, int button)
+{
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    frames(3);
+    xdotool("click " + std::to_string(button));
+    frames(2);
 }

@@ -1,11 +1,15 @@
 #ifndef VELMORA_GAMEFIXTURE_H
 #define VELMORA_GAMEFIXTURE_H
 
+#include <CEGUI/ForwardRefs.h>
 #include <OgreImage.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "geometry.h"
 
 class Application;
 class Document;
@@ -72,6 +76,20 @@ protected:
     static bool restartGame();
     /// The savegame of the character; empty before it was created.
     static std::string saveFile();
+
+public:
+    // Driving the program as the player does, through the X server.
+    /// Runs xdotool with the arguments and expects it to succeed.
+    static void xdotool(const std::string& arguments);
+    /// Shows exactly these windows (ShownWindows bits) and runs two frames.
+    static void show(int shownWindows);
+    /// The pixel at the centre of the widget.
+    static std::pair<int, int> centreOf(const CEGUI::Window* widget);
+    static std::pair<int, int> centreOf(const std::string& widget);
+    /// The pixel of the render window where the ground point shows.
+    static std::pair<int, int> pixelOf(const Vector& point);
+    /// Moves the mouse there and clicks the button (1 left, 3 right), with frames between.
+    static void clickAt(int x, int y, int button = 1);
 };
 
 #endif

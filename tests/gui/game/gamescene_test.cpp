@@ -251,7 +251,8 @@ TEST_F(GameSceneTest, WalkingIntoTheForestBuildsItsSceneAndComingBackTheTownsAga
     Ogre::TextureManager::getSingleton().getByName("minimap_tex", Ogre::RGN_DEFAULT)->convertToImage(minimap);
     minimap.save(screenshotFolder() + "game_forest_minimap.png");
     const Ogre::Image image = screenshot("game_forest");
-    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black), 0.99);
+    // The view above the control panel, whose slots are black.
+    EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black, 0.0f, 0.0f, 1.0f, 0.86f), 0.99);
 
     // Back where the game started, for the tests that follow.
     ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, world()->getStartLocation()));

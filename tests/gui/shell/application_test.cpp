@@ -394,7 +394,11 @@ TEST_F(ApplicationTest, StartingWithoutACharacterShowsTheWarningOnce)
 {
     Document* document = s_app->getDocument();
     document->setSaveFile("");
+    // With a savegame to choose, the button asks for the choice.
+    const std::string other = Document::getSavePath("Someone.sav");
+    std::ofstream(other) << "0";
     document->onButtonStartSinglePlayer();
+    std::remove(other.c_str());
     EXPECT_EQ(document->getGameState(), GAME_STATE_NONE);
     frames(2);
     CEGUI::Window* warning = widgetregistry::get("WarningDialogWindow");

@@ -9,34 +9,11 @@ set -euo pipefail
 velmora="$1"; closewindow="$2"; make_share="$3"; share="$4"; work="$5"
 export ALSOFT_DRIVERS=null
 prog="$work/prog"
-rm -rf "$prog"
-mkdir -p "$prog"
-cp "$velmora" "$prog/velmora"
-"$make_share" "$share" "$prog/share"
+source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
+prepare_program "$velmora" "$make_share" "$share"
 
-fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out.txt"; exit 1; }
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
 
-# Each run gets an Xvfb display of its own: a display that a GL client has just
-# left sometimes refuses the next connection.
-xserver=""
-start_x() {
-  local n
-  for _ in $(seq 20); do
-    n=$((100 + RANDOM % 5000))
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xserver=$!
-    for _ in $(seq 50); do
-      [ -S "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
-      kill -0 $xserver 2>/dev/null || break
-      sleep 0.1
-    done
-    kill $xserver 2>/dev/null || true
-  done
-  fail "no Xvfb display"
-}
-stop_x() { kill $xserver 2>/dev/null || true; wait $xserver 2>/dev/null || true; }
 trap stop_x EXIT
 
 # Starts the program and waits for the start menu; false when the program ended first.

@@ -54,7 +54,7 @@ TEST_F(DialogWindows, ButtonsCallTheirDocumentOperationsAndCountAsHandled)
     EXPECT_EQ(document.getGameState(), GAME_STATE_SHUTDOWN);
 }
 
-TEST_F(DialogWindows, WarningShowsModallyAndItsRefreshClearsTheWrittenMessage)
+TEST_F(DialogWindows, WarningShowsModallyAndKeepsItsMessageThroughALanguageChange)
 {
     WarningDialogWindow warning(&document);
     CEGUI::Window* root = warning.getCEGUIWindow();
@@ -66,8 +66,10 @@ TEST_F(DialogWindows, WarningShowsModallyAndItsRefreshClearsTheWrittenMessage)
     EXPECT_EQ(text("WarningDialogLabel"), "Please select a character first!");
     EXPECT_EQ(widgetregistry::get("WarningDialogLabel")->getProperty("HorzFormatting"), "WordWrapCentreAligned");
 
+    // The refresh of a language change translates the open warning's message again.
+    widgetregistry::get("WarningDialogLabel")->setText("stale");
     warning.updateTranslation();
-    EXPECT_EQ(text("WarningDialogLabel"), "");
+    EXPECT_EQ(text("WarningDialogLabel"), "Please select a character first!");
     EXPECT_TRUE(root->getModalState());
 
     document.getGuiState().changeFlags = 0;

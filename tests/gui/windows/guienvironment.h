@@ -7,4 +7,9 @@
 constexpr float TEST_DISPLAY_WIDTH = 1024;
 constexpr float TEST_DISPLAY_HEIGHT = 768;
 
+/// Starts CEGUI on the NullRenderer with the stock look, the game's layouts, looks,
+/// animations and window types, and stand-ins for the images the build draws.
+void startNullGui();
+void stopNullGui();
+
 #endif

@@ -1,0 +1,262 @@
+#include "campscene.h"
+
+#include "logger.h"
+
+#include <Ogre.h>
+#include <OgreParticleSystem.h>
+#include <OgreParticleSystemManager.h>
+
+namespace
+{
+struct CampObject
+{
+    /// A mesh file, or the name of a plane made here, or for the fire's particles a template.
+    const char* source;
+    /// Material of sub-entity 0, or of the whole plane; none for particles.
+    const char* material;
+    /// Material of sub-entity 1 (the trees' trunks); may be null.
+    const char* material1;
+    Ogre::Vector3 position;
+    Ogre::Vector3 scale;
+    Ogre::Quaternion orientation;
+};
+
+enum class Kind
+{
+    MESH,
+    PARTICLES,
+    PLANE,
+};
+
+const Ogre::Vector3 ONE(1, 1, 1);
+const Ogre::Quaternion NONE = Ogre::Quaternion::IDENTITY;
+const char* const PARTICLES = "mainMen_Particle#0";
+const char* const GROUND = "mainMen_Plane#0";
+const char* const SKY = "mainMen_Plane#1";
+
+const CampObject OBJECTS[] = {
+    {"long_sw.mesh", "Item", nullptr, {-13.7902f, 0.0892f, -24.5334f}, ONE, {0.8528f, 0.4137f, 0.2484f, -0.1999f}},
+    {"gold.mesh", "Item", nullptr, {-10.4538f, 0.9903f, -26.0507f}, ONE, NONE},
+    {"leathArm.mesh", "Item", nullptr, {-12.9917f, -0.0097f, -23.8061f}, ONE, {0.9856f, 0, 0.1693f, 0}},
+    {"heal_2.mesh", "Item", nullptr, {-11.8726f, 0.9903f, -25.4361f}, ONE, NONE},
+    {"heal_1.mesh", "Item", nullptr, {-12.286f, 0.9903f, -25.537f}, ONE, NONE},
+    {"box_m3.mesh", "gimcrack", nullptr, {-12.0797f, -0.0097f, -25.5948f}, ONE, {0.9988f, 0, 0.048f, 0}},
+    {"box_m2.mesh", "gimcrack", nullptr, {-12.3237f, -0.0097f, -28.5043f}, ONE, {0.9753f, 0, 0.2207f, 0}},
+    {"box_m2.mesh", "gimcrack", nullptr, {-10.4654f, -0.0097f, -26.1655f}, ONE, {0.9925f, 0, -0.1219f, 0}},
+    {"buckler.mesh", "Item", nullptr, {-13.3333f, 0.3569f, -25.1495f}, ONE, {0.9284f, 0.3046f, 0.1112f, -0.1816f}},
+    {"campFire.mesh", "env_waldland", nullptr, {-10.4943f, -0.0097f, -21.3849f}, ONE, NONE},
+    {"tree4.mesh", "env_blaetter", "env_waldland", {-1.3894f, -0.0097f, -32.0907f}, {2.5559f, 2.4119f, 2.5559f}, NONE},
+    {"chestBox.mesh", "gimcrack", nullptr, {-15.4144f, -0.0096f, -22.8803f}, ONE, {0.5983f, 0, 0.8013f, 0}},
+    {"stool_konz.mesh", "gimcrack", nullptr, {-8.982f, -0.0097f, -21.4096f}, ONE, NONE},
+    {"stool_konz.mesh", "gimcrack", nullptr, {-8.3995f, -0.0097f, -26.3683f}, ONE, NONE},
+    {"chestLid.mesh",
+     "gimcrack",
+     nullptr,
+     {-15.5435f, 0.7461f, -23.2522f},
+     ONE,
+     {0.3745f, -0.6249f, 0.5015f, -0.4666f}},
+    {"stones3.mesh", "env_waldland", nullptr, {-10.5055f, -0.0097f, -27.8262f}, ONE, {0.7431f, 0, -0.6691f, 0}},
+    {"tree3.mesh", "env_blaetter", "env_waldland", {-23.2304f, -0.0097f, -34.9225f}, {1.6295f, 1.5f, 1.6295f}, NONE},
+    {"gobDog.mesh", "Monster_Aisen", nullptr, {-9.9569f, -0.0097f, -24.6495f}, ONE, {0.3543f, 0, -0.9351f, 0}},
+    {"gold_rng.mesh", "Item", nullptr, {-10.1393f, 0.9903f, -25.7856f}, ONE, NONE},
+    {"stone2.mesh", "env_waldland", nullptr, {-5.9245f, -0.0097f, -29.1621f}, ONE, NONE},
+    {"stone2.mesh", "env_waldland", nullptr, {-7.3627f, -0.0097f, -28.5372f}, ONE, NONE},
+    {"stone2.mesh", "env_waldland", nullptr, {-3.0643f, -0.0097f, -45.8015f}, {5, 5, 5}, NONE},
+    {"stone2.mesh", "env_waldland", nullptr, {-6.393f, -0.0097f, -27.8417f}, ONE, NONE},
+    {"stone_l1.mesh",
+     "env_waldland",
+     nullptr,
+     {-16.307f, -0.3855f, -31.6074f},
+     {1, 1, 1.5744f},
+     {0.9636f, -0.0004f, -0.2672f, 0.0017f}},
+    {"stone_l1.mesh", "env_waldland", nullptr, {-4.6549f, -0.0097f, -26.1386f}, ONE, {0.9954f, 0, -0.0958f, 0}},
+    {"stones1.mesh", "env_waldland", nullptr, {-14.9308f, 0, -31.1942f}, ONE, {0.9734f, 0, -0.2292f, 0}},
+    {"stones2.mesh", "env_waldland", nullptr, {-20.6536f, 0, -23.9446f}, ONE, {0.9734f, 0, -0.2292f, 0}},
+    {"stones3.mesh", "env_waldland", nullptr, {-19.3292f, 0, -24.7372f}, ONE, {0.6122f, 0, -0.7907f, 0}},
+    {"stones3.mesh", "env_waldland", nullptr, {-10.1034f, -0.0097f, -31.4112f}, ONE, NONE},
+    {"stones3.mesh", "env_waldland", nullptr, {-6.9312f, -0.0097f, -42.3686f}, {6, 6, 6}, NONE},
+    {"tree2.mesh", "env_blaetter", "env_waldland", {-17.1033f, -0.0097f, -38.6637f}, {1.3036f, 1.2f, 1.3036f}, NONE},
+    {"tree4.mesh", "env_blaetter", "env_waldland", {-7.7758f, -0.0097f, -37.878f}, {1.4122f, 1.3f, 1.4122f}, NONE},
+    {"vase2.mesh", "env_konzil", nullptr, {-14.3816f, -0.0097f, -23.7364f}, ONE, NONE},
+    {"CampFire", nullptr, nullptr, {-10.5017f, 0.1503f, -21.4926f}, ONE, NONE},
+    {GROUND, "grass1", nullptr, {-12.0042f, -0.0097f, -29.7625f}, {5, 1, 5}, {0.4187f, 0, -0.9081f, 0}},
+    {SKY,
+     "env_nightsky",
+     nullptr,
+     {-2.6407f, 14.1513f, -57.029f},
+     {5.8f, 1, 4.83f},
+     {0.2482f, -0.1568f, 0.5975f, 0.7462f}},
+};
+
+Kind kindOf(const CampObject& object)
+{
+    const std::string source = object.source;
+    if (source == GROUND || source == SKY)
+        return Kind::PLANE;
+    return object.material == nullptr ? Kind::PARTICLES : Kind::MESH;
+}
+
+bool materialExists(const char* name)
+{
+    return name == nullptr || Ogre::MaterialManager::getSingleton().resourceExists(name);
+}
+
+/// The plane mesh of the name, made once: 10 x 10 units of 6 x 6 segments facing up.
+void makePlane(const std::string& name, float tiling)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    if (meshes.resourceExists(name))
+        return;
+    meshes.createPlane(name, Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Y, 0), 10, 10, 6, 6, true, 1, tiling,
+                       tiling, Ogre::Vector3::UNIT_Z, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY,
+                       Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
+}
+
+/// What the object needs and the resources lack; "" when nothing is missing.
+std::string missingPart(const CampObject& object)
+{
+    switch (kindOf(object))
+    {
+        case Kind::PARTICLES:
+            return Ogre::ParticleSystemManager::getSingleton().getTemplate(object.source) == nullptr
+                       ? std::string("particle template ") + object.source
+                       : "";
+        case Kind::PLANE:
+            return materialExists(object.material) ? "" : std::string("material ") + object.material;
+        case Kind::MESH:
+            if (!Ogre::MeshManager::getSingleton().resourceExists(object.source) &&
+                !Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(object.source))
+                return std::string("mesh ") + object.source;
+            if (!materialExists(object.material))
+                return std::string("material ") + object.material;
+            if (!materialExists(object.material1))
+                return std::string("material ") + object.material1;
+            return "";
+    }
+    return "";
+}
+
+Ogre::MovableObject* createObject(Ogre::SceneManager* manager, const CampObject& object)
+{
+    switch (kindOf(object))
+    {
+        case Kind::PARTICLES:
+            return manager->createParticleSystem(PARTICLES, object.source);
+        case Kind::PLANE:
+        {
+            makePlane(object.source, std::string(object.source) == GROUND ? 5.0f : 1.0f);
+            Ogre::Entity* entity = manager->createEntity(object.source);
+            entity->setMaterialName(object.material);
+            return entity;
+        }
+        case Kind::MESH:
+        {
+            Ogre::Entity* entity = manager->createEntity(object.source);
+            entity->getSubEntity(0)->setMaterialName(object.material);
+            if (object.material1 != nullptr && entity->getNumSubEntities() > 1)
+                entity->getSubEntity(1)->setMaterialName(object.material1);
+            return entity;
+        }
+    }
+    return nullptr;
+}
+
+void addLights(Ogre::SceneManager* manager, Ogre::SceneNode* node)
+{
+    struct LightRow
+    {
+        const char* name;
+        Ogre::Vector3 position;
+        /// Range, constant, linear and quadratic.
+        Ogre::Vector4 attenuation;
+        bool shadows;
+        /// Red, green and blue out of 255.
+        Ogre::Vector3 diffuse;
+        Ogre::Vector3 specular;
+        float power;
+    };
+    const LightRow lights[] = {
+        {"mainMen_MoonLight",
+         {0.929331f, 16.9939f, -29.9981f},
+         {100, 0.2f, 0.8f, 0},
+         true,
+         {255, 255, 255},
+         {115, 115, 121},
+         1},
+        {"mainMen_FireLight1",
+         {-10.5044f, 0.121838f, -21.5031f},
+         {100, 0.5f, 0.02f, 0.008f},
+         false,
+         {113, 55, 37},
+         {104, 45, 15},
+         3},
+    };
+    const auto colour = [](const Ogre::Vector3& rgb)
+    { return Ogre::ColourValue(rgb.x / 255, rgb.y / 255, rgb.z / 255); };
+    for (const LightRow& row : lights)
+    {
+        Ogre::Light* light = manager->createLight(row.name);
+        light->setType(Ogre::Light::LT_POINT);
+        node->createChildSceneNode(row.position)->attachObject(light);
+        light->setAttenuation(row.attenuation.x, row.attenuation.y, row.attenuation.z, row.attenuation.w);
+        light->setCastShadows(row.shadows);
+        light->setDiffuseColour(colour(row.diffuse));
+        light->setSpecularColour(colour(row.specular));
+        light->setPowerScale(row.power);
+    }
+}
+} // namespace
+
+namespace CampScene
+{
+std::vector<std::string> build(Ogre::SceneManager* manager, Ogre::SceneNode* node, Ogre::Camera* camera)
+{
+    Ogre::SceneNode* cameraNode = node->createChildSceneNode(
+        Ogre::Vector3(-12.2126f, 0.597f, -14.1f), Ogre::Quaternion(0.986127f, 0.120615f, -0.1132f, 0.0138457f));
+    cameraNode->attachObject(camera);
+    manager->setAmbientLight(Ogre::ColourValue(0.1f, 0.1f, 0.3f));
+    addLights(manager, node);
+
+    std::vector<std::string> missing;
+    for (const CampObject& object : OBJECTS)
+    {
+        std::string part = missingPart(object);
+        Ogre::MovableObject* movable = nullptr;
+        if (part.empty())
+        {
+            try
+            {
+                movable = createObject(manager, object);
+            }
+            catch (const Ogre::Exception& e)
+            {
+                part = e.getDescription();
+            }
+        }
+        if (movable == nullptr)
+        {
+            LOG_WARNING("camp scene without %s: %s missing", object.source, part.c_str());
+            missing.push_back(object.source);
+            continue;
+        }
+        Ogre::SceneNode* child = node->createChildSceneNode();
+        child->attachObject(movable);
+        child->setPosition(object.position);
+        child->setScale(object.scale);
+        child->setOrientation(object.orientation);
+    }
+    return missing;
+}
+
+void placeCharacter(Ogre::SceneNode* node)
+{
+    node->setPosition(-9.2790f, -0.0097f, -22.9244f);
+    // The game's figures face +z: turned 31 degrees from the camera towards the fire.
+    node->setOrientation(Ogre::Quaternion(0.9636f, 0, -0.2672f, 0));
+}
+
+size_t getObjectCount()
+{
+    return sizeof(OBJECTS) / sizeof(OBJECTS[0]);
+}
+} // namespace CampScene

@@ -1,0 +1,274 @@
+#include "gamefixture.h"
+
+#include "creature.h"
+#include "dialogue.h"
+#include "document.h"
+#include "graphicobject.h"
+#include "item.h"
+#include "itemfactory.h"
+#include "itemlist.h"
+#include "itemwindow.h"
+#include "player.h"
+#include "region.h"
+#include "scene.h"
+#include "widgetregistry.h"
+#include "world.h"
+
+#include <CEGUI/CEGUI.h>
+
+#include <string>
+
+namespace
+{
+/// The control panel, the inventory and the trade window in the running game, driven
+/// with the mouse and the keyboard.
+class GameItemWindowsTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
+        m_endGame = false;
+        document()->getGuiState().hoveredObject = 0;
+        document()->getGuiState().hoveredItem = 0;
+    }
+
+    void TearDown() override
+    {
+        // A test that failed while the hero was away or trading ends the game; the next one starts it again.
+        if (m_endGame && HasFailure())
+        {
+            EXPECT_TRUE(endGame());
+        }
+        GameTest::TearDown();
+    }
+
+    static Player* hero() { return static_cast<Player*>(player()); }
+    static Equipement* items() { return hero()->getEquipement(); }
+
+    static bool shown(const char* widget) { return widgetregistry::get(widget)->isEffectiveVisible(); }
+    static std::string property(const std::string& widget, const char* name)
+    {
+        return widgetregistry::get(widget)->getProperty(name).c_str();
+    }
+
+    static void clickOn(const std::string& widget, int button = 1)
+    {
+        auto [x, y] = centreOf(widget);
+        clickAt(x, y, button);
+    }
+
+    /// The hero's weapon hangs on its model.
+    static bool modelCarriesWeapon()
+    {
+        GraphicObject* model = scene()->getGraphicObject(hero()->getId());
+        return model != nullptr && model->getSubobject("weapon:" + std::to_string(hero()->getId())) != nullptr;
+    }
+
+    /// Puts a new item of the subtype at the hero's place, replacing what was there.
+    static Item* give(const std::string& subtype, int position)
+    {
+        Item* item = ItemFactory::createItem(ItemFactory::getItemType(subtype), subtype, 0, 0, 0);
+        Item* held = item;
+        items()->swapItem(held, position);
+        delete held;
+        return item;
+    }
+
+    bool m_endGame = false;
+};
+} // namespace
+
+TEST_F(GameItemWindowsTest, TheControlPanelShowsHealthExperienceAbilitiesAndTheBelt)
+{
+    hero()->getDynAttr().m_health = hero()->getBaseAttrMod().m_maxHealth * 0.75f;
+    give("small_heal", Equipement::EXTRA_ITEMS);
+    give("small_heal", Equipement::SMALL_ITEMS);
+    frames(3);
+    ASSERT_TRUE(shown("ControlPanel"));
+    const float health = hero()->getDynAttr().m_health;
+    const float maxHealth = hero()->getBaseAttrMod().m_maxHealth;
+    EXPECT_EQ(widgetregistry::get("HealthProgressBar")->getTooltipText(),
+              "Hitpoints: " + std::to_string(static_cast<int>(health)) + "/" +
+                  std::to_string(static_cast<int>(maxHealth)));
+    EXPECT_NEAR(static_cast<CEGUI::ProgressBar*>(widgetregistry::get("HealthProgressBar"))->getProgress(), 0.75f,
+                0.01f);
+    EXPECT_EQ(widgetregistry::get("ExperienceProgressBar")->getTooltipText().substr(0, 11), "Experience:");
+    // The basic attack shows the picture of its type; the game's imagesets define every picture shown.
+    EXPECT_EQ(property("LeftClickAbilityImage", "Image"), "skills/attack");
+    EXPECT_EQ(property("InventoryItem0", "Image"), "Items/small_heal");
+    EXPECT_EQ(ItemWindow::getItemImage("short_sword"), "Items/short_sword");
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("Items/short_sword"));
+    EXPECT_TRUE(shown("BeltPotionCounter0"));
+    // Earlier tests may have left more of them in the inventory.
+    const int potions = items()->countItems("small_heal");
+    EXPECT_GE(potions, 2);
+    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(potions) + ")");
+    screenshot("control_panel");
+}
+
+TEST_F(GameItemWindowsTest, TheInventoryKeyOpensItAndASwordPutOnTheWeaponSlotIsWorn)
+{
+    xdotool("mousemove 5 5");
+    xdotool("key i");
+    frames(5);
+    ASSERT_TRUE(document()->getGuiState().shownWindows & SHOW_INVENTORY);
+    ASSERT_TRUE(shown("Inventory"));
+    Item* sword = items()->getItem(Equipement::WEAPON);
+    ASSERT_NE(sword, nullptr) << "the warrior starts with a sword in hand";
+    // Earlier tests may have left items in the inventory.
+    int free = 0;
+    while (items()->getItem(Equipement::MEDIUM_ITEMS + free) != nullptr)
+        ++free;
+    const std::string slot = "MediumItem" + std::to_string(free) + "Label";
+    EXPECT_EQ(property("WeaponItemLabel", "Image"), "Items/" + sword->m_subtype);
+    EXPECT_TRUE(modelCarriesWeapon());
+    const float armedDamage = hero()->getBaseActionDamage().getSumMaxDamage();
+    screenshot("inventory");
+
+    // Off the hand into the medium page: the hero stands unarmed.
+    clickOn("WeaponItemLabel");
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), sword);
+    clickOn("MediumTabButton");
+    EXPECT_TRUE(shown("MediumTabMain"));
+    clickOn(slot);
+    frames(3);
+    EXPECT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS + free), sword);
+    EXPECT_EQ(items()->getItem(Equipement::WEAPON), nullptr);
+    EXPECT_EQ(property(slot, "Image"), "Items/" + sword->m_subtype);
+    EXPECT_FALSE(modelCarriesWeapon());
+    EXPECT_LT(hero()->getBaseActionDamage().getSumMaxDamage(), armedDamage);
+
+    // Picked up and put on the weapon slot it is worn again.
+    clickOn(slot);
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), sword);
+    EXPECT_TRUE(shown("CursorItemImage"));
+    EXPECT_EQ(property("CursorItemImage", "Image"), "Items/" + sword->m_subtype);
+    clickOn("WeaponItemLabel");
+    frames(3);
+    EXPECT_EQ(items()->getItem(Equipement::WEAPON), sword);
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr);
+    EXPECT_TRUE(modelCarriesWeapon());
+    EXPECT_FLOAT_EQ(hero()->getBaseActionDamage().getSumMaxDamage(), armedDamage);
+    screenshot("inventory_sword_worn");
+
+    xdotool("key i");
+    frames(3);
+    EXPECT_FALSE(document()->getGuiState().shownWindows & SHOW_INVENTORY);
+}
+
+TEST_F(GameItemWindowsTest, APotionInTheBeltIsDrunkWithItsNumberKey)
+{
+    // The only antidote: nothing refills its place.
+    give("antidote", Equipement::EXTRA_ITEMS + 1);
+    give("small_heal", Equipement::EXTRA_ITEMS + 2);
+    const int healing = items()->countItems("small_heal");
+    hero()->getDynAttr().m_health = 10;
+    xdotool("mousemove 5 5");
+    frames(2);
+    EXPECT_EQ(property("InventoryItem1", "Image"), "Items/antidote");
+    xdotool("key 2");
+    frames(3);
+    EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS + 1), nullptr);
+    EXPECT_EQ(property("InventoryItem1", "Image"), "");
+
+    xdotool("key 3");
+    frames(3);
+    EXPECT_EQ(items()->countItems("small_heal"), healing - 1);
+    EXPECT_GT(hero()->getDynAttr().m_health, 10.0f);
+}
+
+TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSells)
+{
+    Creature* trader = nullptr;
+    for (const auto& [id, object] : region()->getAllObjects())
+    {
+        auto* creature = dynamic_cast<Creature*>(object);
+        if (creature != nullptr && creature->getRefName() == "trader")
+            trader = creature;
+    }
+    ASSERT_NE(trader, nullptr);
+    m_endGame = true;
+    const Vector start = hero()->getPosition();
+    const int gold = items()->getGold();
+    // The hero steps next to the trader, who then stands in the middle of the view.
+    ASSERT_TRUE(region()->moveObject(hero(), trader->getPosition().m_x + 1.5f, trader->getPosition().m_y));
+    frames(10);
+    items()->setGold(1000);
+
+    auto [x, y] = pixelOf(trader->getPosition());
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+    ASSERT_TRUE(framesUntil([&] { return document()->getGuiState().hoveredObject == trader->getId(); }, 3000))
+        << "the mouse is not over the trader";
+    xdotool("click 1");
+    ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0; }, 10000)) << "no conversation";
+
+    // The answer of the dialogue window, once the question is asked.
+    int trade = -1;
+    ASSERT_TRUE(framesUntil(
+        [&]
+        {
+            Dialogue* dialogue = hero()->getDialogue();
+            if (dialogue == nullptr || dialogue->getQuestion() == nullptr ||
+                !dialogue->playerCanAnswer(hero()->getId()))
+                return false;
+            int index = 0;
+            for (const auto& answer : dialogue->getQuestion()->m_answers)
+            {
+                if (answer.second == "trade")
+                    trade = index;
+                ++index;
+            }
+            return trade >= 0;
+        },
+        10000));
+    document()->onAnswerClicked(trade);
+    ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() != 0 && shown("TradeWindow"); }, 10000))
+        << "trading with " << hero()->getTradePartnerId() << ", windows " << document()->getGuiState().shownWindows;
+    EXPECT_TRUE(shown("Inventory"));
+    frames(10);
+    screenshot("trade");
+    // With too little gold the dearer goods turn red.
+    items()->setGold(30);
+    frames(3);
+    EXPECT_EQ(property("TraderBigItem0Label", "BackgroundColours"), ItemWindow::FAILED_BACKGROUND);
+    screenshot("trade_little_gold");
+    items()->setGold(1000);
+    frames(3);
+
+    // A click on a good buys it onto the cursor; a click on a free slot of the inventory puts it there.
+    Equipement* goods = trader->getEquipement();
+    Item* good = goods->getItem(Equipement::MEDIUM_ITEMS);
+    ASSERT_NE(good, nullptr) << "the trader sells medium goods";
+    const int price = good->m_price;
+    EXPECT_EQ(property("TraderMediumItem0Label", "Image"), ItemWindow::getItemImage(good->m_subtype));
+    clickOn("TraderMediumItem0Label");
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), good);
+    EXPECT_EQ(items()->getGold(), 1000 - price);
+    int free = 0;
+    while (items()->getItem(Equipement::MEDIUM_ITEMS + free) != nullptr)
+        ++free;
+    const std::string slot = "MediumItem" + std::to_string(free) + "Label";
+    clickOn("MediumTabButton");
+    clickOn(slot);
+    EXPECT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS + free), good);
+    EXPECT_EQ(property(slot, "Image"), ItemWindow::getItemImage(good->m_subtype));
+    screenshot("trade_bought");
+
+    // A right click on it in the inventory sells it again.
+    clickOn(slot, 3);
+    EXPECT_EQ(items()->getItem(Equipement::MEDIUM_ITEMS + free), nullptr);
+    EXPECT_GT(items()->getGold(), 1000 - price);
+    frames(3);
+    EXPECT_EQ(property("TraderMediumItem0Label", "Image"), ItemWindow::getItemImage(good->m_subtype))
+        << "the trader has it back";
+
+    clickOn("TradeCloseButton");
+    ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() == 0 && hero()->getDialogueId() == 0; }, 3000));
+
+    // Back where it stood, as the next test expects.
+    items()->setGold(gold);
+    ASSERT_TRUE(region()->moveObject(hero(), start.m_x, start.m_y));
+    show(SHOW_CONTROL_PANEL);
+}

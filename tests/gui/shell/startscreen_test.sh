@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# A new player's way through the start screen, driven by xdotool only, on the
+# real program started as ./run.sh starts it, on Xvfb displays of 1024 x 768:
+# the menu appears; "Single player" with an empty save folder opens the
+# character creation; a typed name and "Create" enter the town; Escape and the
+# save-and-exit question bring the menu back, whose list shows the hero with
+# its portrait; "Quit" ends the program. Started again, the list shows the hero,
+# and choosing it continues in the town with the same inventory; Enter and
+# Escape on the start menu end the program. Prints the start menu's frame time
+# with the hero by the fire; leaves its screenshots in the work folder.
+# Usage: startscreen_test.sh <velmora> <make_share.sh> <built share> <work folder>
+set -euo pipefail
+velmora="$1"; make_share="$2"; share="$3"; work="$4"
+export ALSOFT_DRIVERS=null LANG=C.UTF-8
+prog="$work/prog"
+save="$prog/.velmora/save"
+source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
+prepare_program "$velmora" "$make_share" "$share"
+
+# Waits up to 30 s for the line; false when the program ended first.
+await() {
+  for _ in $(seq 300); do
+    grep -qF -- "$1" "$work/out.txt" 2>/dev/null && return 0
+    kill -0 $pid 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+expect() { await "$1" || fail "missing: $1"; }
+
+trap 'stop_x; kill $pid 2>/dev/null || true' EXIT
+
+# Starts the program on a display of its own and waits for the start menu.
+launch() {
+  for attempt in 1 2; do
+    stop_x
+    start_x 1024x768
+    (cd /tmp && exec "$prog/velmora" >"$work/out.txt" 2>&1) &
+    pid=$!
+    await "shown windows 0x80" && return 0
+    # Now and then a new display refuses a connection; that is the machine's, not the program's.
+    grep -q "open X display" "$work/out.txt" || fail "no start menu"
+    echo "the display refused the program; once more"
+  done
+  fail "no start menu"
+}
+# The running program's window, full screen on the display.
+click() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }
+screenshot() {
+  sleep 1
+  xwd -root -silent | /usr/bin/convert xwd:- "$work/$1.png"
+  local colours
+  colours=$(/usr/bin/convert "$work/$1.png" -format %k info:)
+  echo "screenshot: $work/$1.png ($colours colours)"
+  [ "$colours" -gt 20 ] || fail "the picture $1 is blank"
+}
+# Escape asks the question; its "Ok" saves and leaves for the start menu.
+save_and_exit() {
+  local before
+  before=$(grep -c "shown windows 0x80$" "$work/out.txt")
+  xdotool key Escape
+  expect "shown windows 0x40000"
+  click 442 418
+  for _ in $(seq 300); do
+    [ "$(grep -c "shown windows 0x80$" "$work/out.txt")" -gt "$before" ] && return
+    sleep 0.1
+  done
+  fail "no start menu after save and exit"
+}
+# The places and kinds of the items in a savegame.
+inventory() { awk 'f==1 {n=$1; f=2; next} f==2 && n>0 {print $1, $3; n--} /^town revive/ {f=1}' "$1"; }
+# The program ends by itself with exit code 0.
+ends() {
+  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end"
+  local rc=0
+  wait $pid || rc=$?
+  [ $rc -eq 0 ] || fail "exit code $rc"
+}
+
+# First start: a new hero. The frame times of the start menu are reported every 100 frames.
+mkdir -p "$prog/.velmora"
+echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
+launch
+screenshot startmenu
+click 153 253
+expect "shown windows 0x100"
+screenshot creation
+click 850 128
+xdotool type --delay 50 "Tester"
+click 918 653
+expect "shown windows 0x100000"
+[ -f "$save/Tester.sav" ] || fail "no savegame for the new hero"
+screenshot town
+save_and_exit
+[ -f "$save/Tester.png" ] || fail "no portrait beside the savegame"
+screenshot savegames
+inventory "$save/Tester.sav" >"$work/inventory1.txt"
+[ -s "$work/inventory1.txt" ] || fail "the hero has no items"
+click 153 591
+ends
+
+# Second start: the list shows the hero; choosing it continues the game.
+launch
+screenshot savegames_again
+# The camp with the hero chosen by the options, 1024 x 768, as fast as it goes.
+await "frame time: " && echo "start menu $(grep "frame time: " "$work/out.txt" | head -1 | sed 's/.*> //')"
+click 860 74
+click 153 253
+expect "Loaded save file Tester.sav"
+expect "shown windows 0x100000"
+screenshot town_again
+save_and_exit
+inventory "$save/Tester.sav" >"$work/inventory2.txt"
+diff "$work/inventory1.txt" "$work/inventory2.txt" || fail "the inventory changed"
+# Enter on the start menu changes nothing; Escape then quits as the Quit button does.
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+ends
+echo "OK"
