@@ -358,7 +358,7 @@ def dirt():
 @picture("materials/textures/stone.png")
 def cobbles():
     """Cobblestones: the cells of points on a jittered grid, tiling."""
-    size, n = 256, 8
+    size, n = 256, 14
     rng = np.random.default_rng(31)
     points = []
     for j in range(n):
@@ -377,9 +377,9 @@ def cobbles():
                 index = np.where(closer, k, index)
                 first = np.minimum(first, d)
     edge = second - first
-    tint = np.array([0.85 + 0.3 * rng.random() for _ in points])[index]
-    img = shade((138, 132, 124), tint * (0.85 + 0.2 * fbm(size, size, 8, 3, 32)))
-    mortar = edge < 2.2
+    tint = np.array([0.9 + 0.2 * rng.random() for _ in points])[index]
+    img = shade((138, 132, 124), tint * (0.82 + 0.3 * fbm(size, size, 3, 3, 32)))
+    mortar = edge < 1.6
     img[mortar] = colour((84, 78, 66))
     return to_image(img)
 
@@ -391,12 +391,12 @@ TOWN_PATHS = [
     [(34, 32), (44, 31), (52, 32), (60, 32), (64, 32)],
     # To the shrine in the north-west, to the trader's stall in the north-east.
     [(30, 30), (27, 24), (25, 21)],
-    [(35, 29), (38, 24), (39, 21)],
+    [(34.5, 29), (36.5, 26.5), (36.5, 24.5)],
     # To the waypoint in the south-west and the well in the south.
     [(29, 34), (25, 39), (22, 42)],
     [(32, 35), (33, 42), (34, 48)],
 ]
-TOWN_PLAZA = (32, 32, 5.5)
+TOWN_PLAZA = (32, 32, 4.5)
 
 
 @picture("materials/textures/town_ground_mask.png")

@@ -1,6 +1,7 @@
 // The game's models, drawn one by one on a virtual display, and the render infos checked
 // against the models they name. Pictures go to the output folder: model_<name>.png for
 // each model, camp.png for the start menu's camp.
+#include "campscene.h"
 #include "ogrestage.h"
 #include "renderinforegistry.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -219,156 +221,33 @@ TEST_F(ModelsTest, EveryModelAndEffectARenderInfoNamesExists)
     }
 }
 
-/// One object of the start menu's camp: its mesh, the materials of its first sub-entities,
-/// where it stands, its scale and its turn (w, x, y, z).
-struct CampObject
+// The start menu's camp finds every model, material and particle template it names in the
+// game's data; the picture shows it as the menu does.
+TEST_F(ModelsTest, TheStartMenuCampFindsEveryModelMaterialAndFireItNames)
 {
-    const char* mesh;
-    const char* material;
-    const char* secondMaterial;
-    Ogre::Vector3 position;
-    Ogre::Vector3 scale;
-    Ogre::Quaternion orientation;
-};
-
-TEST_F(ModelsTest, TheStartMenuCampFindsItsModelsMaterialsAndFire)
-{
-    const Ogre::Quaternion I = Ogre::Quaternion::IDENTITY;
-    const Ogre::Vector3 one(1, 1, 1);
-    const CampObject camp[] = {
-        {"long_sw.mesh", "Item", nullptr, {-13.7902f, 0.0892f, -24.5334f}, one, {0.8528f, 0.4137f, 0.2484f, -0.1999f}},
-        {"gold.mesh", "Item", nullptr, {-10.4538f, 0.9903f, -26.0507f}, one, I},
-        {"leathArm.mesh", "Item", nullptr, {-12.9917f, -0.0097f, -23.8061f}, one, {0.9856f, 0, 0.1693f, 0}},
-        {"heal_2.mesh", "Item", nullptr, {-11.8726f, 0.9903f, -25.4361f}, one, I},
-        {"heal_1.mesh", "Item", nullptr, {-12.286f, 0.9903f, -25.537f}, one, I},
-        {"box_m3.mesh", "gimcrack", nullptr, {-12.0797f, -0.0097f, -25.5948f}, one, {0.9988f, 0, 0.048f, 0}},
-        {"box_m2.mesh", "gimcrack", nullptr, {-12.3237f, -0.0097f, -28.5043f}, one, {0.9753f, 0, 0.2207f, 0}},
-        {"box_m2.mesh", "gimcrack", nullptr, {-10.4654f, -0.0097f, -26.1655f}, one, {0.9925f, 0, -0.1219f, 0}},
-        {"buckler.mesh", "Item", nullptr, {-13.3333f, 0.3569f, -25.1495f}, one, {0.9284f, 0.3046f, 0.1112f, -0.1816f}},
-        {"campFire.mesh", "env_waldland", nullptr, {-10.4943f, -0.0097f, -21.3849f}, one, I},
-        {"tree4.mesh", "env_blaetter", "env_waldland", {-1.3894f, -0.0097f, -32.0907f}, {2.5559f, 2.4119f, 2.5559f}, I},
-        {"chestBox.mesh", "gimcrack", nullptr, {-15.4144f, -0.0096f, -22.8803f}, one, {0.5983f, 0, 0.8013f, 0}},
-        {"stool_konz.mesh", "gimcrack", nullptr, {-8.982f, -0.0097f, -21.4096f}, one, I},
-        {"stool_konz.mesh", "gimcrack", nullptr, {-8.3995f, -0.0097f, -26.3683f}, one, I},
-        {"chestLid.mesh",
-         "gimcrack",
-         nullptr,
-         {-15.5435f, 0.7461f, -23.2522f},
-         one,
-         {0.3745f, -0.6249f, 0.5015f, -0.4666f}},
-        {"stones3.mesh", "env_waldland", nullptr, {-10.5055f, -0.0097f, -27.8262f}, one, {0.7431f, 0, -0.6691f, 0}},
-        {"tree3.mesh", "env_blaetter", "env_waldland", {-23.2304f, -0.0097f, -34.9225f}, {1.6295f, 1.5f, 1.6295f}, I},
-        {"gobDog.mesh", "Monster_Aisen", nullptr, {-9.9569f, -0.0097f, -24.6495f}, one, {0.3543f, 0, -0.9351f, 0}},
-        {"gold_rng.mesh", "Item", nullptr, {-10.1393f, 0.9903f, -25.7856f}, one, I},
-        {"stone2.mesh", "env_waldland", nullptr, {-5.9245f, -0.0097f, -29.1621f}, one, I},
-        {"stone2.mesh", "env_waldland", nullptr, {-7.3627f, -0.0097f, -28.5372f}, one, I},
-        {"stone2.mesh", "env_waldland", nullptr, {-3.0643f, -0.0097f, -45.8015f}, {5, 5, 5}, I},
-        {"stone2.mesh", "env_waldland", nullptr, {-6.393f, -0.0097f, -27.8417f}, one, I},
-        {"stone_l1.mesh",
-         "env_waldland",
-         nullptr,
-         {-16.307f, -0.3855f, -31.6074f},
-         {1, 1, 1.5744f},
-         {0.9636f, -0.0004f, -0.2672f, 0.0017f}},
-        {"stone_l1.mesh", "env_waldland", nullptr, {-4.6549f, -0.0097f, -26.1386f}, one, {0.9954f, 0, -0.0958f, 0}},
-        {"stones1.mesh", "env_waldland", nullptr, {-14.9308f, 0, -31.1942f}, one, {0.9734f, 0, -0.2292f, 0}},
-        {"stones2.mesh", "env_waldland", nullptr, {-20.6536f, 0, -23.9446f}, one, {0.9734f, 0, -0.2292f, 0}},
-        {"stones3.mesh", "env_waldland", nullptr, {-19.3292f, 0, -24.7372f}, one, {0.6122f, 0, -0.7907f, 0}},
-        {"stones3.mesh", "env_waldland", nullptr, {-10.1034f, -0.0097f, -31.4112f}, one, I},
-        {"stones3.mesh", "env_waldland", nullptr, {-6.9312f, -0.0097f, -42.3686f}, {6, 6, 6}, I},
-        {"tree2.mesh", "env_blaetter", "env_waldland", {-17.1033f, -0.0097f, -38.6637f}, {1.3036f, 1.2f, 1.3036f}, I},
-        {"tree4.mesh", "env_blaetter", "env_waldland", {-7.7758f, -0.0097f, -37.878f}, {1.4122f, 1.3f, 1.4122f}, I},
-        {"vase2.mesh", "env_konzil", nullptr, {-14.3816f, -0.0097f, -23.7364f}, one, I},
-    };
     Ogre::SceneManager* manager = ogrestage::root()->createSceneManager("DefaultSceneManager", "CampTestScene");
-    manager->setAmbientLight(Ogre::ColourValue(0.1f, 0.1f, 0.3f));
-    Ogre::SceneNode* root = manager->getRootSceneNode();
-    for (const CampObject& object : camp)
-    {
-        SCOPED_TRACE(object.mesh);
-        Ogre::Entity* entity = manager->createEntity(object.mesh);
-        ASSERT_NO_THROW(entity->getSubEntity(0)->setMaterialName(object.material));
-        if (object.secondMaterial != nullptr)
-        {
-            ASSERT_GE(entity->getNumSubEntities(), 2u);
-            ASSERT_NO_THROW(entity->getSubEntity(1)->setMaterialName(object.secondMaterial));
-        }
-        Ogre::SceneNode* node = root->createChildSceneNode(object.position, object.orientation);
-        node->setScale(object.scale);
-        node->attachObject(entity);
-    }
-    Ogre::ParticleSystem* fire = nullptr;
-    ASSERT_NO_THROW(fire = manager->createParticleSystem("camp fire", "CampFire"));
-    root->createChildSceneNode(Ogre::Vector3(-10.5017f, 0.1503f, -21.4926f))->attachObject(fire);
-    fire->fastForward(1.0f, 0.05f);
-    fire->setSpeedFactor(0.0f);
-    Ogre::MeshManager::getSingleton().createPlane("camp test ground", Ogre::RGN_DEFAULT,
-                                                  Ogre::Plane(Ogre::Vector3::UNIT_Y, 0), 10, 10, 6, 6, true, 1, 5, 5,
-                                                  Ogre::Vector3::UNIT_Z);
-    Ogre::Entity* ground = manager->createEntity("camp test ground");
-    ground->setMaterialName("grass1");
-    Ogre::SceneNode* groundNode = root->createChildSceneNode(Ogre::Vector3(-12.0042f, -0.0097f, -29.7625f),
-                                                             Ogre::Quaternion(0.4187f, 0, -0.9081f, 0));
-    groundNode->setScale(5, 1, 5);
-    groundNode->attachObject(ground);
-    Ogre::MeshManager::getSingleton().createPlane("camp test sky", Ogre::RGN_DEFAULT,
-                                                  Ogre::Plane(Ogre::Vector3::UNIT_Y, 0), 10, 10, 6, 6, true, 1, 1, 1,
-                                                  Ogre::Vector3::UNIT_Z);
-    Ogre::Entity* sky = manager->createEntity("camp test sky");
-    sky->setMaterialName("env_nightsky");
-    Ogre::SceneNode* skyNode = root->createChildSceneNode(Ogre::Vector3(-2.6407f, 14.1513f, -57.029f),
-                                                          Ogre::Quaternion(0.2482f, -0.1568f, 0.5975f, 0.7462f));
-    skyNode->setScale(5.8f, 1, 4.83f);
-    skyNode->attachObject(sky);
-
-    const struct
-    {
-        const char* name;
-        Ogre::Vector3 position;
-        Ogre::Vector3 attenuation;
-        float range;
-        Ogre::ColourValue diffuse;
-        Ogre::ColourValue specular;
-        float power;
-    } lights[] = {{"moon",
-                   {0.929331f, 16.9939f, -29.9981f},
-                   {0.2f, 0.8f, 0},
-                   100,
-                   Ogre::ColourValue(1, 1, 1),
-                   Ogre::ColourValue(0.45f, 0.45f, 0.47f),
-                   1},
-                  {"fire",
-                   {-10.5044f, 0.121838f, -21.5031f},
-                   {0.5f, 0.02f, 0.008f},
-                   100,
-                   Ogre::ColourValue(0.443f, 0.216f, 0.145f),
-                   Ogre::ColourValue(0.408f, 0.176f, 0.059f),
-                   3}};
-    for (const auto& l : lights)
-    {
-        Ogre::Light* light = manager->createLight(l.name);
-        light->setType(Ogre::Light::LT_POINT);
-        light->setAttenuation(l.range, l.attenuation.x, l.attenuation.y, l.attenuation.z);
-        light->setDiffuseColour(l.diffuse);
-        light->setSpecularColour(l.specular);
-        light->setPowerScale(l.power);
-        root->createChildSceneNode(l.position)->attachObject(light);
-    }
     Ogre::Camera* eye = manager->createCamera("camp camera");
     eye->setNearClipDistance(0.1f);
     eye->setFarClipDistance(10000);
     eye->setAspectRatio(float(ogrestage::window()->getWidth()) / float(ogrestage::window()->getHeight()));
-    root->createChildSceneNode(Ogre::Vector3(-12.2126f, 0.597f, -14.1f),
-                               Ogre::Quaternion(0.986127f, 0.120615f, -0.1132f, 0.0138457f))
-        ->attachObject(eye);
+    const std::vector<std::string> missing =
+        CampScene::build(manager, manager->getRootSceneNode()->createChildSceneNode(), eye);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    if (Ogre::ParticleSystem* fire = manager->getParticleSystem("mainMen_Particle#0"))
+    {
+        // The emitters draw from the C library's generator: a fixed seed gives the same picture.
+        std::srand(1);
+        fire->fastForward(1.0f, 0.05f);
+        fire->setSpeedFactor(0.0f);
+    }
     Ogre::Viewport* viewport = ogrestage::window()->getViewport(0);
     Ogre::Camera* stageCamera = viewport->getCamera();
     viewport->setCamera(eye);
     const double covered = coveredShare("camp");
     viewport->setCamera(stageCamera);
     ogrestage::root()->destroySceneManager(manager);
-    Ogre::MeshManager::getSingleton().remove("camp test ground", Ogre::RGN_DEFAULT);
-    Ogre::MeshManager::getSingleton().remove("camp test sky", Ogre::RGN_DEFAULT);
+    for (const char* plane : {"mainMen_Plane#0", "mainMen_Plane#1"})
+        Ogre::MeshManager::getSingleton().remove(plane, Ogre::RGN_DEFAULT);
     EXPECT_GT(covered, 0.5);
 }
 } // namespace

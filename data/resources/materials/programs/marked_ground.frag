@@ -16,9 +16,9 @@ void main()
     vec2 marks = texture2D(markMap, markUv).rg;
     if (marks.r + marks.g > 0.0)
     {
-        // The path and the cobbles repeat every 3 and 2 units.
+        // The path and the cobbles repeat every 3 and 4 units.
         ground = mix(ground, texture2D(pathMap, grassUv * grassSize / 3.0).rgb, marks.r);
-        ground = mix(ground, texture2D(plazaMap, grassUv * grassSize / 2.0).rgb, marks.g);
+        ground = mix(ground, texture2D(plazaMap, grassUv * grassSize / 4.0).rgb, marks.g);
     }
     gl_FragColor = vec4(ground * light, 1.0);
 }
