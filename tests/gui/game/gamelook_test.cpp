@@ -9,12 +9,14 @@
 #include "graphicobject.h"
 #include "item.h"
 #include "itemfactory.h"
+#include "itemlist.h"
 #include "player.h"
 #include "region.h"
 #include "scene.h"
 #include "world.h"
 #include "worldobject.h"
 
+#include <OgreAnimationState.h>
 #include <OgreEntity.h>
 #include <OgreMesh.h>
 #include <OgreSceneNode.h>
@@ -200,6 +202,69 @@ TEST_F(GameLookTest, EveryItemOnTheGroundShowsAModelOfItsOwn)
     screenshot("look_items");
     for (int id : items)
         region()->deleteDropItem(id, true);
+    frames(2);
+}
+
+// Worn armour and gloves play the hero's actions on his own skeleton; weapon, shield and
+// helmet hang on his hand and crown bones.
+TEST_F(GameLookTest, TheHeroWearsArmourGlovesAndAHelmetAndHoldsWeaponAndShield)
+{
+    auto* hero = dynamic_cast<Player*>(player());
+    ASSERT_NE(hero, nullptr);
+    standAt(region()->getLocation("start"));
+    const struct
+    {
+        int place;
+        const char* subtype;
+        const char* prefix;
+        const char* renderInfo;
+    } worn[] = {{Equipement::ARMOR, "leather_armor", "armor:", "armour_leather"},
+                {Equipement::HELMET, "iron_helmet", "helmet:", "helmet"},
+                {Equipement::GLOVES, "leather_gloves", "gloves:", "gloves"},
+                {Equipement::WEAPON, "long_sword", "weapon:", "sword_long"},
+                {Equipement::SHIELD, "tower_shield", "shield:", "shield_tower"}};
+    std::vector<Item*> before;
+    for (const auto& w : worn)
+    {
+        Item* item = ItemFactory::createItem(ItemFactory::getItemType(w.subtype), w.subtype);
+        ASSERT_NE(item, nullptr) << w.subtype;
+        ASSERT_TRUE(hero->getEquipement()->swapItem(item, w.place)) << w.subtype;
+        before.push_back(item);
+    }
+    // Close, walking toward the camera.
+    hero->getCamera().m_distance = hero->getCamera().m_goalDistance = 7.0f;
+    hero->setAngle(3.14159f / 2);
+    hero->getAction().m_type = "walk";
+    frames(5);
+    GraphicObject* look = scene()->getGraphicObject(hero->getId());
+    ASSERT_NE(look, nullptr);
+    const std::string id = std::to_string(hero->getId());
+    for (const auto& w : worn)
+    {
+        GraphicObject* part = look->getSubobject(w.prefix + id);
+        ASSERT_NE(part, nullptr) << w.prefix;
+        EXPECT_EQ(part->getType(), w.renderInfo + hero->getLook().m_itemSuffix);
+        ASSERT_NE(part->getEntity(""), nullptr) << w.prefix;
+        EXPECT_NE(part->getEntity("")->getMesh()->getName(), "dummy_r.mesh") << w.prefix;
+    }
+    // The armour keeps step with the body: both are posed by the same animation.
+    Ogre::Entity* body = look->getEntity("");
+    Ogre::Entity* armour = look->getSubobject(std::string("armor:") + id)->getEntity("");
+    ASSERT_TRUE(body->hasSkeleton() && armour->hasSkeleton());
+    EXPECT_TRUE(body->getAnimationState("walk")->getEnabled());
+    EXPECT_TRUE(armour->getAnimationState("walk")->getEnabled());
+    EXPECT_FLOAT_EQ(body->getAnimationState("walk")->getTimePosition(),
+                    armour->getAnimationState("walk")->getTimePosition());
+    screenshot("look_hero_equipped");
+
+    hero->getAction().m_type = "noaction";
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        Item* item = before[i];
+        ASSERT_TRUE(hero->getEquipement()->swapItem(item, worn[i].place));
+        delete item;
+    }
+    hero->getCamera() = PlayerCamera();
     frames(2);
 }
 
