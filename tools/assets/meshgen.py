@@ -631,29 +631,19 @@ def worn_gloves(swatch):
     return m
 
 
-@model("armour_leather_worn")
-def armour_leather_worn():
-    return worn_armour("leather")
+def variants(table):
+    """Registers models made by one function from different arguments: name -> (function, arguments)."""
+    for name, (make, args) in table.items():
+        model(name)(lambda make=make, args=args: make(*args))
 
 
-@model("armour_chain_worn")
-def armour_chain_worn():
-    return worn_armour("chain")
-
-
-@model("robe_worn")
-def robe_worn():
-    return worn_armour("robe")
-
-
-@model("gloves_worn")
-def gloves_worn():
-    return worn_gloves("leather")
-
-
-@model("gauntlets_worn")
-def gauntlets_worn():
-    return worn_gloves("metal")
+variants({
+    "armour_leather_worn": (worn_armour, ("leather",)),
+    "armour_chain_worn": (worn_armour, ("chain",)),
+    "robe_worn": (worn_armour, ("robe",)),
+    "gloves_worn": (worn_gloves, ("leather",)),
+    "gauntlets_worn": (worn_gloves, ("metal",)),
+})
 
 
 # ---------------------------------------------------------------- items (material "Item")
@@ -661,11 +651,16 @@ def gauntlets_worn():
 ITEM = "Item"
 
 
-def item_model(parts):
+def atlas_model(parts, material, atlas_name):
+    """A model of (piece, swatch) parts, all of one material showing one atlas."""
     m = Model()
     for piece, swatch in parts:
-        m.add(piece, ITEM, "items", swatch)
+        m.add(piece, material, atlas_name, swatch)
     return m
+
+
+def item_model(parts):
+    return atlas_model(parts, ITEM, "items")
 
 
 def blade_parts(length, width, guard, grip, steel="steel", hilt="gold", wrap="leather_dark"):
@@ -727,14 +722,11 @@ def bow_parts(length, bend, wood="wood"):
     return [(limbs, wood), (string, "string"), (grip, "leather_dark")]
 
 
-@model("bow")
-def bow():
-    return item_model(bow_parts(1.1, 0.16))
+def bow_model(length, bend, wood):
+    return item_model(bow_parts(length, bend, wood))
 
 
-@model("bow_long")
-def bow_long():
-    return item_model(bow_parts(1.45, 0.18, wood="leather_dark"))
+variants({"bow": (bow_model, (1.1, 0.16, "wood")), "bow_long": (bow_model, (1.45, 0.18, "leather_dark"))})
 
 
 @model("staff")
@@ -832,14 +824,11 @@ def glove(at, swatch):
     return [(palm, swatch), (cuff, swatch), (thumb, swatch)]
 
 
-@model("gloves")
-def gloves():
-    return item_model(glove((-0.07, 0.03, 0.02), "leather") + glove((0.07, 0.03, -0.02), "leather"))
+def glove_pair(swatch):
+    return item_model(glove((-0.07, 0.03, 0.02), swatch) + glove((0.07, 0.03, -0.02), swatch))
 
 
-@model("gauntlets")
-def gauntlets():
-    return item_model(glove((-0.07, 0.03, 0.02), "iron") + glove((0.07, 0.03, -0.02), "iron"))
+variants({"gloves": (glove_pair, ("leather",)), "gauntlets": (glove_pair, ("iron",))})
 
 
 def ring_parts(metal, gem, centre=(0, 0, 0)):
@@ -867,14 +856,11 @@ def ring_parts(metal, gem, centre=(0, 0, 0)):
     return parts
 
 
-@model("gold_rng")
-def gold_ring():
-    return item_model(ring_parts("gold", "gem_blue"))
+def ring_model(metal, gem):
+    return item_model(ring_parts(metal, gem))
 
 
-@model("ring_ember")
-def ring_ember():
-    return item_model(ring_parts("copper", "gem_red"))
+variants({"gold_rng": (ring_model, ("gold", "gem_blue")), "ring_ember": (ring_model, ("copper", "gem_red"))})
 
 
 @model("amulet")
@@ -903,19 +889,15 @@ def potion_parts(height, radius, liquid):
     return [(bottle, liquid), (cork, "cork")]
 
 
-@model("heal_1")
-def heal_small():
-    return item_model(potion_parts(0.2, 0.06, "potion_red"))
+def potion_model(height, radius, liquid):
+    return item_model(potion_parts(height, radius, liquid))
 
 
-@model("heal_2")
-def heal_big():
-    return item_model(potion_parts(0.3, 0.09, "potion_red"))
-
-
-@model("antidote")
-def antidote():
-    return item_model(potion_parts(0.22, 0.065, "potion_green"))
+variants({
+    "heal_1": (potion_model, (0.2, 0.06, "potion_red")),
+    "heal_2": (potion_model, (0.3, 0.09, "potion_red")),
+    "antidote": (potion_model, (0.22, 0.065, "potion_green")),
+})
 
 
 @model("gold")
@@ -950,10 +932,7 @@ GIM = "gimcrack"
 
 
 def gim_model(parts):
-    m = Model()
-    for piece, swatch in parts:
-        m.add(piece, GIM, "gimcrack", swatch)
-    return m
+    return atlas_model(parts, GIM, "gimcrack")
 
 
 @model("chestBox")
@@ -1032,14 +1011,7 @@ def crate(size, swatch, corner):
     return gim_model(parts)
 
 
-@model("box_m2")
-def box_m2():
-    return crate(1.0, "planks", "wood_dark")
-
-
-@model("box_m3")
-def box_m3():
-    return crate(1.0, "wood", "iron")
+variants({"box_m2": (crate, (1.0, "planks", "wood_dark")), "box_m3": (crate, (1.0, "wood", "iron"))})
 
 
 @model("stool_konz")
@@ -1172,52 +1144,36 @@ def tree_model(crowns, trunk_parts, leaves="leaves"):
     return m
 
 
-@model("tree2")
-def tree_birch():
-    """A slender birch: a narrow, high crown."""
-    crowns = crown_blobs((0, 3.1, 0), 0.9, 5, 21, flat=1.3)
-    return tree_model(crowns, trunk(3.2, 0.1, 3, 22, "bark_birch"), "leaves_light")
-
-
-@model("tree3")
-def tree_fir():
-    """A fir: stacked cones of needles."""
+def fir_cones(tiers, shrink, height, segments):
+    """Stacked cones of needles: (base height, radius) per tier."""
     cones = []
-    for i, (y, r) in enumerate(((0.8, 1.15), (1.6, 0.95), (2.35, 0.72), (3.05, 0.48))):
-        cone = lathe([(0, y), (r, y), (r * 0.92, y + 0.08), (0.0, y + 1.05)], segments=10)
-        cone.displace(lambda q: 0.06 * math.sin(math.atan2(q[0], q[2]) * 5 + q[1] * 3))
+    for y, r in tiers:
+        cone = lathe([(0, y), (r, y), (r * shrink, y + 0.08), (0.0, y + height)], segments=segments)
+        cone.displace(lambda q: 0.055 * math.sin(math.atan2(q[0], q[2]) * 5 + q[1] * 3))
         cones.append(cone)
-    return tree_model(cones, trunk(1.2, 0.11, 0, 31), "needles")
+    return cones
 
 
-@model("tree4")
-def tree_oak():
-    """A broad oak."""
-    crowns = crown_blobs((0, 2.75, 0), 1.3, 6, 41, flat=0.8)
-    return tree_model(crowns, trunk(2.4, 0.16, 4, 42), "leaves")
+def broadleaf(crown_height, radius, blobs, flat, trunk_height, trunk_radius, branches, seed, leaves, bark="bark"):
+    """A tree of leaf balls on a branching trunk."""
+    crowns = crown_blobs((0, crown_height, 0), radius, blobs, seed, flat=flat)
+    return tree_model(crowns, trunk(trunk_height, trunk_radius, branches, seed + 1, bark), leaves)
 
 
-@model("tree")
-def tree_game():
-    """The forest's tree: an oak whose crown stays within 1.25 units of the trunk and below 3.6."""
-    crowns = crown_blobs((0, 2.85, 0), 1.05, 4, 51, flat=0.75)
-    return tree_model(crowns, trunk(2.5, 0.14, 3, 52), "leaves")
+def fir(tiers, shrink, height, segments, trunk_height, trunk_radius, seed):
+    return tree_model(fir_cones(tiers, shrink, height, segments), trunk(trunk_height, trunk_radius, 0, seed), "needles")
 
 
-@model("tree_young")
-def tree_young():
-    crowns = crown_blobs((0, 2.6, 0), 0.75, 3, 61, flat=0.9)
-    return tree_model(crowns, trunk(2.3, 0.09, 2, 62), "leaves_light")
-
-
-@model("tree_pine")
-def tree_pine():
-    cones = []
-    for y, r in ((1.0, 0.95), (1.75, 0.78), (2.45, 0.58), (3.05, 0.38)):
-        cone = lathe([(0, y), (r, y), (r * 0.9, y + 0.07), (0.0, y + 0.95)], segments=9)
-        cone.displace(lambda q: 0.05 * math.sin(math.atan2(q[0], q[2]) * 5 + q[1] * 3))
-        cones.append(cone)
-    return tree_model(cones, trunk(1.3, 0.1, 0, 71), "needles")
+variants({
+    # The start menu's trees: a slender birch, a fir and a broad oak.
+    "tree2": (broadleaf, (3.1, 0.9, 5, 1.3, 3.2, 0.1, 3, 21, "leaves_light", "bark_birch")),
+    "tree3": (fir, (((0.8, 1.15), (1.6, 0.95), (2.35, 0.72), (3.05, 0.48)), 0.92, 1.05, 10, 1.2, 0.11, 31)),
+    "tree4": (broadleaf, (2.75, 1.3, 6, 0.8, 2.4, 0.16, 4, 41, "leaves")),
+    # The game's trees: their crowns stay within 1.25 units of the trunk and below 3.6.
+    "tree": (broadleaf, (2.85, 1.05, 4, 0.75, 2.5, 0.14, 3, 51, "leaves")),
+    "tree_young": (broadleaf, (2.6, 0.75, 3, 0.9, 2.3, 0.09, 2, 61, "leaves_light")),
+    "tree_pine": (fir, (((1.0, 0.95), (1.75, 0.78), (2.45, 0.58), (3.05, 0.38)), 0.9, 0.95, 9, 1.3, 0.1, 71)),
+})
 
 
 @model("bush")
