@@ -235,6 +235,8 @@ public:
     bool onKeyRelease(int key);
     /// Binds a key to a target; refused for reserved keys and targets the options bind.
     void installShortkey(int key, int target);
+    /// Removes the key's own binding, if it has one.
+    void removeShortkey(int key) { m_shortkeys.erase(key); }
     const std::map<int, int>& getShortkeys() const { return m_shortkeys; }
 
     // Savegames (documentsave.cpp).

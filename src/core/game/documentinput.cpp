@@ -236,8 +236,10 @@ void Document::escape()
         onAnswerClicked(-1);
     else
     {
+        // The start menu's own windows (options, credits) close to the start menu.
+        bool startMenu =
+            (shown & (SHOW_CHAR_CREATE | SHOW_HOST_GAME | SHOW_JOIN_GAME)) != 0 || m_gui.sheet == GuiState::MAIN_MENU;
         m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
-        m_gui.shownWindows =
-            (shown & (SHOW_CHAR_CREATE | SHOW_HOST_GAME | SHOW_JOIN_GAME)) ? SHOW_START_MENU : SHOW_CONTROL_PANEL;
+        m_gui.shownWindows = startMenu ? SHOW_START_MENU : SHOW_CONTROL_PANEL;
     }
 }

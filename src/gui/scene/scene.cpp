@@ -507,7 +507,10 @@ void Scene::insertObject(GameObject* object, bool isStatic)
     if (object->getType() == "MONSTER")
         graphicObject->getTopNode()->setScale(Ogre::Vector3(0.9f + 0.2f * Random::randomFloat()));
     else if (object->getType() == "PLAYER")
+    {
+        LOG_DEBUG("the scene shows the player %s", object->getNameId().c_str());
         graphicObject->setAnimationUpdateFlag(true);
+    }
     if (object->getBaseType() == GameObject::WORLDOBJECT && object->getState() == GameObject::STATE_ACTIVE)
         graphicObject->applyToEntities(1);
     else if (object->getBaseType() == GameObject::DROPITEM)

@@ -6,6 +6,7 @@
 #include "clipboard.h"
 #include "controlpanel.h"
 #include "creature.h"
+#include "creditswindow.h"
 #include "debugpanel.h"
 #include "dialogwindows.h"
 #include "document.h"
@@ -16,7 +17,9 @@
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "networkwindows.h"
 #include "options.h"
+#include "optionswindow.h"
 #include "party.h"
 #include "partyportraits.h"
 #include "player.h"
@@ -219,6 +222,20 @@ bool MainWindow::setupMainMenu()
         auto* create = new CharCreate(m_document);
         addWindow("CharCreate", create, m_mainMenuSheet, false);
         m_windowCalls.updateClassList = [create] { create->updateClassList(); };
+        addWindow("HostGame", new HostGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("JoinGame", new JoinGameWindow(m_document), m_mainMenuSheet, false);
+        addWindow("CreditsWindow", new CreditsWindow(m_document), m_mainMenuSheet, false);
+        OIS::Keyboard* keyboard = m_keyboard;
+        auto* options = new OptionsWindow(m_document,
+                                          [keyboard](int key) {
+                                              return keyboard != nullptr
+                                                         ? keyboard->getAsString(static_cast<OIS::KeyCode>(key))
+                                                         : std::to_string(key);
+                                          });
+        addWindow("Options", options, m_mainMenuSheet, false);
+        m_windowCalls.waitsForKey = [options] { return options->getKeyRequest() != 0; };
+        m_windowCalls.setKeyCode = [options](int key) { options->setKeyCode(key); };
+        m_windowCalls.cancelKeyRequest = [options] { options->cancelKeyRequest(); };
     }
     catch (const CEGUI::Exception& e)
     {

@@ -30,10 +30,9 @@ void add(CEGUI::Window* root)
     if (root == nullptr)
         return;
     std::string name = root->getName().c_str();
-    // CEGUI's own parts of a widget (title bars, scroll buttons) carry automatic names.
-    if (root->isAutoWindow())
-        return;
-    if (!name.empty())
+    // CEGUI's own parts of a widget (title bars, scroll buttons, the pane of a tab control or a
+    // scrollable pane) carry automatic names; the widgets put into them have names of their own.
+    if (!root->isAutoWindow() && !name.empty())
     {
         auto [it, inserted] = widgets().emplace(name, root);
         if (inserted)

@@ -433,6 +433,9 @@ TEST_F(DocumentInput, EscapeClosesWhatIsOpenOrAsksToLeave)
         {GAME_STATE_RUNNING, SHOW_INVENTORY | SHOW_CONTROL_PANEL, SHOW_CONTROL_PANEL, {}, GAME_STATE_RUNNING},
         {GAME_STATE_NONE, SHOW_CHAR_CREATE, SHOW_START_MENU, {}, GAME_STATE_NONE},
         {GAME_STATE_NONE, SHOW_JOIN_GAME | SHOW_OPTIONS, SHOW_START_MENU, {}, GAME_STATE_NONE},
+        // The options and the credits of the start screen close to the start menu.
+        {GAME_STATE_NONE, SHOW_START_MENU | SHOW_OPTIONS, SHOW_START_MENU, {}, GAME_STATE_NONE},
+        {GAME_STATE_NONE, SHOW_CREDITS, SHOW_START_MENU, {}, GAME_STATE_NONE},
     };
     std::string options = Document::getOptionsPath();
     m_files.push_back(options);

@@ -69,6 +69,10 @@ void startNullGui()
     // The game's item slot, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("TaharezLook/ItemSlot", "DefaultWindow",
                                                                          "TaharezLook/ItemSlot", "Core/StaticImage");
+    // The credits' pane without scroll bars, as the game's scheme maps it.
+    CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
+        "TaharezLook/ScrollablePaneNoBar", "CEGUI/ScrollablePane", "TaharezLook/ScrollablePaneNoBar",
+        "Core/ScrollablePane");
     CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
     fonts.createFromFile(TEST_FONT ".font");
     // The fonts the game's layouts name.
