@@ -496,7 +496,7 @@ def goblin_figure(chief=False):
     x = leg[0]
     add_mirrored(m, limb(m, A, "skin", [leg + (0.02, 0.03, 0), knee, ankle + (0, 0.02, 0)],
                          [body.leg_r * 1.05, body.leg_r * 0.72, body.leg_r * 0.6],
-                         [mix("hips", "legR", 0.7), mix("legR", "shinR"), "shinR"], segments=5, material=GOBLIN))
+                         [mix("hips", "legR", 0.7), mix("legR", "shinR"), "shinR"], segments=4, material=GOBLIN))
     foot = ellipsoid((x * 1.1, 0.045, 0.07), np.array((0.075, 0.05, 0.15)) * (1.2, 1, 1), rings=3, segments=5)
     foot.p[:, 1] = np.maximum(foot.p[:, 1], 0.0)
     add_mirrored(m, m.add(foot, GOBLIN, A, "skin_dark", "footR"))
@@ -505,7 +505,7 @@ def goblin_figure(chief=False):
     rings = [((0, hip_y - 0.17, 0.0), 0.2, 0.16), ((0, hip_y - 0.02, 0), 0.17, 0.14), ((0, waist_y, 0.06), 0.19, 0.17),
              ((0, (waist_y + neck_y) / 2, h + 0.03), 0.2, 0.14), ((0, neck_y - 0.03, h + 0.02), 0.17, 0.1),
              ((0, neck_y + 0.03, h), 0.07, 0.06)]
-    torso = tube(rings, segments=8, cap_start=True)
+    torso = tube(rings, segments=7, cap_start=True)
 
     def torso_bones(p):
         if p[1] < hip_y - 0.06:
@@ -524,20 +524,20 @@ def goblin_figure(chief=False):
     lower.f = torso.f[torso.p[torso.f].mean(axis=1)[:, 1] < split]
     m.add(upper, GOBLIN, A, "skin")
     m.add(lower, GOBLIN, A, "rags")
-    belt = tube([((0, split - 0.03, 0.01), 0.185, 0.15), ((0, split + 0.025, 0.02), 0.188, 0.158)], segments=8)
+    belt = tube([((0, split - 0.03, 0.01), 0.185, 0.15), ((0, split + 0.025, 0.02), 0.188, 0.158)], segments=7)
     m.add(belt.skin(lambda p: [("hips", 0.6), ("spine", 0.4)]), GOBLIN, A, "leather")
     vest = tube([((0, split + 0.02, 0.02), 0.2, 0.165), ((0, (waist_y + neck_y) / 2, h + 0.02), 0.208, 0.148),
-                 ((0, neck_y - 0.02, h + 0.01), 0.175, 0.105)], segments=8)
+                 ((0, neck_y - 0.02, h + 0.01), 0.175, 0.105)], segments=7)
     keep = ~(vest.p[:, 2] > 0.08)
     vest.f = vest.f[np.all(keep[vest.f], axis=1)]
     m.add(vest.skin(blend("hips", "spine", hip_y + 0.02, waist_y + 0.12)), GOBLIN, A, "red" if chief else "leather")
     # The big head with its nose and long ears.
     head_c, head_r = body.head_centre + np.array((0, -0.03, 0.05)), body.head_radii * (1.0, 0.9, 0.95)
-    m.add(ellipsoid(head_c, head_r, rings=5, segments=8), GOBLIN, A, "face", "head")
+    m.add(ellipsoid(head_c, head_r, rings=4, segments=8), GOBLIN, A, "face", "head")
     nose = lathe([(0.035, 0), (0.0, 0.11)], segments=5, axis=rotation((X, math.pi / 2 + 0.5)),
                  centre=head_c + (0, -0.02, head_r[2] * 0.85))
     m.add(nose, GOBLIN, A, "skin_dark", "head")
-    ear = lathe([(0.04, 0), (0.03, 0.1), (0.0, 0.2)], segments=5,
+    ear = lathe([(0.04, 0), (0.0, 0.2)], segments=4,
                 axis=rotation((Z, math.pi / 2 - 0.35), (Y, -0.3)) @ np.diag((1.0, 1.0, 0.35)),
                 centre=head_c + (-head_r[0] * 0.9, 0.02, -0.01))
     add_mirrored(m, m.add(ear, GOBLIN, A, "skin", "head"))
@@ -547,7 +547,7 @@ def goblin_figure(chief=False):
     add_mirrored(m, limb(m, A, "skin", [shoulder + (0.03, 0.02, 0), elbow, hand + (0, 0.04, 0)],
                          [ar * 1.1, ar * 0.8, ar * 0.65],
                          [mix("spine", "upperArmR", 0.7), mix("upperArmR", "lowerArmR"), "lowerArmR"],
-                         segments=5, material=GOBLIN))
+                         segments=4, material=GOBLIN))
     palm = ellipsoid(hand + (0, -0.03, 0.01), np.array((0.045, 0.07, 0.055)), rings=2, segments=5)
     add_mirrored(m, m.add(palm, GOBLIN, A, "skin_dark", "itemRightHand"))
     if chief:
@@ -698,12 +698,12 @@ def long_sw():
 
 @model("club")
 def club():
-    head = ellipsoid((0, 0, 0.5), (0.075, 0.075, 0.2), rings=4, segments=6)
+    head = ellipsoid((0, 0, 0.5), (0.075, 0.075, 0.2), rings=3, segments=6)
     head.displace(lambda p: 0.012 * math.sin(p[2] * 40) * math.cos(p[0] * 60))
     parts = [(tube([((0, 0, -0.12), 0.03, 0.03), ((0, 0, 0.38), 0.045, 0.045)], segments=5, cap_start=True), "wood"),
              (head, "wood")]
-    for i in range(4):
-        a = i * math.pi / 2
+    for i in range(3):
+        a = i * 2 * math.pi / 3
         spike = lathe([(0.012, 0), (0.0, 0.06)], segments=5, axis=rotation((X, math.pi / 2), (Z, a)),
                       centre=(0.06 * math.cos(a), 0.06 * math.sin(a), 0.48 + 0.05 * (i % 2)))
         parts.append((spike, "iron"))
@@ -1170,8 +1170,8 @@ variants({
     "tree3": (fir, (((0.8, 1.15), (1.6, 0.95), (2.35, 0.72), (3.05, 0.48)), 0.92, 1.05, 10, 1.2, 0.11, 31)),
     "tree4": (broadleaf, (2.75, 1.3, 6, 0.8, 2.4, 0.16, 4, 41, "leaves")),
     # The game's trees: their crowns stay within 1.25 units of the trunk and below 3.6.
-    "tree": (broadleaf, (2.85, 1.05, 4, 0.75, 2.5, 0.14, 3, 51, "leaves")),
-    "tree_young": (broadleaf, (2.6, 0.75, 3, 0.9, 2.3, 0.09, 2, 61, "leaves_light")),
+    "tree": (broadleaf, (2.85, 1.05, 3, 0.75, 2.5, 0.14, 2, 51, "leaves")),
+    "tree_young": (broadleaf, (2.6, 0.75, 3, 0.9, 2.3, 0.09, 1, 61, "leaves_light")),
     "tree_pine": (fir, (((1.0, 0.95), (1.75, 0.78), (2.45, 0.58), (3.05, 0.38)), 0.9, 0.95, 9, 1.3, 0.1, 71)),
 })
 

@@ -320,21 +320,19 @@ def grass_field(size, seed, base, dark, light):
 
 @picture("materials/textures/grass.png")
 def grass():
-    """Grass for 16 units of ground, with patches of lighter and darker green across it."""
-    field = grass_field(1024, 11, (80, 130, 50), (52, 96, 34), (112, 150, 58))
-    return to_image(field * (0.82 + 0.36 * fbm(1024, 1024, 3, 3, 14))[..., None])
+    """Grass for 4 units of ground; the ground's program varies its shade over larger distances."""
+    return to_image(grass_field(256, 11, (80, 130, 50), (52, 96, 34), (112, 150, 58)))
 
 
 @picture("materials/textures/forest_floor.png")
 def forest_floor():
-    """Darker grass for 16 units of ground, with moss and a few fallen leaves."""
-    size = 1024
+    """Darker grass for 4 units of ground, with a few fallen leaves."""
+    size = 256
     img = grass_field(size, 12, (60, 100, 40), (40, 70, 30), (92, 120, 50))
-    img *= (0.8 + 0.4 * fbm(size, size, 3, 3, 15))[..., None]
     rng = np.random.default_rng(13)
     y, x = np.mgrid[0:size, 0:size]
     half = size // 2
-    for _ in range(900):
+    for _ in range(60):
         cx, cy = rng.random() * size, rng.random() * size
         leaf = (((x - cx + half) % size - half) ** 2 + ((y - cy + half) % size - half) ** 2 * 2.5) < 5
         img[leaf] = colour((100 + rng.integers(40), 80 + rng.integers(30), 36))
