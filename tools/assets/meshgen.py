@@ -334,7 +334,7 @@ def humanoid_figure(look, body=None):
              ((0, neck_y + 0.015 * s, h), 0.06 * s, 0.055 * s)]
     if robe:
         rings.insert(1, ((0, 0.5 * s, 0), 0.22 * s, 0.18 * s))
-    torso = tube(rings, segments=9, side=X, cap_start=True)
+    torso = tube(rings, segments=8, side=X, cap_start=True)
 
     def torso_bones(p):
         if p[1] > neck_y - 0.02 * s:
@@ -362,7 +362,7 @@ def humanoid_figure(look, body=None):
     neck = tube([((0, neck_y - 0.02 * s, h), 0.048 * s, 0.048 * s), ((0, head_c[1] - 0.06 * s, head_c[2] - 0.01),
                                                                    0.045 * s, 0.045 * s)], segments=6)
     m.add(neck.skin(blend("spine", "head", neck_y - 0.02 * s, neck_y + 0.03 * s)), FIGURE, A, skin)
-    m.add(ellipsoid(head_c, head_r, rings=5, segments=10), FIGURE, A, look.get("face", "face"), "head")
+    m.add(ellipsoid(head_c, head_r, rings=5, segments=9), FIGURE, A, look.get("face", "face"), "head")
     nose = ellipsoid(head_c + np.array((0, -0.015, head_r[2] * 0.92)) * (1, 1, 1), np.array((0.018, 0.03, 0.03)) * s,
                      rings=3, segments=6)
     m.add(nose, FIGURE, A, skin, "head")
@@ -372,11 +372,11 @@ def humanoid_figure(look, body=None):
     hair_style = look.get("hair")
     if hair_style:
         colour = look["hair_colour"]
-        cap = ellipsoid(head_c + np.array((0, 0.02 * s, -0.012 * s)), head_r * (1.08, 1.0, 1.08), rings=4,
-                        segments=10, cut=(0.0, 0.52))
+        cap = ellipsoid(head_c + np.array((0, 0.02 * s, -0.012 * s)), head_r * (1.08, 1.0, 1.08), rings=3,
+                        segments=9, cut=(0.0, 0.52))
         m.add(cap, FIGURE, A, colour, "head")
-        back = ellipsoid(head_c + np.array((0, -0.01 * s, -0.03 * s)), head_r * (1.06, 0.95, 0.95), rings=4,
-                         segments=10, cut=(0.3, 0.75))
+        back = ellipsoid(head_c + np.array((0, -0.01 * s, -0.03 * s)), head_r * (1.06, 0.95, 0.95), rings=3,
+                         segments=9, cut=(0.3, 0.75))
         # Only the back half: hair does not cover the face.
         keep = back.p[:, 2] < head_c[2] + 0.02 * s
         back.f = back.f[np.all(keep[back.f], axis=1)]
@@ -497,7 +497,7 @@ def goblin_figure(chief=False):
     add_mirrored(m, limb(m, A, "skin", [leg + (0.02, 0.03, 0), knee, ankle + (0, 0.02, 0)],
                          [body.leg_r * 1.05, body.leg_r * 0.72, body.leg_r * 0.6],
                          [mix("hips", "legR", 0.7), mix("legR", "shinR"), "shinR"], segments=4, material=GOBLIN))
-    foot = ellipsoid((x * 1.1, 0.045, 0.07), np.array((0.075, 0.05, 0.15)) * (1.2, 1, 1), rings=3, segments=5)
+    foot = ellipsoid((x * 1.1, 0.045, 0.07), np.array((0.075, 0.05, 0.15)) * (1.2, 1, 1), rings=2, segments=5)
     foot.p[:, 1] = np.maximum(foot.p[:, 1], 0.0)
     add_mirrored(m, m.add(foot, GOBLIN, A, "skin_dark", "footR"))
     # A loincloth and a ragged vest over a round belly.
@@ -505,7 +505,7 @@ def goblin_figure(chief=False):
     rings = [((0, hip_y - 0.17, 0.0), 0.2, 0.16), ((0, hip_y - 0.02, 0), 0.17, 0.14), ((0, waist_y, 0.06), 0.19, 0.17),
              ((0, (waist_y + neck_y) / 2, h + 0.03), 0.2, 0.14), ((0, neck_y - 0.03, h + 0.02), 0.17, 0.1),
              ((0, neck_y + 0.03, h), 0.07, 0.06)]
-    torso = tube(rings, segments=7, cap_start=True)
+    torso = tube(rings, segments=6, cap_start=True)
 
     def torso_bones(p):
         if p[1] < hip_y - 0.06:
@@ -524,16 +524,16 @@ def goblin_figure(chief=False):
     lower.f = torso.f[torso.p[torso.f].mean(axis=1)[:, 1] < split]
     m.add(upper, GOBLIN, A, "skin")
     m.add(lower, GOBLIN, A, "rags")
-    belt = tube([((0, split - 0.03, 0.01), 0.185, 0.15), ((0, split + 0.025, 0.02), 0.188, 0.158)], segments=7)
+    belt = tube([((0, split - 0.03, 0.01), 0.185, 0.15), ((0, split + 0.025, 0.02), 0.188, 0.158)], segments=6)
     m.add(belt.skin(lambda p: [("hips", 0.6), ("spine", 0.4)]), GOBLIN, A, "leather")
     vest = tube([((0, split + 0.02, 0.02), 0.2, 0.165), ((0, (waist_y + neck_y) / 2, h + 0.02), 0.208, 0.148),
-                 ((0, neck_y - 0.02, h + 0.01), 0.175, 0.105)], segments=7)
+                 ((0, neck_y - 0.02, h + 0.01), 0.175, 0.105)], segments=6)
     keep = ~(vest.p[:, 2] > 0.08)
     vest.f = vest.f[np.all(keep[vest.f], axis=1)]
     m.add(vest.skin(blend("hips", "spine", hip_y + 0.02, waist_y + 0.12)), GOBLIN, A, "red" if chief else "leather")
     # The big head with its nose and long ears.
     head_c, head_r = body.head_centre + np.array((0, -0.03, 0.05)), body.head_radii * (1.0, 0.9, 0.95)
-    m.add(ellipsoid(head_c, head_r, rings=4, segments=8), GOBLIN, A, "face", "head")
+    m.add(ellipsoid(head_c, head_r, rings=4, segments=7), GOBLIN, A, "face", "head")
     nose = lathe([(0.035, 0), (0.0, 0.11)], segments=5, axis=rotation((X, math.pi / 2 + 0.5)),
                  centre=head_c + (0, -0.02, head_r[2] * 0.85))
     m.add(nose, GOBLIN, A, "skin_dark", "head")
@@ -548,7 +548,7 @@ def goblin_figure(chief=False):
                          [ar * 1.1, ar * 0.8, ar * 0.65],
                          [mix("spine", "upperArmR", 0.7), mix("upperArmR", "lowerArmR"), "lowerArmR"],
                          segments=4, material=GOBLIN))
-    palm = ellipsoid(hand + (0, -0.03, 0.01), np.array((0.045, 0.07, 0.055)), rings=2, segments=5)
+    palm = ellipsoid(hand + (0, -0.03, 0.01), np.array((0.045, 0.07, 0.055)), rings=2, segments=4)
     add_mirrored(m, m.add(palm, GOBLIN, A, "skin_dark", "itemRightHand"))
     if chief:
         pad = ellipsoid(shoulder + (-0.02, 0.03, 0), np.array((0.11, 0.08, 0.11)), rings=4, segments=8,
@@ -698,9 +698,9 @@ def long_sw():
 
 @model("club")
 def club():
-    head = ellipsoid((0, 0, 0.5), (0.075, 0.075, 0.2), rings=3, segments=6)
+    head = ellipsoid((0, 0, 0.5), (0.075, 0.075, 0.2), rings=3, segments=5)
     head.displace(lambda p: 0.012 * math.sin(p[2] * 40) * math.cos(p[0] * 60))
-    parts = [(tube([((0, 0, -0.12), 0.03, 0.03), ((0, 0, 0.38), 0.045, 0.045)], segments=5, cap_start=True), "wood"),
+    parts = [(tube([((0, 0, -0.12), 0.03, 0.03), ((0, 0, 0.38), 0.045, 0.045)], segments=4, cap_start=True), "wood"),
              (head, "wood")]
     for i in range(3):
         a = i * 2 * math.pi / 3
@@ -1108,7 +1108,7 @@ GROUND = "env_waldland"
 def crown_blobs(centre, radius, count, seed, flat=1.0):
     """A crown of overlapping leaf balls around a centre."""
     rng = np.random.default_rng(seed)
-    pieces = [ellipsoid(centre, (radius * 0.8, radius * 0.7 * flat, radius * 0.8), rings=4, segments=8)]
+    pieces = [ellipsoid(centre, (radius * 0.8, radius * 0.7 * flat, radius * 0.8), rings=4, segments=7)]
     for i in range(count):
         a = 2 * math.pi * i / count + rng.random() * 0.5
         r = radius * (0.45 + 0.2 * rng.random())
@@ -1124,7 +1124,7 @@ def trunk(height, radius, branches, seed, swatch="bark"):
     rng = np.random.default_rng(seed)
     rings = [((0, -0.05, 0), radius * 1.5, radius * 1.5), ((0, 0.3, 0), radius * 1.05, radius * 1.05),
              ((0, height * 0.5, 0), radius * 0.85, radius * 0.85), ((0.05, height, 0.02), radius * 0.6, radius * 0.6)]
-    pieces = [(tube(rings, segments=6, side=X), swatch)]
+    pieces = [(tube(rings, segments=5, side=X), swatch)]
     for i in range(branches):
         a = 2 * math.pi * i / branches + rng.random()
         y = height * (0.6 + 0.3 * rng.random())
@@ -1300,7 +1300,7 @@ def gob_dog():
 def litter():
     """Fallen leaves under a tree, with a ragged edge; drawn just above the ground."""
     m = Model()
-    patch = disc((0, 0.015, 0), 1.0, segments=15)
+    patch = disc((0, 0.03, 0), 1.0, segments=15)
     rng = np.random.default_rng(9)
     ragged = np.concatenate(([1.0], 0.78 + 0.22 * rng.random(16)))
     ragged[-1] = ragged[1]
