@@ -415,14 +415,102 @@ def startscreen():
     return img
 
 
+# Where the world data puts each region on the map ("WorldPosition" in world.xml, parts of the
+# picture); the corner of the region's marker lies there, its middle a little to the lower right.
+WORLD_PLACES = {"town": (0.32, 0.52), "forest": (0.58, 0.42)}
+MARK_MIDDLE = 0.01
+
+
+def mountain(img, cx, cy, r):
+    """A grey peak with a snow cap and a shaded east flank."""
+    for y in range(int(cy - r), int(cy + r * 0.4)):
+        half = (y - (cy - r)) * 0.75
+        for x in range(int(cx - half), int(cx + half) + 1):
+            shade = 20 if x > cx else 0
+            snow = y < cy - r * 0.55
+            img.put(x, y, (235, 235, 240, 255) if snow else (125 - shade, 115 - shade, 105 - shade, 255))
+
+
 def world_map():
-    img = noise(512, 512, (60, 120, 60), 10, 7)
-    img.disc(380, 140, 70, (40, 80, 160, 255))
-    img.rect(0, 300, 512, 312, (150, 120, 80, 255))
-    img.rect(250, 0, 260, 512, (150, 120, 80, 255))
-    for cx, cy in ((120, 120), (400, 420), (255, 306)):
-        img.disc(cx, cy, 10, (180, 40, 40, 255))
+    """The world: meadows, hills in the north, a river to a lake, the sea in the east, the town
+    with the road east to the forest."""
+    s = 512
+    img = noise(s, s, (104, 146, 78), 9, 7)
+    for y in range(s):
+        coast = int(s * (0.87 + 0.035 * math.sin(y / 37.0) + 0.015 * math.sin(y / 9.0)))
+        img.rect(coast - 5, y, coast, y + 1, (205, 195, 145, 255))
+        img.rect(coast, y, s, y + 1, (55, 95, 155, 255))
+    for i in range(10):
+        mountain(img, s * (0.06 + 0.085 * i), s * (0.14 + 0.03 * math.sin(i * 1.9)), s * (0.07 + 0.015 * (i % 3)))
+    lake = (s * 0.2, s * 0.82)
+    for t in range(120):
+        f = t / 119.0
+        x = s * (0.24 - 0.06 * f + 0.03 * math.sin(f * 9))
+        img.disc(x, s * (0.2 + 0.58 * f), 3, (70, 115, 175, 255))
+    img.disc(lake[0], lake[1], s * 0.075, (60, 105, 170, 255))
+    img.disc(lake[0] - s * 0.03, lake[1] + s * 0.02, s * 0.06, (60, 105, 170, 255))
+
+    town = [(v + MARK_MIDDLE) * s for v in WORLD_PLACES["town"]]
+    forest = [(v + MARK_MIDDLE) * s for v in WORLD_PLACES["forest"]]
+    stroke(img, town[0], town[1], forest[0], forest[1], 2.5, (165, 135, 90, 255))
+    stroke(img, town[0], town[1], s * 0.24, s * 0.5, 2, (165, 135, 90, 255))
+    state = 11
+    for k in range(140):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        a = (state >> 8) % 360
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        d = s * 0.13 * math.sqrt(((state >> 8) % 1000) / 1000.0)
+        x, y = forest[0] + 1.3 * d * math.cos(math.radians(a)), forest[1] + d * math.sin(math.radians(a))
+        if math.hypot(x - forest[0], y - forest[1]) < s * 0.025:
+            continue
+        img.disc(x, y + 2, 5, (30, 60, 30, 255))
+        img.disc(x, y, 5, (40 + k % 20, 95 + k % 25, 40, 255))
+    img.disc(town[0], town[1], s * 0.045, (190, 170, 125, 255))
+    for dx, dy in ((-0.03, -0.02), (0.015, -0.028), (0.028, 0.01), (-0.022, 0.022), (0.0, 0.03), (-0.035, 0.005)):
+        x, y = int(town[0] + dx * s), int(town[1] + dy * s)
+        img.rect(x - 5, y - 3, x + 5, y + 5, (225, 215, 190, 255))
+        for r in range(6):
+            img.rect(x - 6 + r, y - 3 - r, x + 6 - r, y - 2 - r, (160, 60, 45, 255))
+    img.frame(0, 0, s, s, (90, 70, 40, 255), 4)
     return img
+
+
+def map_marks():
+    """The marks of the maps, 32 pixels each, in the order of MapMarks.imageset: a waypoint (a blue
+    stone in a ring), a town portal (a violet swirl) and a player (a gold arrow with a dark edge)."""
+    def waypoint(img, s):
+        ring_line(img, s / 2, s / 2, s * 0.38, 2, (40, 40, 60, 255))
+        ring_line(img, s / 2, s / 2, s * 0.38, 1, (120, 200, 255, 255))
+        img.disc(s / 2, s / 2, s * 0.2, (30, 30, 50, 255))
+        img.disc(s / 2, s / 2, s * 0.15, (90, 170, 250, 255))
+        img.disc(s * 0.45, s * 0.44, s * 0.05, (220, 240, 255, 255))
+
+    def portal(img, s):
+        img.disc(s / 2, s / 2, s * 0.44, (40, 20, 60, 255))
+        for k in range(3):
+            ring_line(img, s / 2, s / 2, s * (0.14 + 0.1 * k), 1.2, (170 + 30 * k, 90 + 40 * k, 240, 255),
+                      k * 120, k * 120 + 250)
+        img.disc(s / 2, s / 2, s * 0.07, (250, 230, 255, 255))
+
+    def player(img, s):
+        tip, left, right, notch = (s / 2, s * 0.08), (s * 0.14, s * 0.9), (s * 0.86, s * 0.9), (s / 2, s * 0.7)
+        for y in range(s):
+            for x in range(s):
+                px, py = x + 0.5, y + 0.5
+                inside = in_triangle((px, py), tip, left, notch) or in_triangle((px, py), tip, notch, right)
+                if inside:
+                    img.put(x, y, (250, 210, 60, 255))
+        for a, b in ((tip, left), (left, notch), (notch, right), (right, tip)):
+            stroke(img, a[0], a[1], b[0], b[1], 1, (50, 30, 10, 255))
+
+    return atlas(32, 3, [waypoint, portal, player], None, clear_tile)
+
+
+def in_triangle(p, a, b, c):
+    def side(p1, p2, p3):
+        return (p1[0] - p3[0]) * (p2[1] - p3[1]) - (p2[0] - p3[0]) * (p1[1] - p3[1])
+    d1, d2, d3 = side(p, a, b), side(p, b, c), side(p, c, a)
+    return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
 
 
 def flare():
@@ -462,6 +550,46 @@ def menu_buttons():
     return img
 
 
+def skill_ground(w, h):
+    """The framed ground under a skill tree icon."""
+    img = Image(w, h, (0, 0, 0, 0))
+    for y in range(3, h - 3):
+        t = y / h
+        img.rect(3, y, w - 3, y + 1, (int(45 + 20 * t), int(38 + 15 * t), int(30 + 10 * t), 220))
+    img.frame(1, 1, w - 1, h - 1, (170, 135, 65, 255), 2)
+    img.frame(5, 5, w - 5, h - 5, (95, 75, 40, 255), 1)
+    return img
+
+
+CONNECTION_COLOUR = (220, 185, 90, 255)
+
+
+def vertical_connection(w, h):
+    """A skill tree line straight down; stretched to the gap between two icons."""
+    img = Image(w, h, (0, 0, 0, 0))
+    img.rect(w // 4, 0, w - w // 4, h, CONNECTION_COLOUR)
+    return img
+
+
+def diagonal_connection(size, falling_left):
+    """A skill tree line across the square, from the top left down to the bottom right (or mirrored)."""
+    img = Image(size, size, (0, 0, 0, 0))
+    x0, x1 = (size - 3, 2) if falling_left else (2, size - 3)
+    stroke(img, x0, 2, x1, size - 3, 2, CONNECTION_COLOUR)
+    return img
+
+
+def skilltree_atlas():
+    """SkillTree.imageset: SkillBg, SkilltreeVertConnection, SkilltreeDiagConnection, SkilltreeDiag2Connection."""
+    img = Image(240, 80, (0, 0, 0, 0))
+    for tile, ox in ((skill_ground(96, 80), 0), (vertical_connection(16, 64), 96),
+                     (diagonal_connection(64, False), 112), (diagonal_connection(64, True), 176)):
+        for y in range(tile.h):
+            for x in range(tile.w):
+                img.px[y * img.w + ox + x] = list(tile.px[y * tile.w + x])
+    return img
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -470,6 +598,7 @@ def main():
     gui = os.path.join(res, "gui", "imagesets")
     startscreen().png(os.path.join(gui, "startscreen.png"))
     world_map().png(os.path.join(gui, "worldMap.png"))
+    map_marks().png(os.path.join(gui, "mapmarks.png"))
     icon(128, (60, 60, 70, 255), lambda img, s: img.disc(s / 2, s / 2, s * 0.3, (120, 120, 130, 255))).png(
         os.path.join(gui, "noMedia.png"))
     skills = [lambda i, s, c=c: i.disc(s / 2, s / 2, s * 0.3, c) for c in
@@ -481,6 +610,7 @@ def main():
         plus.rect(ox + 8, 14, ox + 24, 18, (240, 240, 240, 255))
         plus.rect(ox + 14, 8, ox + 18, 24, (240, 240, 240, 255))
     plus.png(os.path.join(gui, "charscreen.png"))
+    skilltree_atlas().png(os.path.join(gui, "skilltree.png"))
     question_dialog().png(os.path.join(gui, "misc.png"))
     weapon_switch().png(os.path.join(gui, "inventory.png"))
     panel_icons().png(os.path.join(gui, "controlpanel.png"))

@@ -245,7 +245,7 @@ void Document::sendChatMessage(const std::string& text)
     }
     World* world = World::getWorld();
     if (world != nullptr)
-        world->handleMessage(TranslatableString(text, ""), -1);
+        world->handleMessage(TranslatableString(World::cutChatLine(text), ""), -1);
 }
 
 void Document::onTakeItem(int id)

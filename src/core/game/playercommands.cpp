@@ -227,8 +227,9 @@ void Player::handleDialogue(const ClientCommand& command)
             }
             return;
         default:
+            // Id -1 reads every text, any other id the one shown.
             if (dialogue != nullptr && s_dialogueLink.skipText != nullptr)
-                s_dialogueLink.skipText(dialogue, m_id, -1);
+                s_dialogueLink.skipText(dialogue, m_id, command.m_id);
             return;
     }
 }

@@ -90,8 +90,9 @@ public:
     static constexpr float MAX_SERVER_FRAME = 100.0f;
     /// How long a refused client stays connected, so that the refusal reaches it.
     static constexpr float REFUSED_SLOT_GRACE = 1000.0f;
-    /// Incoming chat lines are cut to this many characters.
-    static constexpr size_t MAX_CHAT_LENGTH = 500;
+    /// Chat lines are cut to this many characters (UTF-8 code points) where they are
+    /// typed and again where the host receives them.
+    static constexpr size_t MAX_CHAT_LENGTH = 200;
 
     /// Replaces the single World by a new one and initialises it; a player
     /// count outside 1 to 8 is clamped with an Error line.
@@ -104,6 +105,8 @@ public:
     static int newObjectId();
     /// Interval of a timer in milliseconds.
     static float getTimerInterval(int timer);
+    /// The line cut to MAX_CHAT_LENGTH characters, never inside a character's bytes.
+    static std::string cutChatLine(const std::string& line);
 
     World(bool server, bool onePartyFlag, int maxPlayers);
     ~World();

@@ -395,12 +395,24 @@ void World::handleCommand(const ClientCommand& command, int slot, float delay)
         PlayerServices::get()->onClientCommand(player, command, delay);
 }
 
+std::string World::cutChatLine(const std::string& line)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        // Every byte but a continuation byte (10xxxxxx) starts a character.
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == MAX_CHAT_LENGTH)
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 void World::handleMessage(const TranslatableString& line, int slot)
 {
     PlayerServices* services = PlayerServices::get();
     std::string text = line.getTranslation();
-    if (slot >= 0 && text.size() > MAX_CHAT_LENGTH)
-        text.resize(MAX_CHAT_LENGTH);
+    if (slot >= 0)
+        text = cutChatLine(text);
     // Console commands run only for lines typed here, judged by the text as typed:
     // a translation must not turn a line into a command.
     const std::string& raw = line.getRawText();

@@ -1,6 +1,7 @@
 #include "debugpanel.h"
 
 #include "debugtab.h"
+#include "devtoolwindows.h"
 #include "logger.h"
 #include "widgetregistry.h"
 
@@ -116,16 +117,7 @@ void DebugPanel::update(OIS::Keyboard* keyboard, OIS::Mouse* mouse)
 
 void DebugPanel::toggleVisibility()
 {
-    if (m_frame == nullptr || !m_chord.mayToggle(m_clock()))
-        return;
-    if (m_frame->isVisible())
-        m_frame->hide();
-    else
-    {
-        m_frame->show();
-        m_frame->activate();
-    }
-    m_chord.setToggled(m_clock());
+    devtools::toggleFrame(m_frame, m_chord, m_clock());
 }
 
 bool DebugPanel::isVisible() const

@@ -4,6 +4,7 @@
 #include "debugcameratab.h"
 #include "guidebugtab.h"
 #include "iconeditortab.h"
+#include "keychord.h"
 #include "logger.h"
 #include "luascripttab.h"
 #include "textfileeditwindow.h"
@@ -60,6 +61,20 @@ CEGUI::Window* loadLayoutInto(CEGUI::Window* parent, const std::string& file)
     parent->addChild(root);
     widgetregistry::add(root);
     return root;
+}
+
+void toggleFrame(CEGUI::Window* frame, KeyChord& chord, unsigned long now)
+{
+    if (frame == nullptr || !chord.mayToggle(now))
+        return;
+    if (frame->isVisible())
+        frame->hide();
+    else
+    {
+        frame->show();
+        frame->activate();
+    }
+    chord.setToggled(now);
 }
 
 CEGUI::String toGuiText(const std::string& text)

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class KeyChord;
+
 /// The window types of the developer tools and what they share.
 namespace devtools
 {
@@ -30,6 +32,9 @@ void unregisterWindowTypes();
 void dropBrokenContents(CEGUI::Window* tool, const CEGUI::Exception& failure);
 /// Loads a layout, registers its widgets and lays its root over the whole parent.
 CEGUI::Window* loadLayoutInto(CEGUI::Window* parent, const std::string& file);
+/// Shows a hidden tool's frame (and activates it) or hides a shown one, when the chord
+/// may toggle at this time (milliseconds); the chord then counts the toggle.
+void toggleFrame(CEGUI::Window* frame, KeyChord& chord, unsigned long now);
 /// A UTF-8 text as CEGUI's string, and back.
 CEGUI::String toGuiText(const std::string& text);
 std::string fromGuiText(const CEGUI::String& text);

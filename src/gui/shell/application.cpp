@@ -3,6 +3,7 @@
 #include "action.h"
 #include "clientservices.h"
 #include "configtemplates.h"
+#include "contenteditor.h"
 #include "datareloadbits.h"
 #include "debugpanel.h"
 #include "desktop.h"
@@ -19,6 +20,7 @@
 #include "mainwindow.h"
 #include "monster.h"
 #include "music.h"
+#include "numberspinner.h"
 #include "objectfactory.h"
 #include "objectloader.h"
 #include "options.h"
@@ -627,6 +629,7 @@ bool Application::initCEGUI()
     context.setDefaultFont("DejaVuSerif-8");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    NumberSpinner::registerType();
     devtools::registerWindowTypes();
     return true;
 }
@@ -645,6 +648,8 @@ bool Application::createView()
     m_mainWindow = std::make_unique<MainWindow>(m_renderWindow, m_document.get());
     m_debugPanel = std::make_unique<DebugPanel>();
     m_debugPanel->init(false);
+    m_contentEditor = std::make_unique<ContentEditor>();
+    m_contentEditor->init(false);
 
     m_tooltipManager = std::make_unique<TooltipManager>();
     m_tooltipManager->setFadeInTime(200);
@@ -866,6 +871,7 @@ Application::~Application()
     }
     m_tooltipManager.reset();
     m_debugPanel.reset();
+    m_contentEditor.reset();
     m_mainWindow.reset();
     m_document.reset();
     m_resourceLoader.reset();

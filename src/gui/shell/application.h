@@ -12,6 +12,7 @@ namespace CEGUI
 {
 class System;
 }
+class ContentEditor;
 class DebugPanel;
 class Document;
 class FrameStats;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DebugPanel> m_debugPanel;
+    std::unique_ptr<ContentEditor> m_contentEditor;
     std::unique_ptr<TooltipManager> m_tooltipManager;
     std::unique_ptr<ResourceBackend> m_resourceBackend;
     std::unique_ptr<ResourceLoader> m_resourceLoader;

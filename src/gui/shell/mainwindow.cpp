@@ -1,13 +1,17 @@
 #include "mainwindow.h"
 
 #include "charcreate.h"
+#include "charinfo.h"
 #include "chatarea.h"
+#include "chatline.h"
 #include "clientservices.h"
 #include "clipboard.h"
+#include "contenteditor.h"
 #include "controlpanel.h"
 #include "creature.h"
 #include "creditswindow.h"
 #include "debugpanel.h"
+#include "dialoguewindow.h"
 #include "dialogwindows.h"
 #include "document.h"
 #include "gameoverlays.h"
@@ -17,20 +21,25 @@
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
+#include "minimapwindow.h"
 #include "networkwindows.h"
 #include "options.h"
 #include "optionswindow.h"
 #include "party.h"
+#include "partyinfo.h"
 #include "partyportraits.h"
 #include "player.h"
 #include "playerservices.h"
+#include "questinfo.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
+#include "skilltree.h"
 #include "tooltipmanager.h"
 #include "tradewindow.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldmap.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISException.h>
@@ -258,6 +267,25 @@ bool MainWindow::setupGameScreen()
         auto* trade = new TradeWindow(m_document);
         addWindow("Trade", trade, m_gameScreenSheet, false);
         m_windowCalls.resetTrade = [trade] { trade->reset(); };
+        addWindow("CharInfo", new CharInfo(m_document), m_gameScreenSheet, false);
+        addWindow("SkillTree", new SkillTree(m_document, [this](int key) { return getKeyName(key); }),
+                  m_gameScreenSheet, false);
+        addWindow("PartyInfo", new PartyInfo(m_document), m_gameScreenSheet, false);
+        addWindow("QuestInfo", new QuestInfo(m_document), m_gameScreenSheet, false);
+        addWindow("Chatline", new ChatLine(m_document), m_gameScreenSheet, false);
+        addWindow("Minimap", new MinimapWindow(m_document), m_gameScreenSheet, false);
+        addWindow("Worldmap", new Worldmap(m_document), m_gameScreenSheet, false);
+        // The dialogue's widgets hang on the sheet itself.
+        Scene* scene = m_scene.get();
+        m_windows["DialogueWindow"] = std::make_unique<DialogueWindow>(m_document,
+                                                                       [scene](float x, float y, float height)
+                                                                       {
+                                                                           if (scene->getCamera() == nullptr)
+                                                                               return std::make_pair(-1.0f, -1.0f);
+                                                                           Ogre::Vector2 point =
+                                                                               scene->getProjection(x, y, height);
+                                                                           return std::make_pair(point.x, point.y);
+                                                                       });
         m_chatArea = std::make_unique<ChatArea>(m_gameScreenSheet);
         m_chatArea->getWidget()->setVisible(false);
         m_partyPortraits = std::make_unique<PartyPortraits>(m_gameScreenSheet);
@@ -353,6 +381,13 @@ void MainWindow::addWindow(const std::string& key, Window* window, CEGUI::Window
     window->getCEGUIWindow()->setVisible(visible);
 }
 
+std::string MainWindow::getKeyName(int key) const
+{
+    if (m_keyboard == nullptr)
+        return std::to_string(key);
+    return m_keyboard->getAsString(static_cast<OIS::KeyCode>(key));
+}
+
 Window* MainWindow::getWindow(const std::string& key) const
 {
     auto it = m_windows.find(key);
@@ -402,6 +437,8 @@ void MainWindow::update(float ms)
         tooltips->update(ms);
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(m_keyboard, m_mouse);
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->update(m_keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())

@@ -60,6 +60,8 @@ public:
     void setMouseArea(int width, int height);
 
     Window* getWindow(const std::string& key) const;
+    /// The name of an OIS key code as the keyboard gives it.
+    std::string getKeyName(int key) const;
     /// The 3D view of the local player's region; null when OGRE refused it.
     Scene* getScene() const { return m_scene.get(); }
     /// Picking and the texts over the game field; null when the game screen failed.

@@ -1,5 +1,6 @@
 #include "shellservices.h"
 
+#include "contenteditor.h"
 #include "itemwindow.h"
 #include "logger.h"
 #include "platformhelper.h"
@@ -36,6 +37,12 @@ void ShellServices::registerGraphicMapping(const std::string& objectType, const 
 void ShellServices::registerItemImage(const std::string& subtype, const std::string& image)
 {
     ItemWindow::registerItemImage(subtype, image);
+}
+
+void ShellServices::markEditorComponentDirty(const std::string& component)
+{
+    if (ContentEditor* editor = ContentEditor::getSingletonPtr())
+        editor->markComponentDirty(component);
 }
 
 void ShellServices::clearRenderStatistics()

@@ -9,8 +9,8 @@ class RenderTarget;
 }
 
 /// The client services of the running program: sound and music, the graphic types
-/// the data loaders name for object types, the item pictures, and the frame
-/// statistics of the render window for benchmark scripts.
+/// the data loaders name for object types, the item pictures, the content editor's
+/// lists to refill, and the frame statistics of the render window for benchmark scripts.
 class ShellServices : public SoundServices
 {
 public:
@@ -18,6 +18,8 @@ public:
 
     void registerGraphicMapping(const std::string& objectType, const std::string& graphicType) override;
     void registerItemImage(const std::string& subtype, const std::string& image) override;
+    /// Tells the content editor, when there is one.
+    void markEditorComponentDirty(const std::string& component) override;
     void clearRenderStatistics() override;
     RenderStatistics getRenderStatistics() override;
 

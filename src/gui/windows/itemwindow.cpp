@@ -270,8 +270,3 @@ void ItemWindow::subscribeSlot(CEGUI::Window* slot)
                          CEGUI::Event::Subscriber(&ItemWindow::onSlotMouseEnter, this));
     noMultiClick(slot);
 }
-
-Player* ItemWindow::getPlayer() const
-{
-    return dynamic_cast<Player*>(m_document->getLocalPlayer());
-}

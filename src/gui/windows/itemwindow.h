@@ -59,9 +59,6 @@ protected:
     /// The slot's subscriptions: button down to onSlotMouseButtonPressed, button up
     /// consumed, mouse enter to onSlotMouseEnter, no double clicks.
     void subscribeSlot(CEGUI::Window* slot);
-    /// The local player, or null when it is no player.
-    Player* getPlayer() const;
-
     /// An item sound was played in the current refresh; each update starts it at m_silent.
     bool m_soundPlayed = false;
 

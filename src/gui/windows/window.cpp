@@ -1,7 +1,11 @@
 #include "window.h"
 
+#include "document.h"
+#include "gettext.h"
+#include "player.h"
 #include "widgetregistry.h"
 
+#include <CEGUI/ImageManager.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
 
@@ -63,4 +67,19 @@ CEGUI::Window* Window::loadLayout(const std::string& file)
     CEGUI::Window* root = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(file);
     widgetregistry::add(root);
     return root;
+}
+
+Player* Window::getPlayer() const
+{
+    return dynamic_cast<Player*>(m_document->getLocalPlayer());
+}
+
+std::string Window::menuText(const std::string& text)
+{
+    return text.empty() ? text : Gettext::translate(text, "menu");
+}
+
+std::string Window::knownImage(const std::string& image)
+{
+    return !image.empty() && CEGUI::ImageManager::getSingleton().isDefined(image) ? image : "";
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 class Document;
+class Player;
 
 /// Base of the game windows: a thin controller over a tree of widgets.
 ///
@@ -54,6 +55,12 @@ protected:
     static void noMultiClick(CEGUI::Window* widget);
     /// The widget of the layout file, registered; raises CEGUI's exception when it cannot be loaded.
     static CEGUI::Window* loadLayout(const std::string& file);
+    /// The local player, or null when it is no player.
+    Player* getPlayer() const;
+    /// A fixed GUI text in the current language (domain "menu").
+    static std::string menuText(const std::string& text);
+    /// The image when the GUI knows it, else "": setting an unknown image would make CEGUI raise.
+    static std::string knownImage(const std::string& image);
 
     CEGUI::Window* m_window = nullptr;
     Document* m_document;

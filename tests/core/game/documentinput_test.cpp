@@ -543,6 +543,10 @@ TEST_F(DocumentInput, ChatLinesGoToTheWorldAndAnEmptyOneClosesTheLine)
     EXPECT_EQ(gui().shownWindows, SHOW_CHAT_LINE | SHOW_CONTROL_PANEL);
     ASSERT_FALSE(m_player->m_messages.empty());
     EXPECT_NE(m_player->m_messages.back().find("hello there"), std::string::npos);
+    // A line longer than a chat line goes out cut.
+    m_document->sendChatMessage(std::string(World::MAX_CHAT_LENGTH + 30, 'x'));
+    const std::string& sent = m_player->m_messages.back();
+    EXPECT_EQ(sent.substr(sent.size() - World::MAX_CHAT_LENGTH - 1), " " + std::string(World::MAX_CHAT_LENGTH, 'x'));
     m_document->sendChatMessage("");
     EXPECT_EQ(gui().shownWindows, SHOW_CONTROL_PANEL);
     EXPECT_EQ(gui().changeFlags, GUI_CHANGE_SHOWN_WINDOWS);

@@ -298,7 +298,9 @@ TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
     for (int code : {21, 50, 39})
         m_remote->onClientCommand(command(code, 2), 0);
     m_remote->onClientCommand(command(21, -1), 0);
-    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 -1", "topic end", "topic abort"}), s_dialogueCalls);
+    m_remote->onClientCommand(command(50, -1), 0);
+    EXPECT_EQ((std::vector<std::string>{"answer 11 2", "skip 11 2", "topic end", "topic abort", "skip 11 -1"}),
+              s_dialogueCalls);
     EXPECT_EQ(nullptr, EventSystem::getDialogue());
 }
 

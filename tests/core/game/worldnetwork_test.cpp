@@ -419,10 +419,34 @@ TEST_F(HostTest, ChatAndConsoleLines)
     EXPECT_EQ(std::vector<std::string>{"get hp"}, m_local->m_consoleCommands);
     EXPECT_EQ(sent, m_network->m_sent.size());
 
-    // Incoming lines are capped.
-    m_network->receive(0, PACKET_CHAT, 600, chat(std::string(600, 'a')));
+    // Incoming lines are capped in characters, not bytes.
+    std::string umlauts;
+    for (int i = 0; i < 300; ++i)
+        umlauts += "\xC3\xA4";
+    m_network->receive(0, PACKET_CHAT, 300, chat(umlauts));
     m_world->update(20.0f);
-    EXPECT_EQ("<bob> " + std::string(World::MAX_CHAT_LENGTH, 'a'), m_local->m_messages.back());
+    EXPECT_EQ("<bob> " + umlauts.substr(0, 2 * World::MAX_CHAT_LENGTH), m_local->m_messages.back());
+}
+
+TEST(ChatLine, IsCutAfterItsLastWholeCharacter)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string a199(World::MAX_CHAT_LENGTH - 1, 'a');
+    const struct
+    {
+        std::string line;
+        std::string cut;
+    } cases[] = {
+        {"", ""},
+        {std::string(World::MAX_CHAT_LENGTH, 'a'), std::string(World::MAX_CHAT_LENGTH, 'a')},
+        {std::string(World::MAX_CHAT_LENGTH + 50, 'a'), std::string(World::MAX_CHAT_LENGTH, 'a')},
+        {a199 + euro + "b", a199 + euro},
+        {a199 + "b" + euro, a199 + "b"},
+        // A stray continuation byte counts with the character before it.
+        {a199 + "b\x82", a199 + "b\x82"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(World::cutChatLine(c.line), c.cut) << c.line.size();
 }
 
 TEST_F(HostTest, CommandsAndTheirDelay)

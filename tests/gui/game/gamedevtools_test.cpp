@@ -1,4 +1,4 @@
-#include "gamefixture.h"
+#include "drivengame.h"
 
 #include "creature.h"
 #include "debugcameratab.h"
@@ -30,24 +30,6 @@
 
 namespace
 {
-std::string text(const std::string& widget)
-{
-    return widgetregistry::get(widget)->getText().c_str();
-}
-
-/// Distinct colours (in steps of 1/8) among the pixels of the rectangle.
-size_t colours(const Ogre::Image& image, const CEGUI::Rectf& area)
-{
-    std::set<int> seen;
-    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < image.getHeight(); y += 3)
-        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < image.getWidth(); x += 3)
-        {
-            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-            seen.insert(int(c.r * 8) * 100 + int(c.g * 8) * 10 + int(c.b * 8));
-        }
-    return seen.size();
-}
-
 /// The share of dark pixels in the rectangle.
 float darkShare(const Ogre::Image& image, const CEGUI::Rectf& area)
 {
@@ -65,45 +47,24 @@ float darkShare(const Ogre::Image& image, const CEGUI::Rectf& area)
 
 /// The game screen with only the control panel and the debug panel on a clock of the
 /// test's own, so that the chord's half second does not depend on the machine's pace.
-class GameDevToolsTest : public GameTest
+class GameDevToolsTest : public DrivenGameTest
 {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        GuiState& gui = document()->getGuiState();
-        gui.shownWindows = SHOW_CONTROL_PANEL;
-        gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+        DrivenGameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
         m_panel = DebugPanel::getSingletonPtr();
         ASSERT_NE(m_panel, nullptr);
-        m_panel->setClock([] { return m_now; });
-        frames(2);
+        m_panel->setClock(toolClock);
     }
 
     void TearDown() override
     {
+        // The panel opens at its first tab, as a new game finds it.
         if (m_panel != nullptr)
-        {
-            // The panel opens at its first tab, as a new game finds it.
             static_cast<CEGUI::TabControl*>(widgetregistry::get("DebugPanelTabControl"))->setSelectedTabAtIndex(0);
-            if (m_panel->isVisible())
-            {
-                m_now += 1000;
-                m_panel->toggleVisibility();
-            }
-            m_panel->setClock(nullptr);
-        }
-        frames(2);
-    }
-
-    /// The keys held down for a few frames, then released.
-    void hold(const std::string& keys)
-    {
-        m_now += 1000;
-        xdotool("keydown " + keys);
-        frames(3);
-        xdotool("keyup " + keys);
-        frames(2);
+        releaseTool(m_panel, &DebugPanel::toggleVisibility);
     }
 
     void showPanelAt(const char* tab)
@@ -115,39 +76,6 @@ protected:
         frames(2);
     }
 
-    static void mouseTo(int x, int y)
-    {
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-        frames(2);
-    }
-
-    static void clickOn(const CEGUI::Window* widget)
-    {
-        auto [x, y] = centreOf(widget);
-        mouseTo(x, y);
-        xdotool("click 1");
-        frames(2);
-    }
-
-    static void clickOn(const std::string& widget) { clickOn(widgetregistry::get(widget)); }
-
-    /// Opens the combo box's list with a click and clicks the row.
-    static void chooseInComboBox(CEGUI::Combobox* box, size_t index)
-    {
-        clickOn(box->getEditbox());
-        ASSERT_TRUE(box->isDropDownListVisible());
-        CEGUI::ComboDropList* list = box->getDropList();
-        const CEGUI::Rectf rows = list->getListRenderArea();
-        const CEGUI::Vector2f origin = list->getUnclippedOuterRect().get().getPosition();
-        float y = origin.d_y + rows.top();
-        for (size_t i = 0; i < index; ++i)
-            y += list->getListboxItemFromIndex(i)->getPixelSize().d_height;
-        y += list->getListboxItemFromIndex(index)->getPixelSize().d_height / 2;
-        mouseTo(int(origin.d_x + rows.left() + rows.getWidth() / 2), int(y));
-        xdotool("click 1");
-        frames(2);
-    }
-
     /// A menu item of the Lua tab's File menu.
     static void chooseFromFileMenu(const std::string& item)
     {
@@ -156,10 +84,7 @@ protected:
     }
 
     DebugPanel* m_panel = nullptr;
-    /// Only goes forward, across the tests: the panel keeps its last toggle time.
-    static unsigned long m_now;
 };
-unsigned long GameDevToolsTest::m_now = 1000000;
 } // namespace
 
 TEST_F(GameDevToolsTest, LeftCtrlDShowsThePanelAndTheInspectorNamesTheWidgetUnderTheMouse)
@@ -289,11 +214,6 @@ int goblinsNear(const Region* region, const Vector& point, float distance)
             ++count;
     return count;
 }
-
-void typeText(const std::string& text)
-{
-    GameTest::xdotool("type -- '" + text + "'");
-}
 } // namespace
 
 TEST_F(GameDevToolsTest, ALuaFileWrittenInTheTabAndRunSpawnsAGoblinNextToThePlayer)
@@ -368,7 +288,7 @@ TEST_F(GameDevToolsTest, TheBenchmarkReportsTheMachineWalksTheHeroAndLogsTheFigu
     EventSystem::doString("benchmark.duration = 1500");
     const Vector start = player()->getPosition();
     const int goblins = goblinsNear(region(), start, 20.0f);
-    m_now += 1000;
+    passTime();
     clickOn("BenchmarkTab/StartButton");
     EXPECT_FALSE(m_panel->isVisible());
     const std::string report = text("BenchmarkTab/ResultsEditbox");

@@ -2,7 +2,6 @@
 
 #include "dialogwindows.h"
 #include "document.h"
-#include "gettext.h"
 #include "guitext.h"
 #include "tooltip.h"
 #include "tooltipmanager.h"
@@ -159,38 +158,28 @@ TEST_F(GameDialogsTest, TheSaveAndExitQuestionOpensModallyAndAQuestionShowsItsIm
 
 TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)
 {
-    const std::string locale = Gettext::getLocale();
-    const char* language = std::getenv("LANGUAGE");
-    const std::string oldLanguage = language == nullptr ? "" : language;
     // An open warning keeps its message; the start menu's hidden windows follow too.
     WarningDialogWindow::show("Please select a character first!");
-    Gettext::setLocale("de");
-    frames(1);
-    const bool german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
-    const std::string abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
-    const std::string error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+    bool german = false;
+    std::string abort, error, inventory, smallTab, trade, saveExit;
     std::map<std::string, std::string> texts;
-    for (const char* widget : {"WarningDialogLabel", "SinglePlayerButtonLabel", "DeleteCharLabel", "NewCharButton",
-                               "CharClassLabel", "0SaveItemDescription"})
-        texts[widget] = widgetregistry::get(widget)->getText().c_str();
-    widgetregistry::get("WarningDialogWindow")->setVisible(false);
-    widgetregistry::get("WarningDialogWindow")->setModalState(false);
-    // The item windows, hidden or shown.
-    const std::string inventory = widgetregistry::get("InvLabel")->getText().c_str();
-    const std::string smallTab = widgetregistry::get("SmallTabButton")->getText().c_str();
-    const std::string trade = widgetregistry::get("TradeLabel")->getText().c_str();
-    const std::string saveExit = widgetregistry::get("SaveExitButton")->getTooltipText().c_str();
-    // Back to English; the program started without a language of its own.
-    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
-    frames(1);
-    if (locale.empty())
-    {
-        Gettext::cleanup();
-        if (language == nullptr)
-            unsetenv("LANGUAGE");
-        else
-            setenv("LANGUAGE", oldLanguage.c_str(), 1);
-    }
+    withLanguage("de",
+                 [&]
+                 {
+                     german = widgetregistry::get("SaveExitLabel")->getText() == "Speichern und beenden?";
+                     abort = widgetregistry::get("GameExitAbortButton")->getText().c_str();
+                     error = widgetregistry::get("ErrorDialogLabel")->getText().c_str();
+                     for (const char* widget : {"WarningDialogLabel", "SinglePlayerButtonLabel", "DeleteCharLabel",
+                                                "NewCharButton", "CharClassLabel", "0SaveItemDescription"})
+                         texts[widget] = widgetregistry::get(widget)->getText().c_str();
+                     widgetregistry::get("WarningDialogWindow")->setVisible(false);
+                     widgetregistry::get("WarningDialogWindow")->setModalState(false);
+                     // The item windows, hidden or shown.
+                     inventory = widgetregistry::get("InvLabel")->getText().c_str();
+                     smallTab = widgetregistry::get("SmallTabButton")->getText().c_str();
+                     trade = widgetregistry::get("TradeLabel")->getText().c_str();
+                     saveExit = widgetregistry::get("SaveExitButton")->getTooltipText().c_str();
+                 });
     EXPECT_TRUE(german);
     const std::map<std::string, std::string> expected = {
         {"WarningDialogLabel", "Bitte zuerst einen Charakter wählen!"},

@@ -2,8 +2,11 @@
 #include "screenshot.h"
 
 #include "application.h"
+#include "creature.h"
+#include "dialogue.h"
 #include "document.h"
 #include "gamedata.h"
+#include "gettext.h"
 #include "mainwindow.h"
 #include "objectfactory.h"
 #include "platformhelper.h"
@@ -220,6 +223,42 @@ std::string GameTest::saveFile()
     return document()->getSaveFile();
 }
 
+Creature* GameTest::creatureNamed(const std::string& refName)
+{
+    if (region() == nullptr)
+        return nullptr;
+    for (const auto& [id, object] : region()->getAllObjects())
+    {
+        auto* creature = dynamic_cast<Creature*>(object);
+        if (creature != nullptr && creature->getRefName() == refName)
+            return creature;
+    }
+    return nullptr;
+}
+
+int GameTest::answerTo(const std::string& topic)
+{
+    int found = -1;
+    framesUntil(
+        [&]
+        {
+            auto* hero = dynamic_cast<Creature*>(player());
+            const Dialogue* dialogue = hero != nullptr ? hero->getDialogue() : nullptr;
+            if (dialogue == nullptr || dialogue->getQuestion() == nullptr || !dialogue->playerCanAnswer(hero->getId()))
+                return false;
+            int index = 0;
+            for (const auto& answer : dialogue->getQuestion()->m_answers)
+            {
+                if (answer.second == topic)
+                    found = index;
+                ++index;
+            }
+            return found >= 0;
+        },
+        10000);
+    return found;
+}
+
 void GameTest::xdotool(const std::string& arguments)
 {
     EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
@@ -231,6 +270,27 @@ void GameTest::show(int shownWindows)
     gui.shownWindows = shownWindows;
     gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
     frames(2);
+}
+
+void GameTest::withLanguage(const char* language, const std::function<void()>& body)
+{
+    const std::string locale = Gettext::getLocale();
+    const char* variable = std::getenv("LANGUAGE");
+    const std::string oldVariable = variable == nullptr ? "" : variable;
+    Gettext::setLocale(language);
+    frames(1);
+    body();
+    // The program started without a language of its own: English, then none chosen.
+    Gettext::setLocale(locale.empty() ? "en" : locale.c_str());
+    frames(1);
+    if (locale.empty())
+    {
+        Gettext::cleanup();
+        if (variable == nullptr)
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", oldVariable.c_str(), 1);
+    }
 }
 
 std::pair<int, int> GameTest::centreOf(const CEGUI::Window* widget)

@@ -12,6 +12,7 @@
 #include "geometry.h"
 
 class Application;
+class Creature;
 class Document;
 class MainWindow;
 class Region;
@@ -76,6 +77,11 @@ protected:
     static bool restartGame();
     /// The savegame of the character; empty before it was created.
     static std::string saveFile();
+    /// The creature of the local player's region with that reference name ("trader"); null when none.
+    static Creature* creatureNamed(const std::string& refName);
+    /// The index of the answer leading to the topic, once the local player may answer the question of
+    /// his dialogue; -1 when no such question came within 10 seconds.
+    static int answerTo(const std::string& topic);
 
 public:
     // Driving the program as the player does, through the X server.
@@ -83,6 +89,9 @@ public:
     static void xdotool(const std::string& arguments);
     /// Shows exactly these windows (ShownWindows bits) and runs two frames.
     static void show(int shownWindows);
+    /// Runs the body with the language chosen (a frame after the change), then brings the
+    /// program's language back as it was, a frame after that too.
+    static void withLanguage(const char* language, const std::function<void()>& body);
     /// The pixel at the centre of the widget.
     static std::pair<int, int> centreOf(const CEGUI::Window* widget);
     static std::pair<int, int> centreOf(const std::string& widget);

@@ -1,7 +1,6 @@
 #include "gamefixture.h"
 
 #include "creature.h"
-#include "dialogue.h"
 #include "document.h"
 #include "graphicobject.h"
 #include "item.h"
@@ -181,13 +180,7 @@ TEST_F(GameItemWindowsTest, APotionInTheBeltIsDrunkWithItsNumberKey)
 
 TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSells)
 {
-    Creature* trader = nullptr;
-    for (const auto& [id, object] : region()->getAllObjects())
-    {
-        auto* creature = dynamic_cast<Creature*>(object);
-        if (creature != nullptr && creature->getRefName() == "trader")
-            trader = creature;
-    }
+    Creature* trader = creatureNamed("trader");
     ASSERT_NE(trader, nullptr);
     m_endGame = true;
     const Vector start = hero()->getPosition();
@@ -205,24 +198,8 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0; }, 10000)) << "no conversation";
 
     // The answer of the dialogue window, once the question is asked.
-    int trade = -1;
-    ASSERT_TRUE(framesUntil(
-        [&]
-        {
-            Dialogue* dialogue = hero()->getDialogue();
-            if (dialogue == nullptr || dialogue->getQuestion() == nullptr ||
-                !dialogue->playerCanAnswer(hero()->getId()))
-                return false;
-            int index = 0;
-            for (const auto& answer : dialogue->getQuestion()->m_answers)
-            {
-                if (answer.second == "trade")
-                    trade = index;
-                ++index;
-            }
-            return trade >= 0;
-        },
-        10000));
+    const int trade = answerTo("trade");
+    ASSERT_GE(trade, 0);
     document()->onAnswerClicked(trade);
     ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() != 0 && shown("TradeWindow"); }, 10000))
         << "trading with " << hero()->getTradePartnerId() << ", windows " << document()->getGuiState().shownWindows;

@@ -1,5 +1,7 @@
 #include "guienvironment.h"
 
+#include "numberspinner.h"
+
 #include <CEGUI/CEGUI.h>
 #include <CEGUI/RendererModules/Null/Renderer.h>
 
@@ -66,10 +68,12 @@ void startNullGui()
                                                                                  "velmora_looknfeel");
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("VelmoraTooltip", "DefaultWindow",
                                                                          "TaharezLook/CustomTooltip", "Core/Default");
+    // Spinners that work without CEGUI's regular expressions, as the application registers them.
+    NumberSpinner::registerType();
     // The game's item slot, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping("TaharezLook/ItemSlot", "DefaultWindow",
                                                                          "TaharezLook/ItemSlot", "Core/StaticImage");
-    // The credits' pane without scroll bars, as the game's scheme maps it.
+    // The pane without scroll bars of the credits and the speaker texts, as the game's scheme maps it.
     CEGUI::WindowFactoryManager::getSingleton().addFalagardWindowMapping(
         "TaharezLook/ScrollablePaneNoBar", "CEGUI/ScrollablePane", "TaharezLook/ScrollablePaneNoBar",
         "Core/ScrollablePane");

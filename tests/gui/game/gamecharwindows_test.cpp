@@ -1,0 +1,404 @@
+#include "gamefixture.h"
+
+#include "document.h"
+#include "objectfactory.h"
+#include "options.h"
+#include "party.h"
+#include "platformhelper.h"
+#include "player.h"
+#include "quest.h"
+#include "region.h"
+#include "stdstreamconv.h"
+#include "widgetregistry.h"
+#include "world.h"
+
+#include <CEGUI/CEGUI.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+/// The character screen, the skill tree, the quest journal, the party window and the
+/// chat line in the running game, driven with the mouse and the keyboard.
+class GameCharWindowsTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
+        xdotool("mousemove 5 5");
+        frames(2);
+    }
+
+    void TearDown() override
+    {
+        xdotool("mousemove 5 5");
+        if (Region* here = region())
+        {
+            for (int id : m_created)
+            {
+                if (WorldObject* object = here->getObject(id))
+                    object->setDestroyed(true);
+            }
+        }
+        if (isInGame())
+            show(SHOW_CONTROL_PANEL);
+        GameTest::TearDown();
+    }
+
+    static Player* hero() { return static_cast<Player*>(player()); }
+    static bool shown(const char* widget) { return widgetregistry::get(widget)->isEffectiveVisible(); }
+    static std::string text(const std::string& widget) { return widgetregistry::get(widget)->getText().c_str(); }
+
+    static void clickOn(const std::string& widget, int button = 1)
+    {
+        auto [x, y] = centreOf(widget);
+        clickAt(x, y, button);
+    }
+
+    static void key(const char* name)
+    {
+        xdotool(std::string("key ") + name);
+        frames(4);
+    }
+
+    /// Points at a ground position of the region until the object under it is the one hovered.
+    static bool hover(const WorldObject* object)
+    {
+        auto [x, y] = pixelOf(object->getPosition());
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+        return framesUntil([object] { return document()->getGuiState().hoveredObject == object->getId(); }, 3000);
+    }
+
+    std::vector<int> m_created;
+};
+
+/// A program started by the test, its output in a file; ended by its id.
+class ChildProcess
+{
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment, const std::string& output)
+    {
+        std::vector<std::string> env(environment);
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            env.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings{program};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argStrings)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ChildProcess() { stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
+            usleep(100000);
+        if (waitpid(m_pid, nullptr, WNOHANG) == 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+/// A UDP port of the loopback that is free now.
+int freePort()
+{
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(sock);
+    return port;
+}
+
+bool fileContains(const std::string& path, const std::string& part)
+{
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str().find(part) != std::string::npos;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+} // namespace
+
+TEST_F(GameCharWindowsTest, TheUpgradeButtonOpensTheCharacterScreenWhereAnAddButtonSpendsAPoint)
+{
+    hero()->setAttributePoints(2);
+    frames(3);
+    ASSERT_TRUE(shown("CharInfoUpgradeButton"));
+    clickOn("CharInfoUpgradeButton");
+    ASSERT_TRUE(framesUntil([] { return shown("CharInfo"); }, 3000));
+    EXPECT_FALSE(shown("CharInfoUpgradeButton")) << "the screen is open";
+    EXPECT_EQ(text("NameLabel"), CHARACTER);
+    EXPECT_EQ(text("ClassValueLabel"), "Warrior");
+    EXPECT_EQ(text("AttrPointsValueLabel"), "You have 2 attribute points to spend");
+
+    const short strength = hero()->getBaseAttrMod().m_strength;
+    clickOn("StrengthAddButton");
+    frames(3);
+    EXPECT_EQ(hero()->getAttributePoints(), 1);
+    EXPECT_EQ(text("StrengthValueLabel"), std::to_string(strength + 1));
+    EXPECT_EQ(text("AttrPointsValueLabel"), "You have 1 attribute points to spend");
+    screenshot("character_screen");
+
+    // "c" closes it and opens it again.
+    key("c");
+    EXPECT_FALSE(shown("CharInfo"));
+    key("c");
+    EXPECT_TRUE(shown("CharInfo"));
+    hero()->setAttributePoints(0);
+    key("c");
+    EXPECT_FALSE(shown("CharInfo"));
+}
+
+TEST_F(GameCharWindowsTest, AnAbilityLearnedInTheSkillTreeAndBoundToAKeyIsUsedInAFight)
+{
+    hero()->setSkillPoints(1);
+    frames(3);
+    ASSERT_TRUE(shown("SkillUpgradeButton"));
+    clickOn("SkillUpgradeButton");
+    ASSERT_TRUE(framesUntil([] { return shown("Skilltree"); }, 3000));
+    ASSERT_FALSE(hero()->checkAbility("bash"));
+    ASSERT_TRUE(shown("SkillButton0")) << "bash can be learned";
+    EXPECT_FALSE(shown("SkillButton1")) << "whirl needs bash and level 5";
+    EXPECT_EQ(text("SkilltreeTab0"), "Combat");
+
+    clickOn("SkillButton0");
+    frames(3);
+    EXPECT_TRUE(hero()->checkAbility("bash"));
+    EXPECT_EQ(hero()->getSkillPoints(), 0);
+    EXPECT_FALSE(shown("SkillButton0"));
+    EXPECT_FLOAT_EQ(widgetregistry::get("SkillImage0")->getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(widgetregistry::get("SkillDependencyConnection0")->getAlpha(), 1.0f);
+
+    // "g" pressed over the icon binds it.
+    auto [x, y] = centreOf("SkillImage0");
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_TRUE(framesUntil([] { return document()->getGuiState().hoveredAbility == "bash"; }, 3000));
+    key("g");
+    ASSERT_TRUE(framesUntil([] { return widgetregistry::find("SkillShortkeyLabel0") != nullptr; }, 3000));
+    EXPECT_TRUE(shown("SkillShortkeyLabel0"));
+    EXPECT_EQ(text("SkillShortkeyLabel0"), "g") << "the name the keyboard gives the key";
+    frames(10);
+    screenshot("skill_tree");
+    xdotool("mousemove 5 5");
+    key("t");
+    EXPECT_FALSE(shown("Skilltree"));
+
+    // The key makes it the left action, and a click on a goblin uses it.
+    key("g");
+    ASSERT_EQ(hero()->getLeftAction(), "bash");
+    const Vector& at = hero()->getPosition();
+    const int id = region()->createObject("goblin", at.m_x + 2.5f, at.m_y + 1.0f, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
+    m_created.push_back(id);
+    frames(3);
+    WorldObject* goblin = region()->getObject(id);
+    ASSERT_NE(goblin, nullptr);
+    ASSERT_TRUE(hover(goblin));
+    xdotool("click 1");
+    const AbilityInfo* bash = Action::getActionInfo("bash");
+    ASSERT_NE(bash, nullptr);
+    EXPECT_TRUE(framesUntil([&] { return hero()->getTimerPercent(bash->m_timerNr) > 0.0f; }, 10000))
+        << "no bash: action " << hero()->getAction().m_type;
+    document()->setLeftAction("attack");
+}
+
+TEST_F(GameCharWindowsTest, TheQuestJournalListsTheGoblinQuestOnceTaken)
+{
+    Quest* quest = world()->getQuest("goblins");
+    ASSERT_NE(quest, nullptr);
+    key("q");
+    ASSERT_TRUE(shown("QuestInfo"));
+    auto* list = static_cast<CEGUI::Listbox*>(widgetregistry::get("QuestList"));
+    if (quest->getState() == 0)
+    {
+        EXPECT_EQ(list->getItemCount(), 0u);
+        key("q");
+
+        // The trader gives it: the hero steps up to him and talks.
+        Creature* trader = creatureNamed("trader");
+        ASSERT_NE(trader, nullptr);
+        const Vector start = hero()->getPosition();
+        ASSERT_TRUE(region()->moveObject(hero(), trader->getPosition().m_x + 1.5f, trader->getPosition().m_y));
+        frames(10);
+        ASSERT_TRUE(hover(trader));
+        xdotool("click 1");
+        ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0; }, 10000)) << "no conversation";
+        const int ask = answerTo("goblins_ask");
+        ASSERT_GE(ask, 0);
+        document()->onAnswerClicked(ask);
+        const int accept = answerTo("goblins_accept");
+        ASSERT_GE(accept, 0);
+        document()->onAnswerClicked(accept);
+        ASSERT_TRUE(framesUntil([quest] { return quest->getState() == 1; }, 10000));
+        document()->onButtonCloseTrade();
+        ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() == 0; }, 10000));
+        ASSERT_TRUE(region()->moveObject(hero(), start.m_x, start.m_y));
+        xdotool("mousemove 5 5");
+        frames(5);
+        key("q");
+        ASSERT_TRUE(shown("QuestInfo"));
+    }
+    ASSERT_EQ(list->getItemCount(), 1u);
+    EXPECT_EQ(list->getListboxItemFromIndex(0)->getText(), "Goblins in the woods");
+    EXPECT_TRUE(list->getListboxItemFromIndex(0)->isSelected());
+    EXPECT_NE(std::string(widgetregistry::get("QuestDescription")->getText().c_str()).find("five goblins"),
+              std::string::npos);
+    frames(5);
+    screenshot("quest_journal");
+    key("q");
+    EXPECT_FALSE(shown("QuestInfo"));
+}
+
+TEST_F(GameCharWindowsTest, AHostSeesTheJoinedPlayerInThePartyWindowAndHisChatLine)
+{
+    // The client: a program folder of its own beside the tests', with a hero and the host's address.
+    const std::string peer = PlatformHelper::getExecutableDirectory() + "peer/";
+    std::filesystem::remove_all(peer);
+    std::filesystem::create_directories(peer + ".velmora/save");
+    if (link(VELMORA_PROGRAM, (peer + "velmora").c_str()) != 0)
+        std::filesystem::copy_file(VELMORA_PROGRAM, peer + "velmora");
+    std::filesystem::create_directory_symlink(PlatformHelper::getExecutableDirectory() + "share", peer + "share");
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    std::ofstream(peer + ".velmora/options.xml")
+        << "<Options><Network host=\"127.0.0.1\" port=\"" << port << "\" max_players=\"8\"/></Options>\n";
+    ASSERT_TRUE(endGame());
+    {
+        Player hero(World::newObjectId(), "archer");
+        hero.setName(TranslatableString("Peer", ""));
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks("archer", looks);
+        ASSERT_FALSE(looks.empty());
+        hero.setLook(looks.front());
+        std::stringstream record;
+        StdStreamConv cv(&record);
+        record << '0';
+        hero.toSavegame(&cv);
+        cv.writeNewline();
+        cv.writeInt(0);
+        std::ofstream(peer + ".velmora/save/default.sav") << record.str();
+    }
+
+    // This program hosts on the port.
+    Options& options = Options::getInstance();
+    const int oldPort = options.getPort();
+    options.setPort(port);
+    document()->onButtonStartHostGame();
+    const bool hosting = framesUntil(isInGame);
+    options.setPort(oldPort);
+    ASSERT_TRUE(hosting);
+    ASSERT_FALSE(document()->isSinglePlayer());
+
+    // The client runs on a display of its own.
+    int display = 0;
+    std::unique_ptr<ChildProcess> xserver;
+    for (int attempt = 0; attempt < 20 && display == 0; ++attempt)
+    {
+        const int n = 100 + (static_cast<int>(getpid()) * 7 + attempt * 131) % 5000;
+        if (exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            continue;
+        xserver = std::make_unique<ChildProcess>(
+            "Xvfb",
+            std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, "/dev/null");
+        for (int i = 0; i < 50 && !exists("/tmp/.X11-unix/X" + std::to_string(n)) && xserver->running(); ++i)
+            usleep(100000);
+        if (exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            display = n;
+    }
+    ASSERT_NE(display, 0) << "no display for the client";
+    auto onClient = [display](const std::string& arguments)
+    { EXPECT_EQ(std::system(("DISPLAY=:" + std::to_string(display) + " xdotool " + arguments).c_str()), 0); };
+    const std::string output = peer + "out.txt";
+    ChildProcess client(peer + "velmora", {"x", "-c"},
+                        {"DISPLAY=:" + std::to_string(display), "ALSOFT_DRIVERS=null", "LANG=C.UTF-8"}, output);
+    const bool joined = framesUntil([] { return world()->getPlayers().size() == 2; }, 90000);
+    ASSERT_TRUE(joined) << "the client did not join; its output is in " << output;
+    ASSERT_TRUE(framesUntil([&] { return fileContains(output, "got data for region"); }, 60000));
+    framesFor(3000);
+
+    show(SHOW_CONTROL_PANEL | SHOW_PARTY_INFO);
+    frames(5);
+    EXPECT_TRUE(shown("PartyInfo"));
+    EXPECT_EQ(text("PlayerName0"), CHARACTER);
+    EXPECT_EQ(text("PlayerName1"), "Peer");
+    EXPECT_EQ(text("PlayerClass1"), "Archer");
+    EXPECT_EQ(text("PlayerParty1"), text("PlayerParty0")) << "one party for all";
+    EXPECT_FALSE(widgetregistry::get("PlayerImage1")->getProperty("Image").empty()) << "the peer's portrait";
+    EXPECT_FALSE(shown("PlayerName2"));
+    screenshot("party_two_players");
+    show(SHOW_CONTROL_PANEL);
+
+    // Return opens the client's chat line; the typed line reaches the host's chat area.
+    onClient("mousemove 512 300");
+    framesFor(500);
+    onClient("key Return");
+    framesFor(1000);
+    onClient("type --delay 50 'hello from the peer'");
+    framesFor(500);
+    onClient("key Return");
+    EXPECT_TRUE(
+        framesUntil([] { return text("ChatContent").find("<Peer> hello from the peer") != std::string::npos; }, 20000))
+        << "chat area: " << text("ChatContent");
+    EXPECT_TRUE(shown("ChatContent"));
+    screenshot("chat_from_the_peer");
+
+    client.stop();
+    xserver.reset();
+    EXPECT_TRUE(endGame());
+}

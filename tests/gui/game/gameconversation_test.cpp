@@ -1,0 +1,178 @@
+#include "gamefixture.h"
+
+#include "creature.h"
+#include "dialogue.h"
+#include "document.h"
+#include "player.h"
+#include "quest.h"
+#include "region.h"
+#include "scene.h"
+#include "widgetregistry.h"
+#include "world.h"
+
+#include <CEGUI/CEGUI.h>
+#include <OgreViewport.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+/// Talking with the town's trader and watching creatures speak, with the mouse.
+class GameConversationTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        show(SHOW_CONTROL_PANEL);
+        m_start = hero()->getPosition();
+        m_trader = nullptr;
+        for (const auto& [id, object] : region()->getAllObjects())
+        {
+            auto* creature = dynamic_cast<Creature*>(object);
+            if (creature != nullptr && creature->getRefName() == "trader")
+                m_trader = creature;
+        }
+        ASSERT_NE(m_trader, nullptr);
+        // The hero steps next to the trader, who then stands in the middle of the view.
+        ASSERT_TRUE(region()->moveObject(hero(), m_trader->getPosition().m_x + 1.5f, m_trader->getPosition().m_y));
+        frames(10);
+    }
+
+    void TearDown() override
+    {
+        // A conversation left open ends with the game; the next test starts it again.
+        if (isInGame() && (hero()->getDialogueId() != 0 || HasFailure()))
+        {
+            EXPECT_TRUE(endGame());
+        }
+        else if (isInGame())
+        {
+            region()->moveObject(hero(), m_start.m_x, m_start.m_y);
+            show(SHOW_CONTROL_PANEL);
+        }
+        GameTest::TearDown();
+    }
+
+    static Player* hero() { return static_cast<Player*>(player()); }
+    /// Widgets made on first need may not be there yet.
+    static bool shown(const std::string& widget)
+    {
+        const CEGUI::Window* window = widgetregistry::find(widget);
+        return window != nullptr && window->isEffectiveVisible();
+    }
+
+    /// The shown answer label with the text; null when none shows it.
+    static CEGUI::Window* answer(const std::string& text)
+    {
+        for (int i = 0; CEGUI::Window* label = widgetregistry::find("AnswerLabel" + std::to_string(i)); ++i)
+        {
+            if (label->isEffectiveVisible() && label->getText() == text.c_str())
+                return label;
+        }
+        return nullptr;
+    }
+
+    /// Clicks the lower bar beside its panes, which reads the text shown, until the answer shows.
+    static bool readUntilAnswer(const std::string& text)
+    {
+        const CEGUI::Rectf bar = widgetregistry::get("DialogueLowerBar")->getUnclippedOuterRect().get();
+        for (int i = 0; i < 10 && answer(text) == nullptr; ++i)
+        {
+            if (!framesUntil([&] { return answer(text) != nullptr; }, 1000))
+                clickAt(static_cast<int>(bar.left() + bar.getWidth() * 0.5f), static_cast<int>(bar.top() + 6));
+        }
+        return answer(text) != nullptr;
+    }
+
+    Creature* m_trader = nullptr;
+    Vector m_start;
+};
+} // namespace
+
+TEST_F(GameConversationTest, ClickingTheTraderShowsTheConversationWhoseAnswerTakesTheGoblinQuest)
+{
+    Quest* quest = world()->getQuest("goblins");
+    ASSERT_NE(quest, nullptr);
+    ASSERT_EQ(quest->getState(), 0) << "the hero has not taken the quest yet";
+    auto [x, y] = pixelOf(m_trader->getPosition());
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+    ASSERT_TRUE(framesUntil([&] { return document()->getGuiState().hoveredObject == m_trader->getId(); }, 3000))
+        << "the mouse is not over the trader";
+    xdotool("click 1");
+    ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0 && shown("DialogueLowerBar"); }, 10000))
+        << "no conversation";
+    EXPECT_TRUE(shown("DialogueUpperBar"));
+    ASSERT_TRUE(framesUntil([] { return shown("SpeakerTextLabel1"); }, 5000)) << "the trader says nothing";
+    EXPECT_EQ(widgetregistry::get("SpeakerTextLabel1")->getText(), "Welcome to Elmfield, traveller.");
+    EXPECT_EQ(widgetregistry::get("SpeakerNameLabel1")->getText(), m_trader->getName().getTranslation().c_str());
+    EXPECT_EQ(widgetregistry::get("SpeakerEmotionImage1")->getProperty("Image"), "hero_emotions/happy");
+    EXPECT_FALSE(shown("ControlPanel")) << "the bars cover the screen";
+    screenshot("conversation_greeting");
+
+    // The greeting read, the trader asks what the hero wants; the question closes the other windows.
+    ASSERT_TRUE(readUntilAnswer("Can I help you?"));
+    EXPECT_TRUE(shown("QuestionWindow"));
+    EXPECT_EQ(document()->getGuiState().shownWindows & ~SHOW_CHAT_LINE, SHOW_DIALOGUE_QUESTION);
+    EXPECT_NE(answer("Show me your wares."), nullptr);
+    EXPECT_NE(answer("Goodbye."), nullptr);
+    screenshot("conversation_question");
+
+    auto [ax, ay] = centreOf(answer("Can I help you?"));
+    clickAt(ax, ay);
+    ASSERT_TRUE(readUntilAnswer("I will.")) << "the trader asks no more";
+    EXPECT_EQ(widgetregistry::get("QuestionLabel")->getText(), "Will you do it?");
+    screenshot("conversation_quest_question");
+    EXPECT_EQ(quest->getState(), 0);
+    auto [qx, qy] = centreOf(answer("I will."));
+    clickAt(qx, qy);
+    EXPECT_TRUE(framesUntil([&] { return quest->getState() == 1; }, 5000)) << "the quest did not start";
+    ASSERT_TRUE(framesUntil([] { return shown("SpeakerTextLabel1"); }, 5000));
+    EXPECT_EQ(widgetregistry::get("SpeakerTextLabel1")->getText(), "Thank you. Come back when it is done.");
+    EXPECT_FALSE(shown("QuestionWindow"));
+
+    // Skipping everything ends the conversation: the bars go and the control panel is back.
+    const std::pair<int, int> skip = centreOf("DialogueSkipAllButton");
+    for (int i = 0; i < 10 && hero()->getDialogueId() != 0; ++i)
+    {
+        if (shown("QuestionWindow") && answer("Goodbye.") != nullptr)
+        {
+            auto [gx, gy] = centreOf(answer("Goodbye."));
+            clickAt(gx, gy);
+        }
+        else if (shown("DialogueSkipAllButton"))
+            clickAt(skip.first, skip.second);
+        framesFor(300);
+    }
+    EXPECT_TRUE(framesUntil([] { return hero()->getDialogueId() == 0 && !shown("DialogueLowerBar"); }, 10000));
+    EXPECT_TRUE(framesUntil([] { return shown("ControlPanel"); }, 3000));
+    EXPECT_EQ(quest->getState(), 1);
+}
+
+TEST_F(GameConversationTest, ACreatureThatSpeaksGetsABubbleOverItsHead)
+{
+    SpeakText call;
+    call.m_text = TranslatableString("Fresh bread! Warm bread from the oven, only two coins!", "");
+    call.m_emotion = "happy";
+    call.m_time = 20000;
+    m_trader->setSpeakText(call);
+    ASSERT_TRUE(framesUntil([] { return shown("SpeechFrame0"); }, 3000)) << "no bubble";
+    frames(3);
+    // Wrapped to a quarter of the screen.
+    std::string text = widgetregistry::get("SpeechLabel0")->getText().c_str();
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    EXPECT_EQ(text, "Fresh bread! Warm bread from the oven, only two coins!");
+    EXPECT_EQ(widgetregistry::get("SpeechIamge0")->getProperty("Image"), "hero_emotions/happy");
+    // Its bottom centre stands over the trader's head.
+    const Ogre::Vector2 head = scene()->getProjection(m_trader->getPosition().m_x, m_trader->getPosition().m_y, 2.5f);
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    const CEGUI::Rectf bubble = widgetregistry::get("SpeechFrame0")->getUnclippedOuterRect().get();
+    EXPECT_NEAR((bubble.left() + bubble.right()) / 2, head.x * static_cast<float>(viewport->getActualWidth()), 3);
+    EXPECT_NEAR(bubble.bottom(), head.y * static_cast<float>(viewport->getActualHeight()), 3);
+    EXPECT_NEAR(bubble.getWidth(), static_cast<float>(viewport->getActualWidth()) / 4 + 65, 1);
+    screenshot("speech_bubble");
+
+    m_trader->clearSpeakText();
+    EXPECT_TRUE(framesUntil([] { return !shown("SpeechFrame0"); }, 2000)) << "the bubble stays after the speech";
+}
