@@ -51,21 +51,12 @@ int differingPixels(const Ogre::Image& image, const Ogre::Image& other, const Og
 class GameLookTest : public GameTest
 {
 protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        m_locale = Gettext::getLocale();
-        // The regions' names as English players read them.
-        Gettext::setLocale("en");
-    }
-
     void TearDown() override
     {
         for (int id : m_created)
             if (region() != nullptr)
                 if (GameObject* object = region()->getObject(id))
                     object->setDestroyed(true);
-        Gettext::setLocale(m_locale.empty() ? nullptr : m_locale.c_str());
         frames(2);
         GameTest::TearDown();
     }
@@ -102,7 +93,6 @@ protected:
         return {with, without};
     }
 
-    std::string m_locale;
     std::vector<int> m_created;
 };
 
@@ -111,33 +101,40 @@ protected:
 // The town puts the trader where the camera looking from the start sees him from the front.
 TEST_F(GameLookTest, TheTraderStandsUprightInTheDefaultViewFromTheStart)
 {
-    // A game begun anew shows the region's name for a while.
-    ASSERT_TRUE(restartGame());
-    ASSERT_EQ(region()->getName(), "town");
-    standAt(region()->getLocation("start"));
-    framesFor(600);
-    WorldObject* trader = objectOfSubtype("trader");
-    ASSERT_NE(trader, nullptr);
-    const Vector at = trader->getPosition();
-    const Ogre::Vector2 feet = scene()->getProjection(at.m_x, at.m_y, 0.0f);
-    const Ogre::Vector2 head = scene()->getProjection(at.m_x, at.m_y, 1.9f);
-    EXPECT_GT(feet.x, 0.05f);
-    EXPECT_LT(feet.x, 0.95f);
-    EXPECT_GT(head.y, 0.05f);
-    EXPECT_LT(feet.y, 0.95f);
-    // Head over feet, a clear height apart, and the figure less than 25 degrees off upright
-    // (the window is 1280 by 1024).
-    EXPECT_GT(feet.y - head.y, 0.02f);
-    const float lean = std::atan2(std::abs(head.x - feet.x) * 1.25f, feet.y - head.y) * 180.0f / 3.14159f;
-    EXPECT_LT(lean, 25.0f);
-    GraphicObject* look = scene()->getGraphicObject(trader->getId());
-    ASSERT_NE(look, nullptr);
-    EXPECT_EQ(look->getType(), "trader");
+    // The regions' names as English players read them.
+    withLanguage(
+        "en",
+        [&]
+        {
+            // A game begun anew shows the region's name for a while.
+            ASSERT_TRUE(restartGame());
+            ASSERT_EQ(region()->getName(), "town");
+            standAt(region()->getLocation("start"));
+            framesFor(600);
+            WorldObject* trader = objectOfSubtype("trader");
+            ASSERT_NE(trader, nullptr);
+            const Vector at = trader->getPosition();
+            const Ogre::Vector2 feet = scene()->getProjection(at.m_x, at.m_y, 0.0f);
+            const Ogre::Vector2 head = scene()->getProjection(at.m_x, at.m_y, 1.9f);
+            EXPECT_GT(feet.x, 0.05f);
+            EXPECT_LT(feet.x, 0.95f);
+            EXPECT_GT(head.y, 0.05f);
+            EXPECT_LT(feet.y, 0.95f);
+            // Head over feet, a clear height apart, and the figure less than 25 degrees off upright
+            // (the window is 1280 by 1024).
+            EXPECT_GT(feet.y - head.y, 0.02f);
+            const float lean = std::atan2(std::abs(head.x - feet.x) * 1.25f, feet.y - head.y) * 180.0f / 3.14159f;
+            EXPECT_LT(lean, 25.0f);
+            GraphicObject* look = scene()->getGraphicObject(trader->getId());
+            ASSERT_NE(look, nullptr);
+            EXPECT_EQ(look->getType(), "trader");
 
-    // The trader is where the picture shows him, and the region has the name he gives it.
-    const auto pictures = withAndWithout("look_town", {trader->getId()});
-    EXPECT_GT(differingPixels(pictures.first, pictures.second, scene()->getProjection(at.m_x, at.m_y, 1.0f)), 20);
-    EXPECT_EQ(Gettext::translate(region()->getName(), "velmora"), "Elmfield");
+            // The trader is where the picture shows him, and the region has the name he gives it.
+            const auto pictures = withAndWithout("look_town", {trader->getId()});
+            EXPECT_GT(differingPixels(pictures.first, pictures.second, scene()->getProjection(at.m_x, at.m_y, 1.0f)),
+                      20);
+            EXPECT_EQ(Gettext::translate(region()->getName(), "velmora"), "Elmfield");
+        });
 }
 
 // The crowns of the town's trees stand in front of the ground north of them; the hero's
@@ -270,44 +267,51 @@ TEST_F(GameLookTest, TheHeroWearsArmourGlovesAndAHelmetAndHoldsWeaponAndShield)
 
 TEST_F(GameLookTest, AFightWithFiveGoblinsInTheForestShowsTheHeroAndEveryGoblin)
 {
-    const short town = region()->getId();
-    const short forest = world()->getRegionId("forest");
-    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), forest, "entry_west"));
-    ASSERT_TRUE(framesUntil([forest] { return isInGame() && scene()->getRegionId() == forest; }, 5000));
-    auto* hero = dynamic_cast<Creature*>(player());
-    ASSERT_NE(hero, nullptr);
-    dynamic_cast<Player*>(hero)->getCamera() = PlayerCamera();
-    // Five goblins close around the hero; he does not fall while the picture is taken.
-    hero->getDynAttr().m_health = hero->getBaseAttr().m_maxHealth;
-    const Vector at = player()->getPosition();
-    for (int i = 0; i < 5; ++i)
-    {
-        const float angle = 0.6f + 1.25f * float(i);
-        const int id =
-            region()->createObject("goblin", at.m_x + 2.2f * std::cos(angle), at.m_y + 2.2f * std::sin(angle),
-                                   angle + 3.14159f, 0.0f, GameObject::STATE_ACTIVE);
-        ASSERT_NE(id, 0);
-        m_created.push_back(id);
-    }
-    framesFor(1200);
-    hero->getDynAttr().m_health = hero->getBaseAttr().m_maxHealth;
-    std::vector<int> shown = m_created;
-    shown.push_back(player()->getId());
-    const auto pictures = withAndWithout("look_forest_fight", shown);
-    for (int id : shown)
-    {
-        GameObject* object = region()->getObject(id);
-        ASSERT_NE(object, nullptr);
-        const Vector place = object->getPosition();
-        EXPECT_GT(differingPixels(pictures.first, pictures.second, scene()->getProjection(place.m_x, place.m_y, 0.8f)),
-                  20)
-            << object->getSubtype() << " " << id;
-    }
+    // The forest's name as English players read it.
+    withLanguage(
+        "en",
+        [&]
+        {
+            const short town = region()->getId();
+            const short forest = world()->getRegionId("forest");
+            ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), forest, "entry_west"));
+            ASSERT_TRUE(framesUntil([forest] { return isInGame() && scene()->getRegionId() == forest; }, 5000));
+            auto* hero = dynamic_cast<Creature*>(player());
+            ASSERT_NE(hero, nullptr);
+            dynamic_cast<Player*>(hero)->getCamera() = PlayerCamera();
+            // Five goblins close around the hero; he does not fall while the picture is taken.
+            hero->getDynAttr().m_health = hero->getBaseAttr().m_maxHealth;
+            const Vector at = player()->getPosition();
+            for (int i = 0; i < 5; ++i)
+            {
+                const float angle = 0.6f + 1.25f * float(i);
+                const int id =
+                    region()->createObject("goblin", at.m_x + 2.2f * std::cos(angle), at.m_y + 2.2f * std::sin(angle),
+                                           angle + 3.14159f, 0.0f, GameObject::STATE_ACTIVE);
+                ASSERT_NE(id, 0);
+                m_created.push_back(id);
+            }
+            framesFor(1200);
+            hero->getDynAttr().m_health = hero->getBaseAttr().m_maxHealth;
+            std::vector<int> shown = m_created;
+            shown.push_back(player()->getId());
+            const auto pictures = withAndWithout("look_forest_fight", shown);
+            for (int id : shown)
+            {
+                GameObject* object = region()->getObject(id);
+                ASSERT_NE(object, nullptr);
+                const Vector place = object->getPosition();
+                EXPECT_GT(differingPixels(pictures.first, pictures.second,
+                                          scene()->getProjection(place.m_x, place.m_y, 0.8f)),
+                          20)
+                    << object->getSubtype() << " " << id;
+            }
 
-    for (int id : m_created)
-        region()->getObject(id)->setDestroyed(true);
-    m_created.clear();
-    ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, world()->getStartLocation()));
-    ASSERT_TRUE(framesUntil([town] { return isInGame() && scene()->getRegionId() == town; }, 5000));
+            for (int id : m_created)
+                region()->getObject(id)->setDestroyed(true);
+            m_created.clear();
+            ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), town, world()->getStartLocation()));
+            ASSERT_TRUE(framesUntil([town] { return isInGame() && scene()->getRegionId() == town; }, 5000));
+        });
 }
 } // namespace
