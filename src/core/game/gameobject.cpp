@@ -2,6 +2,7 @@
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "logger.h"
 #include "netevent.h"
 #include "objectfactory.h"
 #include "region.h"
@@ -162,8 +163,14 @@ void GameObject::processNetEvent(const NetEvent* event, CharConv* cv)
         cv->readString(subtype);
         if (cv->failed())
             return;
-        m_type = type;
-        m_subtype = subtype;
+        // A region files its objects by their kind: one in a region keeps its kind.
+        if (m_regionId != -1 && ObjectTypeName::kindOf(type) != m_type.kind())
+            LOG_WARNING("object %i of type %s cannot become %s", m_id, m_type.c_str(), type.c_str());
+        else
+        {
+            m_type = type;
+            m_subtype = subtype;
+        }
     }
     if (event->m_data & NETEVENT_SHAPE)
     {

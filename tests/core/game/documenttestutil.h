@@ -13,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace documenttest
 {
@@ -95,6 +99,10 @@ protected:
     {
         m_savedOptions = Options::getInstance();
         EventSystem::init();
+        // A user folder of this process's own: ctest runs the binary's tests side by side.
+        m_base = PlatformHelper::getBaseDirectory() + "documentfixture-" + std::to_string(getpid());
+        mkdir(m_base.c_str(), 0755);
+        PlatformHelper::setBaseDirectory(m_base);
         std::string user = PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName();
         mkdir(user.c_str(), 0755);
         mkdir((user + "/save").c_str(), 0755);
@@ -111,6 +119,9 @@ protected:
             std::remove(file.c_str());
             std::remove((file + ".tmp").c_str());
         }
+        PlatformHelper::setBaseDirectory("");
+        std::error_code error;
+        std::filesystem::remove_all(m_base, error);
         Options::getInstance() = m_savedOptions;
     }
 
@@ -157,6 +168,7 @@ protected:
     }
 
     Options m_savedOptions;
+    std::string m_base;
     FakeClock m_clock;
     DocumentServices m_services;
     std::unique_ptr<Document> m_document;

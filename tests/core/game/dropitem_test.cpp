@@ -1,9 +1,9 @@
 #include "dropitem.h"
+#include "fixedpacketclock.h"
 
 #include "item.h"
 #include "worldtestutil.h"
 
-#include <ctime>
 #include <memory>
 
 using namespace worldtest;
@@ -138,11 +138,10 @@ TEST(DropItemTest, LatePacketStartsTheFallFurtherOn)
     DropItemPtr drop = dropOf(8, ITEM_POTION);
     PacketRoundTrip packet;
     drop->toString(&packet.out());
-    packet.setSendTime(static_cast<int>(std::time(nullptr)) - 3);
+    packet.setSendTime(packettest::NOW - 3);
     DropItemPtr copy = readDropItem(packet.in());
     // The packet's age in seconds becomes the fall time as it is.
-    EXPECT_GE(copy->getTime(), 3.0f);
-    EXPECT_LE(copy->getTime(), 4.0f);
+    EXPECT_EQ(3.0f, copy->getTime());
 }
 
 TEST(DropItemTest, ItemsAndDroppedItemsShareTheObjectIds)

@@ -3,13 +3,13 @@
 #include "creaturetestutil.h"
 #include "dialogue.h"
 #include "dropitem.h"
+#include "fixedpacketclock.h"
 #include "fraction.h"
 #include "item.h"
 #include "itemfactory.h"
 #include "itemlist.h"
 #include "worldtestutil.h"
 
-#include <ctime>
 #include <functional>
 
 using namespace worldtest;
@@ -70,7 +70,7 @@ protected:
         if (!c.written)
             return;
         if (m_age != 0)
-            packet.setSendTime(static_cast<int>(time(nullptr)) - m_age);
+            packet.setSendTime(packettest::NOW - m_age);
 
         Region& clientRegion = makeWorld(false);
         if (c.client)
@@ -470,9 +470,7 @@ TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
                   ASSERT_EQ(1u, region.getFloatingTexts().count(id));
                   const FloatingText& text = *region.getFloatingTexts().at(id);
                   EXPECT_EQ("ouch", text.m_text.getRawText());
-                  // Two whole seconds, or three when a second turned over on the way.
-                  EXPECT_LE(text.m_time, 3000.0f);
-                  EXPECT_GE(text.m_time, 2000.0f);
+                  EXPECT_EQ(3000.0f, text.m_time);
                   EXPECT_EQ(5000.0f, text.m_maxTime);
                   EXPECT_EQ(0.2f, text.m_rise);
                   EXPECT_EQ(FloatingText::BIG, text.m_size);

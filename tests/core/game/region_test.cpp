@@ -264,6 +264,41 @@ TEST_F(RegionTest, NetEventsRefileLayerAndPosition)
     }
 }
 
+TEST_F(RegionTest, ANetEventCannotChangeTheKindOfAnObjectInTheRegion)
+{
+    // The region holds the player in its player map, the monster in the creatures'.
+    TestObject* player = add(new TestObject(1, "PLAYER"), 10.0f, 10.0f);
+    TestObject* monster = add(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
+    NetEvent event(NetEvent::OBJECT_CHANGED, GameObject::NETEVENT_TYPE, 0);
+    struct Case
+    {
+        TestObject* object;
+        const char* type;
+        const char* subtype;
+        const char* typeAfter;
+        const char* subtypeAfter;
+    };
+    const Case cases[] = {
+        {player, "MONSTER", "goblin", "PLAYER", "test"},
+        {monster, "PLAYER", "warrior", "MONSTER", "test"},
+        {monster, "FIXED_OBJECT", "tree", "MONSTER", "test"},
+        // The same kind with another subtype, as a creature that changes its form.
+        {monster, "MONSTER", "goblin_chief", "MONSTER", "goblin_chief"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + " " + c.subtype);
+        TestObject source(c.object->getId(), c.type);
+        source.setSubtype(c.subtype);
+        PacketRoundTrip packet;
+        source.writeNetEvent(&event, &packet.out());
+        c.object->processNetEvent(&event, &packet.in());
+        EXPECT_EQ(c.typeAfter, c.object->getType());
+        EXPECT_EQ(c.subtypeAfter, c.object->getSubtype());
+        EXPECT_TRUE(m_region->checkIntegrity());
+    }
+}
+
 TEST_F(RegionTest, PlayersCompleteTheirParty)
 {
     // The one-party World puts both players into party 0.

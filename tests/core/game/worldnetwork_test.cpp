@@ -2,6 +2,7 @@
 
 #include "clientnetwork.h"
 #include "creature.h"
+#include "fixedpacketclock.h"
 #include "fraction.h"
 #include "packetheader.h"
 #include "quest.h"
@@ -10,7 +11,6 @@
 #include "worldtestutil.h"
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 using namespace worldtest;
@@ -66,7 +66,7 @@ public:
         std::vector<unsigned char> datagram(zephPacketDatagramSize(out.getRawPacket()));
         zephPacketToDatagram(out.getRawPacket(), datagram.data());
         zephPacketFree(out.getRawPacket());
-        unsigned int sendTime = static_cast<unsigned int>(time(nullptr)) - sendAge;
+        unsigned int sendTime = static_cast<unsigned int>(packettest::NOW - sendAge);
         for (int i = 0; i < 4; ++i)
             datagram[5 + i] = static_cast<unsigned char>(sendTime >> (24 - 8 * i));
         ZEPHRawPacket* raw = zephPacketFromDatagram(datagram.data(), static_cast<int>(datagram.size()));
