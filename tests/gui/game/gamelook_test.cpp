@@ -232,6 +232,9 @@ TEST_F(GameLookTest, TheHeroWearsArmourGlovesAndAHelmetAndHoldsWeaponAndShield)
     hero->getCamera().m_distance = hero->getCamera().m_goalDistance = 7.0f;
     hero->setAngle(3.14159f / 2);
     hero->getAction().m_type = "walk";
+    // Long enough that no frame, however slow, ends the step before the look is checked.
+    hero->getAction().m_time = 1e9f;
+    hero->getAction().m_elapsedTime = 0;
     frames(5);
     GraphicObject* look = scene()->getGraphicObject(hero->getId());
     ASSERT_NE(look, nullptr);
@@ -255,6 +258,7 @@ TEST_F(GameLookTest, TheHeroWearsArmourGlovesAndAHelmetAndHoldsWeaponAndShield)
     screenshot("look_hero_equipped");
 
     hero->getAction().m_type = "noaction";
+    hero->getAction().m_time = 0;
     for (size_t i = 0; i < before.size(); ++i)
     {
         Item* item = before[i];
