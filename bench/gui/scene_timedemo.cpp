@@ -1,4 +1,4 @@
-// Timedemo: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
+// Timedemo at 1024 x 768: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
 // units with 60 trees while the scene follows the first hero, one 20 ms frame per
 // iteration. The counters split the frame into game logic (goals and the region's
 // update, which moves the creatures), scene update and rendering. Needs a display: xvfb-run -a
@@ -147,7 +147,8 @@ BENCHMARK(BM_Timedemo)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealT
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!startSceneStage(VELMORA_BENCH_OUTPUT))
+    // The size of the game's default window.
+    if (!startSceneStage(VELMORA_BENCH_OUTPUT, 1024, 768))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     stopSceneStage();

@@ -40,7 +40,8 @@ TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRe
     Player* created = document.getPlayer();
     ASSERT_NE(nullptr, created);
     EXPECT_EQ("warrior", created->getSubtype());
-    EXPECT_EQ("hero", created->getLook().m_renderInfo);
+    EXPECT_EQ("hero#female", created->getLook().m_renderInfo);
+    EXPECT_EQ("#worn", created->getLook().m_itemSuffix);
     EXPECT_EQ(2, created->getLook().m_gender);
     EXPECT_NE(0, document.getGuiState().changeFlags & GUI_CHANGE_CHARACTER_PREVIEW);
 
@@ -57,7 +58,7 @@ TEST_F(CharacterCreationTest, ANewCharacterWearsTheChosenLookAndEntersTheStartRe
 
     Player* player = world->getLocalPlayer();
     ASSERT_NE(nullptr, player);
-    EXPECT_EQ("hero", player->getLook().m_renderInfo);
+    EXPECT_EQ("hero#female", player->getLook().m_renderInfo);
     Region* region = world->getRegion(start);
     ASSERT_NE(nullptr, region);
     EXPECT_EQ(player, region->getObject(player->getId()));

@@ -8,9 +8,9 @@
 
 #include <OgreRenderWindow.h>
 
-bool startSceneStage(const std::string& outputDir)
+bool startSceneStage(const std::string& outputDir, unsigned int width, unsigned int height)
 {
-    if (!ogrestage::start(outputDir))
+    if (!ogrestage::start(outputDir, width, height))
         return false;
     ogrestage::window()->removeAllViewports();
     const std::string dir = std::string(VELMORA_SHARE_DIR) + "/data/renderinfo/";

@@ -13,7 +13,7 @@
 // The game's window, models and render infos, with the graphic types of the test
 // objects, for a whole test or benchmark binary; the stage's own viewport makes way
 // for the scene's.
-bool startSceneStage(const std::string& outputDir);
+bool startSceneStage(const std::string& outputDir, unsigned int width = 640, unsigned int height = 480);
 void stopSceneStage();
 /// The graphic types of the objects of the stage, and no others.
 void registerStageMappings();

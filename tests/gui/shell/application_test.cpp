@@ -2,6 +2,7 @@
 #include "desktopkeys.h"
 #include "document.h"
 #include "eventsystem.h"
+#include "keyrepeat.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "markup.h"
@@ -243,16 +244,20 @@ TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
         frames(3);
         size_t typed = typing.text().size();
         EXPECT_EQ(std::string(typed, 'a'), typing.text());
-        if ((c.shownWindows & SHOW_CHAT_LINE) == 0 || held < 400)
+        // The game sees the release a frame after this clock does: a frame's slack.
+        if ((c.shownWindows & SHOW_CHAT_LINE) == 0 || held + 60.0f < KeyRepeat::FIRST_DELAY_MS)
         {
             EXPECT_EQ(1u, typed);
             continue;
         }
-        // The frame clock and this one may part by a frame or two: a character of slack each way.
-        size_t most = 3 + static_cast<size_t>((held - 400.0f) / 60.0f);
-        size_t least = 1 + static_cast<size_t>((held - 460.0f) / 60.0f);
-        std::printf("held %.0f ms: %zu characters (%zu to %zu)\n", held, typed, least, most);
-        EXPECT_GE(typed, least);
+        // The exact timing is the headless KeyRepeat test's; here the held key repeats, at most once a
+        // frame, so a slow machine types fewer characters but never more than the time allows.
+        size_t most = 3 + static_cast<size_t>((held - KeyRepeat::FIRST_DELAY_MS) / KeyRepeat::INTERVAL_MS);
+        std::printf("held %.0f ms: %zu characters (at most %zu)\n", held, typed, most);
+        if (c.holdMs > 1000)
+        {
+            EXPECT_GE(typed, 2u);
+        }
         EXPECT_LE(typed, most);
     }
     s_app->getDocument()->getGuiState().shownWindows = SHOW_START_MENU;

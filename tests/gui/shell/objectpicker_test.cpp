@@ -202,9 +202,13 @@ TEST_F(ObjectPickerTest, ExactPickingNeedsATriangleUnderTheMouse)
 
 TEST_F(ObjectPickerTest, AnEntityWithoutAnObjectIdIsSkippedWithAWarning)
 {
-    Ogre::Entity* entity = m_scene->getGraphicObject(m_goblin->getId())->getEntity("");
-    ASSERT_NE(entity, nullptr);
-    entity->getUserObjectBindings().setUserAny(Ogre::Any());
+    // Its body and the club in its hand.
+    for (const char* part : {"", "club"})
+    {
+        Ogre::Entity* entity = m_scene->getGraphicObject(m_goblin->getId())->getEntity(part);
+        ASSERT_NE(entity, nullptr) << part;
+        entity->getUserObjectBindings().setUserAny(Ogre::Any());
+    }
     LogCapture log;
     EXPECT_EQ(pickAt(m_goblin), 0);
     EXPECT_TRUE(log.contains("has no ID")) << log.text();

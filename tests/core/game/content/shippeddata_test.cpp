@@ -29,6 +29,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -280,6 +281,51 @@ TEST_F(ShippedDataTest, QuestStateTravelsThroughTheSavegameSection)
     // The local player's variables follow the quest tables every frame.
     EventSystem::doString("updatePlayerVars(1); goblins.kills = 4");
     EXPECT_EQ("4", lua("playervars[1].goblins.kills"));
+}
+
+/// The message strings of a catalogue by message id (single-line entries only).
+std::map<std::string, std::string> catalogue(const std::string& path)
+{
+    std::map<std::string, std::string> messages;
+    std::ifstream file(path);
+    std::string line;
+    std::string id;
+    auto quoted = [](const std::string& text)
+    {
+        const size_t first = text.find('"');
+        const size_t last = text.rfind('"');
+        return first == std::string::npos || last <= first ? std::string() : text.substr(first + 1, last - first - 1);
+    };
+    while (std::getline(file, line))
+    {
+        if (line.compare(0, 6, "msgid ") == 0)
+            id = quoted(line);
+        else if (line.compare(0, 7, "msgstr ") == 0 && !id.empty())
+            messages[id] = quoted(line);
+    }
+    return messages;
+}
+
+// The region name is shown as its message in the domain "velmora": the names the world file
+// gives the regions are ids, so the English catalogue holds the names players read.
+TEST_F(ShippedDataTest, EveryRegionHasADisplayNameInEnglish)
+{
+    const std::map<std::string, std::string> english = catalogue(DATA + "/../po/velmora/en.po");
+    TiXmlDocument doc((DATA + "/world/world.xml").c_str());
+    ASSERT_TRUE(doc.LoadFile());
+    int regions = 0;
+    for (TiXmlElement* region = doc.RootElement()->FirstChildElement("Region"); region != nullptr;
+         region = region->NextSiblingElement("Region"))
+    {
+        const std::string name = region->Attribute("name") != nullptr ? region->Attribute("name") : "";
+        auto shown = english.find(name);
+        ASSERT_NE(shown, english.end()) << name;
+        EXPECT_FALSE(shown->second.empty()) << name;
+        EXPECT_NE(shown->second, name);
+        ++regions;
+    }
+    EXPECT_GE(regions, 2);
+    EXPECT_EQ(english.at("town"), "Elmfield") << "as the trader calls it";
 }
 
 TEST_F(ShippedDataTest, EveryRegionGeneratesForSeedsOneToTwenty)
