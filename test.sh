@@ -1,56 +1,136 @@
 #!/usr/bin/env bash
-# Sets up (packages, build) and runs every test: the format check, the sanitizer
-# build of the game logic, the fuzzers for a bounded time, a benchmark smoke run,
-# the whole test suite, then each test binary once more in shuffled order.
+# Sets up (packages, builds) and runs every test:
+#  - the format check;
+#  - the sanitizer build (ASan + UBSan) of the game logic and the sound layer:
+#    each of their test binaries runs whole, all its tests in one process in
+#    shuffled order, under the sanitizers;
+#  - the fuzzers, each for a bounded time;
+#  - the build of everything: a benchmark smoke run, then the whole test suite
+#    through ctest, one test per process, the client's tests on Xvfb displays of
+#    their own; the other test binaries (the client's) run whole in shuffled order.
+# The time of each stage is printed at the end, also after a failure.
 set -euo pipefail
+
+stage=""
+stage_start=""
+stage_lines=()
+run_start="${EPOCHREALTIME/,/.}"
+seconds_since() { awk -v a="$1" -v b="${EPOCHREALTIME/,/.}" 'BEGIN { printf "%.1f", b - a }'; }
+finish_stage() {
+  [ -n "$stage" ] || return 0
+  stage_lines+=("$(printf '%8s s  %s' "$(seconds_since "$stage_start")" "$stage")")
+  stage=""
+}
+begin_stage() {
+  finish_stage
+  stage="$1"
+  stage_start="${EPOCHREALTIME/,/.}"
+  echo "== $1"
+}
+report_stages() {
+  local rc=$?
+  finish_stage
+  echo "== time per stage (JOBS=${JOBS:-?})$([ $rc -eq 0 ] || echo ", stopped by a failure")"
+  printf '%s\n' "${stage_lines[@]}"
+  printf '%8s s  total\n' "$(seconds_since "$run_start")"
+}
+trap report_stages EXIT
+
+begin_stage "packages"
 source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
 cd "$ROOT"
 export LANG=C.UTF-8 ALSOFT_DRIVERS=null
+seed="${SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+logs="$ROOT/build/whole-runs"
 
-echo "== format check (clang-format 14, the repository's .clang-format)"
+# Runs each given program, JOBS at a time, with its output in a log of its own
+# (printed when it fails); false when one failed. Usage: run_parallel <name> <command...> -- <program...>
+run_parallel() {
+  local name="$1"; shift
+  local command=()
+  while [ "$1" != "--" ]; do command+=("$1"); shift; done
+  shift
+  rm -rf "$logs/$name"
+  mkdir -p "$logs/$name"
+  local program log
+  for program in "$@"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+    log="$logs/$name/$(basename "$program")"
+    (
+      rc=0
+      cd "$(dirname "$program")" && "${command[@]}" "$program" >"$log" 2>&1 || rc=$?
+      echo "$rc" >"$log.rc"
+    ) &
+  done
+  wait
+  local failed=0
+  for program in "$@"; do
+    log="$logs/$name/$(basename "$program")"
+    if [ "$(cat "$log.rc")" != "0" ]; then
+      tail -n 60 "$log"
+      echo "failed: $program (log: $log)"
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+# A test binary run whole: all its tests in one process, in shuffled order.
+whole() { "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1; }
+# Largest first: the biggest binaries hold the longest tests.
+largest_first() { xargs ls -S; }
+
+begin_stage "format check"
 find src tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
   xargs -0 clang-format-14 --dry-run --Werror
 
-echo "== sanitizer build (ASan + UBSan) of the game logic"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_CLIENT=OFF -DVELMORA_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
+begin_stage "sanitizer build (ASan + UBSan: game logic and sound layer)"
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_CLIENT=ON -DVELMORA_BENCH=OFF \
+  -- sanitized_tests
 
-echo "== sanitizer build of the sound layer"
-[ -f build-asan-sound/build.ninja ] || cmake -S "$ROOT" -B build-asan-sound -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
-cmake --build build-asan-sound -j "$JOBS" --target sound_tests sound_nodevice_tests sound_wave_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan-sound -L sound --output-on-failure -j "$JOBS" --timeout 300
+begin_stage "sanitizer tests: each binary whole, its tests in shuffled order (seed $seed)"
+echo "SHUFFLE_SEED=$seed ./test.sh repeats the order"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+mapfile -t sanitized < <(largest_first <build-asan/sanitized-test-binaries.txt)
+run_parallel sanitized whole -- "${sanitized[@]}"
+ctest --test-dir build-asan -R '^datadump' --output-on-failure
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 if ls fuzz/*_fuzzer.cpp >/dev/null 2>&1; then
-  echo "== fuzzers"
+  begin_stage "fuzz build"
   configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVELMORA_FUZZ=ON
-  for f in fuzz/*_fuzzer.cpp; do
-    name="$(basename "$f" .cpp)"
-    corpus="fuzz/corpus/$name"
-    mkdir -p "$corpus" build-fuzz/work/$name
-    (cd build-fuzz/work/$name && "$ROOT/build-fuzz/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-12}" \
-      -rss_limit_mb=2048 -print_final_stats=0 "$ROOT/$corpus" 2>&1 | tail -n 3)
-  done
+  begin_stage "fuzzing, ${FUZZ_SECONDS:-12} s per fuzzer"
+  # Each fuzzer works in a folder of its own, where it keeps its new inputs (fuzz/fuzzcorpus.cpp).
+  fuzz() {
+    local name work
+    name="$(basename "$1")"
+    work="$ROOT/build-fuzz/work/$name"
+    mkdir -p "$work"
+    cd "$work" && "$1" -max_total_time="${FUZZ_SECONDS:-12}" -rss_limit_mb=2048 -print_final_stats=0 \
+      "$ROOT/fuzz/corpus/$name"
+  }
+  fuzzers=()
+  for f in fuzz/*_fuzzer.cpp; do fuzzers+=("$ROOT/build-fuzz/fuzz/$(basename "$f" .cpp)"); done
+  run_parallel fuzz fuzz -- "${fuzzers[@]}"
+  for f in "${fuzzers[@]}"; do echo "$(basename "$f"): $(grep -a "^Done " "$logs/fuzz/$(basename "$f")" | tail -1)"; done
 fi
 
-echo "== build"
+begin_stage "build"
 configure_and_build build
 if [ -x build/bench/core_benchmarks ]; then
-  echo "== benchmark smoke run"
+  begin_stage "benchmark smoke run"
   build/bench/core_benchmarks --benchmark_min_time=0.01 >build/benchmark-smoke.log 2>&1 ||
     { cat build/benchmark-smoke.log; exit 1; }
 fi
 
-echo "== tests"
+begin_stage "tests"
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
 
-echo "== each test binary once more, all its tests in one process in shuffled order"
-seed="${SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
-echo "seed $seed (SHUFFLE_SEED=$seed ./test.sh repeats the order)"
+begin_stage "the other test binaries whole, their tests in shuffled order (seed $seed)"
+others=()
 while read -r binary; do
-  (cd "$(dirname "$binary")" && "$binary" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) ||
-    { echo "failed in shuffled order: $binary --gtest_shuffle --gtest_random_seed=$seed"; exit 1; }
+  grep -q "/$(basename "$binary")\$" build-asan/sanitized-test-binaries.txt || others+=("$binary")
 done <build/test-binaries.txt
+# One at a time: the client's binaries share their folder.
+JOBS=1 run_parallel others whole -- "${others[@]}"

@@ -2,6 +2,7 @@
 #include "eventsystem.h"
 #include "fraction.h"
 #include "monster.h"
+#include "player.h"
 #include "random.h"
 #include "region.h"
 #include "world.h"
@@ -13,22 +14,6 @@
 
 namespace
 {
-/// A player stand-in: a creature of the player group that every monster hates.
-class Target : public Creature
-{
-public:
-    explicit Target(int id) : Creature(id)
-    {
-        m_type = "PLAYER";
-        m_layer = LAYER_NORMAL;
-        m_shape.m_type = Shape::CIRCLE;
-        m_shape.m_radius = 0.5f;
-        m_fraction = Fraction::HOSTILE_TO_ALL;
-        m_baseAttributes.m_maxHealth = 100;
-        recalcAttributes();
-    }
-};
-
 void loadAbility(const char* xml)
 {
     TiXmlDocument doc;
@@ -54,7 +39,11 @@ void BM_MonsterAIFrame(benchmark::State& state)
 
     for (int i = 0; i < 8; ++i)
     {
-        Target* player = new Target(World::newObjectId());
+        // Every monster hates them.
+        Player* player = new Player(World::newObjectId(), "");
+        player->setFraction(Fraction::HOSTILE_TO_ALL);
+        player->getBaseAttr().m_maxHealth = 100;
+        player->recalcAttributes();
         region->insertObject(player, 120 + Random::randomFloat() * 16, 120 + Random::randomFloat() * 16);
         World::getWorld()->insertPlayer(player, i);
     }

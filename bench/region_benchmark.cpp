@@ -91,7 +91,7 @@ void BM_Move500ObjectsOneStep(benchmark::State& state)
     for (const auto& entry : region.getObjects())
     {
         if (entry.second->getType() == "MONSTER" && movers.size() < 500)
-            movers.push_back(entry.second.get());
+            movers.push_back(entry.second);
     }
     // Walking in a square of 40 steps of 0.2 units per side: every object crosses cells.
     int step = 0;

@@ -1,4 +1,5 @@
 #include "countingnetwork.h"
+#include "player.h"
 #include "random.h"
 #include "region.h"
 #include "world.h"
@@ -51,7 +52,7 @@ private:
     float m_turn;
 };
 
-/// A host World of 8 players (7 of them remote) in one region of 64 x 64 cells with the given walkers.
+/// A host World of 8 standing players (7 of them remote) in one region of 64 x 64 cells with the given walkers.
 bench::CountingNetwork* makeHost(int walkers)
 {
     Random::srand(17);
@@ -66,7 +67,7 @@ bench::CountingNetwork* makeHost(int walkers)
                              8.0f + Random::randomFloat() * 240.0f);
     for (int slot = -1; slot < CLIENTS; ++slot)
     {
-        Walker* player = new Walker(World::newObjectId(), "PLAYER");
+        Player* player = new Player(World::newObjectId(), "");
         world->insertPlayer(player, slot);
         if (slot == -1)
             world->setLocalPlayer(player);
@@ -85,7 +86,7 @@ void BM_WorldUpdate500Walkers8Players(benchmark::State& state)
 }
 BENCHMARK(BM_WorldUpdate500Walkers8Players)->Unit(benchmark::kMicrosecond);
 
-/// Bytes a host sends each client per second of game time while 50 walkers and 8 players move.
+/// Bytes a host sends each client per second of game time while 50 walkers move around 8 players.
 void BM_HostBytesPerClientSecond(benchmark::State& state)
 {
     bench::CountingNetwork* network = makeHost(50);

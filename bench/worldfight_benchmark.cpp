@@ -43,7 +43,7 @@ public:
         Random::srand(17);
         ScriptApi::registerAll();
         Monster::registerCreator();
-        Player::registerServices();
+        Player::registerCreator();
         World::DataFileLister lister = World::folderLister(VELMORA_GAME_DATA);
         World::setDataFileLister(lister);
         World::loadApplicationData(DATA_PLAYERCLASSES | DATA_OBJECTS);
@@ -71,7 +71,7 @@ public:
     {
         World::deleteWorld();
         World::setDataFileLister(nullptr);
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();
@@ -176,7 +176,7 @@ private:
         float best = std::numeric_limits<float>::max();
         for (const auto& entry : m_region->getObjects())
         {
-            WorldObject* object = entry.second.get();
+            WorldObject* object = entry.second;
             if (object->getGroup() != WorldObject::GROUP_MONSTER)
                 continue;
             float distance = (object->getPosition() - player->getPosition()).getLength();

@@ -4,6 +4,7 @@
 
 #include "fuzzsupport.h"
 #include "logger.h"
+#include "player.h"
 #include "region.h"
 #include "world.h"
 #include "worldobject.h"
@@ -34,7 +35,7 @@ Region* makeClient()
     world->setNetwork(nullptr);
     Region* region = new Region(16, 16, 1, "fuzz");
     world->insertRegion(1, region);
-    WorldObject* player = makeObject(1, "PLAYER");
+    Player* player = new Player(1, "");
     world->insertPlayer(player, -1);
     world->setLocalPlayer(player);
     region->insertObject(player, 10.0f, 10.0f);

@@ -95,16 +95,17 @@ void printReport(const Region& region, const MapReport& report, int seed)
                     exit.m_shape.m_center.m_y, exit.m_destinationRegion.c_str(), exit.m_destinationLocation.c_str());
     std::printf("waypoint: (%.2f, %.2f)\n", region.getWaypointLocation().m_x, region.getWaypointLocation().m_y);
     std::printf("spawn points:\n");
-    for (const auto* objects : {&region.getObjects(), &region.getStaticObjects()})
+    auto showSpawnpoint = [](const WorldObject* object)
     {
-        for (const auto& entry : *objects)
-        {
-            const Spawnpoint* spawnpoint = dynamic_cast<const Spawnpoint*>(entry.second.get());
-            if (spawnpoint != nullptr)
-                std::printf("  %s at (%.2f, %.2f)\n", spawnpoint->getMonsterGroup().c_str(),
-                            spawnpoint->getShape()->m_center.m_x, spawnpoint->getShape()->m_center.m_y);
-        }
-    }
+        const Spawnpoint* spawnpoint = dynamic_cast<const Spawnpoint*>(object);
+        if (spawnpoint != nullptr)
+            std::printf("  %s at (%.2f, %.2f)\n", spawnpoint->getMonsterGroup().c_str(),
+                        spawnpoint->getShape()->m_center.m_x, spawnpoint->getShape()->m_center.m_y);
+    };
+    for (const auto& entry : region.getObjects())
+        showSpawnpoint(entry.second);
+    for (const auto& entry : region.getStaticObjects())
+        showSpawnpoint(entry.second.get());
 }
 } // namespace
 

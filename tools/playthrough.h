@@ -23,7 +23,6 @@
 #include "objectfactory.h"
 #include "platformhelper.h"
 #include "player.h"
-#include "playerservices.h"
 #include "quest.h"
 #include "region.h"
 #include "scriptapi.h"
@@ -93,7 +92,7 @@ public:
     static bool loadApplicationData(const std::string& folder)
     {
         ScriptApi::registerAll();
-        Player::registerServices();
+        Player::registerCreator();
         Monster::registerCreator();
         EventSystem::init();
         World::DataFileLister lister = World::folderLister(folder);
@@ -109,7 +108,7 @@ public:
     static void unloadApplicationData()
     {
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();
@@ -140,7 +139,7 @@ public:
     static Player* localPlayer()
     {
         World* world = World::getWorld();
-        return world != nullptr ? dynamic_cast<Player*>(world->getLocalPlayer()) : nullptr;
+        return world != nullptr ? world->getLocalPlayer() : nullptr;
     }
 
     /// The quest's state on this machine: 0 not taken, 1 running, 2 finished.
@@ -329,7 +328,7 @@ private:
         std::multimap<float, Creature*> byDistance;
         for (const auto& entry : region->getObjects())
         {
-            WorldObject* object = entry.second.get();
+            WorldObject* object = entry.second;
             if (!object->isCreature() || object->getState() != GameObject::STATE_ACTIVE ||
                 object->getSubtype().compare(0, prefix.size(), prefix) != 0 || object == me)
                 continue;

@@ -33,9 +33,10 @@
 #include "document.h"
 #include "eventsystem.h"
 #include "logger.h"
+#include "objectfactory.h"
 #include "options.h"
 #include "packetheader.h"
-#include "playerservices.h"
+#include "player.h"
 #include "playthrough.h"
 #include "region.h"
 #include "scriptapi.h"
@@ -48,6 +49,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -62,60 +64,45 @@ namespace
 {
 volatile std::sig_atomic_t s_terminated = 0;
 
-/// A player of the tool: a world object with a name and a revive place.
-class PeerPlayer : public WorldObject
+/// The class of the tool's players: no abilities, no items.
+const char* const PEER_CLASS = "peer";
+
+void registerPeerClass()
+{
+    PlayerBasicData* data = new PlayerBasicData;
+    data->m_subtype = PEER_CLASS;
+    data->m_name = PEER_CLASS;
+    data->m_basicAbility = "noaction";
+    ObjectFactory::registerPlayer(PEER_CLASS, data);
+}
+
+/// Prints the lines the local player was shown since the last call as "message <line>".
+class MessageWatch
 {
 public:
-    PeerPlayer(int id, const std::string& name) : WorldObject(id)
+    void update(const Player* player)
     {
-        m_type = "PLAYER";
-        m_subtype = "peer";
-        m_layer = LAYER_NORMAL;
-        m_shape.m_type = Shape::CIRCLE;
-        m_shape.m_radius = 0.5f;
-        setName(TranslatableString(name, ""));
+        std::vector<std::string> now = lines(player != nullptr ? player->getMessages() : "");
+        // The list drops old lines at its front and adds new ones at its end.
+        size_t kept = std::min(m_shown.size(), now.size());
+        while (kept > 0 && !std::equal(m_shown.end() - kept, m_shown.end(), now.begin()))
+            --kept;
+        for (size_t i = kept; i < now.size(); ++i)
+            std::cout << "message " << now[i] << std::endl;
+        m_shown = now;
     }
 
-    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
-    RegionLocation getRevivePosition() const override { return m_revive; }
-
-    int m_candidateParty = -1;
-    RegionLocation m_revive{"start", "gate"};
-};
-
-/// What the World asks of the tool's players; the savegame record is the name.
-class PeerServices : public PlayerServices
-{
-public:
-    static PeerPlayer* cast(WorldObject* p) { return static_cast<PeerPlayer*>(p); }
-    static const PeerPlayer* cast(const WorldObject* p) { return static_cast<const PeerPlayer*>(p); }
-
-    int getCandidateParty(const WorldObject* p) const override { return cast(p)->m_candidateParty; }
-    void setCandidateParty(WorldObject* p, int party) override { cast(p)->m_candidateParty = party; }
-    WorldObject* createFromSavegame(CharConv* cv, bool) override
+private:
+    static std::vector<std::string> lines(const std::string& text)
     {
-        std::string name;
-        cv->readString(name);
-        return cv->failed() ? nullptr : new PeerPlayer(World::newObjectId(), name);
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
     }
-    void toSavegame(const WorldObject* p, CharConv* cv) const override
-    {
-        cv->writeString(p->getOwnName().getRawText());
-    }
-    WorldObject* create(const std::string&, int id) override { return new PeerPlayer(id, ""); }
-    void onEnterWorld(WorldObject*) override {}
-    void onClientCommand(WorldObject*, const ClientCommand&, float) override {}
-    void addMessage(WorldObject*, const std::string& text) override { std::cout << "message " << text << std::endl; }
-    void speak(WorldObject*, const TranslatableString&) override {}
-    void stopAction(WorldObject*) override {}
-    bool writeEvent(const WorldObject*, const NetEvent&, CharConv*) const override { return true; }
-    bool processEvent(WorldObject*, const NetEvent&, CharConv*) override { return true; }
-    void runConsoleCommand(WorldObject*, const std::string& command) override
-    {
-        std::cout << "console " << command << std::endl;
-    }
-    void runScriptUpdate(WorldObject*) override {}
-    std::string takeScriptText(WorldObject*) override { return ""; }
+
+    std::vector<std::string> m_shown;
 };
 
 /// The start region every peer holds: the host plays in it, a client gets its copy from the host.
@@ -157,11 +144,14 @@ void sendRawChat(World* world, const std::string& text)
     network->deallocatePacket(packet);
 }
 
+/// Hands the World the savegame of a new character of that name as the local player's.
 void handSavegame(World* world, const std::string& name)
 {
+    Player character(0, PEER_CLASS);
+    character.setName(TranslatableString(name, ""));
     std::stringstream record;
     StdStreamConv out(&record);
-    out.writeString(name);
+    character.toSavegame(&out);
     StdStreamConv in(&record);
     world->handleSavegame(&in, -1);
 }
@@ -173,6 +163,7 @@ void run(World* world, const std::string& name)
     std::string pending;
     int shownStatus = -100;
     bool placed = false;
+    MessageWatch messages;
     while (std::chrono::steady_clock::now() < deadline && s_terminated == 0)
     {
         std::vector<std::string> lines;
@@ -203,7 +194,8 @@ void run(World* world, const std::string& name)
             if (status == NET_CONNECTED && world->getLocalPlayer() == nullptr)
                 handSavegame(world, name);
         }
-        WorldObject* local = world->getLocalPlayer();
+        Player* local = world->getLocalPlayer();
+        messages.update(local);
         if (!placed && local != nullptr && local->getState() == GameObject::STATE_ACTIVE &&
             local->getRegion() != nullptr)
         {
@@ -411,8 +403,7 @@ int main(int argc, char** argv)
     // Every Lua state the World opens gets the game's script functions.
     ScriptApi::registerAll();
     EventSystem::init();
-    PeerServices services;
-    PlayerServices::set(&services);
+    registerPeerClass();
 
     int result = 0;
     if (mode == "host")
@@ -441,7 +432,7 @@ int main(int argc, char** argv)
         network->serverDisconnect();
     }
     World::deleteWorld();
-    PlayerServices::set(nullptr);
+    ObjectFactory::reset();
     EventSystem::cleanup();
     LogDispatcher::getInstance().addLog("stdout", nullptr);
     return result;

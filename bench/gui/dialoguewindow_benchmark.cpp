@@ -48,7 +48,7 @@ public:
         CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(sheet);
 
         EventSystem::init();
-        Player::registerServices();
+        Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(32, 32, 1, "benchregion");
         World::getWorld()->insertRegion(1, m_region);
@@ -102,7 +102,7 @@ public:
         CEGUI::WindowManager::getSingleton().cleanDeadPool();
         widgetregistry::clear();
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         Dialogue::cleanupNPCData();
         EventSystem::cleanup();

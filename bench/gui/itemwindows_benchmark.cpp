@@ -44,7 +44,7 @@ public:
         m_tooltips = std::make_unique<TooltipManager>();
 
         EventSystem::init();
-        Player::registerServices();
+        Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         auto* region = new Region(16, 16, 1, "benchregion");
         World::getWorld()->insertRegion(1, region);
@@ -100,7 +100,7 @@ public:
         m_inventory.reset();
         m_tooltips.reset();
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         EventSystem::cleanup();

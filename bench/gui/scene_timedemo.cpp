@@ -1,4 +1,4 @@
-// Timedemo: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
+// Timedemo at 1024 x 768: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
 // units with 60 trees while the scene follows the first hero, one 20 ms frame per
 // iteration. The counters split the frame into game logic (goals and the region's
 // update, which moves the creatures), scene update and rendering. Needs a display: xvfb-run -a
@@ -43,10 +43,11 @@ void addAbility(const char* xml)
     Action::loadAbility(doc.RootElement());
 }
 
-/// A creature that can walk, at a free place of the region.
+/// A creature that can walk, at a free place of the region; a player is the World's.
 Creature* createWalker(Region* region, const std::string& type, const std::string& subtype)
 {
-    auto* walker = new SceneCreature(type, subtype);
+    Creature* walker = type == "PLAYER" ? static_cast<Creature*>(createScenePlayer(subtype))
+                                        : static_cast<Creature*>(new SceneCreature(type, subtype));
     walker->setFraction(1);
     BaseAttributes& attr = walker->getBaseAttr();
     attr.m_walkSpeed = 2000;
@@ -78,7 +79,7 @@ void BM_Timedemo(benchmark::State& state)
     std::vector<Creature*> walkers;
     for (int i = 0; i < 208; ++i)
         walkers.push_back(i < 8 ? createWalker(region, "PLAYER", "hero") : createWalker(region, "MONSTER", "goblin"));
-    World::getWorld()->setLocalPlayer(walkers.front());
+    World::getWorld()->setLocalPlayer(World::getWorld()->getPlayer(walkers.front()->getId()));
     // The game logic of a frame: a walker that arrived gets a new goal, the region
     // moves everyone, and what the frame sent or raised is dropped.
     auto logic = [&]()
@@ -146,7 +147,8 @@ BENCHMARK(BM_Timedemo)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealT
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!startSceneStage(VELMORA_BENCH_OUTPUT))
+    // The size of the game's default window.
+    if (!startSceneStage(VELMORA_BENCH_OUTPUT, 1024, 768))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     stopSceneStage();

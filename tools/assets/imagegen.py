@@ -628,10 +628,6 @@ def main():
     atlas(64, 4, [face((100, 160, 70, 255), m) for m in moods], (60, 40, 40, 255)).png(
         os.path.join(emotions, "goblin_emotions.png"))
 
-    textures = os.path.join(res, "materials", "textures")
-    noise(64, 64, (70, 130, 50), 14, 1).png(os.path.join(textures, "grass.png"))
-    noise(64, 64, (120, 95, 65), 16, 2).png(os.path.join(textures, "dirt.png"))
-    noise(64, 64, (125, 125, 130), 20, 3).png(os.path.join(textures, "stone.png"))
     flare().png(os.path.join(res, "particle", "ogre_1_6", "flare.png"))
     return 0
 

@@ -49,6 +49,23 @@ public:
     }
 };
 
+// Without a render system there is no manager of shader programs; materials that use
+// programs still parse with this one: every program it makes is an empty high-level one.
+class HeadlessProgramManager : public Ogre::GpuProgramManager
+{
+protected:
+    Ogre::Resource* createImpl(const Ogre::String&, Ogre::ResourceHandle, const Ogre::String&, bool,
+                               Ogre::ManualResourceLoader*, const Ogre::NameValuePairList*) override
+    {
+        return nullptr;
+    }
+    Ogre::Resource* createImpl(const Ogre::String&, Ogre::ResourceHandle, const Ogre::String&, bool,
+                               Ogre::ManualResourceLoader*, Ogre::GpuProgramType, const Ogre::String&) override
+    {
+        return nullptr;
+    }
+};
+
 bool endsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -478,6 +495,9 @@ void checkRenderInfos(const std::set<std::string>& particles, const std::set<std
             std::string owner = colon == std::string::npos ? "mainmesh" : object.bone.substr(0, colon);
             std::string bone = colon == std::string::npos ? object.bone : object.bone.substr(colon + 1);
             auto mesh = meshes.find(owner);
+            // As with animations, a parent without that mesh leaves its bones to its children.
+            if (mesh == meshes.end() && owner == "mainmesh")
+                return;
             if (mesh == meshes.end() || mesh->second.bones.count(bone) == 0)
                 fault(where, "no bone " + object.bone + " for " + object.objectname);
         };
@@ -523,6 +543,7 @@ int main(int argc, char** argv)
     auto* root = new Ogre::Root("", "", "");
     auto* buffers = new Ogre::DefaultHardwareBufferManager();
     auto* textures = new Ogre::DefaultTextureManager();
+    auto* programs = new HeadlessProgramManager();
     // Sound files are loaded into buffers the way the game does, on a silent device.
     setenv("ALSOFT_DRIVERS", "null", 0);
     if (!alutInit(&argc, argv))
@@ -561,6 +582,7 @@ int main(int argc, char** argv)
     Ogre::MaterialManager::getSingleton().removeAll();
     textures->removeAll();
     delete textures;
+    delete programs;
     delete buffers;
     delete root;
     delete logManager;

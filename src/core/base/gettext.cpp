@@ -2,7 +2,9 @@
 
 #include "logger.h"
 
+#include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -60,21 +62,54 @@ bool isPlainLocale(const char* name)
     return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
 }
 
+// The messages locale of this thread, whichever way it was set.
+const char* messagesLocaleName()
+{
+    locale_t current = uselocale(static_cast<locale_t>(0));
+    if (current == LC_GLOBAL_LOCALE)
+        return std::setlocale(LC_MESSAGES, nullptr);
+    return nl_langinfo_l(NL_LOCALE_NAME(LC_MESSAGES), current);
+}
+
+// The process's locale with a real (UTF-8) messages part, or none.
+locale_t makeMessagesLocale()
+{
+    for (const char* name : {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    {
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (base == static_cast<locale_t>(0))
+            return base;
+        locale_t made = newlocale(LC_MESSAGES_MASK, name, base);
+        if (made == static_cast<locale_t>(0))
+        {
+            freelocale(base);
+            continue;
+        }
+        if (!isPlainLocale(nl_langinfo_l(NL_LOCALE_NAME(LC_MESSAGES), made)))
+            return made;
+        freelocale(made);
+    }
+    return static_cast<locale_t>(0);
+}
+
+// Kept for the whole run once made.
+locale_t s_messagesLocale = static_cast<locale_t>(0);
+
 // gettext ignores LANGUAGE while the messages locale is "C": make it a real
-// (UTF-8) locale. Only LC_MESSAGES changes; LC_NUMERIC must stay "C" so that
-// numbers in data files keep parsing. True when a usable locale is set.
+// (UTF-8) locale. It is set for this thread (the program's only one) and the
+// process's locale stays "C": the GUI library reports any other process locale
+// as an error, and LC_NUMERIC must stay "C" so that numbers in data files keep
+// parsing. True when a usable locale is set.
 bool ensureMessageLocale()
 {
-    if (!isPlainLocale(std::setlocale(LC_MESSAGES, nullptr)))
+    if (!isPlainLocale(messagesLocaleName()))
         return true;
-    if (std::setlocale(LC_MESSAGES, "") != nullptr && !isPlainLocale(std::setlocale(LC_MESSAGES, nullptr)))
-        return true;
-    for (const char* fallback : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    {
-        if (std::setlocale(LC_MESSAGES, fallback) != nullptr)
-            return true;
-    }
-    return false;
+    if (s_messagesLocale == static_cast<locale_t>(0))
+        s_messagesLocale = makeMessagesLocale();
+    if (s_messagesLocale == static_cast<locale_t>(0))
+        return false;
+    uselocale(s_messagesLocale);
+    return true;
 }
 } // namespace
 

@@ -35,8 +35,22 @@ size_t heightStart(const std::string& text)
 }
 } // namespace
 
+namespace
+{
+std::string s_baseDirectory;
+} // namespace
+
+void PlatformHelper::setBaseDirectory(const std::string& folder)
+{
+    s_baseDirectory = folder;
+    if (!s_baseDirectory.empty() && s_baseDirectory.back() != '/')
+        s_baseDirectory += '/';
+}
+
 std::string PlatformHelper::getBaseDirectory()
 {
+    if (!s_baseDirectory.empty())
+        return s_baseDirectory;
     static std::string fromPhysFS;
     if (!fromPhysFS.empty())
         return fromPhysFS;

@@ -12,6 +12,9 @@ public:
     /// The program's folder, ending in "/": PhysFS's answer once it is
     /// initialised (then kept), before that the executable's folder.
     static std::string getBaseDirectory();
+    /// Puts the user folder below another folder until the next call (tests that
+    /// run side by side keep their files apart); an empty one gives the program's back.
+    static void setBaseDirectory(const std::string& folder);
     /// The user folder below the base folder.
     static std::string getUserDirectoryName() { return ".velmora"; }
     static std::string getSaveDirectory() { return getUserDirectoryName() + "/save"; }

@@ -1,3 +1,5 @@
+// Item: its records, values by key and the world it reaches through its link.
+
 #include "item.h"
 
 #include "charconv.h"

@@ -1,4 +1,5 @@
-// The tooltip text of an item: coloured lines for the item windows.
+// Item: the tooltip text, coloured lines for the item windows.
+
 #include "item.h"
 
 #include <libintl.h>

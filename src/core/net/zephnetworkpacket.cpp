@@ -6,14 +6,26 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace
 {
+ZEPHNetworkPacket::Clock s_clock;
+
 int now()
 {
+    if (s_clock)
+        return s_clock();
     return static_cast<int>(static_cast<uint32_t>(std::time(nullptr)));
 }
 } // namespace
+
+ZEPHNetworkPacket::Clock ZEPHNetworkPacket::setClock(Clock clock)
+{
+    Clock previous = std::move(s_clock);
+    s_clock = std::move(clock);
+    return previous;
+}
 
 ZEPHNetworkPacket::ZEPHNetworkPacket() : m_raw(zephPacketCreate())
 {

@@ -3,6 +3,8 @@
 
 #include "networkpacket.h"
 
+#include <functional>
+
 struct ZEPHRawPacket;
 
 /// Marker byte that opens the payload of every game packet.
@@ -18,6 +20,12 @@ public:
     ZEPHNetworkPacket();
     /// Received packet: the raw packet's position stands after the message id.
     explicit ZEPHNetworkPacket(ZEPHRawPacket* raw);
+
+    /// The clock of send times and ages: whole seconds. The default is the system
+    /// clock; another one (tests) until the next call, an empty one restores the
+    /// default. Returns the clock that was set before.
+    using Clock = std::function<int()>;
+    static Clock setClock(Clock clock);
 
     /// Outgoing packet with the whole prefix written: marker, send time, version.
     static ZEPHNetworkPacket* create(int version);

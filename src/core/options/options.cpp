@@ -5,14 +5,13 @@
 #include "eventsystem.h"
 #include "gettext.h"
 #include "logger.h"
+#include "safefile.h"
 
 #include <lua.hpp>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -43,23 +42,6 @@ TiXmlElement* addElement(TiXmlNode* parent, const char* name)
     TiXmlElement* element = new TiXmlElement(name);
     parent->LinkEndChild(element);
     return element;
-}
-
-bool writeFileReplacing(const std::string& path, const std::string& text)
-{
-    // A crash while writing must not lose the settings: write beside, then rename over.
-    std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
 }
 } // namespace
 
@@ -393,7 +375,7 @@ bool Options::writeToFile(const std::string& path) const
 
     TiXmlPrinter printer;
     doc.Accept(&printer);
-    if (!writeFileReplacing(path, printer.Str()))
+    if (!SafeFile::write(path, printer.Str()))
     {
         LOG_ERROR("could not write the options file %s", path.c_str());
         return false;

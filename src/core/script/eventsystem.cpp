@@ -1,3 +1,5 @@
+// EventSystem: the Lua state, its script runs, code references and context.
+
 #include "eventsystem.h"
 
 #include "event.h"

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 size_t LuaSandbox::s_memoryUsed = 0;
 
@@ -16,10 +17,16 @@ long s_instructions = 0;
 int s_depth = 0;
 std::chrono::milliseconds s_timeBudget(1000);
 std::chrono::steady_clock::time_point s_deadline;
+LuaSandbox::Clock s_clock;
+
+std::chrono::steady_clock::time_point now()
+{
+    return s_clock ? s_clock() : std::chrono::steady_clock::now();
+}
 
 bool pastDeadline()
 {
-    return std::chrono::steady_clock::now() > s_deadline;
+    return now() > s_deadline;
 }
 
 lua_Hook s_savedHook = nullptr;
@@ -276,7 +283,7 @@ LuaSandbox::Limits::Limits(lua_State* L) : m_state(L), m_outer(s_depth++ == 0)
     s_instructions = 0;
     lua_sethook(L, countHook, LUA_MASKCOUNT, HOOK_INTERVAL);
     s_memoryLimit = s_memoryUsed + s_memoryBudget;
-    s_deadline = std::chrono::steady_clock::now() + s_timeBudget;
+    s_deadline = now() + s_timeBudget;
 }
 
 LuaSandbox::Limits::~Limits()
@@ -308,6 +315,13 @@ size_t LuaSandbox::liftMemoryLimit()
 void LuaSandbox::restoreMemoryLimit(size_t limit)
 {
     s_memoryLimit = limit;
+}
+
+LuaSandbox::Clock LuaSandbox::setClock(Clock clock)
+{
+    Clock previous = std::move(s_clock);
+    s_clock = std::move(clock);
+    return previous;
 }
 
 void LuaSandbox::setLimits(long instructions, size_t memory, int milliseconds)

@@ -1,7 +1,9 @@
 #ifndef VELMORA_LUASANDBOX_H
 #define VELMORA_LUASANDBOX_H
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,12 @@ public:
     /// Budget of a restricted run: Lua instructions, bytes above what the state held
     /// alive at its start, and wall time.
     static void setLimits(long instructions, size_t memory, int milliseconds = 1000);
+
+    /// The clock the time limit is measured with: the steady clock, or another
+    /// one (tests) until the next call; an empty one restores the steady clock.
+    /// Returns the clock that was set before.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static Clock setClock(Clock clock);
 
 private:
     static size_t s_memoryUsed;

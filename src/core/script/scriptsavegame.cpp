@@ -1,4 +1,4 @@
-// The scripts' section of a savegame record and the Lua texts the server's
+// EventSystem: the scripts' section of a savegame record and the Lua texts the server's
 // scripts queue for each player.
 
 #include "charconv.h"

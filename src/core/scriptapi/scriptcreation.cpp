@@ -1,3 +1,5 @@
+// EventSystem: the script functions that create and delete objects, events and effects.
+
 #include "scriptapi.h"
 
 #include "action.h"
@@ -203,7 +205,7 @@ int EventSystem::deleteObject(lua_State* L)
     WorldObject* object = region->getObject(scriptvalue::toInt(L, 1));
     if (object == nullptr)
         return 0;
-    if (object->getType() == "PLAYER")
+    if (object->getTypeKind() == ObjectTypeName::KIND_PLAYER)
     {
         LOG_ERROR("deleteObject must not be called on a player");
         return 0;

@@ -1,10 +1,12 @@
+// EventSystem: the script functions of speech, dialogues and their topics.
+
 #include "creature.h"
 #include "dialogue.h"
 #include "eventsystem.h"
 #include "logger.h"
 #include "options.h"
 #include "party.h"
-#include "playerservices.h"
+#include "player.h"
 #include "region.h"
 #include "scriptapi.h"
 #include "speaktext.h"
@@ -361,12 +363,11 @@ int EventSystem::getRolePlayers(lua_State* L)
     Party* party = world != nullptr ? world->getParty(0) : nullptr;
     if (party == nullptr)
         return 1;
-    PlayerServices* services = PlayerServices::get();
     int index = 1;
     for (int id : party->getMembers())
     {
-        WorldObject* player = world->getPlayer(id);
-        if (player == nullptr || !(services != nullptr ? services->checkRole(player, role) : role == "all"))
+        Player* player = world->getPlayer(id);
+        if (player == nullptr || !player->checkRole(role))
             continue;
         lua_pushinteger(L, id);
         lua_rawseti(L, -2, index++);

@@ -1,3 +1,5 @@
+// EventSystem: the script functions of items and the players' equipment.
+
 #include "scriptapi.h"
 
 #include "creature.h"
@@ -7,6 +9,7 @@
 #include "itemlist.h"
 #include "logger.h"
 #include "netevent.h"
+#include "player.h"
 #include "region.h"
 #include "scriptargs.h"
 #include "scriptvalue.h"
@@ -51,27 +54,23 @@ int modifierKind(const std::string& name)
 }
 
 /// The player of that id with its equipment, or null for any other id.
-Creature* playerOf(lua_State* L, int index)
+Player* playerOf(lua_State* L, int index)
 {
     World* world = World::getWorld();
     if (world == nullptr)
         return nullptr;
-    WorldObject* object = world->getPlayer(scriptvalue::toInt(L, index));
-    if (object == nullptr || object->getType() != "PLAYER")
-        return nullptr;
-    Creature* player = dynamic_cast<Creature*>(object);
+    Player* player = world->getPlayer(scriptvalue::toInt(L, index));
     return player != nullptr && player->getEquipement() != nullptr ? player : nullptr;
 }
 
-/// Whether the player fights with the second weapon set; the creature record knows only the first.
-bool usesSecondWeaponSet(const Creature* /*player*/)
+bool usesSecondWeaponSet(const Player* player)
 {
-    return false;
+    return player->isUsingSecondWeaponSet();
 }
 
 /// The position named by a player-item argument: a number, a position name or a
 /// subtype the player carries; 0 for none.
-int itemPosition(lua_State* L, int index, const Creature* player)
+int itemPosition(lua_State* L, int index, const Player* player)
 {
     if (lua_isnumber(L, index))
         return scriptvalue::toInt(L, index);
@@ -84,9 +83,9 @@ int itemPosition(lua_State* L, int index, const Creature* player)
 
 /// Makes the item current (deleting an unplaced predecessor) with the placed flag.
 /// The player and the position of a player-item call; null when either is missing.
-Creature* playerItemPlace(lua_State* L, int& position)
+Player* playerItemPlace(lua_State* L, int& position)
 {
-    Creature* player = playerOf(L, 1);
+    Player* player = playerOf(L, 1);
     position = player != nullptr ? itemPosition(L, 2, player) : 0;
     return position != 0 ? player : nullptr;
 }
@@ -243,7 +242,7 @@ int EventSystem::searchPlayerItem(lua_State* L)
         LOG_ERROR("Syntax: searchPlayerItem(int playerid, string subtype, [int startpos])");
         return 0;
     }
-    Creature* player = playerOf(L, 1);
+    Player* player = playerOf(L, 1);
     if (player == nullptr)
         return 0;
     int start = 0;
@@ -264,7 +263,7 @@ int EventSystem::getPlayerItem(lua_State* L)
         return 0;
     }
     int position = 0;
-    Creature* player = playerItemPlace(L, position);
+    Player* player = playerItemPlace(L, position);
     if (player == nullptr)
         return 0;
     Item* item = player->getEquipement()->getItem(position);
@@ -280,7 +279,7 @@ int EventSystem::removePlayerItem(lua_State* L)
         return 0;
     }
     int position = 0;
-    Creature* player = playerItemPlace(L, position);
+    Player* player = playerItemPlace(L, position);
     if (player == nullptr)
         return 0;
     Item* item = nullptr;
@@ -300,7 +299,7 @@ int EventSystem::insertPlayerItem(lua_State* L)
         LOG_ERROR("Syntax: insertPlayerItem(int playerid, [bool equip])");
         return 0;
     }
-    Creature* player = playerOf(L, 1);
+    Player* player = playerOf(L, 1);
     if (player == nullptr || getItemPlaced())
         return 0;
     bool equip = !(argc >= 2 && lua_isboolean(L, 2) && lua_toboolean(L, 2) == 0);
@@ -338,7 +337,7 @@ int EventSystem::getInventoryPosition(lua_State* L)
         LOG_ERROR("Syntax: getInventoryPosition(int playerid, string position)");
         return 0;
     }
-    Creature* player = playerOf(L, 1);
+    Player* player = playerOf(L, 1);
     if (player == nullptr)
         return 0;
     lua_pushnumber(L, Equipement::getPositionByName(lua_tostring(L, 2), usesSecondWeaponSet(player)));

@@ -1,9 +1,13 @@
+// EventSystem: the script functions that read and change objects, damage and modifiers by key, move objects and make
+// projectiles.
+
 #include "attributes.h"
 #include "damage.h"
 #include "event.h"
 #include "eventsystem.h"
 #include "logger.h"
 #include "objectfactory.h"
+#include "player.h"
 #include "projectile.h"
 #include "region.h"
 #include "scriptapi.h"

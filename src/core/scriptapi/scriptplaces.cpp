@@ -1,3 +1,5 @@
+// EventSystem: the script functions of locations, areas and searches.
+
 #include "eventsystem.h"
 #include "logger.h"
 #include "region.h"

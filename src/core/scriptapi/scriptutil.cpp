@@ -1,3 +1,5 @@
+// EventSystem: the script functions of the region, items held by scripts, commands, music and the renderer's figures.
+
 #include "clientservices.h"
 #include "creature.h"
 #include "eventsystem.h"

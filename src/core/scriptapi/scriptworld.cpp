@@ -1,3 +1,6 @@
+// EventSystem: the script functions of the World: teleports, events, relations, messages, music, sounds, logs and data
+// reloads.
+
 #include "scriptapi.h"
 
 #include "clientservices.h"
@@ -5,6 +8,7 @@
 #include "event.h"
 #include "eventsystem.h"
 #include "logger.h"
+#include "player.h"
 #include "region.h"
 #include "regionlocation.h"
 #include "scriptargs.h"

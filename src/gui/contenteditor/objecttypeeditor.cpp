@@ -1,10 +1,10 @@
 #include "objecttypeeditor.h"
 
+#include "player.h"
 #include "region.h"
 #include "renderinfoeditor.h"
 #include "widgetregistry.h"
 #include "world.h"
-#include "worldobject.h"
 
 #include <CEGUI/CEGUI.h>
 #include <tinyxml.h>
@@ -112,7 +112,7 @@ bool ObjectTypeEditor::createObject(const CEGUI::EventArgs& /*args*/)
         look->RemoveAttribute("name");
 
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
     // Without a game the type is only registered; during a region change the player has no region.
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
@@ -154,7 +154,7 @@ bool ObjectTypeEditor::deleteAllObjects(const CEGUI::EventArgs& /*args*/)
 bool ObjectTypeEditor::onGetPlayerPositionClicked(const CEGUI::EventArgs& /*args*/)
 {
     World* world = World::getWorld();
-    WorldObject* player = world != nullptr ? world->getLocalPlayer() : nullptr;
+    Player* player = world != nullptr ? world->getLocalPlayer() : nullptr;
     if (player == nullptr)
         return true;
     setSpinnerValue(m_widgets.positionX, player->getPosition().m_x);

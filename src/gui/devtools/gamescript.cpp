@@ -2,6 +2,7 @@
 
 #include "eventsystem.h"
 #include "logger.h"
+#include "player.h"
 #include "world.h"
 #include "worldobject.h"
 
@@ -19,7 +20,7 @@ bool devtools::runInGame(const std::string& lua)
         LOG_WARNING("scripts run only in the game of the host");
         return false;
     }
-    WorldObject* player = world->getLocalPlayer();
+    Player* player = world->getLocalPlayer();
     EventSystem::ScriptRun run;
     EventSystem::setRegion(player != nullptr ? player->getRegion() : nullptr);
     EventSystem::setTrigger(nullptr);

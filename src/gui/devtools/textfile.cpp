@@ -1,15 +1,7 @@
 #include "textfile.h"
 
-#include "logger.h"
+#include "safefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -23,22 +15,6 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-/// Writes all bytes to the descriptor; false on an error.
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
 }
 } // namespace
 
@@ -134,45 +110,6 @@ bool readFile(const std::string& path, std::string& bytes)
 
 bool writeFile(const std::string& path, const std::string& bytes)
 {
-    namespace fs = std::filesystem;
-    // A link is followed: the file it names gets the text, the link stays.
-    fs::path target = fs::path(path);
-    std::error_code error;
-    if (fs::symlink_status(target, error).type() == fs::file_type::symlink)
-    {
-        target = fs::canonical(target, error);
-        if (error)
-        {
-            LOG_ERROR("can't write %s: %s", path.c_str(), error.message().c_str());
-            return false;
-        }
-    }
-    std::string temporary = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-    {
-        LOG_ERROR("can't write %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    // The new file gets the old one's permissions.
-    struct stat old;
-    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok)
-    {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        ok = false;
-        failure = errno;
-    }
-    if (ok)
-        return true;
-    LOG_ERROR("can't write %s: %s", path.c_str(), std::strerror(failure));
-    ::unlink(temporary.c_str());
-    return false;
+    return SafeFile::write(path, bytes);
 }
 } // namespace textfile

@@ -31,8 +31,8 @@ std::string titleOf(const std::string& path);
 
 /// Reads the whole file; false when it cannot be read.
 bool readFile(const std::string& path, std::string& bytes);
-/// Writes the file through a new file in its folder that then replaces it, so that
-/// a failed write leaves the old file as it was; false, with a log line, on failure.
+/// Writes the file safely (SafeFile::write): a failed write leaves the old file as it was;
+/// false, with a log line, on failure.
 bool writeFile(const std::string& path, const std::string& bytes);
 } // namespace textfile
 

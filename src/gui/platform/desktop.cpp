@@ -128,6 +128,32 @@ bool takeCloseRequest(void* display, unsigned long window)
     return requested;
 }
 
+bool hasFocus(void* display, unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    Display* x = static_cast<Display*>(display);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    if (focus == PointerRoot)
+    {
+        Window root = None;
+        Window child = None;
+        int rootX = 0;
+        int rootY = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int mask = 0;
+        XWindowAttributes attributes;
+        return XQueryPointer(x, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) &&
+               XGetWindowAttributes(x, window, &attributes) && windowX >= 0 && windowY >= 0 &&
+               windowX < attributes.width && windowY < attributes.height;
+    }
+    // Only the program's own window is asked about: another one may be gone by now.
+    return focus == window;
+}
+
 std::string systemFontFolder()
 {
     return "/usr/share/fonts/truetype/dejavu";

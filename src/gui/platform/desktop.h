@@ -30,6 +30,9 @@ bool acceptCloseRequests(unsigned long window);
 /// takes the window's WM_DELETE_WINDOW messages from the display's queue
 /// (display: the Display* that created the window).
 bool takeCloseRequest(void* display, unsigned long window);
+/// Whether the window has the keyboard focus (with the focus following the
+/// pointer: whether the pointer is in it). display: a Display* of the window's screen.
+bool hasFocus(void* display, unsigned long window);
 /// The folder of the DejaVu fonts.
 std::string systemFontFolder();
 } // namespace desktop

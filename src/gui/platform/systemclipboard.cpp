@@ -7,7 +7,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,42 @@ Display* xdisplay(void* display)
 /// The largest text read in one piece; bigger texts come in increments,
 /// which the game never pastes.
 const long MAX_READ_LONGS = 1 << 16;
+
+/// The connections of the clipboards alive, and the handler that was installed
+/// before theirs.
+std::vector<Display*> s_displays;
+XErrorHandler s_previousHandler = nullptr;
+
+/// A requester's window may be gone before the answer is written: Xlib's default
+/// handler would end the program for that. Errors on a clipboard's connection
+/// are logged; the others go on to the handler installed before.
+int handleXError(Display* display, XErrorEvent* error)
+{
+    if (std::find(s_displays.begin(), s_displays.end(), display) == s_displays.end())
+        return s_previousHandler != nullptr ? s_previousHandler(display, error) : 0;
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    LOG_WARNING("The clipboard's X request %d failed: %s", static_cast<int>(error->request_code), text);
+    return 0;
+}
+
+void addErrorHandling(Display* display)
+{
+    if (s_displays.empty())
+        s_previousHandler = XSetErrorHandler(handleXError);
+    s_displays.push_back(display);
+}
+
+void removeErrorHandling(Display* display)
+{
+    s_displays.erase(std::remove(s_displays.begin(), s_displays.end(), display), s_displays.end());
+    if (!s_displays.empty())
+        return;
+    // A handler installed after this one stays.
+    XErrorHandler current = XSetErrorHandler(s_previousHandler);
+    if (current != handleXError)
+        XSetErrorHandler(current);
+}
 
 std::string latin1ToUtf8(const unsigned char* data, unsigned long count)
 {
@@ -47,6 +85,7 @@ SystemClipboard::SystemClipboard(bool useDisplay, const char* display)
         return;
     }
     m_display = d;
+    addErrorHandling(d);
     m_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, m_window, PropertyChangeMask);
     m_clipboard = XInternAtom(d, "CLIPBOARD", False);
@@ -62,6 +101,9 @@ SystemClipboard::~SystemClipboard()
     if (m_display == nullptr)
         return;
     XDestroyWindow(xdisplay(m_display), m_window);
+    // The errors of requests still on the way arrive before the handler goes.
+    XSync(xdisplay(m_display), False);
+    removeErrorHandling(xdisplay(m_display));
     XCloseDisplay(xdisplay(m_display));
 }
 

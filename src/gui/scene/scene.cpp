@@ -276,7 +276,7 @@ void Scene::update(float elapsedMs)
     if (m_regionId != -1 && (world == nullptr || world->getLocalPlayer() == nullptr))
         forgetRegion();
     // Outside a game the character of the start menu has no region: only its preview shows.
-    WorldObject* player = getLocalPlayer();
+    Player* player = getLocalPlayer();
     updateCharacterView();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
@@ -292,10 +292,7 @@ void Scene::update(float elapsedMs)
     }
 
     Vector target = player->getPosition();
-    // A creature that is no Player has no camera of its own: it gets the default one.
-    PlayerCamera playerCamera;
-    if (auto* owner = dynamic_cast<Player*>(player))
-        playerCamera = owner->getCamera();
+    const PlayerCamera playerCamera = player->getCamera();
     float distance = playerCamera.m_distance;
     float pitch = playerCamera.m_pitch;
     float yaw = playerCamera.m_yaw;
@@ -333,13 +330,13 @@ void Scene::update(float elapsedMs)
     updateGraphicObjects(region, elapsedMs);
 }
 
-WorldObject* SceneSource::getLocalPlayer() const
+Player* SceneSource::getLocalPlayer() const
 {
     World* world = World::getWorld();
     return world != nullptr ? world->getLocalPlayer() : nullptr;
 }
 
-WorldObject* Scene::getLocalPlayer() const
+Player* Scene::getLocalPlayer() const
 {
     return m_source->getLocalPlayer();
 }
@@ -592,7 +589,7 @@ void Scene::updateCharacterView()
     if (!m_ready)
         return;
     GraphicManager::setSceneManager(m_characterSceneManager);
-    WorldObject* player = getLocalPlayer();
+    Player* player = getLocalPlayer();
     if (player != nullptr)
     {
         bool changed = false;
@@ -615,7 +612,7 @@ void Scene::updateCharacterView()
             }
             changed = true;
         }
-        changed |= updatePlayerEquipment(m_preview, dynamic_cast<Player*>(player));
+        changed |= updatePlayerEquipment(m_preview, player);
         if (!changed)
         {
             GraphicManager::setSceneManager(m_sceneManager);

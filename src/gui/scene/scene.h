@@ -96,7 +96,7 @@ private:
     /// Cameras, viewports, render textures, the preview scene and the GUI images.
     void build();
     /// The source's local player: the World's during a game, else the start menu's character.
-    WorldObject* getLocalPlayer() const;
+    Player* getLocalPlayer() const;
     void createScene(Region* region);
     void updateGraphicObjects(Region* region, float elapsedMs);
     void insertObject(GameObject* object, bool isStatic);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-class WorldObject;
+class Player;
 
 /// What the scene asks of the client beyond the World: the character it follows and
 /// previews, the savegame the portrait goes beside and a word back when a region scene
@@ -15,7 +15,7 @@ public:
 
     /// The World's local player; outside a game the character chosen in the start menu, if
     /// the source knows one. Null when none.
-    virtual WorldObject* getLocalPlayer() const;
+    virtual Player* getLocalPlayer() const;
 
     /// The savegame path; empty while none was chosen (then no portrait is written).
     virtual std::string getSaveFile() const = 0;

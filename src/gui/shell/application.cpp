@@ -14,6 +14,7 @@
 #include "framestats.h"
 #include "gettext.h"
 #include "graphicmanager.h"
+#include "instancelock.h"
 #include "itemfactory.h"
 #include "itemloader.h"
 #include "logger.h"
@@ -29,7 +30,6 @@
 #include "renderinforegistry.h"
 #include "resourceloader.h"
 #include "scriptapi.h"
-#include "shellhooks.h"
 #include "shellservices.h"
 #include "sound.h"
 #include "soundfiles.h"
@@ -88,14 +88,15 @@ bool writeTemplate(const std::string& path, const std::string& text, const char*
     return true;
 }
 
-bool makeFolder(const std::string& path, const char* what)
+bool makeFolder(const std::string& path, const char* what, const char* name)
 {
     if (PHYSFS_exists(path.c_str()))
         return true;
     std::printf("%s doesn't exist, making it: %s%s\n", what, PHYSFS_getWriteDir(), path.c_str());
     if (PHYSFS_mkdir(path.c_str()) == 0)
     {
-        std::printf("PHYSFS_mkdir failed: %s\n", physfsError().c_str());
+        std::printf("Error: cannot create the %s %s%s: %s\n", name, PHYSFS_getWriteDir(), path.c_str(),
+                    physfsError().c_str());
         return false;
     }
     return true;
@@ -240,14 +241,10 @@ public:
             TemplateLoader::loadObjectTemplateData(path);
         else if (kind == DataKind::ObjectGroups)
             TemplateLoader::loadObjectGroupData(path);
-        else if (ShellHooks::get().loadData)
-            ShellHooks::get().loadData(kind, path);
     }
 
     void clearData(int bits) override
     {
-        if (ShellHooks::get().clearData)
-            ShellHooks::get().clearData(bits);
         // Player classes, and with the objects bit the templates and object groups, are loaded here.
         if (bits & (DATA_PLAYERCLASSES | DATA_OBJECTS))
             ObjectFactory::cleanup(bits & (DATA_PLAYERCLASSES | DATA_OBJECTS));
@@ -311,7 +308,7 @@ bool Application::init()
     }
     if (PHYSFS_setWriteDir(base.c_str()) == 0)
     {
-        std::printf("PHYSFS_setWriteDir failed: %s\n", physfsError().c_str());
+        std::printf("Error: cannot write to the program folder %s: %s\n", base.c_str(), physfsError().c_str());
         return false;
     }
 
@@ -323,24 +320,38 @@ bool Application::init()
     const std::string resourcesCfg = configtemplates::resourcesConfig();
 
     const std::string user = PlatformHelper::getUserDirectoryName();
-    if (!makeFolder(user, "User dir") || !makeFolder(PlatformHelper::getSaveDirectory(), "Save dir"))
+    const std::string userPath = getUserPath();
+    if (!makeFolder(user, "User dir", "user folder"))
+        return false;
+    // Copies of the program that share the folder write logs of their own.
+    m_instanceLock = std::make_unique<InstanceLock>(userPath);
+    if (!m_instanceLock->isHeld())
+    {
+        std::printf("Error: cannot use the user folder %s: %s\n", userPath.c_str(), m_instanceLock->getError().c_str());
+        return false;
+    }
+    if (!makeFolder(PlatformHelper::getSaveDirectory(), "Save dir", "save folder"))
         return false;
     if (!writeTemplate(user + "/ogre.cfg", ogreCfg, "Attempting to write a local Ogre configuration file failed") ||
         !writeTemplate(user + "/plugins.cfg", pluginsCfg, "Attempting to write local Ogre plugins file failed") ||
         !writeTemplate(user + "/resources.cfg", resourcesCfg, "Attempting to write local resources config file failed"))
         return false;
 
-    const std::string userPath = getUserPath();
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
-    LogDispatcher::getInstance().addLog("logfile", new FileLog(userPath + "/velmora.log", LOGLEVEL_ALL, Log::FLUSH));
+    LogDispatcher::getInstance().addLog(
+        "logfile", new FileLog(userPath + "/" + m_instanceLock->fileName("velmora.log"), LOGLEVEL_ALL, Log::FLUSH));
     LOG_DEBUG("Initialized logging. Level: %d", LOGLEVEL_ALL);
+    if (m_instanceLock->getNumber() > 1)
+        LOG_WARNING("Another copy of the program uses the user folder %s: this one writes %s, %s and %s",
+                    userPath.c_str(), m_instanceLock->fileName("velmora.log").c_str(),
+                    m_instanceLock->fileName("ogre.log").c_str(), m_instanceLock->fileName("CEGUI.log").c_str());
 
     m_startScreenTimer = std::make_unique<Ogre::Timer>();
     StopWatch startTime;
 
     // A log manager of our own first, so that OGRE writes its log to the file only.
     m_logManager = new Ogre::LogManager();
-    m_logManager->createLog(userPath + "/ogre.log", true, false, false);
+    m_logManager->createLog(userPath + "/" + m_instanceLock->fileName("ogre.log"), true, false, false);
     m_root = new Ogre::Root("", userPath + "/ogre.cfg", "");
     loadPlugins(userPath + "/plugins.cfg");
 
@@ -358,7 +369,7 @@ bool Application::init()
     initCEGUI();
     // The object factory makes monsters and players through the creators their classes install.
     Monster::registerCreator();
-    Player::registerServices();
+    Player::registerCreator();
     // The World reads its own data files (monsters, objects, world, scripts) from the same groups, by name.
     World::setDataFileLister(
         [](const std::string& group, const std::string& pattern)
@@ -470,8 +481,8 @@ bool Application::initOgre()
     // The message pump serves only the windows it is told about.
     OgreBites::WindowEventUtilities::_addRenderWindow(m_renderWindow);
     OgreBites::WindowEventUtilities::addWindowEventListener(m_renderWindow, this);
-    Ogre::LogManager::getSingleton().createLog(PlatformHelper::getUserDirectoryName() + "/BenchLog.log", false, true,
-                                               false);
+    Ogre::LogManager::getSingleton().createLog(
+        PlatformHelper::getUserDirectoryName() + "/" + m_instanceLock->fileName("BenchLog.log"), false, true, false);
     return true;
 }
 
@@ -580,7 +591,7 @@ bool Application::initCEGUI()
     LOG_DEBUG("init CEGUI");
     CEGUI::DefaultLogger* logger = new CEGUI::DefaultLogger();
     logger->setLoggingLevel(CEGUI::Informative);
-    logger->setLogFilename(getUserPath() + "/CEGUI.log", false);
+    logger->setLogFilename(getUserPath() + "/" + m_instanceLock->fileName("CEGUI.log"), false);
 
     CEGUI::OgreRenderer::bootstrapSystem(*m_renderWindow);
     m_guiSystem = CEGUI::System::getSingletonPtr();
@@ -719,6 +730,9 @@ void Application::run()
     while (runFrame())
     {
     }
+    // An option changed just before the window closed is kept too.
+    if (m_document && !m_document->saveSettings())
+        LOG_WARNING("Could not write the options to %s", Document::getOptionsPath().c_str());
     LOG_DEBUG("Application: run function has run its course");
 }
 

@@ -16,6 +16,7 @@ class ContentEditor;
 class DebugPanel;
 class Document;
 class FrameStats;
+class InstanceLock;
 class MainWindow;
 class ResourceLoader;
 class ResourceBackend;
@@ -87,6 +88,7 @@ private:
     Ogre::RenderWindow* m_renderWindow = nullptr;
     Ogre::SceneManager* m_sceneManager = nullptr;
     bool m_shutdown = false;
+    std::unique_ptr<InstanceLock> m_instanceLock;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DebugPanel> m_debugPanel;

@@ -17,6 +17,7 @@
 #include "markup.h"
 #include "objectpicker.h"
 #include "options.h"
+#include "player.h"
 #include "region.h"
 #include "scene.h"
 #include "widgetregistry.h"

@@ -31,9 +31,13 @@ int main(int argc, char** argv)
         return 1;
     }
     setWorkingDirectoryToExecutable();
+    // Until the application has its loggers, an exception that ends the program is still shown.
+    LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
+    std::unique_ptr<Application> app;
+    int code = 0;
     try
     {
-        auto app = std::make_unique<Application>();
+        app = std::make_unique<Application>();
         bool server = true;
         Document* document = app->getDocument();
         if (argc >= 3 && std::strcmp(argv[2], "-c") == 0)
@@ -54,10 +58,26 @@ int main(int argc, char** argv)
             document->getGuiState().shownWindows = 0;
         }
         app->run();
+        // A start-up that failed has said why.
+        if (app->isShutdown())
+            code = 1;
     }
     catch (const CEGUI::Exception& e)
     {
-        LOG_DEBUG("Program died with exception %s", e.getMessage().c_str());
+        LOG_ERROR("Program died with exception %s", e.getMessage().c_str());
+        code = 1;
     }
-    return 0;
+    catch (const std::exception& e)
+    {
+        LOG_ERROR("Program died with exception %s", e.what());
+        code = 1;
+    }
+    catch (...)
+    {
+        LOG_ERROR("Program died with an exception of unknown type");
+        code = 1;
+    }
+    app.reset();
+    LogDispatcher::destroyInstance();
+    return code;
 }

@@ -11,6 +11,7 @@
 #include "creature.h"
 #include "creditswindow.h"
 #include "debugpanel.h"
+#include "desktop.h"
 #include "dialoguewindow.h"
 #include "dialogwindows.h"
 #include "document.h"
@@ -29,7 +30,6 @@
 #include "partyinfo.h"
 #include "partyportraits.h"
 #include "player.h"
-#include "playerservices.h"
 #include "questinfo.h"
 #include "region.h"
 #include "scene.h"
@@ -50,6 +50,7 @@
 #include <OgreViewport.h>
 
 #include <algorithm>
+#include <clocale>
 
 namespace
 {
@@ -92,7 +93,7 @@ class DocumentSceneSource : public SceneSource
 {
 public:
     explicit DocumentSceneSource(Document* document) : m_document(document) {}
-    WorldObject* getLocalPlayer() const override { return m_document->getLocalPlayer(); }
+    Player* getLocalPlayer() const override { return m_document->getLocalPlayer(); }
     std::string getSaveFile() const override { return m_document->getSaveFile(); }
     void onRegionSceneBuilt() override { m_document->getGuiState().changeFlags &= ~GUI_CHANGE_REGION; }
 
@@ -117,10 +118,10 @@ CEGUI::Window* createWidget(const char* type, const char* name, CEGUI::Window* s
 }
 
 /// The World's local player while it is in a region; null otherwise.
-WorldObject* localPlayerInRegion()
+Player* localPlayerInRegion()
 {
     World* world = World::getWorld();
-    WorldObject* player = world == nullptr ? nullptr : world->getLocalPlayer();
+    Player* player = world == nullptr ? nullptr : world->getLocalPlayer();
     return player != nullptr && player->getRegion() != nullptr ? player : nullptr;
 }
 } // namespace
@@ -147,39 +148,44 @@ MainWindow::~MainWindow()
 {
     m_scene.reset();
     GraphicManager::shutdown();
+    destroyMouse();
     if (m_inputManager != nullptr)
     {
-        m_inputManager->destroyInputObject(m_mouse);
         m_inputManager->destroyInputObject(m_keyboard);
         OIS::InputManager::destroyInputSystem(m_inputManager);
     }
     m_windows.clear();
 }
 
-bool MainWindow::initInputDevices()
+namespace
+{
+OIS::ParamList inputParams(Ogre::RenderWindow* window, bool grabPointer)
 {
     size_t handle = 0;
-    m_renderWindow->getCustomAttribute("WINDOW", &handle);
+    window->getCustomAttribute("WINDOW", &handle);
     OIS::ParamList params;
     params.insert({"WINDOW", std::to_string(handle)});
-    // Unless asked to or full screen, nothing is grabbed: the desktop stays usable
-    // beside the game; CEGUI draws its own cursor.
-    bool grab = Options::getInstance().getGrabMouseWhenWindowed() || m_renderWindow->isFullScreen();
-    params.insert({"x11_mouse_grab", grab ? "true" : "false"});
-    params.insert({"x11_keyboard_grab", grab ? "true" : "false"});
+    // The keyboard is never grabbed, so the desktop's keys (Alt+Tab) always work;
+    // CEGUI draws its own cursor.
+    params.insert({"x11_mouse_grab", grabPointer ? "true" : "false"});
+    params.insert({"x11_keyboard_grab", "false"});
     params.insert({"x11_mouse_hide", "true"});
+    return params;
+}
+} // namespace
+
+bool MainWindow::initInputDevices()
+{
     try
     {
+        OIS::ParamList params = inputParams(m_renderWindow, false);
         m_inputManager = OIS::InputManager::createInputSystem(params);
-        m_mouse = static_cast<OIS::Mouse*>(m_inputManager->createInputObject(OIS::OISMouse, true));
-        m_mouse->setEventCallback(this);
-        setMouseArea(static_cast<int>(m_renderWindow->getWidth()), static_cast<int>(m_renderWindow->getHeight()));
-        // OIS's X11 mouse moves its position by the pointer's motion from a
-        // starting point of (6, 6): starting there too keeps it on the pointer.
-        auto& state = const_cast<OIS::MouseState&>(m_mouse->getMouseState());
-        state.X.abs = OIS_START_POSITION;
-        state.Y.abs = OIS_START_POSITION;
+        // OIS's keyboard takes the character locale from the environment, although
+        // it reads keys without it; CEGUI reports every file it parses while the
+        // process's locale is not "C".
+        const std::string characters = std::setlocale(LC_CTYPE, nullptr);
         m_keyboard = static_cast<OIS::Keyboard*>(m_inputManager->createInputObject(OIS::OISKeyboard, true));
+        std::setlocale(LC_CTYPE, characters.c_str());
         m_keyboard->setEventCallback(this);
         m_keyboard->setTextTranslation(OIS::Keyboard::Unicode);
     }
@@ -188,7 +194,72 @@ bool MainWindow::initInputDevices()
         LOG_ERROR("Error message: %s", e.eText);
         return false;
     }
+    return createMouse(false);
+}
+
+bool MainWindow::createMouse(bool grabPointer)
+{
+    // OIS grabs the pointer for the whole life of a mouse: one with the other wish takes its place.
+    destroyMouse();
+    try
+    {
+        OIS::ParamList params = inputParams(m_renderWindow, grabPointer);
+        m_mouseInput = OIS::InputManager::createInputSystem(params);
+        m_mouse = static_cast<OIS::Mouse*>(m_mouseInput->createInputObject(OIS::OISMouse, true));
+        m_mouse->setEventCallback(this);
+        setMouseArea(static_cast<int>(m_renderWindow->getWidth()), static_cast<int>(m_renderWindow->getHeight()));
+        // OIS's X11 mouse moves its position by the pointer's motion from a
+        // starting point of (6, 6): starting there too keeps it on the pointer.
+        auto& state = const_cast<OIS::MouseState&>(m_mouse->getMouseState());
+        state.X.abs = OIS_START_POSITION;
+        state.Y.abs = OIS_START_POSITION;
+    }
+    catch (const OIS::Exception& e)
+    {
+        LOG_ERROR("Error message: %s", e.eText);
+        destroyMouse();
+        return false;
+    }
+    m_pointerGrabbed = grabPointer;
     return true;
+}
+
+void MainWindow::destroyMouse()
+{
+    if (m_mouseInput == nullptr)
+        return;
+    if (m_mouse != nullptr)
+        m_mouseInput->destroyInputObject(m_mouse);
+    OIS::InputManager::destroyInputSystem(m_mouseInput);
+    m_mouse = nullptr;
+    m_mouseInput = nullptr;
+    m_pointerGrabbed = false;
+}
+
+void MainWindow::updatePointerGrab()
+{
+    // In full screen (or when asked to in a window) the pointer stays in the
+    // window, but only while the window has the focus: a desktop's window
+    // switcher must be able to take it.
+    bool wanted = m_renderWindow->isFullScreen() || Options::getInstance().getGrabMouseWhenWindowed();
+    if (!wanted && !m_pointerGrabbed)
+        return;
+    if (wanted)
+    {
+        void* display = nullptr;
+        size_t window = 0;
+        m_renderWindow->getCustomAttribute("XDISPLAY", &display);
+        m_renderWindow->getCustomAttribute("WINDOW", &window);
+        wanted = desktop::hasFocus(display, window);
+    }
+    if (wanted == m_pointerGrabbed || m_mouseInput == nullptr)
+        return;
+    // Buttons held now are released elsewhere or never seen again.
+    GuiState& gui = m_document->getGuiState();
+    gui.leftButtonHeld = false;
+    gui.rightButtonHeld = false;
+    gui.middleButtonHeld = false;
+    createMouse(wanted);
 }
 
 void MainWindow::setMouseArea(int width, int height)
@@ -426,6 +497,7 @@ void MainWindow::update(float ms)
         if (character == KeyRepeat::BACKSPACE)
             context().injectKeyDown(CEGUI::Key::Backspace);
     }
+    updatePointerGrab();
     if (m_mouse != nullptr)
         m_mouse->capture();
     if (m_keyboard != nullptr)
@@ -494,6 +566,12 @@ void MainWindow::applyGuiState()
     if (gui.changeFlags & GUI_CHANGE_SHOWN_WINDOWS)
     {
         LOG_DEBUG("shown windows %#x", static_cast<unsigned int>(gui.shownWindows));
+        // The network error shows over whichever sheet is up: a join that fails never left the start picture.
+        Window* error = getWindow("errorDialog");
+        CEGUI::Window* root = context().getRootWindow();
+        if (error != nullptr && (gui.shownWindows & SHOW_ERROR_DIALOG) && root != nullptr &&
+            error->getCEGUIWindow()->getParent() != root)
+            root->addChild(error->getCEGUIWindow());
         m_windowVisibility.apply(gui, m_document->getLocalPlayer() != nullptr);
         gui.changeFlags &= ~GUI_CHANGE_SHOWN_WINDOWS;
     }
@@ -522,14 +600,14 @@ void MainWindow::updateChatContent(int shownWindows)
     auto now = std::chrono::steady_clock::now();
     float ms = std::chrono::duration<float, std::milli>(now - m_chatUpdate).count();
     m_chatUpdate = now;
-    auto* player = dynamic_cast<Player*>(localPlayerInRegion());
+    Player* player = localPlayerInRegion();
     if (player != nullptr && m_chatArea->update(player->getMessages(), shownWindows))
         player->updateMessageTimer(ms);
 }
 
 void MainWindow::updateUpgradeButtons(int shownWindows)
 {
-    const auto* player = dynamic_cast<const Player*>(localPlayerInRegion());
+    const Player* player = localPlayerInRegion();
     setVisible(widgetregistry::find("CharInfoUpgradeButton"),
                player != nullptr && (shownWindows & SHOW_CHAR_INFO) == 0 && player->getAttributePoints() > 0);
     setVisible(widgetregistry::find("SkillUpgradeButton"),
@@ -655,6 +733,9 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
     CEGUI::MouseButton button = ceguiButton(id);
     if (button == CEGUI::NoButton)
         return false;
+    // OIS reports the motion of a capture after its presses: the GUI learns where
+    // the press happened first, or a click right after a move would miss its widget.
+    context().injectMousePosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs));
     // A press on the game field itself never goes to the GUI, and one on any
     // window never reaches the game field.
     const CEGUI::Window* target = context().getWindowContainingMouse();
@@ -667,15 +748,14 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
         m_document->onStartScreenClick();
         return true;
     }
-    WorldObject* player = m_document->getLocalPlayer();
+    Player* player = m_document->getLocalPlayer();
     if (player == nullptr)
         return guiTookPress;
     if (id == OIS::MB_Middle)
         gui.middleButtonHeld = true;
     if (guiTookPress)
         return true;
-    PlayerServices* services = PlayerServices::get();
-    if (services != nullptr && services->hasCursorItem(player))
+    if (player->hasCursorItem())
     {
         m_document->onDropCursorItem();
         return false;
@@ -695,11 +775,12 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
     return false;
 }
 
-bool MainWindow::mouseReleased(const OIS::MouseEvent& /*event*/, OIS::MouseButtonID id)
+bool MainWindow::mouseReleased(const OIS::MouseEvent& event, OIS::MouseButtonID id)
 {
     CEGUI::MouseButton button = ceguiButton(id);
     if (button == CEGUI::NoButton)
         return false;
+    context().injectMousePosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs));
     GuiState& gui = m_document->getGuiState();
     if (id == OIS::MB_Left)
         gui.leftButtonHeld = false;

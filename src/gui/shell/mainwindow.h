@@ -99,6 +99,11 @@ private:
     void updateAmbientSound();
 
     bool initInputDevices();
+    /// The mouse, holding the pointer in the window or not; false when OIS refused it.
+    bool createMouse(bool grabPointer);
+    void destroyMouse();
+    /// Holds the pointer while the window has the focus in full screen, and lets it go otherwise.
+    void updatePointerGrab();
     bool setupMainMenu();
     bool setupGameScreen();
     void updateMainMenu();
@@ -124,7 +129,10 @@ private:
     Ogre::RenderWindow* m_renderWindow;
     Document* m_document;
     OIS::InputManager* m_inputManager = nullptr;
+    /// The mouse's own input manager: OIS decides on the grab per manager.
+    OIS::InputManager* m_mouseInput = nullptr;
     OIS::Mouse* m_mouse = nullptr;
+    bool m_pointerGrabbed = false;
     OIS::Keyboard* m_keyboard = nullptr;
     CEGUI::Window* m_mainMenuSheet = nullptr;
     CEGUI::Window* m_gameScreenSheet = nullptr;

@@ -2,6 +2,7 @@
 #include "logger.h"
 #include "mainwindow.h"
 #include "music.h"
+#include "player.h"
 #include "random.h"
 #include "region.h"
 #include "sound.h"

@@ -5,6 +5,7 @@
 #include "document.h"
 #include "guitext.h"
 #include "markup.h"
+#include "player.h"
 #include "region.h"
 #include "widgetregistry.h"
 
@@ -171,7 +172,7 @@ void DialogueWindow::buildBars()
 
 void DialogueWindow::update()
 {
-    WorldObject* player = m_document->getLocalPlayer();
+    Player* player = m_document->getLocalPlayer();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
         return;
@@ -270,7 +271,7 @@ void DialogueWindow::setEmotionImage(CEGUI::Window* widget, const Creature& crea
 
 void DialogueWindow::updateSpeechBubbles()
 {
-    WorldObject* player = m_document->getLocalPlayer();
+    Player* player = m_document->getLocalPlayer();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
         return;

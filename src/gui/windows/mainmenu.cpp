@@ -195,7 +195,7 @@ void MainMenu::updateCharacterPreview()
     if (m_sceneManager == nullptr)
         return;
     GraphicManager::setSceneManager(m_sceneManager);
-    auto* character = dynamic_cast<Player*>(m_document->getLocalPlayer());
+    Player* character = m_document->getLocalPlayer();
     if (character == nullptr)
     {
         if (!m_previewKey.empty())

@@ -4,9 +4,9 @@
 #include "gettext.h"
 #include "logger.h"
 #include "markup.h"
+#include "player.h"
 #include "region.h"
 #include "widgetregistry.h"
-#include "worldobject.h"
 
 #include <CEGUI/CEGUI.h>
 
@@ -78,7 +78,7 @@ MinimapWindow::MinimapWindow(Document* document) : Window(document)
 
 void MinimapWindow::update()
 {
-    WorldObject* player = m_document->getLocalPlayer();
+    Player* player = m_document->getLocalPlayer();
     Region* region = player != nullptr ? player->getRegion() : nullptr;
     if (region == nullptr)
         return;

@@ -195,11 +195,9 @@ void PartyInfo::update()
         return;
     const Party* localParty = world->getParty(local->getFraction());
     int row = 0;
-    for (const auto& [id, object] : world->getPlayers())
+    for (const auto& [id, player] : world->getPlayers())
     {
-        const auto* other = dynamic_cast<const Player*>(object);
-        if (other == nullptr)
-            continue;
+        const Player* other = player.get();
         if (row == getRowCount())
             addRow();
         m_rowPlayers[static_cast<size_t>(row)] = id;

@@ -71,7 +71,7 @@ CEGUI::Window* Window::loadLayout(const std::string& file)
 
 Player* Window::getPlayer() const
 {
-    return dynamic_cast<Player*>(m_document->getLocalPlayer());
+    return m_document->getLocalPlayer();
 }
 
 std::string Window::menuText(const std::string& text)

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,7 @@ protected:
         m_locale = Gettext::getLocale();
         m_language = environment("LANGUAGE");
         m_messages = std::setlocale(LC_MESSAGES, nullptr);
+        m_threadLocale = uselocale(static_cast<locale_t>(0));
         const char* domain = textdomain(nullptr);
         m_domain = domain != nullptr ? domain : "messages";
         Gettext::init(VELMORA_TEST_LOCALE);
@@ -53,6 +55,7 @@ protected:
         Gettext::getLocaleChanged();
         restoreEnvironment("LANGUAGE", m_language);
         std::setlocale(LC_MESSAGES, m_messages.c_str());
+        uselocale(m_threadLocale);
         textdomain(m_domain.c_str());
     }
 
@@ -60,6 +63,7 @@ private:
     std::string m_locale;
     std::optional<std::string> m_language;
     std::string m_messages;
+    locale_t m_threadLocale = LC_GLOBAL_LOCALE;
     std::string m_domain;
 };
 
@@ -147,6 +151,14 @@ TEST_F(GettextTest, NumbersKeepTheirFormat)
     EXPECT_EQ(1.5, std::atof("1.5"));
 }
 
+TEST_F(GettextTest, TheProcessLocaleStaysC)
+{
+    // The GUI library logs an error on every parse while the process's locale is another one.
+    Gettext::setLocale("de");
+    EXPECT_EQ("Schließen", menuText("Close").getTranslation());
+    EXPECT_STREQ("C", std::setlocale(LC_ALL, nullptr));
+}
+
 TEST(GettextStateTest, ATestLeavesTheLanguageAsItFoundIt)
 {
     struct Probe : GettextTest
@@ -161,7 +173,9 @@ TEST(GettextStateTest, ATestLeavesTheLanguageAsItFoundIt)
     };
     const std::string before = Gettext::getLocale();
     const std::optional<std::string> language = environment("LANGUAGE");
+    const locale_t thread = uselocale(static_cast<locale_t>(0));
     Probe().run();
+    EXPECT_EQ(thread, uselocale(static_cast<locale_t>(0)));
     EXPECT_EQ(before, Gettext::getLocale());
     EXPECT_EQ(language, environment("LANGUAGE"));
     EXPECT_FALSE(Gettext::getLocaleChanged());

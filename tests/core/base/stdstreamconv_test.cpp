@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <sstream>
 
-TEST(StdStreamConvTest, WritesTheDocumentedTextAndReadsItBack)
+TEST(StdStreamConvTest, WritesEachValueWithABlankAndMarksBlanksAndEmptyStrings)
 {
     std::stringstream stream;
     StdStreamConv cv(&stream);

@@ -1,4 +1,5 @@
 #include "clientcommand.h"
+#include "fixedpacketclock.h"
 #include "nettest.h"
 #include "packetheader.h"
 #include "packettestutil.h"
@@ -47,7 +48,7 @@ Bytes datagram(uint32_t sendTime, const Bytes& body, int marker = 23)
 
 uint32_t now()
 {
-    return static_cast<uint32_t>(std::time(nullptr));
+    return static_cast<uint32_t>(packettest::NOW);
 }
 } // namespace
 
@@ -75,7 +76,6 @@ TEST(ZephNetworkPacketTest, ValuesAreWrittenBigEndian)
 
 TEST(ZephNetworkPacketTest, PrefixCarriesMarkerSendTimeAndVersion)
 {
-    uint32_t before = now();
     Outgoing out;
     EXPECT_EQ(0, out.p->writeBits());
     EXPECT_EQ(DATA_VERSION, out.p->getVersion());
@@ -83,8 +83,7 @@ TEST(ZephNetworkPacketTest, PrefixCarriesMarkerSendTimeAndVersion)
     ASSERT_EQ(13u, d.size());
     uint32_t sendTime = uint32_t(d[5]) << 24 | uint32_t(d[6]) << 16 | uint32_t(d[7]) << 8 | d[8];
     EXPECT_EQ(datagram(sendTime, {}), d);
-    EXPECT_GE(sendTime, before);
-    EXPECT_LE(sendTime, now());
+    EXPECT_EQ(now(), sendTime);
     EXPECT_EQ(static_cast<int>(sendTime), out.p->getSendTime());
 
     out.p->writeInt(5);
@@ -222,11 +221,35 @@ TEST(ZephNetworkPacketTest, ShortOrUnmarkedPrefixes)
 TEST(ZephNetworkPacketTest, DelayIsWholeSecondsAndNeverNegative)
 {
     Incoming past(datagram(now() - 5, {}));
-    float delay = past.p->getDelay();
-    EXPECT_GE(delay, 5.0f);
-    EXPECT_LE(delay, 6.0f);
+    EXPECT_EQ(5.0f, past.p->getDelay());
     Incoming future(datagram(now() + 100, {}));
     EXPECT_EQ(0.0f, future.p->getDelay());
+}
+
+TEST(ZephNetworkPacketTest, SendTimesAndAgesComeFromTheClockSetLast)
+{
+    {
+        packettest::FixedPacketClock clock(40);
+        Outgoing out;
+        EXPECT_EQ(40, out.p->getSendTime());
+        const Bytes sent = datagramOf(out.raw());
+        // A second boundary between writing and reading ages the packet by a second.
+        clock.advance(1);
+        EXPECT_EQ(1.0f, Incoming(sent).p->getDelay());
+        clock.set(39);
+        EXPECT_EQ(0.0f, Incoming(sent).p->getDelay());
+    }
+    // The clock set before comes back.
+    EXPECT_EQ(static_cast<int>(now()), Outgoing().p->getSendTime());
+
+    // Without a clock of their own, packets take the system's time.
+    ZEPHNetworkPacket::Clock fixed = ZEPHNetworkPacket::setClock(nullptr);
+    const long long before = static_cast<long long>(std::time(nullptr));
+    const long long sent = Outgoing().p->getSendTime();
+    const long long after = static_cast<long long>(std::time(nullptr));
+    ZEPHNetworkPacket::setClock(std::move(fixed));
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, after);
 }
 
 TEST(ZephNetworkPacketTest, ClientCommandDatagramByteForByte)

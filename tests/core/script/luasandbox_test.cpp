@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -107,29 +108,44 @@ TEST_F(RestrictedLuaTest, RunawayTextFailsCleanly)
     EXPECT_EQ("", run("return (''):rep(1e18) .. string.rep('', 1e18)"));
 }
 
-TEST_F(RestrictedLuaTest, FewSlowInstructionsEndAtTheDeadline)
+TEST_F(RestrictedLuaTest, SlowTextEndsAtTheDeadline)
 {
-    // Each case runs for minutes within the instruction and memory limits.
+    // The sandbox's clock moves 100 ms each time it is read: a 200 ms budget ends
+    // a run within a few checks, however fast or loaded the machine. (How long real
+    // slow instructions take to stop is measured by the sandbox's benchmark.)
+    auto time = std::chrono::steady_clock::time_point();
+    LuaSandbox::Clock steady = LuaSandbox::setClock(
+        [&time]
+        {
+            time += std::chrono::milliseconds(100);
+            return time;
+        });
     const char* const cases[] = {
+        // No other limit than the deadline can end these.
+        "while true do end",
+        "local n = 0 repeat n = n + 1 until n < 0",
+        // Each of these instructions takes milliseconds: their runs would last minutes.
         "local s = ('x'):rep(2 ^ 20) while true do s = s:upper():lower() end",
         "local s = ('ab'):rep(2 ^ 21) for i = 1, 1e9 do local t = s:rep(2) end",
         "local s = ('x'):rep(2 ^ 20) local t = {} for i = 1, 1e9 do t[i % 4] = s:reverse() .. i end",
     };
-    LuaSandbox::setLimits(1000000, 32u << 20, 200);
+    // Far more instructions than the deadline lets run.
+    LuaSandbox::setLimits(1000000000, 32u << 20, 200);
     for (const char* lua : cases)
     {
         LogCapture log;
         testing::internal::CaptureStdout();
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ("failed", run(lua)) << lua;
-        const auto took = std::chrono::steady_clock::now() - start;
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(took, std::chrono::seconds(2)) << lua;
-        EXPECT_TRUE(log.contains("time limit reached") || log.contains("not enough memory")) << log.text();
+        // Past the deadline the run gets no more memory either: whichever comes first ends it.
+        EXPECT_TRUE(log.contains("time limit reached") || log.contains("not enough memory")) << lua << log.text();
+        EXPECT_FALSE(log.contains("instruction limit reached")) << lua;
         expectMainStateWorks();
     }
+    // Each run has a budget of its own, counted from its start.
     LuaSandbox::setLimits(1000000, 32u << 20);
     EXPECT_EQ("3", run("local n = 0 for i = 1, 3 do n = n + 1 end return n"));
+    LuaSandbox::setClock(std::move(steady));
 }
 
 TEST_F(RestrictedLuaTest, RunsInARowLeaveTheStateAtItsSize)

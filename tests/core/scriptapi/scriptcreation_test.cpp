@@ -15,7 +15,6 @@
 
 using namespace scriptapitest;
 using worldtest::TestObject;
-using worldtest::TestPlayer;
 
 namespace
 {
@@ -149,8 +148,7 @@ TEST_F(ScriptCreationTest, AScriptObjectTheRegionRefusesIsDeleted)
 
 TEST_F(ScriptCreationTest, DeletingMarksTheObjectAndTheRegionRemovesIt)
 {
-    TestPlayer* player = new TestPlayer(200);
-    m_region->insertObject(player, 30.0f, 30.0f);
+    Player* player = addPlayer(200, 30.0f, 30.0f);
     {
         LogCapture log;
         run("deleteObject(200)");
@@ -264,8 +262,7 @@ TEST_F(ScriptCreationTest, ScriptObjectEventsBindOnlyToScriptObjects)
 
 TEST_F(ScriptCreationTest, AreaSearchesFollowGroupAndLayerNames)
 {
-    TestPlayer* player = new TestPlayer(200);
-    m_region->insertObject(player, 22.0f, 20.0f);
+    addPlayer(200, 22.0f, 20.0f);
     TestObject* bird = new TestObject(301, "MONSTER", 0.5f, GameObject::LAYER_AIR);
     m_region->insertObject(bird, 20.0f, 22.0f);
     TestObject* corpse = new TestObject(302, "MONSTER", 0.5f, GameObject::LAYER_DEAD);

@@ -4,7 +4,7 @@
 #include "npcdata.h"
 #include "options.h"
 #include "party.h"
-#include "playerservices.h"
+#include "player.h"
 #include "scriptapitestutil.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +35,9 @@ protected:
     {
         ScriptApiTest::SetUp();
         ScriptApi::registerDialogueFunctions();
-        m_player = new Talker(501, "PLAYER");
+        m_player = addPlayer(501, 10, 10);
         m_npc = new Talker(502, "NPC");
         m_npc->setRefName("Mira");
-        ASSERT_TRUE(m_region->insertObject(m_player, 10, 10));
         ASSERT_TRUE(m_region->insertObject(m_npc, 12, 10));
         m_dialogue = new Dialogue(1, "Mira", 0);
         m_region->insertDialogue(m_dialogue);
@@ -70,7 +69,7 @@ protected:
         run(lua);
     }
 
-    Talker* m_player = nullptr;
+    Player* m_player = nullptr;
     Talker* m_npc = nullptr;
     Dialogue* m_dialogue = nullptr;
 };
@@ -218,34 +217,23 @@ TEST_F(ScriptDialogueTest, SpeakersAndTheCurrentDialogue)
 }
 } // namespace
 
-namespace
-{
-/// Marks players with an odd id as leaders.
-class RoleServices : public worldtest::TestPlayerServices
-{
-public:
-    bool checkRole(const WorldObject* player, const std::string& role) const override
-    {
-        return role == "all" || (role == "leader") == (player->getId() % 2 == 1);
-    }
-};
-
 TEST_F(ScriptDialogueTest, RolePlayersAreTheMatchingMembersOfPartyZeroInIdOrder)
 {
     for (int id : {5, 3, 8})
-        World::getWorld()->insertPlayer(new worldtest::TestPlayer(id), -2);
+        World::getWorld()->insertPlayer(worldtest::newPlayer(id), -2);
+    PlayerLook woman;
+    woman.m_gender = 2;
+    World::getWorld()->getPlayer(3)->setLook(woman);
     Party* party = World::getWorld()->getParty(0);
     party->clear();
+    // The first member leads; an id the World does not know is no member.
     for (int id : {5, 77, 3, 8})
         party->addMember(id);
-    RoleServices services;
-    PlayerServices* previous = PlayerServices::get();
-    PlayerServices::set(&services);
-    run("all = getRolePlayers('all') leaders = getRolePlayers('leader') others = getRolePlayers('non-leader')");
-    PlayerServices::set(previous);
+    run("all = getRolePlayers('all') leaders = getRolePlayers('leader') others = getRolePlayers('non-leader') "
+        "women = getRolePlayers('female')");
     EXPECT_EQ(value("table.concat(all, ',')"), "3,5,8");
-    EXPECT_EQ(value("table.concat(leaders, ',')"), "3,5");
-    EXPECT_EQ(value("table.concat(others, ',')"), "8");
+    EXPECT_EQ(value("table.concat(leaders, ',')"), "5");
+    EXPECT_EQ(value("table.concat(others, ',')"), "3,8");
+    EXPECT_EQ(value("table.concat(women, ',')"), "3");
     expectUsage({"getRolePlayers()", "getRolePlayers", "Syntax: getRolePlayers(string role)"});
 }
-} // namespace

@@ -44,9 +44,10 @@ protected:
         ItemFactory::registerItem(type, subtype, data);
     }
 
-    TestUnit* addPlayer(int id, float x, float y)
+    /// A player of the World with an empty equipment of five places of each size.
+    Player* addPlayer(int id, float x, float y)
     {
-        TestUnit* player = new TestUnit(id, "PLAYER");
+        Player* player = worldtest::newPlayer(id);
         player->setEquipement(new Equipement(5, 5, 5));
         World::getWorld()->insertPlayer(player, id == 1000 ? -1 : -2);
         m_region->insertObject(player, x, y);
@@ -54,7 +55,7 @@ protected:
     }
 
     /// Puts a new item of the subtype at the position of the player's equipment.
-    Item* give(TestUnit* player, const std::string& subtype, int position)
+    Item* give(Player* player, const std::string& subtype, int position)
     {
         Item* item = ItemFactory::createItem(ItemFactory::getItemType(subtype), subtype);
         EXPECT_TRUE(player->getEquipement()->swapItem(item, position));
@@ -73,8 +74,8 @@ protected:
         return n;
     }
 
-    TestUnit* m_hero = nullptr;
-    TestUnit* m_other = nullptr;
+    Player* m_hero = nullptr;
+    Player* m_other = nullptr;
 };
 
 TEST_F(ScriptItemsTest, WrongArgumentsLogTheUsage)
@@ -248,3 +249,11 @@ TEST_F(ScriptItemsTest, MagicModifiersOfANamedKind)
     EXPECT_TRUE(log.contains("No Item Data for Item type unregistered found"));
 }
 } // namespace
+
+TEST_F(ScriptItemsTest, WornPlaceNamesFollowTheWeaponSetInHand)
+{
+    EXPECT_EQ(run("return getInventoryPosition(1000, 'weapon')"), std::to_string(Equipement::WEAPON));
+    m_hero->onClientCommand(ClientCommand(COMMAND_SWAP_WEAPON_SETS), 0);
+    EXPECT_EQ(run("return getInventoryPosition(1000, 'weapon')"), std::to_string(Equipement::WEAPON2));
+    EXPECT_EQ(run("return getInventoryPosition(1001, 'weapon')"), std::to_string(Equipement::WEAPON));
+}

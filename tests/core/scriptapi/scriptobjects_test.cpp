@@ -126,11 +126,10 @@ TEST_F(ScriptApiTest, ObjectValuesAreReadAndWrittenInTheRegionAndOnPlayersAnywhe
     }
 
     // A player in another region, and a script with no region at all.
-    worldtest::TestPlayerServices services;
     Region* other = addOtherRegion();
-    worldtest::TestPlayer* player = new worldtest::TestPlayer(7);
-    ASSERT_TRUE(other->insertObject(player, 20, 30));
+    Player* player = worldtest::newPlayer(7);
     ASSERT_TRUE(World::getWorld()->insertPlayer(player, -1));
+    ASSERT_TRUE(other->insertObject(player, 20, 30));
     EXPECT_EQ(value("get(7, 'region')"), "other");
     EXPECT_EQ(value("get(7, 'position')[2]", nullptr), "30");
     EXPECT_EQ(value("set(7, 'angle', 90)", nullptr), "angle");

@@ -2,7 +2,7 @@
 #include "item.h"
 #include "scriptapitestutil.h"
 
-#include "../game/creaturetestutil.h"
+#include "creaturetestutil.h"
 
 using namespace scriptapitest;
 

@@ -9,8 +9,6 @@
 #include <vector>
 
 using namespace scriptapitest;
-using worldtest::TestPlayer;
-using worldtest::TestPlayerServices;
 
 namespace
 {
@@ -43,15 +41,12 @@ protected:
     {
         ScriptApiTest::SetUp();
         keepContext();
-        m_player = new TestPlayer(1000);
-        World::getWorld()->insertPlayer(m_player, -1);
+        m_player = addPlayer(1000, 10.0f, 10.0f, -1);
         World::getWorld()->setLocalPlayer(m_player);
-        m_region->insertObject(m_player, 10.0f, 10.0f);
         m_region->addLocation("gate", Vector(30.0f, 30.0f));
     }
 
-    TestPlayerServices m_services;
-    TestPlayer* m_player = nullptr;
+    Player* m_player = nullptr;
 };
 
 TEST_F(ScriptWorldTest, WrongArgumentsLogTheUsage)
@@ -163,9 +158,7 @@ TEST_F(ScriptWorldTest, RelationsByFractionNamesAndObjectIds)
 TEST_F(ScriptWorldTest, MessagesReachThePlayersTranslated)
 {
     run("printMessage({[0] = 'The $1 opens', 'gate'}) printQuestMessage('Quest done')");
-    ASSERT_EQ(m_player->m_messages.size(), 2u);
-    EXPECT_EQ(m_player->m_messages[0], "The gate opens");
-    EXPECT_EQ(m_player->m_messages[1], "Quest done");
+    EXPECT_EQ(m_player->getMessages(), "The gate opens\nQuest done");
     EXPECT_EQ(run("return translate({[0] = '$1 of $2', 'one', 'two'})"), "one of two");
     EXPECT_EQ(run("return translate('$$5', 'velmora')"), "$5");
 }

@@ -1,13 +1,11 @@
 #ifndef VELMORA_MAPTESTUTIL_H
 #define VELMORA_MAPTESTUTIL_H
 
-// Pieces of the map generation tests: base maps written as text and a
-// World with a few object groups registered.
+// The map generation tests' World with a few object groups registered.
 
-#include "basemap.h"
+#include "basemaptestutil.h"
 #include "eventsystem.h"
 #include "fixedobject.h"
-#include "geometry.h"
 #include "objectfactory.h"
 #include "regiondata.h"
 #include "world.h"
@@ -20,41 +18,6 @@
 
 namespace maptest
 {
-/// A base map from lines, one per j, as basemap::toText writes them ('.' free, '+' reserved, '#' border, else outside).
-inline BaseMap fromText(const std::vector<std::string>& lines)
-{
-    BaseMap map(lines.empty() ? 0 : static_cast<int>(lines[0].size()), static_cast<int>(lines.size()));
-    for (int j = 0; j < map.getYDim(); ++j)
-    {
-        for (int i = 0; i < map.getXDim() && i < static_cast<int>(lines[j].size()); ++i)
-        {
-            char c = lines[j][i];
-            map(i, j) = c == '.'   ? basemap::FREE
-                        : c == '+' ? basemap::RESERVED
-                        : c == '#' ? basemap::BORDER
-                                   : basemap::OUTSIDE;
-        }
-    }
-    return map;
-}
-
-inline Shape circle(float radius)
-{
-    Shape shape;
-    shape.m_type = Shape::CIRCLE;
-    shape.m_radius = radius;
-    return shape;
-}
-
-inline Shape rect(float ex, float ey, float angle = 0.0f)
-{
-    Shape shape;
-    shape.m_type = Shape::RECT;
-    shape.m_extent = Vector(ex, ey);
-    shape.m_angle = angle;
-    return shape;
-}
-
 /// A server World with the fixed object "rock" and the object groups "camp"
 /// (a 12 x 8 rectangle with a rock and the locations "fire" and
 /// "WaypointLoc"), "waypoint_templ" (radius 4, location "WaypointLoc") and

@@ -2,8 +2,9 @@
 #define VELMORA_WORLDTESTUTIL_H
 
 // Shared pieces of the world model tests: small object kinds standing in for
-// creatures, players and fixed objects, a packet written and read back, a
-// test on captured log text and a fixture with a World and one region.
+// creatures and fixed objects, the players' class and savegames, a packet
+// written and read back, a test on captured log text and a fixture with a
+// World and one region.
 
 #include "charconv.h"
 #include "clientcommand.h"
@@ -17,7 +18,7 @@
 #include "netevent.h"
 #include "objectfactory.h"
 #include "packettestutil.h"
-#include "playerservices.h"
+#include "player.h"
 #include "projectile.h"
 #include "region.h"
 #include "trigger.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ namespace worldtest
 {
 /// A world object of any type; "MONSTER" and "PLAYER" make it a creature of
 /// search group 1 or 2, "FIXED_OBJECT" group 4, state 3 on a creature group 8.
+/// A region never owns an object of the type "PLAYER": the test keeps such a stand-in.
 class TestObject : public WorldObject
 {
 public:
@@ -213,141 +216,55 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-/// A player as the tests need it: the revival steps the region asks of
-/// players, and what the World and the parties ask of it kept in plain fields.
-class TestPlayer : public TestObject
+/// The class of the tests' players: no abilities beyond "noaction", no start items.
+const char* const TEST_PLAYER_CLASS = "testclass";
+
+/// Registers the tests' player class, whose records the tests' savegames name.
+inline void registerTestPlayerClass()
 {
-public:
-    explicit TestPlayer(int id, const std::string& name = "hero") : TestObject(id, "PLAYER")
-    {
-        m_fraction = 0;
-        m_name = TranslatableString(name, "");
-    }
+    PlayerBasicData* data = new PlayerBasicData;
+    data->m_subtype = TEST_PLAYER_CLASS;
+    data->m_name = TEST_PLAYER_CLASS;
+    data->m_basicAbility = "noaction";
+    data->m_baseAttributes.m_maxHealth = 100.0f;
+    ObjectFactory::registerPlayer(TEST_PLAYER_CLASS, data);
+}
 
-    void setRevivePosition(const RegionLocation& position) override { m_revive = position; }
-    RegionLocation getRevivePosition() const override { return m_revive; }
-    void revive() override { m_state = STATE_ACTIVE; }
-    void addWaypoint(short regionId, bool) override { m_waypoints.push_back(regionId); }
-    void setUsingWaypoint(bool on) override { m_usingWaypoint = on; }
-
-    RegionLocation m_revive;
-    std::vector<short> m_waypoints;
-    bool m_usingWaypoint = false;
-    int m_candidateParty = -1;
-    std::vector<std::string> m_messages;
-    std::vector<ClientCommand> m_commands;
-    std::vector<float> m_delays;
-    std::vector<std::string> m_spoken;
-    std::string m_scriptText;
-    int m_scriptUpdates = 0;
-    std::vector<std::string> m_consoleCommands;
-    /// Item values by place, standing in for the equipment.
-    std::map<int, int> m_items;
-    bool m_secondWeaponSet = false;
-};
-
-/// Player services over TestPlayer. The savegame record is the name, the
-/// revive region and the revive location.
-class TestPlayerServices : public PlayerServices
+/// A new player of the tests' class with the name, level 1 and 100 health, active as in a
+/// running game; the caller or the World it enters owns it.
+inline Player* newPlayer(int id, const std::string& name = "hero")
 {
-public:
-    TestPlayerServices() { PlayerServices::set(this); }
-    ~TestPlayerServices() override { PlayerServices::set(nullptr); }
+    Player* player = new Player(id, TEST_PLAYER_CLASS);
+    player->setName(TranslatableString(name, ""));
+    player->getBaseAttr().m_maxHealth = 100.0f;
+    // Level 1 needs 100 experience for the next, as with a class.
+    player->getBaseAttr().m_level = 1;
+    player->getBaseAttr().m_experience = 100.0f;
+    player->recalcAttributes();
+    player->getDynAttr().m_health = 100.0f;
+    player->setState(GameObject::STATE_ACTIVE);
+    player->clearNetEventMask();
+    return player;
+}
 
-    static TestPlayer* cast(WorldObject* player) { return static_cast<TestPlayer*>(player); }
-    static const TestPlayer* cast(const WorldObject* player) { return static_cast<const TestPlayer*>(player); }
+/// Writes the savegame record of a new character of the tests' class (registered) with the
+/// name and revive place, as a client sends it.
+inline void writeSavegame(CharConv& cv, const std::string& name, const RegionLocation& revive = RegionLocation())
+{
+    Player character(0, TEST_PLAYER_CLASS);
+    character.setId(0);
+    character.setName(TranslatableString(name, ""));
+    character.setRevivePosition(revive);
+    character.toSavegame(&cv);
+}
 
-    int getCandidateParty(const WorldObject* player) const override { return cast(player)->m_candidateParty; }
-    void setCandidateParty(WorldObject* player, int party) override { cast(player)->m_candidateParty = party; }
-    WorldObject* createFromSavegame(CharConv* cv, bool) override
-    {
-        std::string name;
-        TestPlayer* player = new TestPlayer(World::newObjectId());
-        cv->readString(name);
-        cv->readString(player->m_revive.m_region);
-        cv->readString(player->m_revive.m_location);
-        player->setName(TranslatableString(name, ""));
-        if (cv->failed())
-        {
-            delete player;
-            return nullptr;
-        }
-        return player;
-    }
-    void toSavegame(const WorldObject* player, CharConv* cv) const override
-    {
-        cv->writeString(player->getOwnName().getRawText());
-        cv->writeString(cast(player)->m_revive.m_region);
-        cv->writeString(cast(player)->m_revive.m_location);
-    }
-    WorldObject* create(const std::string&, int id) override { return new TestPlayer(id); }
-    void onEnterWorld(WorldObject*) override {}
-    void onClientCommand(WorldObject* player, const ClientCommand& command, float delay) override
-    {
-        cast(player)->m_commands.push_back(command);
-        cast(player)->m_delays.push_back(delay);
-    }
-    void addMessage(WorldObject* player, const std::string& text) override { cast(player)->m_messages.push_back(text); }
-    void speak(WorldObject* player, const TranslatableString& line) override
-    {
-        cast(player)->m_spoken.push_back(line.getRawText());
-    }
-    void stopAction(WorldObject*) override {}
-    /// Items travel as their int value, the weapon set as one byte.
-    bool writeEvent(const WorldObject* p, const NetEvent& event, CharConv* cv) const override
-    {
-        const TestPlayer* player = cast(p);
-        switch (event.m_type)
-        {
-            case NetEvent::PLAYER_ITEM_SET:
-            {
-                auto it = player->m_items.find(event.m_data);
-                if (it == player->m_items.end())
-                    return false;
-                cv->writeInt(it->second);
-                return true;
-            }
-            case NetEvent::PLAYER_WEAPON_SET:
-                cv->writeChar(player->m_secondWeaponSet ? 1 : 0);
-                return true;
-            default:
-                return true;
-        }
-    }
-    bool processEvent(WorldObject* p, const NetEvent& event, CharConv* cv) override
-    {
-        TestPlayer* player = cast(p);
-        switch (event.m_type)
-        {
-            case NetEvent::PLAYER_ITEM_SET:
-                cv->readInt(player->m_items[event.m_data]);
-                return !cv->failed();
-            case NetEvent::PLAYER_ITEM_REMOVED:
-                player->m_items.erase(event.m_data);
-                return true;
-            case NetEvent::PLAYER_WEAPON_SET:
-            {
-                char flag = 0;
-                cv->readChar(flag);
-                player->m_secondWeaponSet = flag != 0;
-                return !cv->failed();
-            }
-            default:
-                return false;
-        }
-    }
-    void runConsoleCommand(WorldObject* player, const std::string& command) override
-    {
-        cast(player)->m_consoleCommands.push_back(command);
-    }
-    void runScriptUpdate(WorldObject* player) override { ++cast(player)->m_scriptUpdates; }
-    std::string takeScriptText(WorldObject* player) override
-    {
-        std::string text;
-        text.swap(cast(player)->m_scriptText);
-        return text;
-    }
-};
+/// The last line the player was shown; "" when none.
+inline std::string lastMessage(const Player* player)
+{
+    const std::string& messages = player->getMessages();
+    size_t lineStart = messages.rfind('\n');
+    return lineStart == std::string::npos ? messages : messages.substr(lineStart + 1);
+}
 
 /// While it lives, the object factory makes every kind but its own (fixed
 /// objects, script objects, treasures) as TestObjects.
@@ -375,7 +292,11 @@ public:
 class RecordWorldTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EventSystem::init(); }
+    void SetUp() override
+    {
+        EventSystem::init();
+        registerTestPlayerClass();
+    }
 
     void TearDown() override
     {
@@ -393,7 +314,6 @@ protected:
         ObjectFactory::registerFixedObject("test", new FixedObjectData);
     }
 
-    TestPlayerServices m_services;
     TestObjectCreation m_creation;
 };
 
@@ -412,16 +332,37 @@ protected:
     void TearDown() override
     {
         World::deleteWorld();
+        m_standIns.clear();
         EventSystem::cleanup();
+    }
+
+    /// Keeps an object of the type "PLAYER" that is no player of the World until the test ends:
+    /// a region never owns a player.
+    void keepStandIn(WorldObject* object)
+    {
+        if (object->getTypeKind() == ObjectTypeName::KIND_PLAYER)
+            m_standIns.emplace_back(object);
     }
 
     /// Inserts a new object of the region, checking the region afterwards.
     TestObject* add(TestObject* object, float x, float y)
     {
+        keepStandIn(object);
         bool inserted = m_region->insertObject(object, x, y);
         EXPECT_TRUE(inserted) << object->getId();
         EXPECT_TRUE(m_region->checkIntegrity());
         return object;
+    }
+
+    /// A new player of the tests' class that the World owns, under the slot (-2: none), standing in the region.
+    Player* addPlayer(int id, float x, float y, int slot = -2)
+    {
+        Player* player = newPlayer(id);
+        EXPECT_TRUE(World::getWorld()->insertPlayer(player, slot)) << id;
+        bool inserted = m_region->insertObject(player, x, y);
+        EXPECT_TRUE(inserted) << id;
+        EXPECT_TRUE(m_region->checkIntegrity());
+        return player;
     }
 
     /// Deletes the queued triggers (the region's update would dispatch them).
@@ -437,6 +378,7 @@ protected:
     }
 
     Region* m_region = nullptr;
+    std::vector<std::unique_ptr<WorldObject>> m_standIns;
 };
 } // namespace worldtest
 

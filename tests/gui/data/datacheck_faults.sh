@@ -15,8 +15,8 @@ rm "$s/resources/models/goblin.skeleton"
 head -c 3000 "$share/resources/music/meadow.ogg" > "$s/resources/music/meadow.ogg"
 head -c 60 "$share/resources/itempictures/gold.png" > "$s/resources/itempictures/gold.png"
 rm "$s/translation/de/LC_MESSAGES/tools.mo"
-sed -i 's/material Velmora\/Wood/material Velmora\/Timber/' "$s/resources/materials/scripts/velmora.material"
-sed -i 's/source="tree.mesh"/source="bush.mesh"/; s/source="Velmora\/Fire"/source="Velmora\/Smoke"/' \
+sed -i 's/^material gimcrack : /material gimcrack_renamed : /' "$s/resources/materials/scripts/velmora.material"
+sed -i 's/source="tree.mesh"/source="shrub.mesh"/; s/source="Velmora\/Fire"/source="Velmora\/Smoke"/' \
     "$s/data/renderinfo/objects.xml"
 sed -i 's/<Sound name="coins"\/>/<Sound name="clink"\/>/' "$s/data/renderinfo/items.xml"
 sed -i 's/bone="crown"/bone="Crown"/' "$s/data/renderinfo/creatures.xml"
@@ -34,7 +34,7 @@ fi
 status=0
 for expected in "sound/block.wav" "coins.wav: sound file of coins" "models/sword.mesh" \
     "goblin.skeleton is missing" "music/meadow.ogg" "gold.png" "tools.mo" "chest.mesh: unknown material" \
-    "mesh bush.mesh not found" "particle template Velmora/Smoke not found" "unknown sound clink" \
+    "mesh shrub.mesh not found" "particle template Velmora/Smoke not found" "unknown sound clink" \
     "no bone Crown" "TaharezLook/CustomTooltip" "DejaVuSerif-8.font" \
     "CharScreen/PlusBtnPressed" "item picture not defined by the GUI files: Items/lost_sword" \
     "Failed to load file $s/data/renderinfo/broken.xml"; do

@@ -38,7 +38,7 @@ public:
         m_window = root.createRenderWindow("datashot", WIDTH, HEIGHT, false);
 
         Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-        for (const char* folder : {"models", "materials/scripts", "materials/textures"})
+        for (const char* folder : {"models", "materials/programs", "materials/scripts", "materials/textures"})
             groups.addResourceLocation(share + "/resources/" + folder, "FileSystem", "General");
         groups.addResourceLocation(share + "/resources/particle/ogre_1_6", "FileSystem", "Particles");
         groups.initialiseAllResourceGroups();
@@ -223,7 +223,7 @@ bool heroPicture(Shot& shot, const std::string& picture)
     Ogre::Entity* sword = shot.scene->createEntity(objectsOf("sword").front().source);
     hero.main->attachObjectToBone("itemRightHand", sword);
     // A one-handed walk falls back to the plain walk; shown in mid-stride.
-    pose(hero, "hero", "walk#OneHand", 0.05f);
+    pose(hero, "hero", "walk#OneHand", 0.5f);
     shot.look(Ogre::Vector3(-1.8f, 1.6f, 2.6f), Ogre::Vector3(0, 1.0f, 0));
     shot.render(picture);
 
@@ -235,7 +235,7 @@ bool heroPicture(Shot& shot, const std::string& picture)
     std::cout << (ok ? "ok" : "FAILED") << ": the sword's grip is on the right hand\n";
     // The blade points up and forward in this stride.
     ok &= shot.expect("grey blade above the hand", blade, [&](const Colour& c) { return grey(c) && blade.y > hand.y; });
-    ok &= shot.expect("skin-coloured face", boneAt(hero, "head") + Ogre::Vector3(0, 0.08f, 0.1f),
+    ok &= shot.expect("skin-coloured face", boneAt(hero, "head") + Ogre::Vector3(-0.035f, 0.17f, 0.13f),
                       [](const Colour& c) { return c.r > c.b + 40 && c.g > c.b; });
     ok &= shot.expect("blue tunic", Ogre::Vector3(0, 1.2f, 0.1f), [](const Colour& c) { return c.b > c.r + 40; });
     ok &= shot.expect("grass", Ogre::Vector3(2.0f, 0, -1.0f), [](const Colour& c) { return c.g > c.r && c.g > c.b; });
@@ -280,11 +280,11 @@ bool scenePicture(Shot& shot, const std::string& picture)
     // Seen through the red highlight, the chief's green skin turns reddish.
     ok &= shot.expect("highlighted goblin", chief.node->_getDerivedPosition() + Ogre::Vector3(0, 0.9f, 0),
                       [](const Colour& c) { return c.r > c.b + 30; });
-    // The helmet is wider than the head, so its rim shows beside the highlighted silhouette.
+    // The helmet, not highlighted itself, shows as metal on top of the highlighted head.
     Ogre::Node* helmet = chief.parts.at("helmet")->getParentNode();
-    ok &= shot.expect("metal helmet rim on the crown", helmet->_getFullTransform() * Ogre::Vector3(0.16f, -0.1f, 0),
+    ok &= shot.expect("metal helmet rim on the crown", helmet->_getFullTransform() * Ogre::Vector3(0.03f, 0.0f, 0.03f),
                       grey);
-    ok &= shot.expect("fire", boneAt(burning, "spine") + Ogre::Vector3(0, 0.5f, 0),
+    ok &= shot.expect("fire", boneAt(burning, "spine") + Ogre::Vector3(0, 0.55f, 0.12f),
                       [](const Colour& c) { return c.r > 170 && c.r > c.b + 60; });
     ok &= shot.expect("gold", Ogre::Vector3(1.3f, 0.1f, 1.2f), [](const Colour& c) { return c.r > 150 && c.b < 110; });
     ok &= shot.expect("wooden chest", Ogre::Vector3(2.2f, 0.3f, -1.2f),

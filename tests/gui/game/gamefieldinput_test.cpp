@@ -46,7 +46,7 @@ protected:
         document()->getGuiState().hoveredItem = 0;
     }
 
-    static Player* hero() { return static_cast<Player*>(player()); }
+    static Player* hero() { return player(); }
 
     /// No object but the player stands within this distance of the point.
     static bool isOpenGround(const Vector& point, float distance)
@@ -271,18 +271,16 @@ TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)
 TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
 {
     // A second warrior beside the player, in its party.
-    std::unique_ptr<WorldObject> made(ObjectFactory::createObject("PLAYER", PLAYER_CLASS, World::newObjectId()));
-    ASSERT_NE(made, nullptr);
-    WorldObject* companion = made.get();
+    Player* companion = new Player(World::newObjectId(), PLAYER_CLASS);
+    ASSERT_TRUE(world()->insertPlayer(companion, -2));
     const int id = companion->getId();
     // Dressed as a joining player is, so the portrait shows its face.
     std::list<PlayerLook> looks;
     ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
     ASSERT_FALSE(looks.empty());
-    static_cast<Player*>(companion)->setLook(looks.front());
+    companion->setLook(looks.front());
     const Vector at = player()->getPosition() + Vector(-2.0f, 1.0f);
-    ASSERT_TRUE(region()->insertObject(made.release(), at.m_x, at.m_y));
-    world()->insertPlayer(companion, -2);
+    ASSERT_TRUE(region()->insertObject(companion, at.m_x, at.m_y));
     if (Party* own = companion->getParty())
         own->removeMember(id);
     Party* party = player()->getParty();
@@ -308,9 +306,7 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
 
     document()->getGuiState().hoveredObject = 0;
     party->removeMember(id);
-    world()->erasePlayer(companion);
-    region()->removeObject(companion);
-    delete companion;
+    world()->deletePlayer(companion);
     frames(2);
     EXPECT_FALSE(portrait->isVisible());
 }

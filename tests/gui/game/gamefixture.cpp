@@ -112,7 +112,7 @@ World* GameTest::world()
     return World::getWorld();
 }
 
-WorldObject* GameTest::player()
+Player* GameTest::player()
 {
     return World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : nullptr;
 }

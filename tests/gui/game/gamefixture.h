@@ -1,6 +1,8 @@
 #ifndef VELMORA_GAMEFIXTURE_H
 #define VELMORA_GAMEFIXTURE_H
 
+#include "player.h"
+
 #include <CEGUI/ForwardRefs.h>
 #include <OgreImage.h>
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ protected:
     /// Null while no game runs.
     static World* world();
     /// The World's local player; null while no game runs.
-    static WorldObject* player();
+    static Player* player();
     /// The local player's region; null while it has none.
     static Region* region();
 

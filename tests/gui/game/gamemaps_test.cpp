@@ -1,6 +1,7 @@
 #include "gamefixture.h"
 
 #include "document.h"
+#include "gettext.h"
 #include "minimapwindow.h"
 #include "player.h"
 #include "region.h"
@@ -9,6 +10,7 @@
 
 #include <CEGUI/CEGUI.h>
 #include <OgreColourValue.h>
+#include <algorithm>
 
 #include <string>
 
@@ -99,7 +101,8 @@ TEST_F(GameMapsTest, TheMinimapKeyShowsTheRegionWithTheHerosMarker)
     ASSERT_TRUE(shown("PlayerMinimapImage0"));
     EXPECT_EQ(widgetregistry::get("PlayerMinimapImage0")->getAlpha(), 1.0f);
     EXPECT_EQ(widgetregistry::get("MinimapImage")->getProperty("Image"), "minimap/minimap_img");
-    EXPECT_EQ(widgetregistry::get("RegionNameLabel")->getText(), "town");
+    // The region's name as the data's catalogue gives it.
+    EXPECT_EQ(widgetregistry::get("RegionNameLabel")->getText(), Gettext::translate("town", "velmora"));
     const Vector& at = player()->getPosition();
     const auto [left, top] = MinimapWindow::getMarkerPosition(region()->getDimX(), region()->getDimY(), at.m_x, at.m_y);
     const CEGUI::UVector2 position = widgetregistry::get("PlayerMinimapImage0")->getPosition();
@@ -107,17 +110,18 @@ TEST_F(GameMapsTest, TheMinimapKeyShowsTheRegionWithTheHerosMarker)
     EXPECT_FLOAT_EQ(position.d_y.d_scale, top);
     const Ogre::Image picture = screenshot("minimap");
 
-    // The region's picture fills the window: the ground's green, not the black of an empty texture.
+    // The region's picture fills the window: the ground (the town's meadow, its square and the road
+    // east), not the black of an empty texture.
     const CEGUI::Rectf map = widgetregistry::get("MinimapImage")->getUnclippedOuterRect().get();
-    int green = 0;
+    int ground = 0;
     for (int i = 1; i < 10; ++i)
     {
         const Ogre::ColourValue c =
             picture.getColourAt(static_cast<size_t>(map.left() + map.getWidth() * 0.1f * static_cast<float>(i)),
                                 static_cast<size_t>(map.top() + map.getHeight() * 0.5f), 0);
-        green += c.g > c.r && c.g > c.b && c.g > 0.2f ? 1 : 0;
+        ground += std::max({c.r, c.g, c.b}) > 0.2f ? 1 : 0;
     }
-    EXPECT_GE(green, 5) << "the town's meadow shows";
+    EXPECT_GE(ground, 7) << "the town's ground shows";
 
     // Clicks go through to the game field: the hero walks.
     const Vector goal(at.m_x + 3, at.m_y + 3);
@@ -150,7 +154,7 @@ TEST_F(GameMapsTest, TheWaypointOpensTheWorldMapWhoseMarkerTravelsToTheForestAnd
     EXPECT_TRUE(hero()->isUsingWaypoint());
     ASSERT_NE(markerOf(world()->getRegionId("town")), nullptr);
     ASSERT_NE(markerOf(forest), nullptr);
-    EXPECT_EQ(markerOf(forest)->getTooltipText(), "forest");
+    EXPECT_EQ(markerOf(forest)->getTooltipText(), Gettext::translate("forest", "velmora"));
     EXPECT_EQ(widgetregistry::get("WorldmapImage")->getProperty("Image"), "worldMap.png");
     xdotool("mousemove 5 5");
     frames(3);

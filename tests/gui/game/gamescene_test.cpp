@@ -42,8 +42,8 @@ double coveredFraction(const Ogre::Image& image, const Ogre::ColourValue& backgr
     return all == 0 ? 0.0 : double(covered) / double(all);
 }
 
-/// Some pixel near the point (viewport fractions) is not grass: red or blue outweighs green.
-bool drawnAt(const Ogre::Image& image, const Ogre::Vector2& point)
+/// Some pixel near the point (viewport fractions) differs between the two pictures.
+bool differsNear(const Ogre::Image& image, const Ogre::Image& other, const Ogre::Vector2& point)
 {
     const int cx = int(point.x * float(image.getWidth()));
     const int cy = int(point.y * float(image.getHeight()));
@@ -53,8 +53,9 @@ bool drawnAt(const Ogre::Image& image, const Ogre::Vector2& point)
         {
             if (x < 0 || y < 0 || x >= int(image.getWidth()) || y >= int(image.getHeight()))
                 continue;
-            const Ogre::ColourValue c = image.getColourAt(size_t(x), size_t(y), 0);
-            if (c.r > c.g || c.b > c.g)
+            const Ogre::ColourValue a = image.getColourAt(size_t(x), size_t(y), 0);
+            const Ogre::ColourValue b = other.getColourAt(size_t(x), size_t(y), 0);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.1f)
                 return true;
         }
     }
@@ -136,12 +137,19 @@ TEST_F(GameSceneTest, TheStartRegionShowsGroundStaticObjectsThePlayerAndAMonster
     const Ogre::Image image = screenshot("game_region");
     // Ground all around the player: no part of the middle of the view stays black.
     EXPECT_GT(coveredFraction(image, Ogre::ColourValue::Black, 0.25f, 0.25f, 0.75f, 0.75f), 0.99);
-    // The hero and the goblin are drawn where they stand, the grass a little way off is bare.
+    // The hero and the goblin are drawn where they stand: without them the picture differs
+    // there, and not a little way off.
+    hero->getTopNode()->setVisible(false);
+    goblin->getTopNode()->setVisible(false);
+    frames(1);
+    const Ogre::Image without = screenshot("game_region_without_figures");
+    hero->getTopNode()->setVisible(true);
+    goblin->getTopNode()->setVisible(true);
     const Vector at = player()->getPosition();
     const Vector goblinAt = region()->getObject(m_goblin)->getPosition();
-    EXPECT_TRUE(drawnAt(image, scene()->getProjection(at.m_x, at.m_y, 1.0f)));
-    EXPECT_TRUE(drawnAt(image, scene()->getProjection(goblinAt.m_x, goblinAt.m_y, 0.7f)));
-    EXPECT_FALSE(drawnAt(image, scene()->getProjection(at.m_x - 1.5f, at.m_y - 1.5f, 0.0f)));
+    EXPECT_TRUE(differsNear(image, without, scene()->getProjection(at.m_x, at.m_y, 1.0f)));
+    EXPECT_TRUE(differsNear(image, without, scene()->getProjection(goblinAt.m_x, goblinAt.m_y, 0.7f)));
+    EXPECT_FALSE(differsNear(image, without, scene()->getProjection(at.m_x - 1.5f, at.m_y - 1.5f, 0.0f)));
 }
 
 TEST_F(GameSceneTest, EveryObjectOfTheRegionButSpawnPointsHasAGraphicObject)

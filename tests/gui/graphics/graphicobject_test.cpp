@@ -360,9 +360,23 @@ TEST(GameRenderInfoTest, EveryRenderInfoOfTheGameBuildsAndPlaysWithoutComplaint)
     for (const char* file : {"creatures.xml", "items.xml", "objects.xml"})
         ASSERT_TRUE(
             RenderInfoRegistry::loadRenderInfoData(std::string(VELMORA_SHARE_DIR) + "/data/renderinfo/" + file));
+    // Parents without a model of their own only lend their actions to others; nothing builds them.
+    auto hasModel = [](RenderInfo* info)
+    {
+        for (int depth = 0; info != nullptr && depth < 32; info = info->getParentInfo(), ++depth)
+        {
+            for (const MovableObjectInfo& object : info->getObjects())
+                if (object.type == ENTITY || object.type == PARTICLE_SYSTEM)
+                    return true;
+            if ((info->getInherit() & INHERIT_OBJECT) == 0)
+                break;
+        }
+        return false;
+    };
     std::vector<std::string> names;
     for (const auto& entry : RenderInfoRegistry::getRenderInfos())
-        names.push_back(entry.first);
+        if (hasModel(entry.second.get()))
+            names.push_back(entry.first);
     ASSERT_GE(names.size(), 10u);
 
     LogCapture log(LOGLEVEL_ERROR | LOGLEVEL_WARNING);

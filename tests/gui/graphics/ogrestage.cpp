@@ -27,7 +27,7 @@ void renderFrames()
 
 namespace ogrestage
 {
-bool start(const std::string& outputDir)
+bool start(const std::string& outputDir, unsigned int width, unsigned int height)
 {
     s_outputDir = outputDir;
     s_logManager = new Ogre::LogManager();
@@ -43,11 +43,12 @@ bool start(const std::string& outputDir)
     gl->setConfigOption("VSync", "No");
     s_root->setRenderSystem(gl);
     s_root->initialise(false);
-    s_window = s_root->createRenderWindow("graphics", 640, 480, false);
+    s_window = s_root->createRenderWindow("graphics", width, height, false);
 
     auto& groups = Ogre::ResourceGroupManager::getSingleton();
     const std::string res = std::string(VELMORA_SHARE_DIR) + "/resources/";
-    for (const char* dir : {"models", "materials/scripts", "materials/textures", "particle/ogre_1_6"})
+    for (const char* dir :
+         {"models", "materials/programs", "materials/scripts", "materials/textures", "particle/ogre_1_6"})
         groups.addResourceLocation(res + dir, "FileSystem", Ogre::RGN_DEFAULT);
     groups.initialiseAllResourceGroups();
 
@@ -60,7 +61,7 @@ bool start(const std::string& outputDir)
     lightNode->setDirection(Ogre::Vector3(-0.5f, -1.0f, -0.7f).normalisedCopy());
     Ogre::Camera* camera = scene->createCamera("stage camera");
     camera->setNearClipDistance(0.1f);
-    camera->setAspectRatio(640.0f / 480.0f);
+    camera->setAspectRatio(float(width) / float(height));
     Ogre::SceneNode* cameraNode = scene->getRootSceneNode()->createChildSceneNode();
     cameraNode->attachObject(camera);
     cameraNode->setPosition(0.0f, 1.3f, 3.2f);

@@ -12,7 +12,7 @@
 namespace ogrestage
 {
 /// Files go into outputDir (OGRE's log, screenshots).
-bool start(const std::string& outputDir);
+bool start(const std::string& outputDir, unsigned int width = 640, unsigned int height = 480);
 void stop();
 
 Ogre::Root* root();

@@ -3,6 +3,9 @@
 #include "systemclipboard.h"
 
 #include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would replace.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -140,6 +143,51 @@ TEST(XClipboard, LongTextsAndSilentOwnersPasteNothingHarmful)
         ASSERT_EQ(-1, owner.run([] {}, true));
         EXPECT_EQ(c.pasted, clipboard._readFromClipboard());
     }
+}
+
+namespace
+{
+int s_otherErrors = 0;
+
+int countError(Display*, XErrorEvent*)
+{
+    ++s_otherErrors;
+    return 0;
+}
+} // namespace
+
+TEST(XClipboard, ARequesterThatLeftBeforeTheAnswerHarmsNothing)
+{
+    // The program's own handler, for errors on connections other than the clipboard's.
+    XErrorHandler original = XSetErrorHandler(countError);
+    s_otherErrors = 0;
+    {
+        VLUtil::Clipboard clipboard;
+        clipboard.setPasteWait(3000);
+        ASSERT_TRUE(clipboard.hasDisplay()) << "the clipboard could not open X display";
+        ASSERT_TRUE(clipboard._copyToClipboard("still here"));
+        // Xlib's default handler would end this program when the answer finds no window.
+        for (int i = 0; i < 3; ++i)
+        {
+            Peer gone({"-g"});
+            EXPECT_EQ(0, gone.run([] {}));
+            clipboard.processEvents();
+        }
+        Peer reader({"-o"});
+        EXPECT_EQ(0, reader.run([&] { clipboard.processEvents(); }));
+        EXPECT_EQ("still here", reader.output);
+        EXPECT_EQ(0, s_otherErrors);
+
+        // An error on another connection reaches the program's handler.
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XDeleteProperty(other, 0x7FFFFFF, XA_PRIMARY);
+        XSync(other, False);
+        XCloseDisplay(other);
+        EXPECT_EQ(1, s_otherErrors);
+    }
+    // With the last clipboard gone its handler goes too.
+    EXPECT_EQ(countError, XSetErrorHandler(original));
 }
 
 TEST(XClipboard, WithoutADisplayTheTextStaysInTheProcess)

@@ -4,6 +4,8 @@
 //                           client takes the selection over (or 20 s have passed);
 //                           prints "ready" once it owns the selection
 //   clipboardpeer -q        owns the selection and never answers a request
+//   clipboardpeer -g        asks the owner for the text and leaves at once: its
+//                           window is gone before the answer comes
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -106,9 +108,10 @@ int main(int argc, char** argv)
 {
     bool in = argc == 3 && std::strcmp(argv[1], "-i") == 0;
     bool quiet = argc == 2 && std::strcmp(argv[1], "-q") == 0;
-    if (!in && !quiet && !(argc == 2 && std::strcmp(argv[1], "-o") == 0))
+    bool gone = argc == 2 && std::strcmp(argv[1], "-g") == 0;
+    if (!in && !quiet && !gone && !(argc == 2 && std::strcmp(argv[1], "-o") == 0))
     {
-        std::fprintf(stderr, "usage: clipboardpeer -o | -i TEXT | -q\n");
+        std::fprintf(stderr, "usage: clipboardpeer -o | -i TEXT | -q | -g\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -120,6 +123,13 @@ int main(int argc, char** argv)
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (gone)
+    {
+        XConvertSelection(display, clipboard, utf8, XInternAtom(display, "PEER_CLIPBOARD", False), window, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
+    }
     int rc = in || quiet ? serveSelection(display, window, clipboard, utf8, in ? argv[2] : "", in)
                          : readSelection(display, window, clipboard, utf8);
     XCloseDisplay(display);

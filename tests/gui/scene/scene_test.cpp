@@ -74,7 +74,7 @@ protected:
         m_region->insertObject(createSceneObject("FIXED_OBJECT", "tree", GameObject::STATE_STATIC), 22, 12);
         m_chest = createSceneObject("FIXED_OBJECT", "chest", GameObject::STATE_ACTIVE);
         m_region->insertObject(m_chest, 14, 20, 1.0f);
-        m_player = new SceneCreature("PLAYER", "hero");
+        m_player = createScenePlayer("hero", -1);
         m_region->insertObject(m_player, 16, 16);
         m_goblin = new SceneCreature("MONSTER", "goblin");
         m_region->insertObject(m_goblin, 19, 17, 2.5f);
@@ -142,7 +142,7 @@ protected:
     TestSceneSource m_source;
     Region* m_region = nullptr;
     WorldObject* m_chest = nullptr;
-    SceneCreature* m_player = nullptr;
+    Player* m_player = nullptr;
     SceneCreature* m_goblin = nullptr;
     WorldObject* m_invisible = nullptr;
     std::unique_ptr<Scene> m_scene;
@@ -451,6 +451,7 @@ TEST_F(SceneTest, APlayerWearsItsLookAndItsSword)
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(player->getEquipement()->swapItem(item, Equipement::WEAPON));
     EXPECT_EQ(item, nullptr);
+    ASSERT_TRUE(World::getWorld()->insertPlayer(player, -2));
     ASSERT_TRUE(m_region->insertObject(player, 12, 14));
     player->getCamera().m_distance = 10.0f;
     player->getCamera().m_pitch = 30.0f;
@@ -591,7 +592,11 @@ TEST_F(SceneTest, OutsideAGameThePreviewShowsTheChosenCharacterAndSavesItsPortra
     std::remove(portrait.c_str());
     m_scene->update(20.0f);
     World::deleteWorld();
-    SceneCreature character("PLAYER", "hero");
+    // The start menu's character stands in no World.
+    Player character(0, "");
+    PlayerLook look;
+    look.m_renderInfo = "hero";
+    character.setLook(look);
     m_source.m_character = &character;
     m_source.m_saveFile = saveFile;
     m_scene->update(20.0f);

@@ -8,9 +8,9 @@
 
 #include <OgreRenderWindow.h>
 
-bool startSceneStage(const std::string& outputDir)
+bool startSceneStage(const std::string& outputDir, unsigned int width, unsigned int height)
 {
-    if (!ogrestage::start(outputDir))
+    if (!ogrestage::start(outputDir, width, height))
         return false;
     ogrestage::window()->removeAllViewports();
     const std::string dir = std::string(VELMORA_SHARE_DIR) + "/data/renderinfo/";
@@ -57,6 +57,21 @@ void lightRegion(Region* region)
     region->setLight("ambient", light[0], 0.0f);
     region->setLight("hero", light[1], 0.0f);
     region->setLight("directional", light[2], 0.0f);
+}
+
+Player* createScenePlayer(const std::string& renderInfo, int slot)
+{
+    Player* player = new Player(0, "");
+    PlayerLook look;
+    look.m_renderInfo = renderInfo;
+    player->setLook(look);
+    player->getBaseAttr().m_maxHealth = 100.0f;
+    player->recalcAttributes();
+    player->getDynAttr().m_health = 100.0f;
+    player->setState(GameObject::STATE_ACTIVE);
+    player->clearNetEventMask();
+    World::getWorld()->insertPlayer(player, slot);
+    return player;
 }
 
 Region* createSceneWorld(short id, short size)

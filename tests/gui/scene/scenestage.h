@@ -2,6 +2,7 @@
 #define VELMORA_SCENESTAGE_H
 
 #include "creature.h"
+#include "player.h"
 #include "region.h"
 #include "scene.h"
 #include "scenesource.h"
@@ -12,7 +13,7 @@
 // The game's window, models and render infos, with the graphic types of the test
 // objects, for a whole test or benchmark binary; the stage's own viewport makes way
 // for the scene's.
-bool startSceneStage(const std::string& outputDir);
+bool startSceneStage(const std::string& outputDir, unsigned int width = 640, unsigned int height = 480);
 void stopSceneStage();
 /// The graphic types of the objects of the stage, and no others.
 void registerStageMappings();
@@ -24,18 +25,21 @@ public:
     SceneCreature(const std::string& type, const std::string& subtype);
 };
 
+/// A player of the World (which owns it) under the slot, alive, dressed in the render info.
+Player* createScenePlayer(const std::string& renderInfo, int slot = -2);
+
 /// The game as the scene sees it; outside a game m_character stands for the start menu's choice.
 class TestSceneSource : public SceneSource
 {
 public:
-    WorldObject* getLocalPlayer() const override
+    Player* getLocalPlayer() const override
     {
         return World::getWorld() != nullptr ? SceneSource::getLocalPlayer() : m_character;
     }
     std::string getSaveFile() const override { return m_saveFile; }
     void onRegionSceneBuilt() override { ++m_builds; }
 
-    WorldObject* m_character = nullptr;
+    Player* m_character = nullptr;
     std::string m_saveFile;
     int m_builds = 0;
 };

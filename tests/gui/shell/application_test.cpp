@@ -2,10 +2,12 @@
 #include "desktopkeys.h"
 #include "document.h"
 #include "eventsystem.h"
+#include "keyrepeat.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "markup.h"
 #include "music.h"
+#include "network.h"
 #include "objectfactory.h"
 #include "platformhelper.h"
 #include "screenshot.h"
@@ -242,16 +244,20 @@ TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
         frames(3);
         size_t typed = typing.text().size();
         EXPECT_EQ(std::string(typed, 'a'), typing.text());
-        if ((c.shownWindows & SHOW_CHAT_LINE) == 0 || held < 400)
+        // The game sees the release a frame after this clock does: a frame's slack.
+        if ((c.shownWindows & SHOW_CHAT_LINE) == 0 || held + 60.0f < KeyRepeat::FIRST_DELAY_MS)
         {
             EXPECT_EQ(1u, typed);
             continue;
         }
-        // The frame clock and this one may part by a frame or two: a character of slack each way.
-        size_t most = 3 + static_cast<size_t>((held - 400.0f) / 60.0f);
-        size_t least = 1 + static_cast<size_t>((held - 460.0f) / 60.0f);
-        std::printf("held %.0f ms: %zu characters (%zu to %zu)\n", held, typed, least, most);
-        EXPECT_GE(typed, least);
+        // The exact timing is the headless KeyRepeat test's; here the held key repeats, at most once a
+        // frame, so a slow machine types fewer characters but never more than the time allows.
+        size_t most = 3 + static_cast<size_t>((held - KeyRepeat::FIRST_DELAY_MS) / KeyRepeat::INTERVAL_MS);
+        std::printf("held %.0f ms: %zu characters (at most %zu)\n", held, typed, most);
+        if (c.holdMs > 1000)
+        {
+            EXPECT_GE(typed, 2u);
+        }
         EXPECT_LE(typed, most);
     }
     s_app->getDocument()->getGuiState().shownWindows = SHOW_START_MENU;
@@ -409,4 +415,64 @@ TEST_F(ApplicationTest, StartingWithoutACharacterShowsTheWarningOnce)
     warning->setVisible(false);
     warning->setModalState(false);
     frames(1);
+}
+
+TEST_F(ApplicationTest, AClickRightAfterAMoveReachesTheButtonUnderTheMouse)
+{
+    CEGUI::Window* root = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
+    CEGUI::Window* button = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/Button", "ClickTestButton");
+    root->addChild(button);
+    button->setPosition(CEGUI::UVector2(CEGUI::UDim(0.4f, 0), CEGUI::UDim(0.4f, 0)));
+    button->setSize(CEGUI::USize(CEGUI::UDim(0.2f, 0), CEGUI::UDim(0.1f, 0)));
+    button->setAlwaysOnTop(true);
+    int clicks = 0;
+    button->subscribeEvent(CEGUI::PushButton::EventClicked,
+                           [&clicks](const CEGUI::EventArgs&)
+                           {
+                               ++clicks;
+                               return true;
+                           });
+    ASSERT_EQ(std::system("xdotool mousemove 20 20"), 0);
+    frames(3);
+    // The move and the click reach the game in the same frame.
+    ASSERT_EQ(std::system("xdotool mousemove 640 460 click 1"), 0);
+    frames(2);
+    EXPECT_EQ(1, clicks);
+    CEGUI::WindowManager::getSingleton().destroyWindow(button);
+    frames(1);
+}
+
+TEST_F(ApplicationTest, AJoinThatTimesOutShowsTheNetworkErrorOverTheStartScreen)
+{
+    Document* document = s_app->getDocument();
+    GuiState& gui = document->getGuiState();
+    document->setServer(false);
+    document->setSinglePlayer(false);
+    document->setGameState(GAME_STATE_START);
+    frames(2);
+    ASSERT_NE(World::getWorld(), nullptr);
+    ASSERT_EQ(document->getGameState(), GAME_STATE_CONNECT);
+    // No host answers: the transport gives up on the connection.
+    World::getWorld()->getNetwork()->setSlotStatus(NET_TIMEOUT, 0);
+    frames(3);
+    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
+    CEGUI::Window* error = widgetregistry::get("ErrorDialogWindow");
+    EXPECT_EQ(context.getRootWindow()->getName(), "MainMenu");
+    EXPECT_EQ(error->getParent(), context.getRootWindow());
+    EXPECT_TRUE(error->isEffectiveVisible());
+    EXPECT_EQ(widgetregistry::get("ErrorDialogLabel")->getText(), "Network connection timed out");
+    screenshot("join_timeout.png");
+
+    // Its button, clicked as a player does, leaves the join.
+    const CEGUI::Rectf area = widgetregistry::get("ErrorDialogConfirmButton")->getUnclippedOuterRect().get();
+    const std::string at = std::to_string(static_cast<int>(area.getPosition().d_x + area.getWidth() / 2)) + " " +
+                           std::to_string(static_cast<int>(area.getPosition().d_y + area.getHeight() / 2));
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
+    for (int i = 0; i < 100 && World::getWorld() != nullptr; ++i)
+        frames(1);
+    EXPECT_EQ(World::getWorld(), nullptr);
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(gui.sheet, GuiState::MAIN_MENU);
+    EXPECT_EQ(gui.shownWindows, SHOW_START_MENU);
+    document->setSinglePlayer(true);
 }

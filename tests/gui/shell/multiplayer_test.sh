@@ -66,21 +66,16 @@ after() {
 
 # launch <player>: a display of its own, the program on it, until the start menu shows.
 launch() {
-  local p="$1" attempt
-  for attempt in 1 2; do
-    start_x 1024x768
-    display[$p]="$DISPLAY"
-    servers+=("$xserver")
-    (cd /tmp && exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
-    pid[$p]=$!
-    for _ in $(seq 300); do
-      grep -qF "shown windows 0x80" "$(out "$p")" 2>/dev/null && return 0
-      kill -0 "${pid[$p]}" 2>/dev/null || break
-      sleep 0.1
-    done
-    # Now and then a new display refuses a connection; that is the machine's, not the program's.
-    grep -q "open X display" "$(out "$p")" || fail "$p shows no start menu"
-    echo "the display refused the program; once more"
+  local p="$1"
+  start_x 1024x768
+  display[$p]="$DISPLAY"
+  servers+=("$xserver")
+  (cd /tmp && exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
+  pid[$p]=$!
+  for _ in $(seq 300); do
+    grep -qF "shown windows 0x80" "$(out "$p")" 2>/dev/null && return 0
+    kill -0 "${pid[$p]}" 2>/dev/null || break
+    sleep 0.1
   done
   fail "$p shows no start menu"
 }

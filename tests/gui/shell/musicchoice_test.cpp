@@ -20,7 +20,7 @@ TEST_F(MusicChoice, TheTitleOnTheStartMenuARandomRegionTrackInTheGame)
     // No local player yet.
     EXPECT_EQ("", MainWindow::chooseMusicTrack(GuiState::GAME_SCREEN));
 
-    worldtest::TestObject* player = add(new worldtest::TestObject(1000, "PLAYER"), 4.0f, 4.0f);
+    Player* player = addPlayer(1000, 4.0f, 4.0f, -1);
     World::getWorld()->setLocalPlayer(player);
     // A region without tracks stays silent.
     EXPECT_EQ("", MainWindow::chooseMusicTrack(GuiState::GAME_SCREEN));

@@ -42,7 +42,7 @@ protected:
     {
         EventSystem::init();
         m_region = createSceneWorld();
-        m_player = new SceneCreature("PLAYER", "hero");
+        m_player = createScenePlayer("hero", -1);
         m_player->setFraction(0);
         m_region->insertObject(m_player, 16, 16);
         m_goblin = addGoblin(19, 17, Fraction::HOSTILE_TO_ALL);
@@ -124,7 +124,7 @@ protected:
 
     TestSceneSource m_source;
     Region* m_region = nullptr;
-    SceneCreature* m_player = nullptr;
+    Player* m_player = nullptr;
     SceneCreature* m_goblin = nullptr;
     WorldObject* m_chest = nullptr;
     int m_goldId = 0;
@@ -202,9 +202,13 @@ TEST_F(ObjectPickerTest, ExactPickingNeedsATriangleUnderTheMouse)
 
 TEST_F(ObjectPickerTest, AnEntityWithoutAnObjectIdIsSkippedWithAWarning)
 {
-    Ogre::Entity* entity = m_scene->getGraphicObject(m_goblin->getId())->getEntity("");
-    ASSERT_NE(entity, nullptr);
-    entity->getUserObjectBindings().setUserAny(Ogre::Any());
+    // Its body and the club in its hand.
+    for (const char* part : {"", "club"})
+    {
+        Ogre::Entity* entity = m_scene->getGraphicObject(m_goblin->getId())->getEntity(part);
+        ASSERT_NE(entity, nullptr) << part;
+        entity->getUserObjectBindings().setUserAny(Ogre::Any());
+    }
     LogCapture log;
     EXPECT_EQ(pickAt(m_goblin), 0);
     EXPECT_TRUE(log.contains("has no ID")) << log.text();

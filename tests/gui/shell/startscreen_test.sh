@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A new player's way through the start screen, driven by xdotool only, on the
-# real program started as ./run.sh starts it, on Xvfb displays of 1024 x 768:
+# real program started as ./run.sh starts it, on the Xvfb display of 1024 x 768
+# that xvfb.sh gives it:
 # the menu appears; "Single player" with an empty save folder opens the
 # character creation; a typed name and "Create" enter the town; Escape and the
 # save-and-exit question bring the menu back, whose list shows the hero with
@@ -28,21 +29,15 @@ await() {
 }
 expect() { await "$1" || fail "missing: $1"; }
 
-trap 'stop_x; kill $pid 2>/dev/null || true' EXIT
+pid=""
+trap '[ -z "$pid" ] || kill $pid 2>/dev/null || true' EXIT
 
-# Starts the program on a display of its own and waits for the start menu.
+# Starts the program and waits for the start menu.
 launch() {
-  for attempt in 1 2; do
-    stop_x
-    start_x 1024x768
-    (cd /tmp && exec "$prog/velmora" >"$work/out.txt" 2>&1) &
-    pid=$!
-    await "shown windows 0x80" && return 0
-    # Now and then a new display refuses a connection; that is the machine's, not the program's.
-    grep -q "open X display" "$work/out.txt" || fail "no start menu"
-    echo "the display refused the program; once more"
-  done
-  fail "no start menu"
+  : >"$work/out.txt"
+  (cd /tmp && exec "$prog/velmora" >"$work/out.txt" 2>&1) &
+  pid=$!
+  await "shown windows 0x80" || fail "no start menu"
 }
 # The running program's window, full screen on the display.
 click() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }

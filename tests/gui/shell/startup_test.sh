@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Starts the real program from a fresh program folder on Xvfb displays of its
-# own: the first run writes the user folder, shows the start menu and ends with
-# exit code 0 when the window is closed; the second keeps the user's files and
-# logs the frame statistics; the third, without data, fails its start-up and
-# still ends with exit code 0.
-# Usage: startup_test.sh <velmora> <closewindow> <make_share.sh> <built share> <work folder>
+# Starts the real program from a fresh program folder on the X display that
+# xvfb.sh gives it. The first run writes the user folder, shows the start menu in
+# full screen without holding the keyboard, and ends with exit code 0 when the
+# window is closed; the second keeps the user's files, logs the frame
+# statistics, writes the options on the way out, and a copy started beside it
+# logs to files of its own; the third, without data, fails its start-up with a
+# non-zero exit code; a program or user folder the user cannot write ends the
+# program at once with one line that says so.
+# Usage: startup_test.sh <velmora> <closewindow> <grabprobe> <make_share.sh> <built share> <work folder>
 set -euo pipefail
-velmora="$1"; closewindow="$2"; make_share="$3"; share="$4"; work="$5"
+velmora="$1"; closewindow="$2"; grabprobe="$3"; make_share="$4"; share="$5"; work="$6"
 export ALSOFT_DRIVERS=null
 prog="$work/prog"
 source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
@@ -14,58 +17,54 @@ prepare_program "$velmora" "$make_share" "$share"
 
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
 
-trap stop_x EXIT
-
-# Starts the program and waits for the start menu; false when the program ended first.
+# Starts a copy of the program writing to the given file and waits for its start
+# menu; pid holds its process id. False when the program ended first.
 launch() {
+  local out="$1"
+  : >"$out"
   started=$(date +%s.%N)
-  (cd /tmp && "$prog/velmora" >"$work/out.txt" 2>&1) &
+  (cd /tmp && "$prog/velmora" >"$out" 2>&1) &
   pid=$!
   for _ in $(seq 300); do
-    grep -q "Application initialized" "$work/out.txt" 2>/dev/null && return 0
+    grep -q "Application initialized" "$out" 2>/dev/null && return 0
     kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
   done
   fail "no start menu after 30 s"
 }
 
-# Runs the program, waits for the start menu, calls the given function, closes the window.
-run() {
-  stop_x
-  start_x
-  local fresh=0
-  [ -d "$prog/.velmora" ] || fresh=1
-  if ! launch; then
-    # Now and then a new display refuses a connection; that is the machine's, not the program's.
-    grep -q "open X display" "$work/out.txt" || fail "the program ended during the start-up"
-    echo "the display refused the program; once more"
-    [ $fresh -eq 0 ] || rm -rf "$prog/.velmora"
-    stop_x
-    start_x
-    launch || fail "the program ended during the start-up"
-  fi
-  echo "time from start to the start menu: $(echo "$(date +%s.%N) - $started" | bc) s"
-  "$@"
-  local window
-  window=$(xdotool search --name '^Velmora$' | head -1)
-  [ -n "$window" ] || fail "no window named Velmora"
+# Closes the program's window as a window manager's close button does and waits for its exit code 0.
+close() {
+  local window="$1" program="$2" rc=0
   "$closewindow" "$window"
-  local rc=0
-  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end after the window closed"
-  wait $pid || rc=$?
+  timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
+  wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
   # The sound device is closed before the program ends.
   grep -q "device not closed" "$work/out.txt" && fail "the sound device was left open"
   return 0
 }
 
-screenshot() {
+# Runs the program, waits for the start menu, calls the given function, closes the window.
+run() {
+  launch "$work/out.txt" || fail "the program ended during the start-up"
+  echo "time from start to the start menu: $(echo "$(date +%s.%N) - $started" | bc) s"
+  local window
+  window=$(xdotool search --name '^Velmora$' | head -1)
+  [ -n "$window" ] || fail "no window named Velmora"
+  "$@" "$window"
+  close "$window" $pid
+}
+
+# The desktop's keys work: nothing holds the keyboard, and the pointer is free while another window has the focus.
+grabs() {
+  "$grabprobe" "$1" || fail "the full-screen window holds the keyboard or keeps the pointer without the focus"
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
   echo "screenshot: $work/startmenu.png"
 }
 
-run screenshot
+run grabs
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
@@ -75,15 +74,33 @@ for f in ogre.cfg plugins.cfg resources.cfg velmora.log ogre.log CEGUI.log; do
   [ -s "$prog/.velmora/$f" ] || fail "the user folder lacks $f"
 done
 [ -d "$prog/.velmora/save" ] || fail "no save folder"
+# The GUI library finds nothing to report, the process's locale among it.
+if grep -F "(Error)" "$prog/.velmora/CEGUI.log"; then fail "CEGUI.log reports errors"; fi
 
 # Second run: the user's edit survives and the statistics come every 100 frames.
 echo "# edited by the user" >>"$prog/.velmora/plugins.cfg"
 echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
 statistics() {
   for _ in $(seq 300); do
-    grep -q "ogre  time" "$work/out.txt" && return
+    grep -q "ogre  time" "$work/out.txt" && break
     sleep 0.1
   done
+  # A second copy in the same folder says so and keeps to logs of its own.
+  local first="$pid" window
+  launch "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy ended during the start-up"; }
+  grep -qF "Another copy of the program uses the user folder $prog/.velmora: this one writes velmora-2.log" \
+    "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy did not say that it logs elsewhere"; }
+  for f in velmora-2.log ogre-2.log CEGUI-2.log; do
+    [ -s "$prog/.velmora/$f" ] || fail "the second copy did not write $f"
+  done
+  window=$(xdotool search --name '^Velmora$' | grep -v "^$1\$" | head -1 || true)
+  [ -n "$window" ] || fail "no window of the second copy"
+  close "$window" $pid
+  pid="$first"
+  # A log that another copy truncated has a hole of zeros where its start was.
+  local log="$prog/.velmora/velmora.log"
+  [ "$(tr -d '\000' <"$log" | wc -c)" -eq "$(wc -c <"$log")" ] || fail "the first copy's log was written over"
+  head -1 "$log" | grep -q "Initialized logging" || fail "the first copy's log lost its start"
 }
 run statistics
 grep -q "Created" "$work/out.txt" && fail "an existing file was written again"
@@ -94,14 +111,39 @@ for line in "frame time: " "app update time: " "message pump time: " "world upda
   "scene update time: " "gui update time: " "ogre  time: "; do
   [ "$(grep -c -- "$line" "$work/out.txt")" -eq "$reports" ] || fail "not one '$line' per report"
 done
-# Third run without data: the start-up fails, the frame loop never runs, the program ends with 0.
+# The options were written on the way out, the user's own among them.
+grep -q "<Music " "$prog/.velmora/options.xml" || fail "the options were not written when the window closed"
+grep -q 'print_fps="true"' "$prog/.velmora/options.xml" || fail "the written options lost the user's"
+
+# Third run without data: the start-up fails, the frame loop never runs, the exit code says so.
 rm -rf "$prog/share"
 rc=0
 (cd /tmp && timeout 60 "$prog/velmora" >"$work/out.txt" 2>&1) || rc=$?
-[ $rc -eq 0 ] || fail "a failed start-up ended with exit code $rc"
+[ $rc -eq 1 ] || fail "a failed start-up ended with exit code $rc"
 expect "Error message: "
 expect "deleting application"
 grep -q "Application initialized" "$work/out.txt" && fail "the start-up went on without its data"
 
-echo "start menu $(grep "frame time: " "$work/out.txt" | tail -1 | sed 's/.*> //')"
+# Folders the user cannot write: one clear line, exit code 1. Root may write
+# anywhere, so then the program runs as nobody.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod a-w "$prog"
+fi
+readonly_run() {
+  rc=0
+  (cd /tmp && timeout 60 "${as_user[@]}" "$prog/velmora" >"$work/out.txt" 2>&1) || rc=$?
+  [ $rc -eq 1 ] || fail "$1: exit code $rc"
+  expect "$2"
+  [ "$(grep -c "^Error" "$work/out.txt")" -eq 1 ] || fail "$1: not one line that says what is wrong"
+}
+mv "$prog/.velmora" "$work/user"
+readonly_run "a program folder without a user folder" "Error: cannot create the user folder $prog/.velmora: "
+mv "$work/user" "$prog/.velmora"
+[ "$(id -u)" -eq 0 ] || chmod a-w "$prog/.velmora"
+readonly_run "a user folder that cannot be written" "Error: cannot use the user folder $prog/.velmora: "
+chmod -R u+w "$prog"
+
 echo "OK"

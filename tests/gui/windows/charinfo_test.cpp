@@ -143,8 +143,7 @@ TEST_F(CharInfoTest, DamageRowsBlockCaptionClassAndClosing)
     EXPECT_NE(text("Skill1DmgValueLabel").find('-'), std::string::npos);
 
     // A player of a class without a record: no class, no basic attack caption.
-    World::getWorld()->erasePlayer(m_player);
-    m_region->deleteObject(m_player->getId());
+    World::getWorld()->deletePlayer(m_player);
     m_player = new Player(World::newObjectId(), "ghost");
     World::getWorld()->insertPlayer(m_player, -1);
     World::getWorld()->setLocalPlayer(m_player);

@@ -299,10 +299,10 @@ TEST_F(DialogueWindowTest, TheQuestionClosesTheOtherWindowsOnceAndItsAnswersCarr
     TestCreature* trader = addCreature("Mara", 36, 32, "NPC");
     Dialogue* dialogue = talkTo(trader);
     // Three more players answer a question to all.
-    std::vector<TestCreature*> others;
+    std::vector<Player*> others;
     for (int i = 0; i < 3; ++i)
     {
-        others.push_back(addCreature("Friend", 30, 30.0f + static_cast<float>(i), "PLAYER"));
+        others.push_back(addPlayer("Friend", 30, 30.0f + static_cast<float>(i)));
         dialogue->addSpeaker(others.back()->getId(), "friend" + std::to_string(i));
     }
     ASSERT_NO_FATAL_FAILURE(ask(dialogue, "Will you do it?", {"I will.", "Not now.", "Later."}, "all"));

@@ -24,7 +24,7 @@
 
 namespace gamescreentest
 {
-/// A creature of any type with a circle shape: "PLAYER" makes a player of the region.
+/// A creature of any type but a player's with a circle shape.
 class TestCreature : public Creature
 {
 public:
@@ -48,7 +48,7 @@ protected:
         CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(m_sheet);
 
         EventSystem::init();
-        Player::registerServices();
+        Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "test [region]");
         World::getWorld()->insertRegion(1, m_region);
@@ -68,7 +68,7 @@ protected:
     {
         destroyAllWidgets();
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         Dialogue::cleanupNPCData();
         EventSystem::cleanup();
@@ -81,6 +81,16 @@ protected:
         creature->setName(TranslatableString(name, ""));
         EXPECT_TRUE(m_region->insertObject(creature, x, y));
         return creature;
+    }
+
+    /// Another player of the World, a warrior named name at the position, in the region.
+    Player* addPlayer(const std::string& name, float x, float y)
+    {
+        auto* player = new Player(World::newObjectId(), "warrior");
+        player->setName(TranslatableString(name, ""));
+        EXPECT_TRUE(World::getWorld()->insertPlayer(player, -2));
+        EXPECT_TRUE(m_region->insertObject(player, x, y));
+        return player;
     }
 
     /// The creature says the text; a dialogue text when inDialogue.

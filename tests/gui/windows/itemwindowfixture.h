@@ -95,7 +95,7 @@ protected:
         ClientServices::install(m_sounds);
 
         EventSystem::init();
-        Player::registerServices();
+        Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "testregion");
         World::getWorld()->insertRegion(1, m_region);
@@ -172,7 +172,7 @@ protected:
         m_tooltips.reset();
         destroyAllWidgets();
         World::deleteWorld();
-        Player::unregisterServices();
+        Player::unregisterCreator();
         ObjectFactory::reset();
         ItemFactory::cleanup();
         Action::clearAbilityData();

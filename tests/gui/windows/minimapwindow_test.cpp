@@ -76,22 +76,20 @@ TEST_F(MinimapWindowTest, EveryPlayerOfTheRegionHasAMarkerTheLocalOneOpaque)
     EXPECT_FLOAT_EQ(middle.d_y.d_scale, 0.485f);
 
     // Players are numbered after the local one: his marker stays the first.
-    TestCreature* first = addCreature("Friend", 0, 0, "PLAYER");
-    TestCreature* second = addCreature("Friend", 60, 4, "PLAYER");
+    Player* first = addPlayer("Friend", 0, 0);
+    Player* second = addPlayer("Friend", 60, 4);
     m_window->update();
     EXPECT_EQ(shownMarkers(), (std::vector<float>{1.0f, 0.5f, 0.5f}));
     EXPECT_FLOAT_EQ(widget("PlayerMinimapImage1")->getPosition().d_x.d_scale, -0.015f);
     EXPECT_FLOAT_EQ(widget("PlayerMinimapImage2")->getPosition().d_x.d_scale, 0.9225f);
 
     // Two leave: their markers hide; the one left is the second friend's, then none is.
-    m_region->removeObject(first);
-    delete first;
+    World::getWorld()->deletePlayer(first);
     m_window->update();
     EXPECT_EQ(shownMarkers(), (std::vector<float>{1.0f, 0.5f}));
     EXPECT_FLOAT_EQ(widget("PlayerMinimapImage1")->getPosition().d_y.d_scale, 4.0f / 16 * 0.25f - 0.015f);
     EXPECT_FALSE(shown("PlayerMinimapImage2"));
-    m_region->removeObject(second);
-    delete second;
+    World::getWorld()->deletePlayer(second);
     m_window->update();
     EXPECT_EQ(shownMarkers(), std::vector<float>{1.0f});
     EXPECT_EQ(widgetregistry::find("PlayerMinimapImage3"), nullptr);

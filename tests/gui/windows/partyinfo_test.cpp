@@ -180,8 +180,7 @@ TEST_F(PartyInfoTest, EveryPlayerHasARowAndTheRowsFollowThePlayers)
     EXPECT_LE(widgetregistry::get("PlayerName8")->getPosition().d_y.d_scale + 0.1f, 1.0f) << "inside the frame";
 
     // P2 leaves: the rows after him move up, the last is hidden.
-    World::getWorld()->erasePlayer(m_players[2]);
-    delete m_players[2];
+    World::getWorld()->deletePlayer(m_players[2]);
     m_window->update();
     EXPECT_EQ(widgetregistry::get("PlayerName2")->getText(), "P3");
     EXPECT_EQ(m_window->getRowPlayer(2), m_players[3]->getId());

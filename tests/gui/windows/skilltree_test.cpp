@@ -55,7 +55,8 @@ protected:
         }
         ObjectFactory::registerPlayer("mage", mage);
         // The local player is the one in slot -1, to whom the Document's commands go.
-        World::getWorld()->erasePlayer(m_player);
+        World::getWorld()->deletePlayer(m_player);
+        m_player = nullptr;
         m_mage = new Player(World::newObjectId(), "mage");
         World::getWorld()->insertPlayer(m_mage, -1);
         World::getWorld()->setLocalPlayer(m_mage);
@@ -223,8 +224,7 @@ TEST_F(SkillTreeTest, AnotherClassUnderTheSameIdIsBuiltAnewAndBadTabsAreSkipped)
 
     // A new game: the local player has the same id and is a warrior, whose abilities lie on tab 0.
     const int id = m_mage->getId();
-    World::getWorld()->erasePlayer(m_mage);
-    delete m_mage;
+    World::getWorld()->deletePlayer(m_mage);
     m_mage = nullptr;
     auto* warrior = new Player(id, "warrior");
     World::getWorld()->insertPlayer(warrior, -1);

@@ -11,7 +11,6 @@
 #include "objectloader.h"
 #include "options.h"
 #include "player.h"
-#include "playerservices.h"
 #include "stdstreamconv.h"
 #include "widgetregistry.h"
 
@@ -33,8 +32,7 @@ protected:
     void SetUp() override
     {
         m_options = Options::getInstance();
-        m_services = PlayerServices::get();
-        Player::registerServices();
+        Player::registerCreator();
         ASSERT_TRUE(ObjectLoader::loadPlayerData(VELMORA_TEST_DATA "/gamedata/playerclasses/classes.xml"));
         std::filesystem::remove_all(saveFolder());
         std::filesystem::create_directories(saveFolder());
@@ -48,7 +46,7 @@ protected:
         destroyAllWidgets();
         std::filesystem::remove_all(saveFolder());
         ObjectFactory::cleanup();
-        PlayerServices::set(m_services);
+        Player::unregisterCreator();
         Options::getInstance() = m_options;
     }
 
@@ -88,7 +86,6 @@ protected:
     GuiState& gui() { return m_document.getGuiState(); }
 
     Options m_options;
-    PlayerServices* m_services = nullptr;
     CEGUI::Window* m_sheet = nullptr;
     Document m_document;
 };

@@ -1,0 +1,266 @@
+// Document: savegames, characters and the options file.
+
+#include "document.h"
+#include "logger.h"
+#include "options.h"
+#include "platformhelper.h"
+#include "player.h"
+#include "safefile.h"
+#include "savenames.h"
+#include "stdstreamconv.h"
+#include "translatablestring.h"
+#include "world.h"
+#include "worldobject.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const std::string SAVE_SUFFIX = ".sav";
+/// The main thread waits this long before it hands a loaded savegame to the World.
+const float LOAD_WAIT = 200;
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+/// Opens a savegame and reads its first byte; false when it cannot be opened.
+bool openSavegame(const std::string& path, std::fstream& file, char& first)
+{
+    if (path.empty())
+        return false;
+    file.open(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return false;
+    first = 0;
+    file.get(first);
+    return true;
+}
+} // namespace
+
+bool Document::hasSavegames()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(getSavePath(""), error))
+    {
+        if (entry.is_regular_file(error) && endsWith(entry.path().filename().string(), SAVE_SUFFIX))
+            return true;
+    }
+    return false;
+}
+
+std::string Document::getSavePath(const std::string& file)
+{
+    return PlatformHelper::getBaseDirectory() + PlatformHelper::getSaveDirectory() + "/" + file;
+}
+
+void Document::setSaveFile(const std::string& name)
+{
+    // "./save/x.sav" and "x.sav" both name a file in the save folder.
+    std::string file = name;
+    const std::string prefix = "./save/";
+    if (file.compare(0, prefix.size(), prefix) == 0)
+        file = file.substr(prefix.size());
+    m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
+    std::string path = SaveNames::resolveInFolder(getSavePath(""), file);
+    if (!file.empty() && path.empty())
+        LOG_ERROR("savegame name refused: %s", name.c_str());
+    std::fstream stream;
+    char first = 0;
+    if (!endsWith(file, SAVE_SUFFIX) || !openSavegame(path, stream, first))
+    {
+        // No character is selected afterwards, and no file either.
+        LOG_WARNING("Could not load file %s", name.c_str());
+        m_saveFile.clear();
+        m_player.reset();
+        return;
+    }
+    m_saveFile = path;
+    LOG_DEBUG("Loaded save file %s", name.c_str());
+    if (first != '0')
+    {
+        LOG_ERROR("binary Savegame is not supported anymore");
+        return;
+    }
+    StdStreamConv cv(&stream);
+    m_player = Player::readCharacter(&cv);
+    if (m_player == nullptr)
+        LOG_ERROR("savegame cannot be read: %s", path.c_str());
+    Options::getInstance().setDefaultSavegame(file);
+}
+
+void Document::loadSavegame()
+{
+    LOG_DEBUG("savegame is %s", m_saveFile.c_str());
+    std::fstream stream;
+    char first = 0;
+    if (!openSavegame(m_saveFile, stream, first))
+    {
+        if (m_saveFile.empty())
+        {
+            // The character is created first; the game's World must not live on beside the next one.
+            World::deleteWorld();
+            m_gui.shownWindows = SHOW_CHAR_CREATE;
+            m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+            m_gui.sheet = GuiState::MAIN_MENU;
+            m_gameState = GAME_STATE_NONE;
+        }
+        else
+        {
+            LOG_ERROR("could not open savegame: %s", m_saveFile.c_str());
+            m_gameState = GAME_STATE_END;
+        }
+        return;
+    }
+    if (first != '0')
+    {
+        // Reported once: the game ends instead of trying again every frame.
+        LOG_ERROR("binary Savegame is not supported anymore");
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    StdStreamConv cv(&stream);
+    m_player = Player::readCharacter(&cv);
+    World* world = World::getWorld();
+    if (m_player == nullptr || world == nullptr)
+    {
+        LOG_ERROR("savegame cannot be read: %s", m_saveFile.c_str());
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    m_clock.wait(LOAD_WAIT);
+
+    // The World gets the record in the current data version, whatever the file had.
+    std::stringstream record;
+    StdStreamConv out(&record);
+    m_player->toSavegame(&out);
+    LOG_DEBUG("sending savegame");
+    if (!world->handleSavegame(&out, -1))
+    {
+        m_gameState = GAME_STATE_END;
+        return;
+    }
+    readShortkeys(&cv);
+
+    m_gameState = GAME_STATE_RUNNING;
+    m_gui.shownWindows = SHOW_CONTROL_PANEL;
+    m_gui.sheet = GuiState::GAME_SCREEN;
+    m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
+    m_autosaveStart = m_clock.now();
+}
+
+void Document::readShortkeys(CharConv* cv)
+{
+    m_shortkeys.clear();
+    int count = 0;
+    cv->readInt(count);
+    if (cv->failed() || count < 0 || count > MAX_SAVED_SHORTKEYS)
+    {
+        LOG_WARNING("savegame key bindings refused: count %i", count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        int key = 0;
+        int target = 0;
+        cv->readInt(key);
+        cv->readInt(target);
+        if (cv->failed())
+        {
+            LOG_WARNING("savegame key bindings end early");
+            return;
+        }
+        key &= 0xFFFF;
+        target &= 0xFFFF;
+        if (target >= SHORTKEY_LEFT_ABILITY && target < SHORTKEY_ABILITY_END)
+            installShortkey(key, target);
+    }
+}
+
+bool Document::buildSavegame(std::string& record, bool withShortkeys) const
+{
+    Player* player = World::getWorld() != nullptr ? World::getWorld()->getLocalPlayer() : m_player.get();
+    if (player == nullptr)
+        return false;
+    std::stringstream stream;
+    StdStreamConv cv(&stream);
+    stream << '0';
+    player->toSavegame(&cv);
+    cv.writeNewline();
+    if (!withShortkeys)
+    {
+        cv.writeInt(0);
+        record = stream.str();
+        return true;
+    }
+    // Only the ability keys belong to the character; the others live in the options.
+    std::vector<std::pair<int, int>> abilityKeys;
+    for (const auto& binding : m_shortkeys)
+        if (binding.second >= SHORTKEY_LEFT_ABILITY && binding.second < SHORTKEY_ABILITY_END)
+            abilityKeys.push_back(binding);
+    cv.writeInt(static_cast<int>(abilityKeys.size()));
+    cv.writeNewline();
+    for (const auto& binding : abilityKeys)
+    {
+        cv.writeInt(static_cast<unsigned short>(binding.first));
+        cv.writeInt(static_cast<unsigned short>(binding.second));
+        cv.writeNewline();
+    }
+    record = stream.str();
+    return true;
+}
+
+bool Document::writeSavegame(bool withShortkeys)
+{
+    std::string record;
+    if (!buildSavegame(record, withShortkeys))
+        return false;
+    if (!SafeFile::write(m_saveFile, record))
+    {
+        LOG_ERROR("cannot open save file: %s", m_saveFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Document::createNewCharacter(const std::string& name)
+{
+    if (m_player == nullptr)
+        return true;
+    if (!SaveNames::isValidHeroName(name))
+    {
+        LOG_WARNING("character name refused: %s", name.c_str());
+        return false;
+    }
+    std::string path = getSavePath(name + SAVE_SUFFIX);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return false;
+    m_player->setName(TranslatableString(name, ""));
+    std::string record;
+    if (!buildSavegame(record, false) || !SafeFile::write(path, record))
+    {
+        LOG_ERROR("cannot open save file: %s", path.c_str());
+        return false;
+    }
+    m_saveFile = path;
+    m_gui.shownWindows = SHOW_START_MENU;
+    m_gui.changeFlags = GUI_CHANGE_SHOWN_WINDOWS;
+    if (m_startAfterCreation)
+    {
+        m_startAfterCreation = false;
+        onButtonStartSinglePlayer();
+    }
+    return true;
+}
+
+void Document::createNewPlayer(const std::string& playerClass, const PlayerLook& look)
+{
+    m_player.reset(new Player(0, playerClass));
+    m_player->setLook(look);
+    m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
+}

@@ -1,7 +1,0 @@
-#include "shellhooks.h"
-
-ShellHooks& ShellHooks::get()
-{
-    static ShellHooks hooks;
-    return hooks;
-}
