@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
