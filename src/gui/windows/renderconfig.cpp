@@ -6,7 +6,6 @@
 #include <OgreConfigFile.h>
 #include <OgreException.h>
 
-
 namespace
 {
 void setFirst(Ogre::ConfigFile::SettingsMultiMap& settings, const std::string& key, const std::string& value)
