@@ -1,40 +1,13 @@
 #include "renderconfig.h"
 
 #include "logger.h"
+#include "safefile.h"
 
 #include <OgreConfigFile.h>
 #include <OgreException.h>
 
-#include <cstdio>
-#include <fstream>
-
 namespace
 {
-/// Writes beside the file and renames over it, so that the old file stays whole until the new one is.
-bool replaceFile(const std::string& path, const std::string& content)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file.is_open())
-            return false;
-        file.write(content.data(), static_cast<std::streamsize>(content.size()));
-        file.flush();
-        if (!file.good())
-        {
-            file.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 void setFirst(Ogre::ConfigFile::SettingsMultiMap& settings, const std::string& key, const std::string& value)
 {
     auto entry = settings.find(key);
@@ -75,7 +48,7 @@ renderconfig::Result renderconfig::rewrite(const std::string& path, const std::s
             text += key + "=" + value + "\n";
         text += "\n";
     }
-    if (!replaceFile(path, text))
+    if (!SafeFile::write(path, text))
     {
         LOG_ERROR("Cannot write config");
         return Result::FAILED;
