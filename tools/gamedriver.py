@@ -878,9 +878,9 @@ def walk_together(players, region, exit_place=None, limit=180):
         players[0].frames(4)
 
 
-def fight_together(players, done, what, limit=400, log_to=log):
+def fight_together(players, done, what, limit=400, log_to=log, max_deaths=6):
     """Every player fights on the game field at once, one look each in turn, until done() holds."""
-    fights = {p.name: Fight(p, log_to=log_to) for p in players}
+    fights = {p.name: Fight(p, log_to=log_to, max_deaths=max_deaths) for p in players}
     end = time.monotonic() + limit
     while not done(fights):
         if time.monotonic() > end:

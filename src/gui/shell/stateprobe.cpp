@@ -207,7 +207,7 @@ void describeObjects(JsonObject& parent, const Region& region, const WorldObject
     JsonArray objects(out);
     for (const auto& [id, owned] : region.getObjects())
     {
-        const WorldObject* object = owned.get();
+        const WorldObject* object = owned;
         const bool creature = object->isCreature();
         if (!creature && object->getType() != "TREASURE" && object->getType() != "SCRIPTOBJECT")
             continue;

@@ -312,9 +312,9 @@ TEST_F(RegionUpdateTest, OnAClientADeadPlayerRisesWhereItLiesUntilTheServerMoves
 {
     World::createWorld(false, 0, true, 1);
     m_region = addRegion(1, "testregion");
-    TestPlayer* player = new TestPlayer(1);
-    add(player, 10.0f, 10.0f);
-    player->m_revive = RegionLocation{"testregion", "camp"};
+    m_region->addLocation("camp", Vector(40.0f, 40.0f));
+    Player* player = addPlayer(1, 10.0f, 10.0f);
+    player->setRevivePosition(RegionLocation{"testregion", "camp"});
     player->setState(GameObject::STATE_DEAD);
     player->clearNetEventMask();
     LogCapture warnings(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
