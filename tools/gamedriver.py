@@ -383,6 +383,9 @@ class Session:
         os.makedirs(os.path.join(work, "screenshots"))
 
     def shot(self, player, label):
+        # The state of a frame is written before the frame shows: the picture waits for the next ones.
+        with contextlib.suppress(StepFailed):
+            player.frames(3)
         return player.screenshot(os.path.join(self.work, "screenshots", f"{label}-{player.name}.png"))
 
     @contextlib.contextmanager

@@ -185,13 +185,14 @@ void Region::updatePlayers()
         if (player->getState() != GameObject::STATE_DEAD)
             continue;
         player->revive();
+        // A client's copies know neither the locations nor a player's revival place as the server has it:
+        // the server announces where the player rises, in this region or another.
+        if (world != nullptr && !world->isServer())
+            continue;
         RegionLocation revive = player->getRevivePosition();
         short regionId = world != nullptr ? world->getRegionId(revive.m_region) : -1;
         if (regionId == m_id)
         {
-            // A client's copy of the region knows no locations: the server announces where the player rises.
-            if (world != nullptr && !world->isServer())
-                continue;
             Vector position = getLocation(revive.m_location);
             getFreePlace(*player->getShape(), player->getLayer(), position, player);
             player->moveTo(position.m_x, position.m_y, true);

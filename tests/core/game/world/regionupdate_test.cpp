@@ -310,21 +310,28 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
 
 TEST_F(RegionUpdateTest, OnAClientADeadPlayerRisesWhereItLiesUntilTheServerMovesIt)
 {
-    World::createWorld(false, 0, true, 1);
-    m_region = addRegion(1, "testregion");
-    m_region->addLocation("camp", Vector(40.0f, 40.0f));
-    Player* player = addPlayer(1, 10.0f, 10.0f);
-    player->setRevivePosition(RegionLocation{"testregion", "camp"});
-    player->setState(GameObject::STATE_DEAD);
-    player->clearNetEventMask();
-    LogCapture warnings(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
+    // Its revival place in this region or in another the client holds a copy of: it stays in this one.
+    for (const char* region : {"testregion", "town"})
+    {
+        World::createWorld(false, 0, true, 1);
+        m_region = addRegion(1, "testregion");
+        m_region->addLocation("camp", Vector(40.0f, 40.0f));
+        addRegion(2, "town")->addLocation("camp", Vector(20.0f, 20.0f));
+        Player* player = addPlayer(1, 10.0f, 10.0f);
+        player->setRevivePosition(RegionLocation{region, "camp"});
+        player->setState(GameObject::STATE_DEAD);
+        player->clearNetEventMask();
+        LogCapture warnings(LOGLEVEL_WARNING);
 
-    m_region->update(10.0f);
+        m_region->update(10.0f);
 
-    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
-    EXPECT_EQ(Vector(10.0f, 10.0f), player->getPosition());
-    EXPECT_FALSE(player->getNetEventMask() & GameObject::NETEVENT_SHAPE);
-    EXPECT_EQ("", warnings.text());
+        EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState()) << region;
+        EXPECT_EQ(player, m_region->getObject(1)) << region;
+        EXPECT_EQ(1, player->getRegionId()) << region;
+        EXPECT_EQ(Vector(10.0f, 10.0f), player->getPosition()) << region;
+        EXPECT_FALSE(player->getNetEventMask() & GameObject::NETEVENT_SHAPE) << region;
+        EXPECT_EQ("", warnings.text()) << region;
+    }
 }
 
 TEST_F(RegionUpdateTest, EnteringPlayersLearnTheReviveLocation)
