@@ -718,9 +718,10 @@ def kills(player, s=None, quest="goblins"):
     return int(found.group(1)) if found else 0
 
 
-def hostiles(player, s):
-    """Living hostile creatures, nearest first; a chief counts as farther, so that its pack is fought first."""
-    me = player.me(s)
+def hostiles(player, s, around=None):
+    """Living hostile creatures, nearest to the place (the hero's by default) first; a chief counts as farther,
+    so that its pack is fought first."""
+    me = around or player.me(s)
     found = [o for o in player.objects(s) if o.get("hostile") and o["state"] == STATE_ACTIVE and o["health"] > 0]
     return sorted(found, key=lambda o: distance(o, me) + (12 if o["subtype"].endswith("chief") else 0))
 
@@ -736,8 +737,10 @@ class Fight:
     drunk from the belt when health runs low, loot near the hero is picked up between the fights.
     A hero that dies rises again at the region's revival place and fights on."""
 
-    def __init__(self, player, button=1, drink_below=0.5, max_deaths=6, pick_up=True, log_to=log):
+    def __init__(self, player, button=1, drink_below=0.5, max_deaths=6, pick_up=True, log_to=log, leader=None):
         self.player = player
+        # The player whose nearest foes this hero takes on, so that a party fights one pack together.
+        self.leader = leader
         self.button = button
         self.drink_below = drink_below
         self.max_deaths = max_deaths
@@ -787,7 +790,8 @@ class Fight:
                 self.drunk += 1
                 self.log(f"   {p.name} drank a draught ({health:.0f} of {me['max_health']:.0f} health)")
             return
-        foes = hostiles(p, s)
+        lead = self.leader.me(self.leader.last) if self.leader not in (None, p) else None
+        foes = hostiles(p, s, around=lead if lead and lead.get("region") == me.get("region") else None)
         near = [o for o in foes if distance(o, me) < 7]
         if self.pick_up and not near and self.collect(s):
             return
@@ -883,7 +887,7 @@ def walk_together(players, region, exit_place=None, limit=180):
 
 def fight_together(players, done, what, limit=400, log_to=log, max_deaths=6):
     """Every player fights on the game field at once, one look each in turn, until done() holds."""
-    fights = {p.name: Fight(p, log_to=log_to, max_deaths=max_deaths) for p in players}
+    fights = {p.name: Fight(p, log_to=log_to, max_deaths=max_deaths, leader=players[0]) for p in players}
     end = time.monotonic() + limit
     while not done(fights):
         if time.monotonic() > end:

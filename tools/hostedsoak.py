@@ -48,6 +48,8 @@ def main():
     everyone = sorted(NAMES.values())
     memory = {p.name: [] for p in players}
     figures = []
+    # The checks of agreement between host and clients, in fights and after them.
+    checks = [0]
     deadline = time.monotonic() + args.minutes * 60
 
     with session.step("start three programs and make the heroes"):
@@ -79,9 +81,15 @@ def main():
 
         with session.step(f"round {number}: fight until the forest is cleared"):
             killed = g.KillCount(host)
-            quiet = {"since": None}
+            quiet = {"since": None, "checked": time.monotonic()}
 
             def cleared(fights):
+                # Once a minute in the fight the clients' forest agrees with the host's.
+                if time.monotonic() - quiet["checked"] > 60:
+                    for p in clients:
+                        g.agree(host, p, limit=30)
+                    checks[0] += 1
+                    quiet["checked"] = time.monotonic()
                 # No living goblin in the host's forest for a few seconds.
                 killed.update()
                 s = host.state()
@@ -98,6 +106,7 @@ def main():
         with session.step(f"round {number}: the clients' forest agrees with the host's", shoot=[]):
             for p in clients:
                 g.agree(host, p, limit=30)
+            checks[0] += 1
             for p in players:
                 g.check(p.process.pid == pids[p.name], f"{p.name}'s program was started anew")
                 memory[p.name].append(g.rss_kib(p))
@@ -119,10 +128,11 @@ def main():
         for p in players:
             g.quit_program(p)
 
-    report(memory, figures, session)
+    report(memory, figures, checks[0], session)
 
 
-def report(memory, figures, session):
+def report(memory, figures, checks, session):
+    g.log(f"{checks} checks of the clients' forest against the host's, all agreed")
     g.log(f"{len(figures)} rounds in {session.elapsed() / 60:.1f} minutes, "
           f"{sum(f[2] for f in figures)} goblins, {sum(f[3] for f in figures)} deaths, "
           f"a round took {statistics.median(f[1] for f in figures):.0f} s (median)")
