@@ -81,6 +81,9 @@ def main():
         for p in (host, second):
             p.wait("the chat line in the chat area", lambda s: f"<{NAMES['first']}> {line}" in
                    (p.widget("ChatContent", s) or {}).get("text", ""), limit=20)
+        # The line stays open for more; Return on the empty line closes it.
+        first.key("Return")
+        first.wait("the chat line closed", lambda s: not s["shown_windows"] & g.CHAT_LINE, limit=10)
 
     with session.step("the three walk into the forest"):
         town_exit = next((e["x"], e["y"]) for e in host.state()["region"]["exits"] if e["destination"] == "forest")
