@@ -612,8 +612,12 @@ bool Application::initCEGUI()
     for (const ResourceFile& file : findResourceFiles("GUI", "*.imageset"))
         imagesets.push_back(file.name);
     std::sort(imagesets.begin(), imagesets.end());
+    CEGUI::Renderer* renderer = m_guiSystem->getRenderer();
     for (const std::string& imageset : imagesets)
     {
+        // An imageset's texture bears its name: one loaded already would only be read again with a warning per image.
+        if (renderer->isTextureDefined(imageset.substr(0, imageset.rfind('.'))))
+            continue;
         try
         {
             images.loadImageset(imageset);

@@ -119,10 +119,14 @@ def main():
         g.walk_to_region(hero, "town")
 
     with session.step("finish the quest in the dialogue window"):
+        # The loot may hold a long sword too: the reward is the new one.
+        carried = {i["id"] for i in hero.items()}
         g.talk_to(hero, "trader")
         g.answer(hero, "The goblins are dealt with.")
         hero.wait("the quest finished", lambda s: hero.quest("goblins", s)["state"] == 2, limit=20)
-        hero.wait("the reward", lambda s: any(i["subtype"] == "long_sword" for i in hero.items(s)), limit=20)
+        s = hero.wait("the reward", lambda s: any(i["subtype"] == "long_sword" and i["id"] not in carried
+                                                  for i in hero.items(s)), limit=20)
+        reward = next(i["id"] for i in hero.items(s) if i["subtype"] == "long_sword" and i["id"] not in carried)
         g.end_conversation(hero)
 
     with session.step("sell the reward in the trade window"):
@@ -130,12 +134,12 @@ def main():
         g.answer(hero, "Show me your wares.")
         hero.wait("the trade window", lambda s: s["shown_windows"] & g.TRADE and hero.me(s)["trade_partner"], limit=20)
         hero.click_widget("MediumTabButton")
-        sword = next(i for i in hero.items() if i["subtype"] == "long_sword")
+        sword = next(i for i in hero.items() if i["id"] == reward)
         slot = f"MediumItem{sword['place'] - g.MEDIUM_ITEMS}Label"
         gold = hero.me()["gold"]
         hero.click_widget(slot, button=3)
         hero.wait("the gold of the sale", lambda s: hero.me(s)["gold"] > gold, limit=10)
-        g.check(not any(i["subtype"] == "long_sword" for i in hero.items()), "the long sword is still carried")
+        g.check(not any(i["id"] == reward for i in hero.items()), "the long sword is still carried")
 
     with session.step("buy the better sword"):
         better = None

@@ -68,6 +68,9 @@ run grabs
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
+# Every imageset is read once: the GUI library warns of each image read again.
+grep -q "Using existing" "$prog/.velmora/CEGUI.log" && fail "an imageset was read twice"
+
 expect "Application got a window closing event."
 expect "deleting application"
 for f in ogre.cfg plugins.cfg resources.cfg velmora.log ogre.log CEGUI.log; do
