@@ -6,6 +6,7 @@ generous limits, never on fixed times.
 
 Used by the end-to-end tests (tests/gui/e2e) and tools/hostedsoak.py."""
 
+import atexit
 import contextlib
 import json
 import math
@@ -381,6 +382,9 @@ class Session:
         self.started = time.monotonic()
         shutil.rmtree(os.path.join(work, "screenshots"), ignore_errors=True)
         os.makedirs(os.path.join(work, "screenshots"))
+        # No program or display outlives the session, however it ends.
+        atexit.register(self.close)
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     def shot(self, player, label):
         # The state of a frame is written before the frame shows: the picture waits for the next ones.
@@ -399,8 +403,8 @@ class Session:
             for player in shoot if shoot is not None else self.players:
                 if player.running():
                     self.shot(player, label)
-        except (StepFailed, AssertionError, KeyError, TypeError, ValueError) as error:
-            log(f"FAIL in step {self.number} ({name}): {error}")
+        except Exception as error:  # noqa: BLE001 - any fault of the driver fails the step too
+            log(f"FAIL in step {self.number} ({name}): {type(error).__name__}: {error}")
             for player in self.players:
                 if player.running():
                     with contextlib.suppress(StepFailed):

@@ -75,8 +75,10 @@ def main():
                 p.wait("all three players", lambda s: g.names_in_game(p, s) == everyone, limit=90)
 
         with session.step(f"round {number}: into the forest", shoot=[]):
-            town_exit = next((e["x"], e["y"]) for e in host.state()["region"]["exits"]
-                             if e["destination"] == "forest")
+            # The heroes were saved where they stood: from the second round on they start in the forest.
+            # A client's copy of the town knows no exits: they take the host's.
+            town_exit = next(((e["x"], e["y"]) for e in host.state()["region"]["exits"]
+                              if e["destination"] == "forest"), None)
             g.walk_together(players, "forest", exit_place=town_exit)
 
         with session.step(f"round {number}: fight until the forest is cleared"):
