@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -139,5 +140,28 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
     EXPECT_EQ(carried, PlayThrough::inventory(hero));
     EXPECT_EQ("", errors.text());
+}
+
+// In this forest the goblins' camp holds four goblins, and the packs show themselves only to someone who
+// comes near them, far off the way from the entry to the camp: the hunter looks for them round the forest.
+TEST_F(PlayThroughTest, HunterLooksRoundTheForestForGoblinsNotYetShown)
+{
+    m_document.reset(new Document(clock()));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, NAME));
+    ASSERT_TRUE(startSinglePlayer());
+    World::getWorld()->setSeed(26);
+
+    std::vector<std::string> steps;
+    PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
+    int frames = 0;
+    for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
+    {
+        frame();
+        play.step(FRAME);
+    }
+    ASSERT_EQ(PlayThrough::DONE, play.getPhase()) << PlayThrough::phaseName(play.getPhase()) << " after " << frames
+                                                  << " frames; steps: " << ::testing::PrintToString(steps);
+    EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
+    EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), "search")) << ::testing::PrintToString(steps);
 }
 } // namespace
