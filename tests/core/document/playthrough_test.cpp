@@ -71,6 +71,24 @@ protected:
         return m_document->getGameState() == GAME_STATE_RUNNING && placed();
     }
 
+    /// Frames with the play's looks until it is done, half an hour of game time at most (the hunt may cost
+    /// a death or two); a failure says where it stood and what it did.
+    ::testing::AssertionResult playToEnd(PlayThrough& play, const std::vector<std::string>& steps)
+    {
+        int frames = 0;
+        for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
+        {
+            frame();
+            play.step(FRAME);
+            if (m_document->getGameState() != GAME_STATE_RUNNING)
+                return ::testing::AssertionFailure() << "the game stopped after " << frames << " frames";
+        }
+        if (play.getPhase() == PlayThrough::DONE)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << PlayThrough::phaseName(play.getPhase()) << " after " << frames
+                                             << " frames; steps: " << ::testing::PrintToString(steps);
+    }
+
     static constexpr const char* NAME = "Playthrough Hero";
     static constexpr int SEED = 20;
     Options m_savedOptions;
@@ -97,16 +115,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
 
     std::vector<std::string> steps;
     PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
-    // Half an hour of game time at most: the hunt may cost a death or two.
-    int frames = 0;
-    for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
-    {
-        frame();
-        play.step(FRAME);
-        ASSERT_EQ(GAME_STATE_RUNNING, m_document->getGameState());
-    }
-    ASSERT_EQ(PlayThrough::DONE, play.getPhase()) << PlayThrough::phaseName(play.getPhase()) << " after " << frames
-                                                  << " frames; steps: " << ::testing::PrintToString(steps);
+    ASSERT_TRUE(playToEnd(play, steps));
     hero = PlayThrough::localPlayer();
     EXPECT_EQ(2, PlayThrough::questState());
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
@@ -153,14 +162,7 @@ TEST_F(PlayThroughTest, HunterLooksRoundTheForestForGoblinsNotYetShown)
 
     std::vector<std::string> steps;
     PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
-    int frames = 0;
-    for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
-    {
-        frame();
-        play.step(FRAME);
-    }
-    ASSERT_EQ(PlayThrough::DONE, play.getPhase()) << PlayThrough::phaseName(play.getPhase()) << " after " << frames
-                                                  << " frames; steps: " << ::testing::PrintToString(steps);
+    ASSERT_TRUE(playToEnd(play, steps));
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
     EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), "search")) << ::testing::PrintToString(steps);
 }
