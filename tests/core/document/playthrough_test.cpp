@@ -9,6 +9,7 @@
 #include "world.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +29,7 @@ protected:
     {
         m_savedOptions = Options::getInstance();
         PlayThrough::makeSaveFolder();
-        m_file = Document::getSavePath(NAME + std::string(".sav"));
+        m_file = Document::getSavePath(m_name + ".sav");
         std::remove(m_file.c_str());
         ASSERT_TRUE(PlayThrough::loadApplicationData(VELMORA_GAME_DATA));
     }
@@ -89,7 +90,8 @@ protected:
                                              << " frames; steps: " << ::testing::PrintToString(steps);
     }
 
-    static constexpr const char* NAME = "Playthrough Hero";
+    /// A name of this process only: the tests may run side by side in one folder.
+    const std::string m_name = "Playthrough Hero " + std::to_string(getpid());
     static constexpr int SEED = 20;
     Options m_savedOptions;
     double m_now = 0;
@@ -102,7 +104,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     LogCapture errors(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
     // The start menu: a new warrior, named, its file written.
     m_document.reset(new Document(clock()));
-    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, NAME));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, m_name));
     ASSERT_EQ(m_file, m_document->getSaveFile());
 
     ASSERT_TRUE(startSinglePlayer()) << errors.text();
@@ -141,7 +143,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
 
     // A new game from the file.
     m_document.reset(new Document(clock()));
-    m_document->setSaveFile(NAME + std::string(".sav"));
+    m_document->setSaveFile(m_name + ".sav");
     ASSERT_NE(nullptr, m_document->getPlayer());
     ASSERT_TRUE(startSinglePlayer());
     hero = PlayThrough::localPlayer();
@@ -156,7 +158,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
 TEST_F(PlayThroughTest, HunterLooksRoundTheForestForGoblinsNotYetShown)
 {
     m_document.reset(new Document(clock()));
-    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, NAME));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, m_name));
     ASSERT_TRUE(startSinglePlayer());
     World::getWorld()->setSeed(26);
 
