@@ -16,6 +16,8 @@ import statistics
 import sys
 import time
 
+# The source tree stays as it is: no byte code beside the driver.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import gamedriver as g  # noqa: E402

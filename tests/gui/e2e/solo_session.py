@@ -11,6 +11,8 @@ Usage: solo_session.py <velmora> <make_share.sh> <built share> <work folder>"""
 import os
 import sys
 
+# The source tree stays as it is: no byte code beside the driver.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 
 import gamedriver as g  # noqa: E402
