@@ -52,6 +52,8 @@ def main():
     figures = []
     # The checks of agreement between host and clients, in fights and after them.
     checks = [0]
+    # The connections clients lost.
+    lost = []
     deadline = time.monotonic() + args.minutes * 60
 
     with session.step("start three programs and make the heroes"):
@@ -63,6 +65,8 @@ def main():
     pids = {p.name: p.process.pid for p in players}
 
     number = 0
+    # The way from the town into the forest, as the host saw it.
+    town_exit = None
     while True:
         number += 1
         began = time.monotonic()
@@ -80,7 +84,7 @@ def main():
             # The heroes were saved where they stood: from the second round on they start in the forest.
             # A client's copy of the town knows no exits: they take the host's.
             town_exit = next(((e["x"], e["y"]) for e in host.state()["region"]["exits"]
-                              if e["destination"] == "forest"), None)
+                              if e["destination"] == "forest"), None) or town_exit
             g.walk_together(players, "forest", exit_place=town_exit)
 
         with session.step(f"round {number}: fight until the forest is cleared"):
@@ -88,6 +92,13 @@ def main():
             quiet = {"since": None, "checked": time.monotonic()}
 
             def cleared(fights):
+                # A client that lost its connection says so; it is counted, and the player joins again.
+                for p in clients:
+                    if p.state()["shown_windows"] & g.ERROR_DIALOG:
+                        lost.append(f"round {number}: {p.name}: {p.widget('ErrorDialogLabel')['text']}")
+                        g.log(f"   {lost[-1]}")
+                        rejoin(p, port, town_exit)
+                        quiet["checked"] = time.monotonic()
                 # Once a minute in the fight the clients' forest agrees with the host's.
                 if time.monotonic() - quiet["checked"] > 60:
                     for p in clients:
@@ -132,11 +143,21 @@ def main():
         for p in players:
             g.quit_program(p)
 
-    report(memory, figures, checks[0], session)
+    report(memory, figures, checks[0], lost, session)
 
 
-def report(memory, figures, checks, session):
+def rejoin(player, port, town_exit):
+    """After a lost connection: confirms the message, chooses the hero and joins again, back into the forest."""
+    player.click_widget("ErrorDialogConfirmButton")
+    player.wait("the start menu", lambda s: s["game_state"] == 0 and s["shown_windows"] & g.START_MENU, limit=60)
+    g.choose_hero(player, NAMES[player.name])
+    g.join_game(player, port)
+    g.walk_together([player], "forest", exit_place=town_exit)
+
+
+def report(memory, figures, checks, lost, session):
     g.log(f"{checks} checks of the clients' forest against the host's, all agreed")
+    g.log(f"{len(lost)} connections lost" + "".join(f"\n   {line}" for line in lost))
     g.log(f"{len(figures)} rounds in {session.elapsed() / 60:.1f} minutes, "
           f"{sum(f[2] for f in figures)} goblins, {sum(f[3] for f in figures)} deaths, "
           f"a round took {statistics.median(f[1] for f in figures):.0f} s (median)")
@@ -152,6 +173,9 @@ def report(memory, figures, checks, session):
         if growth > max(GROWTH_LIMIT_KIB, GROWTH_LIMIT_SHARE * base):
             grown.append(name)
     session.finish()
+    if lost:
+        g.log("FAIL: clients lost their connection")
+        sys.exit(1)
     if grown:
         g.log(f"FAIL: the memory of {', '.join(grown)} kept growing")
         sys.exit(1)
