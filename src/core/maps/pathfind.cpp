@@ -34,148 +34,144 @@ const int AXIS_Y[4] = {1, 0, -1, 0};
 } // namespace
 
 SearchField::SearchField(int dim)
-    : m_dim(dim), m_cells(dim, dim), m_heap(static_cast<size_t>(dim) * dim + 1, nullptr),
+    : m_dim(dim), m_side(dim + 2), m_cost(static_cast<size_t>(m_side) * m_side, 0.0f),
+      m_pot(static_cast<size_t>(m_side) * m_side, 0.0f), m_state(static_cast<size_t>(m_side) * m_side, 0),
+      m_heapIndex(static_cast<size_t>(m_side) * m_side, 0), m_heap(static_cast<size_t>(dim) * dim + 1, 0),
       m_heapPot(static_cast<size_t>(dim) * dim + 1, 0.0f)
 {
-    for (int x = 0; x < dim; ++x)
-    {
-        for (int y = 0; y < dim; ++y)
-        {
-            m_cells(x, y).m_x = x;
-            m_cells(x, y).m_y = y;
-        }
-    }
 }
 
-void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
+void SearchField::place(int k, int cell, float pot)
 {
-    m_pot = pot;
-    m_block = block;
+    m_heap[k] = cell;
+    m_heapPot[k] = pot;
+    m_heapIndex[cell] = k;
 }
 
-void SearchField::swap(int a, int b)
-{
-    std::swap(m_heap[a], m_heap[b]);
-    std::swap(m_heapPot[a], m_heapPot[b]);
-    m_heap[a]->m_heapIndex = a;
-    m_heap[b]->m_heapIndex = b;
-}
-
-void SearchField::append(SearchCell* cell)
+void SearchField::append(int cell)
 {
     ++m_heapSize;
-    m_heap[m_heapSize] = cell;
-    m_heapPot[m_heapSize] = cell->m_pot;
-    cell->m_heapIndex = m_heapSize;
+    m_heapIndex[cell] = m_heapSize;
     siftUp(cell);
 }
 
-void SearchField::siftUp(SearchCell* cell)
+void SearchField::siftUp(int cell)
 {
-    int k = cell->m_heapIndex;
-    m_heapPot[k] = cell->m_pot;
-    while (k > 1 && m_heapPot[k / 2] >= cell->m_pot)
+    // The parents move down into the hole until the cell's place is found: the same moves as
+    // swapping the cell upwards step by step.
+    int k = m_heapIndex[cell];
+    const float pot = m_pot[cell];
+    while (k > 1 && m_heapPot[k / 2] >= pot)
     {
-        swap(k, k / 2);
+        place(k, m_heap[k / 2], m_heapPot[k / 2]);
         k /= 2;
     }
+    place(k, cell, pot);
 }
 
-SearchCell* SearchField::popMin()
+int SearchField::popMin()
 {
     if (m_heapSize == 0)
-        return nullptr;
-    SearchCell* min = m_heap[1];
-    min->m_heapIndex = 0;
-    if (m_heapSize > 1)
-    {
-        m_heap[1] = m_heap[m_heapSize];
-        m_heapPot[1] = m_heapPot[m_heapSize];
-        m_heap[1]->m_heapIndex = 1;
-    }
+        return -1;
+    const int min = m_heap[1];
+    const int last = m_heap[m_heapSize];
+    const float pot = m_heapPot[m_heapSize];
     --m_heapSize;
+    if (m_heapSize == 0)
+        return min;
 
+    // The last cell sinks from the root while a child is smaller; ties keep it where it is.
     int k = 1;
     while (true)
     {
         int choice = k;
+        float best = pot;
         if (2 * k < m_heapSize)
         {
-            if (m_heapPot[2 * k] < m_heapPot[k])
+            if (m_heapPot[2 * k] < best)
+            {
                 choice = 2 * k;
-            if (m_heapPot[2 * k + 1] < m_heapPot[choice])
+                best = m_heapPot[2 * k];
+            }
+            if (m_heapPot[2 * k + 1] < best)
                 choice = 2 * k + 1;
         }
         else if (2 * k == m_heapSize)
         {
-            if (m_heapPot[2 * k] < m_heapPot[k])
+            if (m_heapPot[2 * k] < best)
                 choice = 2 * k;
         }
         if (choice == k)
             break;
-        swap(k, choice);
+        place(k, m_heap[choice], m_heapPot[choice]);
         k = choice;
     }
+    place(k, last, pot);
     return min;
 }
 
-void SearchField::createPotential(int goalX, int goalY)
+void SearchField::createPotential(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
 {
-    if (m_pot == nullptr || m_block == nullptr || !m_cells.contains(goalX, goalY))
-    {
-        LOG_ERROR("goal cell %i %i outside the field", goalX, goalY);
-        return;
-    }
-    m_heap[0] = nullptr;
-    m_heapSize = 0;
+    std::fill(m_state.begin(), m_state.end(), static_cast<unsigned char>(3));
     for (int x = 0; x < m_dim; ++x)
     {
         for (int y = 0; y < m_dim; ++y)
         {
-            m_cells(x, y).m_state = 0;
-            m_cells(x, y).m_heapIndex = 0;
+            char b = block(x, y);
+            int cell = index(x, y);
+            m_state[cell] = b == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
+            m_cost[cell] = blockCost(b);
         }
     }
+    m_heapSize = 0;
 
-    SearchCell* goal = &m_cells(goalX, goalY);
-    goal->m_state = 1;
-    goal->m_pot = 0.0f;
+    // Neighbours in the order of AXIS_X and AXIS_Y.
+    const int step[4] = {1, m_side, -1, -m_side};
+    const int goal = index(goalX, goalY);
+    m_state[goal] = 1;
+    m_pot[goal] = 0.0f;
     append(goal);
-    while (SearchCell* q = popMin())
+    for (int q = popMin(); q >= 0; q = popMin())
     {
+        const float d = m_pot[q];
         for (int i = 0; i < 4; ++i)
         {
-            int nx = q->m_x + AXIS_X[i];
-            int ny = q->m_y + AXIS_Y[i];
-            if (!m_cells.contains(nx, ny) || (*m_block)(nx, ny) == PathfindInfo::BLOCK_IMPASSABLE)
-                continue;
-            SearchCell* n = &m_cells(nx, ny);
-            float m = blockCost((*m_block)(nx, ny));
-            if (n->m_state == 0)
+            const int n = q + step[i];
+            const unsigned char state = m_state[n];
+            if (state == 0)
             {
-                n->m_state = 1;
-                n->m_pot = q->m_pot + m;
+                m_state[n] = 1;
+                m_pot[n] = d + m_cost[n];
                 append(n);
             }
-            else if (n->m_state == 1)
+            else if (state == 1)
             {
-                float t = n->m_pot;
-                float d = q->m_pot;
+                const float m = m_cost[n];
+                const float t = m_pot[n];
                 // A second way in lowers the potential below the cheaper of the two.
                 if (t <= d + m)
                 {
                     float a = m / (t - d);
-                    n->m_pot = t - 1.0f / (a * (a + 1.0f));
+                    m_pot[n] = t - 1.0f / (a * (a + 1.0f));
                 }
                 else
                 {
-                    n->m_pot = d + m;
+                    m_pot[n] = d + m;
                 }
                 siftUp(n);
             }
         }
-        q->m_state = 2;
-        (*m_pot)(q->m_x, q->m_y) = q->m_pot;
+        m_state[q] = 2;
+    }
+
+    for (int x = 0; x < m_dim; ++x)
+    {
+        for (int y = 0; y < m_dim; ++y)
+        {
+            int cell = index(x, y);
+            if (m_state[cell] == 2)
+                pot(x, y) = m_pot[cell];
+        }
     }
 }
 
@@ -190,7 +186,6 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
     float h = info->getHalfExtent();
     if (!field || field->getDim() != info->m_dim)
         field = std::make_unique<SearchField>(info->m_dim);
-    field->init(info->m_pot.get(), info->m_block.get());
     float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
     float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
     // Callers centre the grid near the goal; a goal outside it has no cell.
@@ -199,7 +194,7 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
         LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
         return false;
     }
-    field->createPotential(static_cast<int>(gx), static_cast<int>(gy));
+    field->createPotential(*info->m_block, *info->m_pot, static_cast<int>(gx), static_cast<int>(gy));
     return true;
 }
 

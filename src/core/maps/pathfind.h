@@ -38,17 +38,6 @@ struct PathfindInfo
     float m_timer = 0.0f;
 };
 
-/// One cell of a potential wave.
-struct SearchCell
-{
-    float m_pot = 0.0f;
-    int m_x = 0;
-    int m_y = 0;
-    /// 0 not reached, 1 queued, 2 done.
-    int m_state = 0;
-    int m_heapIndex = 0;
-};
-
 /// Computes a potential field: a wave from the goal cell over the block
 /// grid, cheapest cells first (a binary heap), each cell's cost of entry
 /// given by its block value.
@@ -61,34 +50,37 @@ public:
     SearchField(const SearchField&) = delete;
     SearchField& operator=(const SearchField&) = delete;
 
-    /// The matrices to work on; they stay with their record.
-    void init(Matrix2d<float>* pot, Matrix2d<char>* block);
-    /// Fills the potential of every cell the wave reaches; others keep their value.
-    void createPotential(int goalX, int goalY);
-    /// Removes the cell of the smallest potential; null when the heap is empty.
-    SearchCell* popMin();
-    /// Restores the heap after the cell's potential fell or it was appended.
-    void siftUp(SearchCell* cell);
-
     /// Runs the potential wave from the record's goal over its block grid in the work field, which
     /// is made anew when missing or of another size; false (an Error line) without matrices or for
-    /// a goal outside the grid.
+    /// a goal outside the grid. Cells the wave does not reach keep their potential.
     static bool computeField(PathfindInfo* info, std::unique_ptr<SearchField>& field);
     /// The walking direction (not normalised) at a world position.
     static void getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir);
 
 private:
-    void append(SearchCell* cell);
-    void swap(int a, int b);
+    /// Fills the potential of every cell the wave from the goal cell reaches.
+    void createPotential(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY);
+    /// Index of cell (x, y) in the work arrays, which have a border of one cell around the grid.
+    int index(int x, int y) const { return (x + 1) * m_side + y + 1; }
+    void append(int cell);
+    /// Restores the heap after the cell's potential fell or it was appended.
+    void siftUp(int cell);
+    /// Removes the cell of the smallest potential; -1 when the heap is empty.
+    int popMin();
+    /// Puts the cell at heap position k with its potential.
+    void place(int k, int cell, float pot);
 
-    int m_heapSize = 0;
     int m_dim;
-    Matrix2d<float>* m_pot = nullptr;
-    Matrix2d<char>* m_block = nullptr;
-    Matrix2d<SearchCell> m_cells;
-    /// Used from index 1.
-    std::vector<SearchCell*> m_heap;
-    /// The potentials of the heap's cells, side by side for the sifting.
+    int m_side;
+    // Per cell of the bordered grid.
+    std::vector<float> m_cost;
+    std::vector<float> m_pot;
+    /// 0 not reached, 1 queued, 2 done, 3 never entered (border or impassable).
+    std::vector<unsigned char> m_state;
+    std::vector<int> m_heapIndex;
+    int m_heapSize = 0;
+    /// Cells by heap position, used from position 1, with their potentials side by side for the sifting.
+    std::vector<int> m_heap;
     std::vector<float> m_heapPot;
 };
 

@@ -238,6 +238,20 @@ void Monster::updateCommand()
     adjustCommandForStatus();
 }
 
+void Monster::calcAction()
+{
+    // Only a plain idle monster waits: a target to chase (a hit or an alarm sets one), a scripted or
+    // secondary command or a status that steers it decides at once.
+    const bool plainIdle = m_command.m_type == "noaction" && m_aiTarget == 0 && m_secondaryCommands.empty() &&
+                           !hasScriptedCommand() && m_dynAttributes.m_statusTimer[STATUS_CONFUSED] <= 0;
+    if (plainIdle && m_idleTimer > 0)
+        return;
+    Creature::calcAction();
+    const bool stillIdle = m_command.m_type == "noaction" && m_action.m_type == "noaction" && m_aiTarget == 0 &&
+                           m_secondaryCommands.empty() && !hasScriptedCommand();
+    m_idleTimer = stillIdle ? IDLE_LOOK_INTERVAL : 0.0f;
+}
+
 void Monster::evalCommands()
 {
     if (m_enemiesInSight.empty())
