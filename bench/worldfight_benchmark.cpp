@@ -271,7 +271,7 @@ BENCHMARK(BM_WorldUpdate500Goblins8Players)->Arg(0)->Arg(1)->Iterations(500)->Un
 
 /// One frame of a host World with the given number of goblins around 8 fighting players, as crowded
 /// as the 500 within 60 units above: the ring and the region grow with the number, so that the
-/// goblins per second show whether a frame grows linearly. Every run times the same 250 frames.
+/// time per goblin shows whether a frame grows linearly. Every run times the same 250 frames.
 void BM_WorldUpdateGoblins8Players(benchmark::State& state)
 {
     const int goblins = static_cast<int>(state.range(0));
@@ -289,8 +289,8 @@ void BM_WorldUpdateGoblins8Players(benchmark::State& state)
         fight.update();
     }
     state.counters["objects"] = static_cast<double>(fight.region()->getObjects().size());
-    // Goblin updates per second: its inverse is the cost of a goblin in a frame.
-    state.SetItemsProcessed(state.iterations() * goblins);
+    state.counters["seconds_per_goblin"] =
+        benchmark::Counter(goblins, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldUpdateGoblins8Players)
     ->Arg(100)
