@@ -247,16 +247,12 @@ void BM_FightBytesPerClientSecond(benchmark::State& state)
 }
 BENCHMARK(BM_FightBytesPerClientSecond)->Arg(0)->Arg(1)->Iterations(12)->Unit(benchmark::kMillisecond);
 
-/// One frame of a host World whose region holds 500 goblins around 8 fighting players: crowded
-/// within 60 units of them in a region of 32 x 32 cells (argument 0), or spread over a region
-/// of 64 x 64 cells (argument 1). Every run times the same 500 frames.
-void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
+/// After the first second of the fight, times the World's update of every frame, not the clients'
+/// clicks and the fresh goblins.
+void timeUpdates(benchmark::State& state, Fight& fight)
 {
-    bool spread = state.range(0) == 1;
-    Fight fight(500, spread ? 124.0f : 60.0f, spread ? 64 : 32);
     for (int i = 0; i < 50; ++i)
         fight.frame();
-    // Only the World's update is timed, not the clients' clicks and the fresh goblins.
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -266,6 +262,16 @@ void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
         fight.update();
     }
     state.counters["objects"] = static_cast<double>(fight.region()->getObjects().size());
+}
+
+/// One frame of a host World whose region holds 500 goblins around 8 fighting players: crowded
+/// within 60 units of them in a region of 32 x 32 cells (argument 0), or spread over a region
+/// of 64 x 64 cells (argument 1). Every run times the same 500 frames.
+void BM_WorldUpdate500Goblins8Players(benchmark::State& state)
+{
+    bool spread = state.range(0) == 1;
+    Fight fight(500, spread ? 124.0f : 60.0f, spread ? 64 : 32);
+    timeUpdates(state, fight);
 }
 BENCHMARK(BM_WorldUpdate500Goblins8Players)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
@@ -278,17 +284,7 @@ void BM_WorldUpdateGoblins8Players(benchmark::State& state)
     const float spread = std::sqrt(36.0f + (60.0f * 60.0f - 36.0f) * goblins / 500.0f);
     const short cells = static_cast<short>(std::max(32, static_cast<int>(std::ceil((spread + 8.0f) / 2.0f))));
     Fight fight(goblins, spread, cells);
-    for (int i = 0; i < 50; ++i)
-        fight.frame();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fight.refill();
-        fight.clientInput();
-        state.ResumeTiming();
-        fight.update();
-    }
-    state.counters["objects"] = static_cast<double>(fight.region()->getObjects().size());
+    timeUpdates(state, fight);
     state.counters["seconds_per_goblin"] =
         benchmark::Counter(goblins, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -34,24 +34,21 @@ const int AXIS_Y[4] = {1, 0, -1, 0};
 } // namespace
 
 SearchField::SearchField(int dim)
-    : m_dim(dim), m_side(dim + 2), m_cost(static_cast<size_t>(m_side) * m_side, 0.0f),
-      m_pot(static_cast<size_t>(m_side) * m_side, 0.0f), m_state(static_cast<size_t>(m_side) * m_side, 0),
-      m_heapIndex(static_cast<size_t>(m_side) * m_side, 0), m_heap(static_cast<size_t>(dim) * dim + 1, 0),
-      m_heapPot(static_cast<size_t>(dim) * dim + 1, 0.0f)
+    : m_dim(dim), m_side(dim + 2), m_cells(static_cast<size_t>(m_side) * m_side),
+      m_heap(static_cast<size_t>(dim) * dim + 1, Entry{0.0f, 0})
 {
 }
 
 void SearchField::place(int k, int cell, float pot)
 {
-    m_heap[k] = cell;
-    m_heapPot[k] = pot;
-    m_heapIndex[cell] = k;
+    m_heap[k] = Entry{pot, cell};
+    m_cells[cell].heapIndex = k;
 }
 
 void SearchField::append(int cell)
 {
     ++m_heapSize;
-    m_heapIndex[cell] = m_heapSize;
+    m_cells[cell].heapIndex = m_heapSize;
     siftUp(cell);
 }
 
@@ -59,11 +56,11 @@ void SearchField::siftUp(int cell)
 {
     // The parents move down into the hole until the cell's place is found: the same moves as
     // swapping the cell upwards step by step.
-    int k = m_heapIndex[cell];
-    const float pot = m_pot[cell];
-    while (k > 1 && m_heapPot[k / 2] >= pot)
+    int k = m_cells[cell].heapIndex;
+    const float pot = m_cells[cell].pot;
+    while (k > 1 && m_heap[k / 2].pot >= pot)
     {
-        place(k, m_heap[k / 2], m_heapPot[k / 2]);
+        place(k, m_heap[k / 2].cell, m_heap[k / 2].pot);
         k /= 2;
     }
     place(k, cell, pot);
@@ -73,9 +70,9 @@ int SearchField::popMin()
 {
     if (m_heapSize == 0)
         return -1;
-    const int min = m_heap[1];
-    const int last = m_heap[m_heapSize];
-    const float pot = m_heapPot[m_heapSize];
+    const int min = m_heap[1].cell;
+    const int last = m_heap[m_heapSize].cell;
+    const float pot = m_heap[m_heapSize].pot;
     --m_heapSize;
     if (m_heapSize == 0)
         return min;
@@ -88,22 +85,22 @@ int SearchField::popMin()
         float best = pot;
         if (2 * k < m_heapSize)
         {
-            if (m_heapPot[2 * k] < best)
+            if (m_heap[2 * k].pot < best)
             {
                 choice = 2 * k;
-                best = m_heapPot[2 * k];
+                best = m_heap[2 * k].pot;
             }
-            if (m_heapPot[2 * k + 1] < best)
+            if (m_heap[2 * k + 1].pot < best)
                 choice = 2 * k + 1;
         }
         else if (2 * k == m_heapSize)
         {
-            if (m_heapPot[2 * k] < best)
+            if (m_heap[2 * k].pot < best)
                 choice = 2 * k;
         }
         if (choice == k)
             break;
-        place(k, m_heap[choice], m_heapPot[choice]);
+        place(k, m_heap[choice].cell, m_heap[choice].pot);
         k = choice;
     }
     place(k, last, pot);
@@ -112,15 +109,16 @@ int SearchField::popMin()
 
 void SearchField::createPotential(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
 {
-    std::fill(m_state.begin(), m_state.end(), static_cast<unsigned char>(3));
+    for (Cell& cell : m_cells)
+        cell.state = 3;
     for (int x = 0; x < m_dim; ++x)
     {
         for (int y = 0; y < m_dim; ++y)
         {
             char b = block(x, y);
-            int cell = index(x, y);
-            m_state[cell] = b == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
-            m_cost[cell] = blockCost(b);
+            Cell& cell = m_cells[index(x, y)];
+            cell.state = b == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
+            cell.cost = blockCost(b);
         }
     }
     m_heapSize = 0;
@@ -128,49 +126,49 @@ void SearchField::createPotential(const Matrix2d<char>& block, Matrix2d<float>& 
     // Neighbours in the order of AXIS_X and AXIS_Y.
     const int step[4] = {1, m_side, -1, -m_side};
     const int goal = index(goalX, goalY);
-    m_state[goal] = 1;
-    m_pot[goal] = 0.0f;
+    m_cells[goal].state = 1;
+    m_cells[goal].pot = 0.0f;
     append(goal);
     for (int q = popMin(); q >= 0; q = popMin())
     {
-        const float d = m_pot[q];
+        const float d = m_cells[q].pot;
         for (int i = 0; i < 4; ++i)
         {
             const int n = q + step[i];
-            const unsigned char state = m_state[n];
-            if (state == 0)
+            Cell& next = m_cells[n];
+            if (next.state == 0)
             {
-                m_state[n] = 1;
-                m_pot[n] = d + m_cost[n];
+                next.state = 1;
+                next.pot = d + next.cost;
                 append(n);
             }
-            else if (state == 1)
+            else if (next.state == 1)
             {
-                const float m = m_cost[n];
-                const float t = m_pot[n];
+                const float m = next.cost;
+                const float t = next.pot;
                 // A second way in lowers the potential below the cheaper of the two.
                 if (t <= d + m)
                 {
                     float a = m / (t - d);
-                    m_pot[n] = t - 1.0f / (a * (a + 1.0f));
+                    next.pot = t - 1.0f / (a * (a + 1.0f));
                 }
                 else
                 {
-                    m_pot[n] = d + m;
+                    next.pot = d + m;
                 }
                 siftUp(n);
             }
         }
-        m_state[q] = 2;
+        m_cells[q].state = 2;
     }
 
     for (int x = 0; x < m_dim; ++x)
     {
         for (int y = 0; y < m_dim; ++y)
         {
-            int cell = index(x, y);
-            if (m_state[cell] == 2)
-                pot(x, y) = m_pot[cell];
+            const Cell& cell = m_cells[index(x, y)];
+            if (cell.state == 2)
+                pot(x, y) = cell.pot;
         }
     }
 }

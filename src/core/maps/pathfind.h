@@ -70,18 +70,30 @@ private:
     /// Puts the cell at heap position k with its potential.
     void place(int k, int cell, float pot);
 
+    /// What the wave keeps of a cell, together in memory.
+    struct Cell
+    {
+        float pot = 0.0f;
+        /// Cost of entering the cell.
+        float cost = 0.0f;
+        int heapIndex = 0;
+        /// 0 not reached, 1 queued, 2 done, 3 never entered (border or impassable).
+        unsigned char state = 0;
+    };
+
     int m_dim;
     int m_side;
-    // Per cell of the bordered grid.
-    std::vector<float> m_cost;
-    std::vector<float> m_pot;
-    /// 0 not reached, 1 queued, 2 done, 3 never entered (border or impassable).
-    std::vector<unsigned char> m_state;
-    std::vector<int> m_heapIndex;
+    /// The cells of the bordered grid.
+    std::vector<Cell> m_cells;
     int m_heapSize = 0;
-    /// Cells by heap position, used from position 1, with their potentials side by side for the sifting.
-    std::vector<int> m_heap;
-    std::vector<float> m_heapPot;
+    /// A cell in the heap with its potential.
+    struct Entry
+    {
+        float pot;
+        int cell;
+    };
+    /// Used from position 1.
+    std::vector<Entry> m_heap;
 };
 
 #endif
