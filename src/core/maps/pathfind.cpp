@@ -107,7 +107,25 @@ int SearchField::popMin()
     return min;
 }
 
-void SearchField::createPotential(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
+void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
+{
+    m_pot = pot;
+    m_block = block;
+}
+
+void SearchField::createPotential(int goalX, int goalY)
+{
+    if (m_pot == nullptr || m_block == nullptr || goalX < 0 || goalY < 0 || goalX >= m_dim || goalY >= m_dim ||
+        m_pot->getXDim() != m_dim || m_pot->getYDim() != m_dim || m_block->getXDim() != m_dim ||
+        m_block->getYDim() != m_dim)
+    {
+        LOG_ERROR("goal cell %i %i outside the field", goalX, goalY);
+        return;
+    }
+    runWave(*m_block, *m_pot, goalX, goalY);
+}
+
+void SearchField::runWave(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
 {
     for (Cell& cell : m_cells)
         cell.state = 3;
@@ -192,7 +210,8 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
         LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
         return false;
     }
-    field->createPotential(*info->m_block, *info->m_pot, static_cast<int>(gx), static_cast<int>(gy));
+    field->init(info->m_pot.get(), info->m_block.get());
+    field->createPotential(static_cast<int>(gx), static_cast<int>(gy));
     return true;
 }
 

@@ -50,6 +50,12 @@ public:
     SearchField(const SearchField&) = delete;
     SearchField& operator=(const SearchField&) = delete;
 
+    /// The matrices to work on; they stay with their owner.
+    void init(Matrix2d<float>* pot, Matrix2d<char>* block);
+    /// Fills the potential of every cell the wave from the goal cell reaches; others keep their value.
+    /// Does nothing (an Error line) without matrices or for a goal outside the grid.
+    void createPotential(int goalX, int goalY);
+
     /// Runs the potential wave from the record's goal over its block grid in the work field, which
     /// is made anew when missing or of another size; false (an Error line) without matrices or for
     /// a goal outside the grid. Cells the wave does not reach keep their potential.
@@ -58,8 +64,8 @@ public:
     static void getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir);
 
 private:
-    /// Fills the potential of every cell the wave from the goal cell reaches.
-    void createPotential(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY);
+    /// The wave from the goal cell, which lies inside the grid.
+    void runWave(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY);
     /// Index of cell (x, y) in the work arrays, which have a border of one cell around the grid.
     int index(int x, int y) const { return (x + 1) * m_side + y + 1; }
     void append(int cell);
@@ -83,6 +89,8 @@ private:
 
     int m_dim;
     int m_side;
+    Matrix2d<float>* m_pot = nullptr;
+    Matrix2d<char>* m_block = nullptr;
     /// The cells of the bordered grid.
     std::vector<Cell> m_cells;
     int m_heapSize = 0;
