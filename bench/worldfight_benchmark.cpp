@@ -215,8 +215,8 @@ private:
 
 /// Bytes the host sends each client per second of game time while 8 players fight 50 goblins,
 /// over the same minute of the fight in every run: the packets alone, and on the wire with the
-/// transport's framing, when a frame's packets share datagrams (argument 0) or each packet has
-/// datagrams of its own (argument 1).
+/// transport's framing and compression (and without the compression), when a frame's packets share datagrams (argument
+/// 0) or each packet has datagrams of its own (argument 1).
 void BM_FightBytesPerClientSecond(benchmark::State& state)
 {
     Fight fight(50, 20.0f, 32, state.range(0) == 1);
@@ -226,6 +226,7 @@ void BM_FightBytesPerClientSecond(benchmark::State& state)
     const bench::CountingNetwork& network = fight.network();
     const long bytes = network.m_bytes;
     const long wire = network.wireBytes();
+    const long uncompressed = network.uncompressedWireBytes();
     const long framing = network.m_framing;
     const long datagrams = network.m_datagrams;
     int kills = fight.kills();
@@ -239,9 +240,11 @@ void BM_FightBytesPerClientSecond(benchmark::State& state)
     double seconds = state.iterations() * frames * FRAME_MS / 1000.0;
     state.counters["bytes_per_client_second"] = (network.m_bytes - bytes) / seconds / CLIENTS;
     state.counters["wire_bytes_per_client_second"] = (network.wireBytes() - wire) / seconds / CLIENTS;
+    state.counters["uncompressed_wire_bytes_per_client_second"] =
+        (network.uncompressedWireBytes() - uncompressed) / seconds / CLIENTS;
     state.counters["datagrams_per_client_second"] = (network.m_datagrams - datagrams) / seconds / CLIENTS;
-    state.counters["framing_share"] =
-        static_cast<double>(network.m_framing - framing) / static_cast<double>(network.wireBytes() - wire);
+    state.counters["framing_share"] = static_cast<double>(network.m_framing - framing) /
+                                      static_cast<double>(network.uncompressedWireBytes() - uncompressed);
     state.counters["kills_per_second"] = (fight.kills() - kills) / seconds;
     state.counters["revivals_per_second"] = (fight.revivals() - revivals) / seconds;
 }

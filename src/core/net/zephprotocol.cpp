@@ -63,6 +63,13 @@ bool setUpHost(ENetHost* host)
         return false;
     host->maximumPacketSize = ZEPH_MAX_PACKET_SIZE;
     host->maximumWaitingData = ZEPH_MAX_WAITING_DATA;
+    // Every peer runs this code, so all of them compress their datagrams with the same coder.
+    if (enet_host_compress_with_range_coder(host) != 0)
+    {
+        LOG_ERROR("could not set up the transport's compression");
+        enet_host_destroy(host);
+        return false;
+    }
     s_host = host;
     return true;
 }

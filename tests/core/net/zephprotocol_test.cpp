@@ -212,6 +212,67 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
         zephPacketFree(r);
 }
 
+TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
+{
+    LogCapture log;
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    std::vector<ZEPHRawPacket*> records;
+    auto pollServer = [&]()
+    {
+        zephPoll();
+        while (ZEPHRawPacket* r = zephNextPacket())
+            records.push_back(r);
+    };
+    {
+        RawClient client(zephGetPort());
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                client.service();
+                return client.connected() && records.size() == 1;
+            }));
+
+        // A packet like the game's: repeated names and small numbers.
+        Bytes payload = {0x00, 0x00, 0x00, 0x64};
+        const unsigned char record[] = {'g', 'o', 'b', 'l', 'i', 'n', 0x00, 0x00, 0x00, 0x01};
+        for (int i = 0; i < 100; ++i)
+            payload.insert(payload.end(), record, record + sizeof(record));
+        payload.back() = 0x7f;
+        const unsigned long sentBefore = client.wireBytesSent();
+        client.send(payload);
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                return records.size() == 2;
+            }));
+        EXPECT_LT(client.wireBytesSent() - sentBefore, payload.size() / 2);
+        ASSERT_EQ(ZEPH_MSG_DATA, records[1]->id);
+        EXPECT_EQ(payload, Bytes(records[1]->buffer, records[1]->buffer + records[1]->size));
+
+        ZEPHRawPacket* out = zephPacketCreate();
+        zephPacketSetId(out, ZEPH_MSG_DATA);
+        for (size_t i = 4; i < payload.size(); ++i)
+            zephPacketWriteByte(out, payload[i]);
+        zephSendToPeer(out, &records[0]->peer);
+        zephPacketFree(out);
+        const unsigned long receivedBefore = client.wireBytesReceived();
+        zephFlush();
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                client.service();
+                return client.received().size() == 1;
+            }));
+        EXPECT_LT(client.wireBytesReceived() - receivedBefore, payload.size() / 2);
+        EXPECT_EQ(payload, client.received()[0]);
+        zephShutdown();
+    }
+    for (ZEPHRawPacket* r : records)
+        zephPacketFree(r);
+}
+
 TEST(ZephProtocolTest, InitReplacesTheEarlierHost)
 {
     ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
