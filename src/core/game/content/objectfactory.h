@@ -87,12 +87,16 @@ public:
     // Whole registries, for listing.
     static const std::map<std::string, std::unique_ptr<MonsterBasicData>>& getMonsterDataMap();
     static const std::map<std::string, std::unique_ptr<PlayerBasicData>>& getPlayerClasses();
-    static const std::map<std::string, std::string>& getObjectTypes();
+    /// Every registered subtype with its type name.
+    static std::map<std::string, std::string> getObjectTypes();
     static std::vector<std::string> getRegisteredNames(const std::string& kind);
 
     /// A new object, in no region; id 0 takes a fresh id. Null for an unknown
     /// type, and with an Error for an unknown subtype.
     static WorldObject* createObject(const std::string& type, const std::string& subtype, int id = 0);
+    /// The same for the type the subtype was registered with, found in the same lookup as the
+    /// subtype's record; type points at that type's name, "NONE" for an unknown subtype.
+    static WorldObject* createObjectOfSubtype(const std::string& subtype, const std::string*& type, int id = 0);
     /// A new projectile of the registered kind; null (with an Error) for an unknown one.
     static Projectile* createProjectile(const std::string& subtype, int id = 0);
 

@@ -185,7 +185,7 @@ public:
 
     // Creation of objects in the region.
     /// The environment of the height at the position.
-    std::string getEnvironment(float x, float y) const;
+    const std::string& getEnvironment(float x, float y) const;
     /// The new object's id; 0 when nothing was created (a refused object is deleted).
     int createObject(const std::string& genericType, float x, float y, float angle, float height, int state);
     /// Places an object group template under a name.
