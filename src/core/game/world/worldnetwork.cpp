@@ -651,7 +651,40 @@ void World::handleCommand(const ClientCommand& command, int slot, float delay)
         LOG_ERROR("no player in slot %i", slot);
         return;
     }
+    if (m_server && slot >= 0 && !isInItsRegion(player))
+    {
+        // Applied now, a command would move the player in a region that does not hold it.
+        std::vector<ClientCommand>& waiting = m_waitingCommands[slot];
+        if (waiting.size() < MAX_WAITING_COMMANDS)
+            waiting.push_back(command);
+        else
+            LOG_DEBUG("command of slot %i dropped: too many wait for its region", slot);
+        return;
+    }
     player->onClientCommand(command, delay);
+}
+
+bool World::isInItsRegion(const Player* player) const
+{
+    Region* region = getRegion(player->getRegionId());
+    return region != nullptr && region->getObject(player->getId()) == player;
+}
+
+void World::applyWaitingCommands(int slot, Player* player)
+{
+    auto it = m_waitingCommands.find(slot);
+    if (it == m_waitingCommands.end() || !isInItsRegion(player))
+        return;
+    std::vector<ClientCommand> commands;
+    commands.swap(it->second);
+    m_waitingCommands.erase(it);
+    // Their age counted while they waited: they take effect as of now.
+    for (const ClientCommand& command : commands)
+    {
+        player->onClientCommand(command, 0.0f);
+        if (getPlayerBySlot(slot) != player)
+            return;
+    }
 }
 
 std::string World::cutChatLine(const std::string& line)
@@ -726,6 +759,7 @@ void World::removePlayer(int slot, Player* player)
     if (region != nullptr && region->getObject(id) == player)
         region->removeObject(player);
     m_playersBySlot.erase(slot);
+    m_waitingCommands.erase(slot);
     Party* party = getParty(player->getFraction());
     if (party != nullptr)
         party->removeMember(id);
@@ -900,6 +934,7 @@ void World::updatePlayers()
             }
             if (m_server && slot != -1 && m_network)
             {
+                applyWaitingCommands(slot, player);
                 readServerPackets(slot, player);
                 if (getPlayerBySlot(slot) != player)
                     continue;
