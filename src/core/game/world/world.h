@@ -3,6 +3,7 @@
 
 #include "clientcommand.h"
 #include "datareloadbits.h"
+#include "logger.h"
 #include "netevent.h"
 #include "party.h"
 
@@ -317,6 +318,10 @@ private:
     /// Refused slots and the milliseconds until they are kicked.
     std::map<int, float> m_refusedSlots;
     float m_frameTime = 0.0f;
+    /// Milliseconds of frames since the World began.
+    double m_gameTime = 0.0;
+    /// Per remote slot, the throttle of the Error and Warning lines its packets cause.
+    std::map<int, logging::LogThrottle> m_slotLogs;
     std::vector<NetEvent> m_netEvents;
     float m_timers[NR_TIMERS] = {};
     bool m_timerTicks[NR_TIMERS] = {};

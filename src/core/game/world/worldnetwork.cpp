@@ -678,6 +678,7 @@ void World::applyWaitingCommands(int slot, Player* player)
     std::vector<ClientCommand> commands;
     commands.swap(it->second);
     m_waitingCommands.erase(it);
+    logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
     // Their age counted while they waited: they take effect as of now.
     for (const ClientCommand& command : commands)
     {
@@ -760,6 +761,12 @@ void World::removePlayer(int slot, Player* player)
         region->removeObject(player);
     m_playersBySlot.erase(slot);
     m_waitingCommands.erase(slot);
+    auto throttle = m_slotLogs.find(slot);
+    if (throttle != m_slotLogs.end())
+    {
+        logging::ThrottleScope::reportHeldBack(throttle->second, "slot " + std::to_string(slot));
+        m_slotLogs.erase(throttle);
+    }
     Party* party = getParty(player->getFraction());
     if (party != nullptr)
         party->removeMember(id);
@@ -780,6 +787,8 @@ void World::readServerPackets(int slot, Player* player)
         m_network->popSlotMessage(packet, slot);
         if (packet == nullptr)
             break;
+        // A hostile client must not fill the log: its packets' lines are throttled per slot.
+        logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
         float delay = packet->getDelay();
         if (delay > 1000.0f)
             LOG_DEBUG("got packet with delay %f", delay);

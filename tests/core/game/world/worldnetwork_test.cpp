@@ -526,6 +526,43 @@ TEST_F(HostTest, PlayersChangeRegionsAndLeaveDuringAFightWithAgedPackets)
     sound();
 }
 
+TEST_F(HostTest, ForgedPacketsOfOneClientLogAFewLinesAndACount)
+{
+    join(0, "bob");
+    requestRegion(0, 1);
+    join(1, "carl");
+    requestRegion(1, 1);
+    auto forge = [&](int slot, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_network->receive(slot, PACKET_CLIENT_COMMAND, 1,
+                               [](CharConv& cv) { ClientCommand(COMMAND_DIALOGUE_ANSWER).toString(&cv); });
+        }
+        m_world->update(20.0f);
+    };
+    LogCapture log;
+    forge(0, 197);
+    const size_t limit = logging::LogThrottle::LINES_PER_INTERVAL;
+    EXPECT_EQ(limit, log.count("answer without dialogue"));
+    // Another client's lines are its own.
+    forge(1, 1);
+    EXPECT_EQ(limit + 1, log.count("answer without dialogue"));
+
+    // After the interval of game time, the next line goes out with the count of those held back.
+    for (int frame = 0; frame * 100.0 < logging::LogThrottle::INTERVAL; ++frame)
+        m_world->update(100.0f);
+    forge(0, 1);
+    EXPECT_TRUE(log.contains("slot 0: 192 more lines held back"));
+    EXPECT_EQ(limit + 2, log.count("answer without dialogue"));
+    // A client that leaves has its count reported.
+    forge(0, 10);
+    m_network->disconnect(0);
+    m_world->update(20.0f);
+    EXPECT_TRUE(log.contains("slot 0: 6 more lines held back"));
+    EXPECT_FALSE(log.contains("slot 1:"));
+}
+
 TEST_F(HostTest, ALostClientLeavesAndTheOthersHearOfIt)
 {
     Player* bob = join(0, "bob");
