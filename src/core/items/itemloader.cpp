@@ -163,12 +163,9 @@ TiXmlElement* childOrInsert(TiXmlElement* parent, const char* name, TiXmlNode* p
 
 bool ItemLoader::loadItemData(const std::string& path)
 {
-    TiXmlDocument doc(path.c_str());
-    if (!doc.LoadFile())
-    {
-        LOG_ERROR("Failed to load file %s", path.c_str());
+    TiXmlDocument doc;
+    if (!XMLUtil::loadDocument(doc, path))
         return false;
-    }
     findItems(&doc);
     return true;
 }
