@@ -7,7 +7,9 @@
 // goblins in the forest until the quest's count is full, report back, then
 // sell and buy at the trader. It reads only what the local World holds, so it
 // plays the same on a server and on a joined client; a client, whose region
-// copies know no exits, is told where an exit lies (setExitPlace).
+// copies know no exits, is told where an exit lies (setExitPlace). Walks farther
+// than the game's own way finding reaches follow a way round what stands fixed
+// (tools/playroute.h), as a person steers round the trees on the screen.
 
 #include "action.h"
 #include "clientcommand.h"
@@ -23,6 +25,7 @@
 #include "objectfactory.h"
 #include "platformhelper.h"
 #include "player.h"
+#include "playroute.h"
 #include "quest.h"
 #include "region.h"
 #include "scriptapi.h"
@@ -31,11 +34,12 @@
 #include <lua.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +211,7 @@ public:
     Phase step(float ms)
     {
         m_wait -= ms;
+        m_time += ms;
         Player* me = localPlayer();
         Region* region = me != nullptr ? me->getRegion() : nullptr;
         if (me == nullptr || region == nullptr || me->getState() != GameObject::STATE_ACTIVE || m_wait > 0)
@@ -283,6 +288,17 @@ public:
     }
 
 private:
+    /// Ways up to this long the game's own way finding walks (it covers 16 units each way).
+    static constexpr float NEAR_WALK = 12.0f;
+    /// How far ahead on a longer way the character is sent.
+    static constexpr float LEAD = 10.0f;
+    /// Spacing of the search's spots, and how near a spot counts as seen; a goblin pack shows itself to
+    /// someone within 40 units.
+    static constexpr float SEARCH_SPACING = 32.0f;
+    static constexpr float SEEN_DISTANCE = 6.0f;
+    /// Milliseconds one goblin is chased without a kill before another one is.
+    static constexpr float GIVE_UP_CHASE = 40000.0f;
+
     /// The region a phase is played in; null for the ways between them and the trade.
     static const char* regionOf(Phase phase)
     {
@@ -320,27 +336,25 @@ private:
         send(command, wait);
     }
 
-    /// Of the active creatures of the region whose subtype starts with the text, the nearest; with a skip,
-    /// the one that many places further off (counting round).
-    static Creature* nearest(const Player* me, const Region* region, const std::string& prefix, bool hostile,
-                             int skip = 0)
+    /// Of the active creatures of the region whose subtype starts with the text, the nearest.
+    static Creature* nearest(const Player* me, const Region* region, const std::string& prefix)
     {
-        std::multimap<float, Creature*> byDistance;
+        Creature* best = nullptr;
+        float bestDistance = 0.0f;
         for (const auto& entry : region->getObjects())
         {
             WorldObject* object = entry.second;
             if (!object->isCreature() || object->getState() != GameObject::STATE_ACTIVE ||
                 object->getSubtype().compare(0, prefix.size(), prefix) != 0 || object == me)
                 continue;
-            if (hostile && object->getType() != "MONSTER")
-                continue;
-            byDistance.emplace(object->getPosition().distanceTo(me->getPosition()), static_cast<Creature*>(object));
+            float distance = object->getPosition().distanceTo(me->getPosition());
+            if (best == nullptr || distance < bestDistance)
+            {
+                best = static_cast<Creature*>(object);
+                bestDistance = distance;
+            }
         }
-        if (byDistance.empty())
-            return nullptr;
-        auto chosen = byDistance.begin();
-        std::advance(chosen, skip % static_cast<int>(byDistance.size()));
-        return chosen->second;
+        return best;
     }
 
     /// Speaks with the trader and answers with the first of the topics offered; reads on through its speech.
@@ -349,9 +363,9 @@ private:
         Dialogue* dialogue = me->getDialogueId() != 0 ? region->getDialogue(me->getDialogueId()) : nullptr;
         if (dialogue == nullptr)
         {
-            Creature* trader = nearest(me, region, "trader", false);
+            Creature* trader = nearest(me, region, "trader");
             if (trader != nullptr)
-                click(me, trader->getId(), trader->getPosition(), 1000);
+                walkTo(me, region, trader->getPosition(), trader->getId(), 1000);
             return;
         }
         const Question* question = dialogue->getQuestion();
@@ -387,17 +401,103 @@ private:
         auto known = m_exitPlaces.find(region->getName() + ">" + to);
         if (known != m_exitPlaces.end())
         {
-            click(me, 0, known->second, 1000);
+            walkTo(me, region, known->second, 0, 1000);
             return;
         }
         for (const RegionExit& exit : region->getExits())
         {
             if (exit.m_destinationRegion == to && region->hasLocation(exit.m_exitname))
             {
-                click(me, 0, region->getLocation(exit.m_exitname), 1000);
+                walkTo(me, region, region->getLocation(exit.m_exitname), 0, 1000);
                 return;
             }
         }
+    }
+
+    /// The ways from where the character stands, made once a look.
+    bool survey(Player* me, Region* region)
+    {
+        if (m_surveyed != m_time || m_route.getRegionId() != region->getId())
+        {
+            m_surveyed = m_time;
+            m_surveyOk = m_route.compute(region, me->getPosition(), me->getId(), 2.0f * me->getShape()->m_radius);
+        }
+        return m_surveyOk;
+    }
+
+    /// Walks to the goal (or attacks the target there): straight when it is near or no way is known, else
+    /// to a point some way ahead on the way round what stands fixed. Needs a survey of this look.
+    void walkTo(Player* me, Region* region, const Vector& goal, int target, float wait)
+    {
+        if (!survey(me, region))
+        {
+            click(me, target, goal, wait);
+            return;
+        }
+        std::vector<Vector> steps = m_route.way(goal);
+        if (steps.empty() || PlayRoute::length(steps) <= NEAR_WALK)
+        {
+            click(me, target, goal, wait);
+            return;
+        }
+        std::reverse(steps.begin(), steps.end());
+        click(me, 0, PlayRoute::along(steps, LEAD), wait);
+    }
+
+    /// Points spread over the region so that each place lies near one: a walk past them all comes near
+    /// every goblin pack, which only shows itself to someone who comes near.
+    void planSearch(const Region* region)
+    {
+        m_searchSpots.clear();
+        m_searchRegion = region->getId();
+        const float sizeX = 4.0f * region->getDimX();
+        const float sizeY = 4.0f * region->getDimY();
+        const int nx = std::max(1, static_cast<int>(std::ceil(sizeX / SEARCH_SPACING)));
+        const int ny = std::max(1, static_cast<int>(std::ceil(sizeY / SEARCH_SPACING)));
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                m_searchSpots.emplace_back((i + 0.5f) * sizeX / nx, (j + 0.5f) * sizeY / ny);
+    }
+
+    /// Walks to the spot of the search not yet seen that the shortest way leads to; starts a new round when
+    /// all are. Needs a survey of this look.
+    void search(Player* me, Region* region)
+    {
+        if (m_searchSpots.empty() || m_searchRegion != region->getId())
+            planSearch(region);
+        for (int round = 0; round < 2; ++round)
+        {
+            int best = -1;
+            float bestCost = 0.0f;
+            for (size_t i = 0; i < m_searchSpots.size(); ++i)
+            {
+                if (m_searched.count(static_cast<int>(i)) != 0)
+                    continue;
+                if (m_searchSpots[i].distanceTo(me->getPosition()) < SEEN_DISTANCE)
+                {
+                    // A spot seen: the goblins passed over may have moved since.
+                    m_searched.insert(static_cast<int>(i));
+                    m_passedOver.clear();
+                    continue;
+                }
+                float cost = m_route.cost(m_searchSpots[i]);
+                if (cost >= 0.0f && (best < 0 || cost < bestCost))
+                {
+                    best = static_cast<int>(i);
+                    bestCost = cost;
+                }
+            }
+            if (best >= 0)
+            {
+                if (best != m_searchSpot)
+                    report("search");
+                m_searchSpot = best;
+                walkTo(me, region, m_searchSpots[best], 0, 1000);
+                return;
+            }
+            m_searched.clear();
+        }
+        m_wait = 1000;
     }
 
     void hunt(Player* me, Region* region)
@@ -412,30 +512,72 @@ private:
             send(drink, 300);
             return;
         }
-        // A goblin out of reach (behind trees, say) leaves the character standing idle: then another one.
         const int kills = questKills();
-        const bool idle = me->getPosition().distanceTo(m_lastPlace) < 0.2f && me->getCommand().m_type == "noaction";
-        m_idleLooks = idle ? m_idleLooks + 1 : 0;
-        m_lastPlace = me->getPosition();
         if (kills != m_lastKills)
         {
             m_lastKills = kills;
-            m_skip = 0;
+            m_passedOver.clear();
+            m_target = 0;
         }
-        else if (m_idleLooks >= 10)
+        // Standing idle with no way on (wedged between trees or creatures): a step aside, round the compass.
+        const bool idle = me->getPosition().distanceTo(m_lastPlace) < 0.2f && me->getCommand().m_type == "noaction";
+        m_idleLooks = idle ? m_idleLooks + 1 : 0;
+        m_lastPlace = me->getPosition();
+        if (m_idleLooks >= 10)
         {
-            // A step aside first, round the compass, in case the character stands wedged.
-            ++m_skip;
+            ++m_asides;
             m_idleLooks = 0;
-            report("another goblin");
-            const float angle = 0.785f * static_cast<float>(m_skip % 8);
+            report("step aside");
+            const float angle = 0.785f * static_cast<float>(m_asides % 8);
             const Vector aside = me->getPosition() + Vector(std::cos(angle), std::sin(angle)) * 3.0f;
             click(me, 0, aside, 1500);
             return;
         }
-        Creature* goblin = nearest(me, region, "goblin", true, m_skip);
-        if (goblin != nullptr)
-            click(me, goblin->getId(), goblin->getPosition(), 500);
+        if (!survey(me, region))
+            return;
+        Creature* goblin = cheapestGoblin(me, region);
+        if (goblin == nullptr)
+        {
+            m_target = 0;
+            search(me, region);
+            return;
+        }
+        // A goblin chased long without a kill stands where none can reach it: another one.
+        if (goblin->getId() != m_target)
+        {
+            m_target = goblin->getId();
+            m_chaseStart = m_time;
+        }
+        else if (m_time - m_chaseStart > GIVE_UP_CHASE)
+        {
+            m_passedOver.insert(m_target);
+            m_target = 0;
+            report("another goblin");
+        }
+        walkTo(me, region, goblin->getPosition(), goblin->getId(), 500);
+    }
+
+    /// Of the region's active goblins not passed over, the one the shortest way leads to; null when no way
+    /// leads to any. Needs a survey of this look.
+    Creature* cheapestGoblin(const Player* me, const Region* region) const
+    {
+        Creature* best = nullptr;
+        float bestCost = 0.0f;
+        for (const auto& entry : region->getObjects())
+        {
+            WorldObject* object = entry.second;
+            if (!object->isCreature() || object->getState() != GameObject::STATE_ACTIVE || object == me ||
+                object->getType() != "MONSTER" || object->getSubtype().compare(0, 6, "goblin") != 0 ||
+                m_passedOver.count(object->getId()) != 0)
+                continue;
+            float cost = m_route.cost(object->getPosition());
+            if (cost >= 0.0f && (best == nullptr || cost < bestCost))
+            {
+                best = static_cast<Creature*>(object);
+                bestCost = cost;
+            }
+        }
+        return best;
     }
 
     /// Sells the first inventory item that is not worn (the quest's reward, say).
@@ -518,8 +660,21 @@ private:
     int m_looksSincePurchase = 0;
     Vector m_lastPlace;
     int m_idleLooks = 0;
+    int m_asides = 0;
     int m_lastKills = -1;
-    int m_skip = 0;
+    /// Milliseconds of game time the play has seen.
+    double m_time = 0;
+    /// The goblin chased and since when; the ones given up since the last kill.
+    int m_target = 0;
+    double m_chaseStart = 0;
+    std::set<int> m_passedOver;
+    PlayRoute m_route;
+    double m_surveyed = -1;
+    bool m_surveyOk = false;
+    std::vector<Vector> m_searchSpots;
+    short m_searchRegion = -1;
+    std::set<int> m_searched;
+    int m_searchSpot = -1;
 };
 
 #endif

@@ -13,11 +13,13 @@
 // change of its connection). SIGTERM ends the process as "quit" does; end of
 // input, or a minute, ends it too.
 //
-//   worldpeer host <max players> <data folder> <character>
+//   worldpeer host <max players> <data folder> <character> [<seed>]
 //   worldpeer client <port> <character> <data folder>
 //
 // The real game on a data folder: a Document starts the game as the start menu
-// does, with the character's savegame (a new warrior when there is none). Commands:
+// does, with the character's savegame (a new warrior when there is none). A host
+// given a seed makes every region from it (the same forest every run) and prints
+// "seed <n>"; else the World seeds from the time of day. Commands:
 // "chat <text>" | "play" (the character plays the goblin quest, tools/playthrough.h)
 // | "exit <from> <to> <x> <y>" (where the play finds that exit) | "inventory" |
 // "save" | "quit" (save and exit, as the menu does). Output: "port <n>" (host),
@@ -51,6 +53,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -263,7 +266,7 @@ private:
 };
 
 /// The real game through a Document until quit, SIGTERM, end of input or ten minutes.
-int runGame(bool host, int port, int maxPlayers, const std::string& data, const std::string& character)
+int runGame(bool host, int port, int maxPlayers, const std::string& data, const std::string& character, int seed)
 {
     if (!PlayThrough::loadApplicationData(data))
         return 1;
@@ -294,6 +297,7 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
     std::string pending;
     int shownStatus = -100;
     bool portShown = false;
+    bool seeded = false;
     bool ending = false;
     while (std::chrono::steady_clock::now() < deadline)
     {
@@ -354,6 +358,13 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
                 shownStatus = world->getNetwork()->getSlotStatus(0);
                 std::cout << "status " << shownStatus << std::endl;
             }
+            // The host's own player in, before anyone walks into a region made from the seed.
+            if (seed >= 0 && !seeded && world->getLocalPlayer() != nullptr)
+            {
+                seeded = true;
+                world->setSeed(seed);
+                std::cout << "seed " << world->getSeed() << std::endl;
+            }
             watch.update(world);
             if (play != nullptr && !ending)
             {
@@ -379,23 +390,35 @@ int runGame(bool host, int port, int maxPlayers, const std::string& data, const 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "host" && (argc == 3 || argc == 5)) && !(mode == "client" && (argc == 4 || argc == 5)))
+    if (!(mode == "host" && (argc == 3 || argc == 5 || argc == 6)) && !(mode == "client" && (argc == 4 || argc == 5)))
     {
-        std::cerr << "usage: worldpeer host <max players> [<data folder> <character>] | "
+        std::cerr << "usage: worldpeer host <max players> [<data folder> <character> [<seed>]] | "
                      "worldpeer client <port> <name> [<data folder>]"
                   << std::endl;
         return 2;
     }
+    int seed = -1;
+    if (argc == 6)
+    {
+        char* end = nullptr;
+        long value = std::strtol(argv[5], &end, 10);
+        seed = *argv[5] != '\0' && *end == '\0' && value >= 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+    }
+    if (argc == 6 && seed < 0)
+    {
+        std::cerr << "worldpeer: bad seed " << argv[5] << std::endl;
+        return 2;
+    }
     std::signal(SIGTERM, [](int) { s_terminated = 1; });
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
-    if (argc == 5)
+    if (argc >= 5)
     {
         // The game logs every frame at the Debug level: the rest is what a test reads.
         LogDispatcher::getInstance().addLog(
             "stdout", new StdOutLog(LOGLEVEL_ERROR | LOGLEVEL_WARNING | LOGLEVEL_INFO, Log::FLUSH));
         bool host = mode == "host";
         int result = runGame(host, host ? 0 : std::atoi(argv[2]), host ? std::atoi(argv[2]) : 1,
-                             host ? argv[3] : argv[4], host ? argv[4] : argv[3]);
+                             host ? argv[3] : argv[4], host ? argv[4] : argv[3], seed);
         PlayThrough::unloadApplicationData();
         LogDispatcher::getInstance().addLog("stdout", nullptr);
         return result;

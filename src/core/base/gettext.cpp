@@ -138,8 +138,11 @@ void Gettext::setLocale(const char* locale)
         return;
     if (loc.empty())
     {
+        // Message ids are keys, not texts: without a language of ours the player reads English.
         loc = systemLanguage();
-        if (loc.empty())
+        if (s_languages.find(loc) == s_languages.end())
+            loc = "en";
+        if (loc == s_locale)
             return;
     }
     std::string code = loc.substr(0, 2);

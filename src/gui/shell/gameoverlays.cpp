@@ -406,8 +406,14 @@ void GameOverlays::updateFloatingText()
     size_t shown = 0;
     if (region != nullptr && m_scene->isReady())
     {
-        for (const auto& [id, text] : region->getFloatingTexts())
+        const CEGUI::Sizef sheet = m_sheet->getPixelSize();
+        std::vector<CEGUI::Window*> labels;
+        std::vector<FloatingTextPlacement::Box> boxes;
+        // Newest first: it keeps its place and older texts stack above it.
+        const auto& texts = region->getFloatingTexts();
+        for (auto entry = texts.rbegin(); entry != texts.rend(); ++entry)
         {
+            const FloatingText* text = entry->second.get();
             const Ogre::Vector2 screen = m_scene->getProjection(text->m_position.m_x, text->m_position.m_y, 1.0f);
             const FloatingTextPlacement place =
                 FloatingTextPlacement::place(screen.x, screen.y, text->m_time, text->m_maxTime, text->m_rise);
@@ -433,10 +439,16 @@ void GameOverlays::updateFloatingText()
                 height += font->getFontHeight();
             }
             label->setSize(CEGUI::USize(CEGUI::UDim(0, width), CEGUI::UDim(0, height)));
-            label->setPosition(CEGUI::UVector2(CEGUI::UDim(place.x, -width / 2.0f), CEGUI::UDim(place.y, -height)));
             if (label->getAlpha() != place.alpha)
                 label->setAlpha(place.alpha);
-            setVisible(label, true);
+            labels.push_back(label);
+            boxes.push_back({place.x * sheet.d_width - width / 2.0f, place.y * sheet.d_height - height, width, height});
+        }
+        FloatingTextPlacement::separate(boxes);
+        for (size_t i = 0; i < labels.size(); ++i)
+        {
+            labels[i]->setPosition(CEGUI::UVector2(CEGUI::UDim(0, boxes[i].left), CEGUI::UDim(0, boxes[i].top)));
+            setVisible(labels[i], true);
         }
     }
     for (size_t i = shown; CEGUI::Window* label = widgetregistry::find(FLOATING_TEXT_LABEL + std::to_string(i)); ++i)

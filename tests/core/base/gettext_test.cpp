@@ -143,6 +143,21 @@ TEST_F(GettextTest, EmptyLocaleTakesTheSystemLanguage)
     EXPECT_EQ("Chiudi", menuText("Close").getTranslation());
 }
 
+TEST_F(GettextTest, WithoutALanguageOfOursTheTextsAreEnglish)
+{
+    for (const char* system : {"C.UTF-8", "POSIX", "fr_FR.UTF-8"})
+    {
+        SCOPED_TRACE(system);
+        Gettext::setLocale("de");
+        const std::optional<std::string> all = environment("LC_ALL");
+        setenv("LC_ALL", system, 1);
+        Gettext::setLocale(nullptr);
+        restoreEnvironment("LC_ALL", all);
+        EXPECT_EQ("en", Gettext::getLocale());
+        EXPECT_EQ("Close", menuText("Close").getTranslation());
+    }
+}
+
 TEST_F(GettextTest, NumbersKeepTheirFormat)
 {
     Gettext::setLocale("de");

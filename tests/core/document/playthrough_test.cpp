@@ -9,7 +9,9 @@
 #include "world.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,7 +29,7 @@ protected:
     {
         m_savedOptions = Options::getInstance();
         PlayThrough::makeSaveFolder();
-        m_file = Document::getSavePath(NAME + std::string(".sav"));
+        m_file = Document::getSavePath(m_name + ".sav");
         std::remove(m_file.c_str());
         ASSERT_TRUE(PlayThrough::loadApplicationData(VELMORA_GAME_DATA));
     }
@@ -70,7 +72,26 @@ protected:
         return m_document->getGameState() == GAME_STATE_RUNNING && placed();
     }
 
-    static constexpr const char* NAME = "Playthrough Hero";
+    /// Frames with the play's looks until it is done, half an hour of game time at most (the hunt may cost
+    /// a death or two); a failure says where it stood and what it did.
+    ::testing::AssertionResult playToEnd(PlayThrough& play, const std::vector<std::string>& steps)
+    {
+        int frames = 0;
+        for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
+        {
+            frame();
+            play.step(FRAME);
+            if (m_document->getGameState() != GAME_STATE_RUNNING)
+                return ::testing::AssertionFailure() << "the game stopped after " << frames << " frames";
+        }
+        if (play.getPhase() == PlayThrough::DONE)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << PlayThrough::phaseName(play.getPhase()) << " after " << frames
+                                             << " frames; steps: " << ::testing::PrintToString(steps);
+    }
+
+    /// A name of this process only: the tests may run side by side in one folder.
+    const std::string m_name = "Playthrough Hero " + std::to_string(getpid());
     static constexpr int SEED = 20;
     Options m_savedOptions;
     double m_now = 0;
@@ -83,7 +104,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     LogCapture errors(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
     // The start menu: a new warrior, named, its file written.
     m_document.reset(new Document(clock()));
-    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, NAME));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, m_name));
     ASSERT_EQ(m_file, m_document->getSaveFile());
 
     ASSERT_TRUE(startSinglePlayer()) << errors.text();
@@ -96,16 +117,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
 
     std::vector<std::string> steps;
     PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
-    // Half an hour of game time at most: the hunt may cost a death or two.
-    int frames = 0;
-    for (; frames < 36000 && play.getPhase() != PlayThrough::DONE; ++frames)
-    {
-        frame();
-        play.step(FRAME);
-        ASSERT_EQ(GAME_STATE_RUNNING, m_document->getGameState());
-    }
-    ASSERT_EQ(PlayThrough::DONE, play.getPhase()) << PlayThrough::phaseName(play.getPhase()) << " after " << frames
-                                                  << " frames; steps: " << ::testing::PrintToString(steps);
+    ASSERT_TRUE(playToEnd(play, steps));
     hero = PlayThrough::localPlayer();
     EXPECT_EQ(2, PlayThrough::questState());
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
@@ -131,7 +143,7 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
 
     // A new game from the file.
     m_document.reset(new Document(clock()));
-    m_document->setSaveFile(NAME + std::string(".sav"));
+    m_document->setSaveFile(m_name + ".sav");
     ASSERT_NE(nullptr, m_document->getPlayer());
     ASSERT_TRUE(startSinglePlayer());
     hero = PlayThrough::localPlayer();
@@ -139,5 +151,21 @@ TEST_F(PlayThroughTest, NewCharacterFinishesTheGoblinQuestTradesAndKeepsItAll)
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
     EXPECT_EQ(carried, PlayThrough::inventory(hero));
     EXPECT_EQ("", errors.text());
+}
+
+// In this forest the goblins' camp holds four goblins, and the packs show themselves only to someone who
+// comes near them, far off the way from the entry to the camp: the hunter looks for them round the forest.
+TEST_F(PlayThroughTest, HunterLooksRoundTheForestForGoblinsNotYetShown)
+{
+    m_document.reset(new Document(clock()));
+    ASSERT_TRUE(PlayThrough::createCharacter(*m_document, m_name));
+    ASSERT_TRUE(startSinglePlayer());
+    World::getWorld()->setSeed(26);
+
+    std::vector<std::string> steps;
+    PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
+    ASSERT_TRUE(playToEnd(play, steps));
+    EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
+    EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), "search")) << ::testing::PrintToString(steps);
 }
 } // namespace

@@ -17,6 +17,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 const std::string DATA = VELMORA_GAME_DATA;
+/// The host World's seed.
+const int SEED = 20;
 
 class PlayThroughPeersTest : public ::testing::Test
 {
@@ -89,7 +91,8 @@ protected:
     void startGame()
     {
         m_clients.clear();
-        m_host.reset(new Peer(VELMORA_TOOL_WORLDPEER, {"host", "3", DATA, m_names[0]}));
+        // One forest every run: the seed of the time of day would make a new one each time.
+        m_host.reset(new Peer(VELMORA_TOOL_WORLDPEER, {"host", "3", DATA, m_names[0], std::to_string(SEED)}));
         ASSERT_TRUE(m_host->started());
         ASSERT_TRUE(pumpUntil([this] { return m_host->saw("port "); }, std::chrono::seconds(60))) << outputs();
         std::string port = m_host->lastLine("port ").substr(5);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace nettest;
@@ -170,19 +172,31 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
         EXPECT_TRUE(log.contains("unknown id: 1\n"));
         EXPECT_TRUE(log.contains("unknown id: 2\n"));
 
-        // Sending to the remaining client: id 100 first, then the bytes.
-        ZEPHRawPacket* out = zephPacketCreate();
-        zephPacketSetId(out, ZEPH_MSG_DATA);
-        zephPacketWriteShort(out, 0x0102);
-        zephSendToPeer(out, &records[2]->peer);
-        zephPacketFree(out);
+        // Sending to the remaining client: id 100 first, then the bytes. Sends wait for the flush
+        // (or the next poll), which takes them out together.
+        for (int value : {0x0102, 0x0304})
+        {
+            ZEPHRawPacket* out = zephPacketCreate();
+            zephPacketSetId(out, ZEPH_MSG_DATA);
+            zephPacketWriteShort(out, value);
+            zephSendToPeer(out, &records[2]->peer);
+            zephPacketFree(out);
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            a.service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(a.received().empty());
+        zephFlush();
         ASSERT_TRUE(within2s(
             [&]()
             {
                 a.service();
-                return !a.received().empty();
+                return a.received().size() == 2;
             }));
         EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 0x01, 0x02}), a.received()[0]);
+        EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 0x03, 0x04}), a.received()[1]);
 
         // Shutting down tells the client at once instead of letting it time out.
         zephShutdown();

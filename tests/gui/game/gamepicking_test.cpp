@@ -289,6 +289,31 @@ TEST_F(GamePickingTest, FloatingTextsRiseOverTheirPlace)
     screenshot("picking_floating_text");
     EXPECT_TRUE(framesUntil([]() { return !shown("FloatingTextLabel0"); }, 3000));
 }
+
+TEST_F(GamePickingTest, MissesAtOnePlaceStackInsteadOfCoveringEachOther)
+{
+    const Vector& at = player()->getPosition();
+    for (int i = 0; i < 3; ++i)
+        region()->createFloatingText(TranslatableString("Miss", "menu"), at.m_x + 1.0f, at.m_y, 2, "FFFF5555", 1000.0f,
+                                     0.1f);
+    frames(2);
+    std::vector<CEGUI::Rectf> areas;
+    for (int i = 0; i < 3; ++i)
+    {
+        CEGUI::Window* label = widgetregistry::find("FloatingTextLabel" + std::to_string(i));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        areas.push_back(label->getUnclippedOuterRect().get());
+    }
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (size_t j = i + 1; j < areas.size(); ++j)
+            EXPECT_EQ(areas[i].getIntersection(areas[j]).getSize().d_width *
+                          areas[i].getIntersection(areas[j]).getSize().d_height,
+                      0.0f)
+                << i << " and " << j;
+    screenshot("picking_three_misses");
+    EXPECT_TRUE(framesUntil([]() { return !shown("FloatingTextLabel0"); }, 3000));
+}
 } // namespace
 
 namespace

@@ -60,4 +60,33 @@ TEST(FloatingTextPlacement, ATextWithoutALifeGivesNumbers)
     EXPECT_FALSE(std::isnan(p.alpha));
     EXPECT_NEAR(p.y, 0.5f, 1e-6f);
 }
+
+TEST(FloatingTextPlacement, TextsMadeTogetherStackAboveTheNewestInsteadOfCoveringIt)
+{
+    using Box = FloatingTextPlacement::Box;
+    struct Case
+    {
+        const char* what;
+        std::vector<Box> boxes;
+        std::vector<float> tops;
+    };
+    const Case cases[] = {
+        {"three misses at one place", {{100, 200, 40, 20}, {100, 200, 40, 20}, {102, 195, 40, 20}}, {200, 180, 160}},
+        {"side by side stay", {{100, 200, 40, 20}, {150, 200, 40, 20}}, {200, 200}},
+        {"touching edges stay", {{100, 200, 40, 20}, {100, 180, 40, 20}}, {200, 180}},
+        {"an older text already above stays", {{100, 200, 40, 20}, {100, 150, 40, 20}}, {200, 150}},
+        {"a lifted text clears a third one above", {{0, 100, 50, 20}, {0, 90, 50, 20}, {0, 70, 50, 20}}, {100, 80, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Box> boxes = c.boxes;
+        FloatingTextPlacement::separate(boxes);
+        ASSERT_EQ(c.tops.size(), boxes.size()) << c.what;
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(c.tops[i], boxes[i].top) << c.what << " box " << i;
+            EXPECT_FLOAT_EQ(c.boxes[i].left, boxes[i].left) << c.what << " box " << i;
+        }
+    }
+}
 } // namespace

@@ -238,10 +238,11 @@ const ObjectGroup* ObjectFactory::getObjectGroup(const std::string& name)
     return find(registries().objectGroups, name);
 }
 
-std::string ObjectFactory::getObjectType(const std::string& subtype)
+const std::string& ObjectFactory::getObjectType(const std::string& subtype)
 {
+    static const std::string none = "NONE";
     auto it = registries().types.find(subtype);
-    return it != registries().types.end() ? it->second : "NONE";
+    return it != registries().types.end() ? it->second : none;
 }
 
 TranslatableString ObjectFactory::getObjectName(const std::string& subtype)
@@ -343,18 +344,21 @@ std::vector<std::string> ObjectFactory::getRegisteredNames(const std::string& ki
 
 WorldObject* ObjectFactory::createObject(const std::string& type, const std::string& subtype, int id)
 {
+    // Compared as strings, which looks at the length first: a region's generation makes thousands.
+    static const std::string PLAYER = "PLAYER", MONSTER = "MONSTER", NPC = "NPC", FIXED_OBJECT = "FIXED_OBJECT",
+                             WAYPOINT = "waypoint", SCRIPTOBJECT = "SCRIPTOBJECT", TREASURE = "TREASURE";
     Registries& r = registries();
-    if (type == "PLAYER")
+    if (type == PLAYER)
         return createCreature(type, subtype, id, nullptr);
-    else if (type == "MONSTER" || type == "NPC")
+    else if (type == MONSTER || type == NPC)
     {
         const MonsterBasicData* monster = find(r.monsters, subtype);
         if (monster != nullptr)
             return createCreature(type, subtype, id, monster);
     }
-    else if (type == "FIXED_OBJECT")
+    else if (type == FIXED_OBJECT)
     {
-        if (subtype == "waypoint")
+        if (subtype == WAYPOINT)
             return new Waypoint(id);
         const FixedObjectData* fixed = find(r.fixedObjects, subtype);
         if (fixed != nullptr)
@@ -367,7 +371,7 @@ WorldObject* ObjectFactory::createObject(const std::string& type, const std::str
             return object;
         }
     }
-    else if (type == "SCRIPTOBJECT")
+    else if (type == SCRIPTOBJECT)
     {
         const ScriptObjectData* script = find(r.scriptObjects, subtype);
         if (script != nullptr)
@@ -384,7 +388,7 @@ WorldObject* ObjectFactory::createObject(const std::string& type, const std::str
             return object;
         }
     }
-    else if (type == "TREASURE")
+    else if (type == TREASURE)
     {
         const TreasureData* treasure = find(r.treasures, subtype);
         if (treasure != nullptr)

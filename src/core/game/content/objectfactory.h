@@ -66,7 +66,7 @@ public:
     static const MonsterGroup* getMonsterGroup(const std::string& name);
     static const ObjectGroup* getObjectGroup(const std::string& name);
     /// "NONE" for a subtype that was never registered.
-    static std::string getObjectType(const std::string& subtype);
+    static const std::string& getObjectType(const std::string& subtype);
     /// A monster type's display name; for any other subtype the subtype itself, untranslated.
     static TranslatableString getObjectName(const std::string& subtype);
     /// The first look of the class with that name, or null.

@@ -77,17 +77,19 @@ std::string Region::getEnvironment(float x, float y) const
 
 int Region::createObject(const std::string& genericType, float x, float y, float angle, float height, int state)
 {
+    // Compared as strings, which looks at the length first: a region's generation makes thousands.
+    static const std::string NOTYPE = "notype", NONE = "NONE", FIXED_OBJECT = "FIXED_OBJECT";
     std::string environment = getEnvironment(x, y);
     std::string subtype = ObjectFactory::resolveObjectTemplate(environment, genericType);
-    if (subtype == "notype")
+    if (subtype == NOTYPE)
         return 0;
     if (subtype.empty())
     {
         LOG_DEBUG("no subtype found for generictype %s", genericType.c_str());
         return 0;
     }
-    std::string type = ObjectFactory::getObjectType(subtype);
-    if (type == "NONE")
+    const std::string& type = ObjectFactory::getObjectType(subtype);
+    if (type == NONE)
     {
         LOG_DEBUG("no base type for subtype %s", subtype.c_str());
         return 0;
@@ -99,7 +101,7 @@ int Region::createObject(const std::string& genericType, float x, float y, float
         return 0;
     }
     if (state == STATE_FIXED_INACTIVE)
-        object->setState(type == "FIXED_OBJECT" ? GameObject::STATE_INACTIVE : GameObject::STATE_ACTIVE);
+        object->setState(type == FIXED_OBJECT ? GameObject::STATE_INACTIVE : GameObject::STATE_ACTIVE);
     else if (state != STATE_KEEP)
         object->setState(state);
     object->setHeight(height);

@@ -196,6 +196,7 @@ void World::update(float ms)
     for (auto& entry : m_regions)
         entry.second->getNetEvents().clear();
 
+    // Sends the frame's packets together: the transport packs them into as few datagrams as fit.
     if (m_network)
         m_network->update();
 }
