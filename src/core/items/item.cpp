@@ -513,7 +513,8 @@ bool Item::setValue(const std::string& key)
             m_size = size;
     }
     else if (key == "price" || key == "value")
-        m_price = m_type == ITEM_GOLD_TYPE ? boundGold(scriptvalue::toInt(L, -1)) : boundPrice(scriptvalue::toInt(L, -1));
+        m_price =
+            m_type == ITEM_GOLD_TYPE ? boundGold(scriptvalue::toInt(L, -1)) : boundPrice(scriptvalue::toInt(L, -1));
     else if (key == "magic_power")
         m_magicPower = scriptvalue::toFloat(L, -1);
     else if (key == "char_requirement")
