@@ -64,6 +64,9 @@ int openTemporary(const std::string& temp)
         do
             locked = ::flock(fd, LOCK_EX);
         while (locked != 0 && errno == EINTR);
+        // A file system without locks writes as before, without the turns.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL))
+            locked = 0;
         struct stat opened;
         struct stat named;
         bool same = locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&

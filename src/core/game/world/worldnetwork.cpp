@@ -781,14 +781,14 @@ void World::removePlayer(int slot, Player* player)
 
 void World::readServerPackets(int slot, Player* player)
 {
+    // A hostile client must not fill the log: its packets' lines are throttled per slot.
+    logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
     while (m_network->numberSlotMessages(slot) > 0)
     {
         NetworkPacket* packet = nullptr;
         m_network->popSlotMessage(packet, slot);
         if (packet == nullptr)
             break;
-        // A hostile client must not fill the log: its packets' lines are throttled per slot.
-        logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
         float delay = packet->getDelay();
         if (delay > 1000.0f)
             LOG_DEBUG("got packet with delay %f", delay);
