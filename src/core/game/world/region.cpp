@@ -482,6 +482,13 @@ bool Region::moveObject(WorldObject* object, float x, float y)
         LOG_ERROR("Cant move static object %s", object->getNameId().c_str());
         return false;
     }
+    // Filing an object the region does not hold would leave a grid entry nobody removes.
+    auto held = m_objects.find(object->getId());
+    if (held == m_objects.end() || held->second != object)
+    {
+        LOG_DEBUG("region %i does not hold object %i: not moved", m_id, object->getId());
+        return false;
+    }
     WorldObject::GridLocation& location = object->getGridLocation();
     if (location.m_place == WorldObject::GridLocation::LARGE_OBJECTS)
     {

@@ -197,7 +197,8 @@ public:
     /// Builds an object from its record; players come from the World's players by id.
     bool createObjectFromString(CharConv* cv, const std::map<int, std::unique_ptr<Player>>& players);
     bool createProjectileFromString(CharConv* cv);
-    void createDialogueFromString(CharConv* cv);
+    /// A dialogue record: false, and the region unchanged, when it ends early.
+    bool createDialogueFromString(CharConv* cv);
     void createDropItemFromString(CharConv* cv);
 
     // Searches. Results are appended; the list is not emptied first.

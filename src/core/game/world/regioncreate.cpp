@@ -298,20 +298,26 @@ bool Region::createProjectileFromString(CharConv* cv)
     return true;
 }
 
-void Region::createDialogueFromString(CharConv* cv)
+bool Region::createDialogueFromString(CharConv* cv)
 {
     int id = 0;
     cv->readInt(id);
     if (cv->failed())
-        return;
+        return false;
+    std::unique_ptr<Dialogue> dialogue(new Dialogue(m_id, "", id));
+    // A record that ends early leaves the copy there is.
+    if (!dialogue->fromString(cv))
+    {
+        LOG_ERROR("record of dialogue %i ends early", id);
+        return false;
+    }
     if (getDialogue(id) != nullptr)
     {
         LOG_DEBUG("Dialogue %i already exists", id);
         deleteDialogue(id);
     }
-    Dialogue* dialogue = new Dialogue(m_id, "", id);
-    dialogue->fromString(cv);
-    insertDialogue(dialogue);
+    insertDialogue(dialogue.release());
+    return true;
 }
 
 void Region::createDropItemFromString(CharConv* cv)

@@ -182,7 +182,8 @@ void Region::updatePlayers()
             continue;
         }
 
-        if (player->getState() != GameObject::STATE_DEAD)
+        // The host revives and places the dead; a client's copy hears of it through NetEvents.
+        if (player->getState() != GameObject::STATE_DEAD || !isServer())
             continue;
         player->revive();
         RegionLocation revive = player->getRevivePosition();

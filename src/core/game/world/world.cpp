@@ -155,6 +155,7 @@ void World::update(float ms)
     if (m_server && ms > MAX_SERVER_FRAME)
         ms = MAX_SERVER_FRAME;
     m_frameTime = ms;
+    m_gameTime += ms;
     for (int i = 0; i < NR_TIMERS; ++i)
     {
         m_timers[i] += ms;

@@ -307,6 +307,30 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     EXPECT_TRUE(m_region->checkIntegrity());
 }
 
+TEST_F(RegionUpdateTest, AClientLeavesTheRevivalToTheHost)
+{
+    World::createWorld(false, 0, true, 1);
+    m_region = addRegion(1, "testregion");
+    // The copy holds neither the location of this region nor the other region the players revive at.
+    Player* here = addPlayer(1, 10.0f, 10.0f);
+    here->setRevivePosition(RegionLocation{"testregion", "camp"});
+    Player* away = addPlayer(2, 20.0f, 20.0f);
+    away->setRevivePosition(RegionLocation{"town", "temple"});
+    LogCapture log(LOGLEVEL_WARNING);
+    for (Player* dead : {here, away})
+        dead->setState(GameObject::STATE_DEAD);
+    for (int frame = 0; frame < 3; ++frame)
+        m_region->update(10.0f);
+    EXPECT_EQ("", log.text());
+    for (Player* dead : {here, away})
+    {
+        SCOPED_TRACE(dead->getId());
+        EXPECT_EQ(GameObject::STATE_DEAD, dead->getState());
+        EXPECT_EQ(dead, m_region->getObject(dead->getId()));
+    }
+    EXPECT_EQ(Vector(10.0f, 10.0f), here->getPosition());
+}
+
 TEST_F(RegionUpdateTest, EnteringPlayersLearnTheReviveLocation)
 {
     m_region->setReviveLocation("camp");
