@@ -122,6 +122,8 @@ if [ -x build/bench/core_benchmarks ]; then
   begin_stage "benchmark smoke run"
   build/bench/core_benchmarks --benchmark_min_time=0.01 >build/benchmark-smoke.log 2>&1 ||
     { cat build/benchmark-smoke.log; exit 1; }
+  # The figures of the frame, bandwidth and map generation at scale.
+  grep -E "^BM_(WorldUpdate|FightBytes|GenerateForest)" build/benchmark-smoke.log || true
 fi
 
 begin_stage "tests"

@@ -53,6 +53,8 @@ public:
     /// True once a read ran past the end of the data or found no value:
     /// lets readers refuse truncated records.
     virtual bool failed() const { return false; }
+    /// Marks the data failed: a reader that finds a value it cannot take ends the record there.
+    virtual void setFailed() {}
     /// Bytes (or characters) left to read; -1 when the form cannot tell.
     virtual int remaining() const { return -1; }
     /// Whether a count read from the stream can be genuine: not negative and, where

@@ -154,8 +154,68 @@ void qualifiedName(const char* pretty, char* out, size_t n)
     out[len] = '\0';
 }
 
+namespace
+{
+ThrottleScope* s_throttle = nullptr;
+}
+
+bool LogThrottle::admit(double now)
+{
+    if (!m_started || now - m_start >= INTERVAL || now < m_start)
+    {
+        m_started = true;
+        m_start = now;
+        m_lines = 0;
+    }
+    if (m_lines < LINES_PER_INTERVAL)
+    {
+        ++m_lines;
+        return true;
+    }
+    ++m_heldBack;
+    return false;
+}
+
+long LogThrottle::takeHeldBack()
+{
+    long count = m_heldBack;
+    m_heldBack = 0;
+    return count;
+}
+
+ThrottleScope::ThrottleScope(LogThrottle& throttle, double now, const std::string& source)
+    : m_throttle(throttle), m_now(now), m_source(source), m_outer(s_throttle)
+{
+    s_throttle = this;
+}
+
+ThrottleScope::~ThrottleScope()
+{
+    s_throttle = m_outer;
+}
+
+void ThrottleScope::reportHeldBack(LogThrottle& throttle, const std::string& source)
+{
+    long count = throttle.takeHeldBack();
+    if (count <= 0)
+        return;
+    // The count itself is never held back.
+    ThrottleScope* scope = s_throttle;
+    s_throttle = nullptr;
+    LOG_WARNING("%s: %li more lines held back", source.c_str(), count);
+    s_throttle = scope;
+}
+
 void logLine(int level, const char* file, int line, const char* prettyFunction, const char* format, ...)
 {
+    ThrottleScope* scope = s_throttle;
+    if (scope != nullptr && (level == LOGLEVEL_ERROR || level == LOGLEVEL_WARNING))
+    {
+        if (!scope->m_throttle.admit(scope->m_now))
+            return;
+        ThrottleScope::reportHeldBack(scope->m_throttle, scope->m_source);
+    }
+
     char function[200];
     qualifiedName(prettyFunction, function, sizeof(function));
     char buffer[500];

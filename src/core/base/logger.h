@@ -84,6 +84,49 @@ void logLine(int level, const char* file, int line, const char* prettyFunction, 
 
 /// "void Foo::bar(int) const" -> "Foo::bar"; writes into out (size n).
 void qualifiedName(const char* prettyFunction, char* out, size_t n);
+
+/// The Error and Warning lines of one source that can repeat without end (a remote peer's
+/// packets): a few per interval go out, the rest are counted and reported with the next one.
+class LogThrottle
+{
+public:
+    static constexpr int LINES_PER_INTERVAL = 5;
+    /// In the milliseconds of the caller's clock.
+    static constexpr double INTERVAL = 10000.0;
+
+    /// Whether a line at the time may go out; else it is counted as held back.
+    bool admit(double now);
+    /// The lines held back since the last call; zero afterwards.
+    long takeHeldBack();
+
+private:
+    double m_start = 0.0;
+    bool m_started = false;
+    int m_lines = 0;
+    long m_heldBack = 0;
+};
+
+/// While it lives, the Error and Warning lines logged go through the throttle at the time given;
+/// a line that goes out after some were held back is preceded by their count. Scopes nest: the
+/// innermost counts.
+class ThrottleScope
+{
+public:
+    ThrottleScope(LogThrottle& throttle, double now, const std::string& source);
+    ~ThrottleScope();
+    ThrottleScope(const ThrottleScope&) = delete;
+    ThrottleScope& operator=(const ThrottleScope&) = delete;
+
+    /// Logs the count of the lines the throttle holds back, if any.
+    static void reportHeldBack(LogThrottle& throttle, const std::string& source);
+
+private:
+    friend void logLine(int, const char*, int, const char*, const char*, ...);
+    LogThrottle& m_throttle;
+    double m_now;
+    std::string m_source;
+    ThrottleScope* m_outer;
+};
 } // namespace logging
 
 // The message format must be a literal: outside text only ever goes in as a "%s" argument.

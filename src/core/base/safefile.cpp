@@ -3,6 +3,7 @@
 #include "logger.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,48 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+/// Opens the temporary file for this writer alone, empty. Writers of the same file in other
+/// processes take turns: each holds the lock from opening to renaming, and one that opened a
+/// name renamed away meanwhile opens it afresh. A link or anything but a file under the name
+/// (left by a crash, say) is removed first; a folder makes the write fail.
+int openTemporary(const std::string& temp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EACCES))
+        {
+            if (::unlink(temp.c_str()) != 0)
+                return -1;
+            continue;
+        }
+        if (fd < 0)
+            return -1;
+        int locked = 0;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A file system without locks writes as before, without the turns.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL))
+            locked = 0;
+        struct stat opened;
+        struct stat named;
+        bool same = locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+                    opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (same && S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) == 0)
+            return fd;
+        int error = errno;
+        if (same && !S_ISREG(opened.st_mode))
+            ::unlink(temp.c_str());
+        ::close(fd);
+        errno = error;
+        if (locked != 0)
+            return -1;
+    }
+    errno = EBUSY;
+    return -1;
+}
+
 /// The rename is only lasting once the folder that holds the name is on the disk.
 bool syncFolder(const std::string& path)
 {
@@ -78,9 +121,7 @@ bool SafeFile::write(const std::string& path, const std::string& content)
         }
     }
     const std::string temp = target + ".tmp";
-    // A temporary file left by a crash is stale; O_EXCL then makes sure the name is a new file of ours.
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = openTemporary(temp);
     if (fd < 0)
         return fail("creating", temp);
     // The new file keeps the permissions of the one it replaces.
@@ -89,12 +130,10 @@ bool SafeFile::write(const std::string& path, const std::string& content)
               fail("setting the mode of", temp);
     ok = ok && (writeAll(fd, content) || fail("writing", temp));
     ok = ok && (::fsync(fd) == 0 || fail("syncing", temp));
-    ok = (::close(fd) == 0 || fail("closing", temp)) && ok;
+    // Renamed, or removed, while the lock is held: the next writer then finds a new file.
     ok = ok && (std::rename(temp.c_str(), target.c_str()) == 0 || fail("renaming over", target));
     if (!ok)
-    {
         ::unlink(temp.c_str());
-        return false;
-    }
-    return syncFolder(target);
+    ok = (::close(fd) == 0 || fail("closing", temp)) && ok;
+    return ok && syncFolder(target);
 }

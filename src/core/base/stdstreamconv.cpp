@@ -190,6 +190,11 @@ bool StdStreamConv::failed() const
     return m_stream->fail();
 }
 
+void StdStreamConv::setFailed()
+{
+    m_stream->setstate(std::ios::failbit);
+}
+
 int StdStreamConv::remaining() const
 {
     if (m_stream->fail())

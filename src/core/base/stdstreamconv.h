@@ -36,6 +36,7 @@ public:
     void writeNewline() override;
     void writeByte(unsigned char b) override;
     bool failed() const override;
+    void setFailed() override;
     /// Characters left to read; -1 when the stream cannot seek.
     int remaining() const override;
 

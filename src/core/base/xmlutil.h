@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
 
@@ -29,6 +30,19 @@ public:
 
     /// First child element of that name whose attribute attr equals value.
     static TiXmlElement* findChild(TiXmlNode* parent, const char* name, const char* attr, const std::string& value);
+
+    /// Visits node and the nodes below it in document order, without recursion; the nodes below
+    /// one for which visit returns true are skipped.
+    static void walk(TiXmlNode* node, const std::function<bool(TiXmlNode*)>& visit);
+
+    /// The deepest nesting of elements a file may have.
+    static constexpr int MAX_DEPTH = 64;
+    /// How deep elements nest in the XML text (comments, declarations and quoted values skipped).
+    static int elementDepth(const std::string& text);
+    /// Reads and parses the file; false, with an Error naming the file, when it cannot be read or
+    /// parsed, or nests elements deeper than MAX_DEPTH (the parser and its readers would
+    /// exhaust the stack).
+    static bool loadDocument(TiXmlDocument& doc, const std::string& path);
 };
 
 #endif

@@ -246,8 +246,11 @@ public:
     void setSaveFile(const std::string& name);
     /// Loads the selected savegame into the World.
     void loadSavegame();
-    /// Writes the current character; false (Error line, old file kept) on failure.
+    /// Writes the current character; false (Error line, old file kept) on failure. A record that
+    /// cannot be written shows SAVE_FAILED_WARNING, once until a write succeeds again.
     bool writeSavegame(bool withShortkeys);
+    static constexpr const char* SAVE_FAILED_WARNING =
+        "The game could not be saved!\nCheck the save folder and the free disk space.";
     /// Names the character being created and writes its file; false for a taken name or one
     /// that SaveNames::isValidHeroName refuses. When the creation was opened by the single-player
     /// button, the game starts with the new character.
@@ -282,6 +285,8 @@ private:
     void showErrorDialog();
     /// The record of the character, with or without the key bindings, as written after the "0".
     bool buildSavegame(std::string& record, bool withShortkeys) const;
+    /// Writes a built record to the savegame; false, with the warning unless it was shown, when it fails.
+    bool writeSavegameRecord(const std::string& record);
     /// Reads the key bindings that follow the player record.
     void readShortkeys(class CharConv* cv);
     void escape();
@@ -304,6 +309,8 @@ private:
     double m_optionsSaveStart = 0;
     float m_shutdownTime = 0;
     int m_dataReloadRequest = 0;
+    /// The last savegame write failed and the player was told.
+    bool m_saveFailed = false;
 };
 
 #endif

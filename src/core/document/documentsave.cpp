@@ -219,11 +219,20 @@ bool Document::writeSavegame(bool withShortkeys)
     std::string record;
     if (!buildSavegame(record, withShortkeys))
         return false;
+    return writeSavegameRecord(record);
+}
+
+bool Document::writeSavegameRecord(const std::string& record)
+{
     if (!SafeFile::write(m_saveFile, record))
     {
         LOG_ERROR("cannot open save file: %s", m_saveFile.c_str());
+        if (!m_saveFailed)
+            m_gui.warning = SAVE_FAILED_WARNING;
+        m_saveFailed = true;
         return false;
     }
+    m_saveFailed = false;
     return true;
 }
 

@@ -328,6 +328,20 @@ bool Item::readHead(CharConv* cv, char& type, std::string& subtype, int& id)
     return !cv->failed();
 }
 
+int Item::boundPrice(double price)
+{
+    if (!(price > 0))
+        return 0;
+    return price >= MAX_PRICE ? MAX_PRICE : static_cast<int>(price);
+}
+
+int Item::boundGold(double gold)
+{
+    if (!(gold > 0))
+        return 0;
+    return gold >= MAX_GOLD ? MAX_GOLD : static_cast<int>(gold);
+}
+
 bool Item::fromString(CharConv* cv)
 {
     char rarity = 0;
@@ -338,6 +352,11 @@ bool Item::fromString(CharConv* cv)
     if (cv->failed())
         return false;
     m_rarity = static_cast<signed char>(rarity);
+    if (m_type == ITEM_GOLD_TYPE && boundGold(price) != price)
+    {
+        LOG_WARNING("gold pile %i of %i cut to %i", m_id, price, boundGold(price));
+        price = boundGold(price);
+    }
     m_price = price;
     return true;
 }
@@ -399,6 +418,11 @@ bool Item::fromStringComplete(CharConv* cv)
     cv->readChar(parts);
     if (cv->failed())
         return false;
+    if (boundPrice(price) != price)
+    {
+        LOG_WARNING("price %i of item %i cut to %i", price, m_id, boundPrice(price));
+        price = boundPrice(price);
+    }
     m_price = price;
     m_levelRequirement = static_cast<signed char>(level);
     m_charRequirement = charRequirement;
@@ -489,7 +513,8 @@ bool Item::setValue(const std::string& key)
             m_size = size;
     }
     else if (key == "price" || key == "value")
-        m_price = scriptvalue::toInt(L, -1);
+        m_price =
+            m_type == ITEM_GOLD_TYPE ? boundGold(scriptvalue::toInt(L, -1)) : boundPrice(scriptvalue::toInt(L, -1));
     else if (key == "magic_power")
         m_magicPower = scriptvalue::toFloat(L, -1);
     else if (key == "char_requirement")
@@ -573,8 +598,5 @@ void Item::calcPrice()
     if (std::isnan(p))
         p = 0.0f;
     p = std::max(std::min(p, 100000.0f), -100000.0f);
-    long long price = static_cast<long long>(m_price) + static_cast<long long>(p);
-    price = std::max<long long>(std::min<long long>(price, std::numeric_limits<int>::max()),
-                                std::numeric_limits<int>::min());
-    m_price = static_cast<int>(price);
+    m_price = boundPrice(static_cast<double>(m_price) + p);
 }

@@ -164,6 +164,15 @@ public:
     /// Adds the price increment computed from the item's parts.
     void calcPrice();
 
+    /// The highest price of an item; a price read or computed beyond it is cut to it.
+    static constexpr int MAX_PRICE = 100000000;
+    /// The most gold a pile or a purse holds.
+    static constexpr int MAX_GOLD = 1000000000;
+    /// A price as an int of 0 to MAX_PRICE (NaN gives 0).
+    static int boundPrice(double price);
+    /// A gold amount as an int of 0 to MAX_GOLD (NaN gives 0).
+    static int boundGold(double gold);
+
     /// Tooltip lines with colour tags.
     std::vector<std::string> getDescription(float priceFactor, const ItemRequirementsMet& requirements) const;
 

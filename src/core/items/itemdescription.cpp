@@ -93,7 +93,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
     lines.push_back(tr("Value") + ": " + text(m_price) + "\n");
     if (priceFactor != 0.0f && priceFactor != 1.0f)
     {
-        int selling = static_cast<int>(priceFactor * static_cast<float>(m_price));
+        int selling = boundPrice(static_cast<double>(priceFactor) * m_price);
         if (selling < 1)
             selling = 1;
         lines.push_back(tr("Selling Value") + ": " + text(selling) + "\n");

@@ -105,7 +105,7 @@ Item* ItemFactory::createGold(int amount, int id)
     item->m_size = ITEM_GOLD;
     item->m_type = ITEM_GOLD_TYPE;
     item->m_subtype = "gold";
-    item->m_price = amount;
+    item->m_price = Item::boundGold(amount);
     return item;
 }
 

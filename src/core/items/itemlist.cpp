@@ -190,12 +190,14 @@ int Equipement::getWornPosition(const Item* item, bool secondSet, int requested)
     }
 }
 
+void Equipement::setGold(int gold)
+{
+    m_gold = Item::boundGold(gold);
+}
+
 void Equipement::addGold(int amount)
 {
-    long long gold = static_cast<long long>(m_gold) + amount;
-    gold = std::min<long long>(gold, std::numeric_limits<int>::max());
-    gold = std::max<long long>(gold, std::numeric_limits<int>::min());
-    m_gold = static_cast<int>(gold);
+    m_gold = Item::boundGold(static_cast<double>(m_gold) + amount);
 }
 
 short Equipement::insertItem(Item* item, bool useExtraPlaces, bool wear, bool secondSet)
@@ -460,6 +462,8 @@ bool Equipement::fromStringComplete(CharConv* cv)
     cv->readInt(gold);
     if (cv->failed())
         return false;
-    m_gold = gold;
+    if (Item::boundGold(gold) != gold)
+        LOG_WARNING("gold %i cut to %i", gold, Item::boundGold(gold));
+    m_gold = Item::boundGold(gold);
     return true;
 }

@@ -94,7 +94,8 @@ public:
     int countItems(const std::string& subtype) const;
 
     int getGold() const { return m_gold; }
-    void setGold(int gold) { m_gold = gold; }
+    /// Kept within 0 and Item::MAX_GOLD.
+    void setGold(int gold);
     /// Adds gold, saturating at the int32 range.
     void addGold(int amount);
 

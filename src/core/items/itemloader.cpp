@@ -87,6 +87,7 @@ void readAttribute(const ElementAttributes& a, ItemBasicData& data)
     a.getFloat("max_enchant", data.m_maxEnchant, 0);
     a.getFloat("enchant_multiplier", data.m_enchantMultiplier, 1);
     a.getInt("price", data.m_price, 0);
+    data.m_price = Item::boundPrice(data.m_price);
     for (const ModChance& m : s_modChances)
         a.getFloat(m.attribute, data.m_modifierWeights[m.kind], 0);
 }
@@ -162,12 +163,9 @@ TiXmlElement* childOrInsert(TiXmlElement* parent, const char* name, TiXmlNode* p
 
 bool ItemLoader::loadItemData(const std::string& path)
 {
-    TiXmlDocument doc(path.c_str());
-    if (!doc.LoadFile())
-    {
-        LOG_ERROR("Failed to load file %s", path.c_str());
+    TiXmlDocument doc;
+    if (!XMLUtil::loadDocument(doc, path))
         return false;
-    }
     findItems(&doc);
     return true;
 }

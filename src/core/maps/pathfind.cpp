@@ -34,17 +34,77 @@ const int AXIS_Y[4] = {1, 0, -1, 0};
 } // namespace
 
 SearchField::SearchField(int dim)
-    : m_dim(dim), m_cells(dim, dim), m_heap(static_cast<size_t>(dim) * dim + 1, nullptr),
-      m_heapPot(static_cast<size_t>(dim) * dim + 1, 0.0f)
+    : m_dim(dim), m_side(dim + 2), m_cells(static_cast<size_t>(m_side) * m_side),
+      m_heap(static_cast<size_t>(dim) * dim + 1, Entry{0.0f, 0})
 {
-    for (int x = 0; x < dim; ++x)
+}
+
+void SearchField::place(int k, int cell, float pot)
+{
+    m_heap[k] = Entry{pot, cell};
+    m_cells[cell].heapIndex = k;
+}
+
+void SearchField::append(int cell)
+{
+    ++m_heapSize;
+    m_cells[cell].heapIndex = m_heapSize;
+    siftUp(cell);
+}
+
+void SearchField::siftUp(int cell)
+{
+    // The parents move down into the hole until the cell's place is found: the same moves as
+    // swapping the cell upwards step by step.
+    int k = m_cells[cell].heapIndex;
+    const float pot = m_cells[cell].pot;
+    while (k > 1 && m_heap[k / 2].pot >= pot)
     {
-        for (int y = 0; y < dim; ++y)
-        {
-            m_cells(x, y).m_x = x;
-            m_cells(x, y).m_y = y;
-        }
+        place(k, m_heap[k / 2].cell, m_heap[k / 2].pot);
+        k /= 2;
     }
+    place(k, cell, pot);
+}
+
+int SearchField::popMin()
+{
+    if (m_heapSize == 0)
+        return -1;
+    const int min = m_heap[1].cell;
+    const int last = m_heap[m_heapSize].cell;
+    const float pot = m_heap[m_heapSize].pot;
+    --m_heapSize;
+    if (m_heapSize == 0)
+        return min;
+
+    // The last cell sinks from the root while a child is smaller; ties keep it where it is.
+    int k = 1;
+    while (true)
+    {
+        int choice = k;
+        float best = pot;
+        if (2 * k < m_heapSize)
+        {
+            if (m_heap[2 * k].pot < best)
+            {
+                choice = 2 * k;
+                best = m_heap[2 * k].pot;
+            }
+            if (m_heap[2 * k + 1].pot < best)
+                choice = 2 * k + 1;
+        }
+        else if (2 * k == m_heapSize)
+        {
+            if (m_heap[2 * k].pot < best)
+                choice = 2 * k;
+        }
+        if (choice == k)
+            break;
+        place(k, m_heap[choice].cell, m_heap[choice].pot);
+        k = choice;
+    }
+    place(k, last, pot);
+    return min;
 }
 
 void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
@@ -53,129 +113,81 @@ void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
     m_block = block;
 }
 
-void SearchField::swap(int a, int b)
-{
-    std::swap(m_heap[a], m_heap[b]);
-    std::swap(m_heapPot[a], m_heapPot[b]);
-    m_heap[a]->m_heapIndex = a;
-    m_heap[b]->m_heapIndex = b;
-}
-
-void SearchField::append(SearchCell* cell)
-{
-    ++m_heapSize;
-    m_heap[m_heapSize] = cell;
-    m_heapPot[m_heapSize] = cell->m_pot;
-    cell->m_heapIndex = m_heapSize;
-    siftUp(cell);
-}
-
-void SearchField::siftUp(SearchCell* cell)
-{
-    int k = cell->m_heapIndex;
-    m_heapPot[k] = cell->m_pot;
-    while (k > 1 && m_heapPot[k / 2] >= cell->m_pot)
-    {
-        swap(k, k / 2);
-        k /= 2;
-    }
-}
-
-SearchCell* SearchField::popMin()
-{
-    if (m_heapSize == 0)
-        return nullptr;
-    SearchCell* min = m_heap[1];
-    min->m_heapIndex = 0;
-    if (m_heapSize > 1)
-    {
-        m_heap[1] = m_heap[m_heapSize];
-        m_heapPot[1] = m_heapPot[m_heapSize];
-        m_heap[1]->m_heapIndex = 1;
-    }
-    --m_heapSize;
-
-    int k = 1;
-    while (true)
-    {
-        int choice = k;
-        if (2 * k < m_heapSize)
-        {
-            if (m_heapPot[2 * k] < m_heapPot[k])
-                choice = 2 * k;
-            if (m_heapPot[2 * k + 1] < m_heapPot[choice])
-                choice = 2 * k + 1;
-        }
-        else if (2 * k == m_heapSize)
-        {
-            if (m_heapPot[2 * k] < m_heapPot[k])
-                choice = 2 * k;
-        }
-        if (choice == k)
-            break;
-        swap(k, choice);
-        k = choice;
-    }
-    return min;
-}
-
 void SearchField::createPotential(int goalX, int goalY)
 {
-    if (m_pot == nullptr || m_block == nullptr || !m_cells.contains(goalX, goalY))
+    if (m_pot == nullptr || m_block == nullptr || goalX < 0 || goalY < 0 || goalX >= m_dim || goalY >= m_dim ||
+        m_pot->getXDim() != m_dim || m_pot->getYDim() != m_dim || m_block->getXDim() != m_dim ||
+        m_block->getYDim() != m_dim)
     {
         LOG_ERROR("goal cell %i %i outside the field", goalX, goalY);
         return;
     }
-    m_heap[0] = nullptr;
-    m_heapSize = 0;
+    runWave(*m_block, *m_pot, goalX, goalY);
+}
+
+void SearchField::runWave(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
+{
+    for (Cell& cell : m_cells)
+        cell.state = 3;
     for (int x = 0; x < m_dim; ++x)
     {
         for (int y = 0; y < m_dim; ++y)
         {
-            m_cells(x, y).m_state = 0;
-            m_cells(x, y).m_heapIndex = 0;
+            char b = block(x, y);
+            Cell& cell = m_cells[index(x, y)];
+            cell.state = b == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
+            cell.cost = blockCost(b);
         }
     }
+    m_heapSize = 0;
 
-    SearchCell* goal = &m_cells(goalX, goalY);
-    goal->m_state = 1;
-    goal->m_pot = 0.0f;
+    // Neighbours in the order of AXIS_X and AXIS_Y.
+    const int step[4] = {1, m_side, -1, -m_side};
+    const int goal = index(goalX, goalY);
+    m_cells[goal].state = 1;
+    m_cells[goal].pot = 0.0f;
     append(goal);
-    while (SearchCell* q = popMin())
+    for (int q = popMin(); q >= 0; q = popMin())
     {
+        const float d = m_cells[q].pot;
         for (int i = 0; i < 4; ++i)
         {
-            int nx = q->m_x + AXIS_X[i];
-            int ny = q->m_y + AXIS_Y[i];
-            if (!m_cells.contains(nx, ny) || (*m_block)(nx, ny) == PathfindInfo::BLOCK_IMPASSABLE)
-                continue;
-            SearchCell* n = &m_cells(nx, ny);
-            float m = blockCost((*m_block)(nx, ny));
-            if (n->m_state == 0)
+            const int n = q + step[i];
+            Cell& next = m_cells[n];
+            if (next.state == 0)
             {
-                n->m_state = 1;
-                n->m_pot = q->m_pot + m;
+                next.state = 1;
+                next.pot = d + next.cost;
                 append(n);
             }
-            else if (n->m_state == 1)
+            else if (next.state == 1)
             {
-                float t = n->m_pot;
-                float d = q->m_pot;
+                const float m = next.cost;
+                const float t = next.pot;
                 // A second way in lowers the potential below the cheaper of the two.
                 if (t <= d + m)
                 {
                     float a = m / (t - d);
-                    n->m_pot = t - 1.0f / (a * (a + 1.0f));
+                    next.pot = t - 1.0f / (a * (a + 1.0f));
                 }
                 else
                 {
-                    n->m_pot = d + m;
+                    next.pot = d + m;
                 }
                 siftUp(n);
             }
         }
-        q->m_state = 2;
-        (*m_pot)(q->m_x, q->m_y) = q->m_pot;
+        m_cells[q].state = 2;
+    }
+
+    for (int x = 0; x < m_dim; ++x)
+    {
+        for (int y = 0; y < m_dim; ++y)
+        {
+            const Cell& cell = m_cells[index(x, y)];
+            if (cell.state == 2)
+                pot(x, y) = cell.pot;
+        }
     }
 }
 
@@ -190,7 +202,6 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
     float h = info->getHalfExtent();
     if (!field || field->getDim() != info->m_dim)
         field = std::make_unique<SearchField>(info->m_dim);
-    field->init(info->m_pot.get(), info->m_block.get());
     float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
     float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
     // Callers centre the grid near the goal; a goal outside it has no cell.
@@ -199,6 +210,7 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
         LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
         return false;
     }
+    field->init(info->m_pot.get(), info->m_block.get());
     field->createPotential(static_cast<int>(gx), static_cast<int>(gy));
     return true;
 }

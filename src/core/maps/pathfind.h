@@ -38,17 +38,6 @@ struct PathfindInfo
     float m_timer = 0.0f;
 };
 
-/// One cell of a potential wave.
-struct SearchCell
-{
-    float m_pot = 0.0f;
-    int m_x = 0;
-    int m_y = 0;
-    /// 0 not reached, 1 queued, 2 done.
-    int m_state = 0;
-    int m_heapIndex = 0;
-};
-
 /// Computes a potential field: a wave from the goal cell over the block
 /// grid, cheapest cells first (a binary heap), each cell's cost of entry
 /// given by its block value.
@@ -61,35 +50,58 @@ public:
     SearchField(const SearchField&) = delete;
     SearchField& operator=(const SearchField&) = delete;
 
-    /// The matrices to work on; they stay with their record.
+    /// The matrices to work on; they stay with their owner.
     void init(Matrix2d<float>* pot, Matrix2d<char>* block);
-    /// Fills the potential of every cell the wave reaches; others keep their value.
+    /// Fills the potential of every cell the wave from the goal cell reaches; others keep their value.
+    /// Does nothing (an Error line) without matrices or for a goal outside the grid.
     void createPotential(int goalX, int goalY);
-    /// Removes the cell of the smallest potential; null when the heap is empty.
-    SearchCell* popMin();
-    /// Restores the heap after the cell's potential fell or it was appended.
-    void siftUp(SearchCell* cell);
 
     /// Runs the potential wave from the record's goal over its block grid in the work field, which
     /// is made anew when missing or of another size; false (an Error line) without matrices or for
-    /// a goal outside the grid.
+    /// a goal outside the grid. Cells the wave does not reach keep their potential.
     static bool computeField(PathfindInfo* info, std::unique_ptr<SearchField>& field);
     /// The walking direction (not normalised) at a world position.
     static void getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir);
 
 private:
-    void append(SearchCell* cell);
-    void swap(int a, int b);
+    /// The wave from the goal cell, which lies inside the grid.
+    void runWave(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY);
+    /// Index of cell (x, y) in the work arrays, which have a border of one cell around the grid.
+    int index(int x, int y) const { return (x + 1) * m_side + y + 1; }
+    void append(int cell);
+    /// Restores the heap after the cell's potential fell or it was appended.
+    void siftUp(int cell);
+    /// Removes the cell of the smallest potential; -1 when the heap is empty.
+    int popMin();
+    /// Puts the cell at heap position k with its potential.
+    void place(int k, int cell, float pot);
 
-    int m_heapSize = 0;
+    /// What the wave keeps of a cell, together in memory.
+    struct Cell
+    {
+        float pot = 0.0f;
+        /// Cost of entering the cell.
+        float cost = 0.0f;
+        int heapIndex = 0;
+        /// 0 not reached, 1 queued, 2 done, 3 never entered (border or impassable).
+        unsigned char state = 0;
+    };
+
     int m_dim;
+    int m_side;
     Matrix2d<float>* m_pot = nullptr;
     Matrix2d<char>* m_block = nullptr;
-    Matrix2d<SearchCell> m_cells;
-    /// Used from index 1.
-    std::vector<SearchCell*> m_heap;
-    /// The potentials of the heap's cells, side by side for the sifting.
-    std::vector<float> m_heapPot;
+    /// The cells of the bordered grid.
+    std::vector<Cell> m_cells;
+    int m_heapSize = 0;
+    /// A cell in the heap with its potential.
+    struct Entry
+    {
+        float pot;
+        int cell;
+    };
+    /// Used from position 1.
+    std::vector<Entry> m_heap;
 };
 
 #endif

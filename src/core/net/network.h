@@ -35,12 +35,13 @@ public:
 
     /// Shuts the transport down.
     virtual void kill() = 0;
-    /// Polls the transport and queues what arrived.
+    /// Sends what was pushed since the last update, then polls the transport and queues what arrived.
     virtual void update() = 0;
     virtual int numberSlotMessages(int slot) = 0;
     /// Takes the oldest packet of the slot, or gives null.
     virtual void popSlotMessage(NetworkPacket*& data, int slot) = 0;
-    /// Sends the packet; the caller keeps it and releases it afterwards.
+    /// Queues the packet for the next update, which sends the packets of a frame together; the
+    /// caller keeps the packet and releases it afterwards.
     virtual void pushSlotMessage(NetworkPacket* data, int slot, int reliability) = 0;
     /// A new outgoing packet with its prefix written.
     virtual NetworkPacket* createPacket() = 0;

@@ -59,6 +59,7 @@ public:
     int writeBits() override;
     float getDelay() override;
     bool failed() const override { return m_failed; }
+    void setFailed() override { m_failed = true; }
     int remaining() const override;
 
     /// The raw record; the packet does not free it (Network::deallocatePacket does).

@@ -63,6 +63,13 @@ bool setUpHost(ENetHost* host)
         return false;
     host->maximumPacketSize = ZEPH_MAX_PACKET_SIZE;
     host->maximumWaitingData = ZEPH_MAX_WAITING_DATA;
+    // Every peer runs this code, so all of them compress their datagrams with the same coder.
+    if (enet_host_compress_with_range_coder(host) != 0)
+    {
+        LOG_ERROR("could not set up the transport's compression");
+        enet_host_destroy(host);
+        return false;
+    }
     s_host = host;
     return true;
 }
@@ -128,9 +135,9 @@ void send(ZEPHRawPacket* packet, ENetPeer* peer)
             LOG_ERROR("packet of %i bytes is larger than the limit of %i bytes, dropped", size, ZEPH_MAX_PACKET_SIZE);
         if (datagram->referenceCount == 0)
             enet_packet_destroy(datagram);
-        return;
     }
-    enet_host_flush(s_host);
+    // The packet waits for the next poll or flush, which sends everything queued since in as few
+    // datagrams as fit.
 }
 
 /// The local address to bind to: every address, or the given IPv4 address.
@@ -204,10 +211,18 @@ int zephIsConnected()
     return s_connected;
 }
 
+void zephFlush()
+{
+    if (s_host != nullptr)
+        enet_host_flush(s_host);
+}
+
 int zephPoll()
 {
     if (s_host == nullptr)
         return 0;
+    // What was queued since the last poll leaves first.
+    enet_host_flush(s_host);
     int queued = 0;
     ENetEvent event;
     while (enet_host_service(s_host, &event, 0) > 0)

@@ -53,7 +53,8 @@ struct ZEPHRawPacket
     ZEPHRawPacket* next = nullptr;
 };
 
-// Host and connection. One host exists per process, client or server.
+// Host and connection. One host exists per process, client or server. Every host
+// compresses its datagrams with the transport's range coder; a peer must do the same.
 
 /// Creates the client host (1 peer, 7200 B/s in, 1800 B/s out); bindHost null
 /// leaves the local address to the system. 1 on success, else 0.
@@ -69,8 +70,11 @@ int zephConnect(const char* hostName, int port);
 /// request, destroys the host and frees the records still queued.
 void zephShutdown();
 int zephIsConnected();
-/// Services the host without waiting until it has no event left; returns how many records it queued.
+/// Sends what was queued, then services the host without waiting until it has no event left;
+/// returns how many records it queued.
 int zephPoll();
+/// Sends what was queued for every peer now.
+void zephFlush();
 /// Oldest queued record, null when none; the caller frees it.
 ZEPHRawPacket* zephNextPacket();
 /// Polls, then hands each record it queued to handle(record) in arrival order;
@@ -84,7 +88,9 @@ template <typename Handle> void zephPollEach(Handle handle)
 }
 /// Whether a record carries data: an id of 100 or more, compared unsigned (so -1 is data).
 bool zephIsData(const ZEPHRawPacket* record);
-/// Sends the packet's id and bytes up to its position to the server, with its flags, on channel 0.
+/// Queues the packet's id and bytes up to its position for the server, with its flags, on channel 0.
+/// Queued packets leave at the next zephPoll or zephFlush, packed into as few datagrams as fit: a
+/// frame's packets share their datagrams.
 void zephSendToServer(ZEPHRawPacket* packet);
 void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer);
 /// Asks the peer to disconnect (server); its disconnect event follows.

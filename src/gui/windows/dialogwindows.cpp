@@ -94,6 +94,9 @@ void WarningDialogWindow::show(const std::string& messageId)
     CEGUI::Window* focus = sheet != nullptr ? sheet->getActiveChild() : nullptr;
     if (focus != nullptr && focus != dialog && !dialog->isAncestor(focus))
         dialog->setUserString(RETURN_FOCUS, focus->getName());
+    // Shown over whatever sheet is up: the start menu's, or the game screen's (a savegame that failed).
+    if (sheet != nullptr && dialog->getParent() != sheet)
+        sheet->addChild(dialog);
     dialog->setInheritsAlpha(false);
     dialog->setVisible(true);
     dialog->setModalState(true);

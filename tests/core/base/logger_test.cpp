@@ -220,3 +220,34 @@ TEST(LoggerNameTest, QualifiedNameFromPrettyFunction)
     logging::qualifiedName("void Region::update(float)", small, sizeof(small));
     EXPECT_STREQ("Regi", small);
 }
+
+TEST(LogThrottleTest, AFewLinesPerIntervalThenACount)
+{
+    LogCapture log;
+    logging::LogThrottle throttle;
+    const int limit = logging::LogThrottle::LINES_PER_INTERVAL;
+    {
+        logging::ThrottleScope scope(throttle, 500.0, "peer 3");
+        for (int i = 0; i < limit + 7; ++i)
+            LOG_ERROR("forged %i", i);
+        // Lines of lower levels are never held back.
+        LOG_DEBUG("still here");
+    }
+    EXPECT_EQ(static_cast<size_t>(limit), log.count("forged"));
+    EXPECT_TRUE(log.contains("still here"));
+    // Outside the scope nothing is held back.
+    LOG_WARNING("free line");
+    EXPECT_TRUE(log.contains("free line"));
+    {
+        logging::ThrottleScope scope(throttle, 500.0 + logging::LogThrottle::INTERVAL, "peer 3");
+        LOG_WARNING("next interval");
+    }
+    std::vector<std::string> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("[W] peer 3: 7 more lines held back", lines[lines.size() - 2]);
+    EXPECT_EQ("[W] next interval", lines.back());
+    // A clock that went back starts a new interval.
+    logging::ThrottleScope scope(throttle, 0.0, "peer 3");
+    LOG_ERROR("earlier");
+    EXPECT_TRUE(log.contains("earlier"));
+}

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -138,4 +141,41 @@ TEST_F(SafeFileTest, ANameThatCannotBeAFileFails)
         EXPECT_FALSE(exists(file + ".tmp")) << file;
     }
     EXPECT_EQ("kept", readFile(path("folder/keep")));
+}
+
+TEST_F(SafeFileTest, WritersInSeveralProcessesTakeTurns)
+{
+    // Each writer's content is whole or absent in every version of the file, as with several
+    // game processes writing one options file.
+    const std::string file = path("options.xml");
+    const int writers = 4;
+    std::vector<std::string> contents;
+    for (int i = 0; i < writers; ++i)
+        contents.push_back(std::string(5000 + 1000 * i, static_cast<char>('a' + i)));
+    std::vector<pid_t> children;
+    for (int i = 0; i < writers; ++i)
+    {
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0)
+        {
+            bool ok = true;
+            for (int round = 0; round < 25; ++round)
+            {
+                ok = SafeFile::write(file, contents[i]) && ok;
+                std::string now = readFile(file);
+                ok = std::find(contents.begin(), contents.end(), now) != contents.end() && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed or the file was torn";
+    }
+    EXPECT_NE(contents.end(), std::find(contents.begin(), contents.end(), readFile(file)));
+    EXPECT_FALSE(exists(file + ".tmp"));
 }

@@ -184,6 +184,45 @@ TEST_F(DocumentFixture, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(readFile(path), "0" + recordOf(*m_player) + "\n0 \n");
 }
 
+TEST_F(DocumentFixture, ASavegameThatCannotBeWrittenKeepsThePlayerInTheGame)
+{
+    std::string path = saveFile("stay.sav");
+    const std::string old = savegameFile("old", {"r", "l"});
+    writeFile(path, old);
+    m_document->setSaveFile("stay.sav");
+    startGame();
+    const std::string written = "0" + recordOf(*m_player) + "\n0 \n";
+    // A folder where the temporary file should go makes every write fail, as a read-only folder does.
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    gui().shownWindows = SHOW_SAVE_EXIT;
+    m_document->onButtonSaveExitConfirm();
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_RUNNING);
+    EXPECT_TRUE(commands().empty()) << "the player did not leave";
+    EXPECT_EQ(gui().warning, Document::SAVE_FAILED_WARNING);
+    EXPECT_EQ(gui().shownWindows, SHOW_CONTROL_PANEL);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_NE(World::getWorld(), nullptr);
+
+    // The autosave fails as well; the player was told already.
+    gui().warning.clear();
+    EXPECT_FALSE(m_document->writeSavegame(true));
+    EXPECT_TRUE(gui().warning.empty());
+    // A second try to leave says it again.
+    m_document->onButtonSaveExitConfirm();
+    EXPECT_EQ(gui().warning, Document::SAVE_FAILED_WARNING);
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_RUNNING);
+
+    // Once the file can be written, the game is saved and left.
+    rmdir((path + ".tmp").c_str());
+    gui().warning.clear();
+    m_document->onButtonSaveExitConfirm();
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_SHUTDOWN);
+    ASSERT_EQ(commands().size(), 1u);
+    EXPECT_EQ(commands()[0].m_code, COMMAND_SAVE_EXIT);
+    EXPECT_EQ(readFile(path), written);
+    EXPECT_TRUE(gui().warning.empty());
+}
+
 TEST_F(DocumentFixture, AKillDuringAnAutosaveNeverLosesTheCharacter)
 {
     std::string path = saveFile("kill.sav");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -222,6 +223,40 @@ TEST(ItemTest, GoldForms)
     EXPECT_EQ(0, rarity);
     EXPECT_EQ(250, amount);
     EXPECT_EQ(0, in->remaining());
+}
+
+TEST(ItemTest, PricesAndGoldAreBoundedWhereTheyAreRead)
+{
+    const struct
+    {
+        int type;
+        int written;
+        int read;
+    } cases[] = {
+        {ITEM_WEAPON, 1234, 1234},
+        {ITEM_WEAPON, Item::MAX_PRICE, Item::MAX_PRICE},
+        {ITEM_WEAPON, 2000000000, Item::MAX_PRICE},
+        {ITEM_WEAPON, -7, 0},
+        {ITEM_GOLD_TYPE, Item::MAX_GOLD, Item::MAX_GOLD},
+        {ITEM_GOLD_TYPE, 2147483647, Item::MAX_GOLD},
+        {ITEM_GOLD_TYPE, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.written));
+        Item item = fullItem();
+        item.m_type = c.type;
+        item.m_price = c.written;
+        PacketRoundTrip pipe;
+        item.toStringComplete(&pipe.out());
+        std::unique_ptr<Item> back = readComplete(&pipe.in());
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(c.read, back->m_price);
+    }
+    // Computed prices too: a factor on the highest price, or NaN, stays a price.
+    EXPECT_EQ(Item::MAX_PRICE, Item::boundPrice(1.5 * 2000000000.0));
+    EXPECT_EQ(0, Item::boundPrice(std::nan("")));
+    EXPECT_EQ(Item::MAX_GOLD, Item::boundGold(2.0 * Item::MAX_GOLD));
 }
 
 TEST(ItemTest, DisplayText)

@@ -110,9 +110,35 @@ TEST_F(EquipementTest, GoldAndClear)
     EXPECT_EQ(0, e.getNumberItems());
     EXPECT_EQ(150, e.getGold());
 
-    e.setGold(2147483000);
+    e.setGold(Item::MAX_GOLD - 600);
     e.insertItem(ItemFactory::createGold(1000));
-    EXPECT_EQ(2147483647, e.getGold()) << "saturates";
+    EXPECT_EQ(Item::MAX_GOLD, e.getGold()) << "saturates";
+    e.setGold(-5);
+    EXPECT_EQ(0, e.getGold());
+}
+
+TEST_F(EquipementTest, GoldReadFromARecordIsBounded)
+{
+    const struct
+    {
+        int written;
+        int read;
+    } cases[] = {{777, 777}, {Item::MAX_GOLD, Item::MAX_GOLD}, {2147483647, Item::MAX_GOLD}, {-1, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        std::stringstream stream;
+        StdStreamConv out(&stream);
+        Equipement(5, 14, 30).toStringComplete(&out);
+        std::string text = stream.str();
+        // The gold, 0, is the record's last digit.
+        text = text.substr(0, text.find_last_of('0')) + std::to_string(c.written) + " ";
+        std::stringstream written(text);
+        StdStreamConv in(&written);
+        Equipement back(5, 14, 30);
+        ASSERT_TRUE(back.fromStringComplete(&in));
+        EXPECT_EQ(c.read, back.getGold());
+    }
 }
 
 TEST_F(EquipementTest, Wearing)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace nettest;
@@ -170,19 +172,31 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
         EXPECT_TRUE(log.contains("unknown id: 1\n"));
         EXPECT_TRUE(log.contains("unknown id: 2\n"));
 
-        // Sending to the remaining client: id 100 first, then the bytes.
-        ZEPHRawPacket* out = zephPacketCreate();
-        zephPacketSetId(out, ZEPH_MSG_DATA);
-        zephPacketWriteShort(out, 0x0102);
-        zephSendToPeer(out, &records[2]->peer);
-        zephPacketFree(out);
+        // Sending to the remaining client: id 100 first, then the bytes. Sends wait for the flush
+        // (or the next poll), which takes them out together.
+        for (int value : {0x0102, 0x0304})
+        {
+            ZEPHRawPacket* out = zephPacketCreate();
+            zephPacketSetId(out, ZEPH_MSG_DATA);
+            zephPacketWriteShort(out, value);
+            zephSendToPeer(out, &records[2]->peer);
+            zephPacketFree(out);
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            a.service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(a.received().empty());
+        zephFlush();
         ASSERT_TRUE(within2s(
             [&]()
             {
                 a.service();
-                return !a.received().empty();
+                return a.received().size() == 2;
             }));
         EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 0x01, 0x02}), a.received()[0]);
+        EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x64, 0x03, 0x04}), a.received()[1]);
 
         // Shutting down tells the client at once instead of letting it time out.
         zephShutdown();
@@ -193,6 +207,67 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
                 a.service();
                 return a.disconnected();
             }));
+    }
+    for (ZEPHRawPacket* r : records)
+        zephPacketFree(r);
+}
+
+TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
+{
+    LogCapture log;
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    std::vector<ZEPHRawPacket*> records;
+    auto pollServer = [&]()
+    {
+        zephPoll();
+        while (ZEPHRawPacket* r = zephNextPacket())
+            records.push_back(r);
+    };
+    {
+        RawClient client(zephGetPort());
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                client.service();
+                return client.connected() && records.size() == 1;
+            }));
+
+        // A packet like the game's: repeated names and small numbers.
+        Bytes payload = {0x00, 0x00, 0x00, 0x64};
+        const unsigned char record[] = {'g', 'o', 'b', 'l', 'i', 'n', 0x00, 0x00, 0x00, 0x01};
+        for (int i = 0; i < 100; ++i)
+            payload.insert(payload.end(), record, record + sizeof(record));
+        payload.back() = 0x7f;
+        const unsigned long sentBefore = client.wireBytesSent();
+        client.send(payload);
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                return records.size() == 2;
+            }));
+        EXPECT_LT(client.wireBytesSent() - sentBefore, payload.size() / 2);
+        ASSERT_EQ(ZEPH_MSG_DATA, records[1]->id);
+        EXPECT_EQ(payload, Bytes(records[1]->buffer, records[1]->buffer + records[1]->size));
+
+        ZEPHRawPacket* out = zephPacketCreate();
+        zephPacketSetId(out, ZEPH_MSG_DATA);
+        for (size_t i = 4; i < payload.size(); ++i)
+            zephPacketWriteByte(out, payload[i]);
+        zephSendToPeer(out, &records[0]->peer);
+        zephPacketFree(out);
+        const unsigned long receivedBefore = client.wireBytesReceived();
+        zephFlush();
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                client.service();
+                return client.received().size() == 1;
+            }));
+        EXPECT_LT(client.wireBytesReceived() - receivedBefore, payload.size() / 2);
+        EXPECT_EQ(payload, client.received()[0]);
+        zephShutdown();
     }
     for (ZEPHRawPacket* r : records)
         zephPacketFree(r);

@@ -35,7 +35,8 @@ inline ZEPHNetworkPacket* receive(ZEPHNetworkPacket* sent)
     return receive(datagramOf(sent->getRawPacket()));
 }
 
-/// A bare transport client on 127.0.0.1, beside the process's own host.
+/// A bare transport client on 127.0.0.1, beside the process's own host; it compresses
+/// its datagrams as every host of the game does.
 class RawClient
 {
 public:
@@ -46,7 +47,7 @@ public:
         address.port = 0;
         m_host = enet_host_create(&address, 1, 1, 0, 0);
         address.port = static_cast<enet_uint16>(port);
-        if (m_host != nullptr)
+        if (m_host != nullptr && enet_host_compress_with_range_coder(m_host) == 0)
             m_peer = enet_host_connect(m_host, &address, 1, 0);
     }
     ~RawClient()
@@ -86,6 +87,10 @@ public:
         enet_peer_disconnect(m_peer, 0);
         enet_host_flush(m_host);
     }
+
+    /// Bytes of datagrams sent and received, as they were on the wire.
+    unsigned long wireBytesSent() const { return m_host != nullptr ? m_host->totalSentData : 0; }
+    unsigned long wireBytesReceived() const { return m_host != nullptr ? m_host->totalReceivedData : 0; }
 
     bool connected() const { return m_connected; }
     bool disconnected() const { return m_disconnected; }

@@ -10,9 +10,13 @@
 #include <CEGUI/CEGUI.h>
 #include <OgreColourValue.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -154,6 +158,34 @@ TEST_F(GameDialogsTest, TheSaveAndExitQuestionOpensModallyAndAQuestionShowsItsIm
     EXPECT_FALSE(saveExit->isVisible());
     EXPECT_FALSE(saveExit->getModalState());
     EXPECT_EQ(document()->getGuiState().shownWindows, SHOW_CONTROL_PANEL);
+}
+
+TEST_F(GameDialogsTest, ASaveThatCannotBeWrittenWarnsAndTheGameGoesOn)
+{
+    // A folder in the way of the temporary file fails the write as a read-only folder does.
+    const std::string blocker = saveFile() + ".tmp";
+    ASSERT_EQ(0, mkdir(blocker.c_str(), 0755));
+    document()->onButtonSaveExitClicked();
+    frames(3);
+    auto [x, y] = centreOf("GameExitConfirmButton");
+    clickAt(x, y);
+    CEGUI::Window* warning = widgetregistry::get("WarningDialogWindow");
+    const bool warned = framesUntil([warning] { return warning->isVisible(); }, 3000);
+    rmdir(blocker.c_str());
+    ASSERT_TRUE(warned);
+    frames(2);
+    EXPECT_EQ(document()->getGameState(), GAME_STATE_RUNNING);
+    EXPECT_TRUE(isInGame());
+    EXPECT_EQ(widgetregistry::get("WarningDialogLabel")->getText(), Document::SAVE_FAILED_WARNING);
+    const Ogre::Image image = screenshot("save_failed_warning");
+    // The dialog is drawn over the scene: its label area differs from the ground around it.
+    const CEGUI::Rectf area = warning->getUnclippedOuterRect().get();
+    EXPECT_GT(countPixels(image, area, [](const Ogre::ColourValue& c) { return c.r + c.g + c.b < 0.6f; }), 50);
+
+    std::tie(x, y) = centreOf("WarningDialogConfirmButton");
+    clickAt(x, y);
+    EXPECT_TRUE(framesUntil([warning] { return !warning->isVisible(); }, 3000));
+    EXPECT_TRUE(isInGame());
 }
 
 TEST_F(GameDialogsTest, ALanguageChangeRetranslatesHiddenDialogsInTheSameFrame)

@@ -259,7 +259,7 @@ void Creature::sellTradeItem(short position, Item*& bought, int& gold)
     bought = item;
     gold -= item->m_price;
     if (m_tradePriceFactor > 0)
-        item->m_price = static_cast<int>((item->m_price + 0.999f) / m_tradePriceFactor);
+        item->m_price = Item::boundPrice((item->m_price + 0.999) / m_tradePriceFactor);
     Region* region = getRegion();
     if (region != nullptr)
         region->insertNetEvent(NetEvent(NetEvent::CREATURE_ITEM_REMOVED, position, m_id));
@@ -273,18 +273,17 @@ void Creature::buyTradeItem(Item*& offered, int& gold)
     int payment;
     if (m_lastSoldItem != 0 && offered->m_id == m_lastSoldItem)
     {
-        payment = static_cast<int>(offered->m_price * m_tradePriceFactor);
+        payment = Item::boundPrice(static_cast<double>(offered->m_price) * m_tradePriceFactor);
     }
     else
     {
         // The trade record of the trader's display name says what it pays; without one, the full price.
         std::string trader = getDisplayName();
         float payFactor = Dialogue::hasNPCTrade(trader) ? Dialogue::getNPCTrade(trader)->m_payFactor : 1.0f;
-        payment = std::max(1, static_cast<int>(offered->m_price * payFactor));
+        payment = std::max(1, Item::boundPrice(static_cast<double>(offered->m_price) * payFactor));
     }
-    long long sum = static_cast<long long>(gold) + payment;
-    gold = static_cast<int>(std::min<long long>(sum, 0x7fffffff));
-    offered->m_price = static_cast<int>(m_tradePriceFactor * offered->m_price);
+    gold = Item::boundGold(static_cast<double>(gold) + payment);
+    offered->m_price = Item::boundPrice(static_cast<double>(m_tradePriceFactor) * offered->m_price);
     short position = m_equipement->insertItem(offered);
     if (position == Equipement::NONE)
     {

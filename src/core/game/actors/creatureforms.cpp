@@ -8,6 +8,7 @@
 #include "region.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -356,24 +357,38 @@ struct Creature::NetEventRead
             LOG_WARNING("invalid ability count %i for creature %i", count, c.m_id);
             return false;
         }
+        std::map<std::string, CreatureAbility> read;
         for (int i = 0; i < count; ++i)
         {
             std::string name;
-            CreatureAbility read;
+            CreatureAbility ability;
             cv->readString(name);
-            cv->readInt(read.m_timerNr);
-            cv->readFloat(read.m_time);
-            cv->readFloat(read.m_timerValue);
-            cv->readFloat(read.m_rating);
+            cv->readInt(ability.m_timerNr);
+            cv->readFloat(ability.m_time);
+            cv->readFloat(ability.m_timerValue);
+            cv->readFloat(ability.m_rating);
             if (cv->failed())
                 return false;
-            CreatureAbility& ability = c.m_baseAttributes.m_abilities[name];
-            ability.m_timerNr = read.m_timerNr;
-            ability.m_time = read.m_time;
-            ability.m_timerValue = read.m_timerValue;
-            ability.m_rating = read.m_rating;
-            c.recalcAttributes();
+            read[name] = ability;
         }
+        // The server sent the abilities as its modifiers left them: rebuilding them from the
+        // base here would undo the modifiers on this side.
+        std::map<std::string, CreatureAbility>& modified = c.m_modifiedAttributes.m_abilities;
+        std::map<std::string, CreatureAbility> abilities;
+        for (const auto& entry : read)
+        {
+            CreatureAbility& base = c.m_baseAttributes.m_abilities[entry.first];
+            auto old = modified.find(entry.first);
+            CreatureAbility& ability = abilities[entry.first] = old != modified.end() ? old->second : base;
+            for (CreatureAbility* target : {&base, &ability})
+            {
+                target->m_timerNr = entry.second.m_timerNr;
+                target->m_time = entry.second.m_time;
+                target->m_timerValue = entry.second.m_timerValue;
+                target->m_rating = entry.second.m_rating;
+            }
+        }
+        modified.swap(abilities);
         return true;
     }
     static bool specialFlags(Creature& c, CharConv* cv, NetEventRead&)

@@ -151,6 +151,7 @@ bool Monster::init()
     m_baseAttributes.m_stepLength = 0.5f;
     m_aiState = AI_ACTIVE;
     m_aiTimer = 0;
+    m_idleTimer = 0;
     m_action.m_type = "noaction";
     m_netEventMask = 0;
     m_enemiesInSight.clear();
@@ -163,6 +164,8 @@ bool Monster::update(float time)
 {
     if (m_aiTimer > 0)
         m_aiTimer -= time;
+    if (m_idleTimer > 0)
+        m_idleTimer -= time;
     return Creature::update(time);
 }
 

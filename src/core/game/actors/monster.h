@@ -65,6 +65,11 @@ public:
     void clearCommands() override;
     /// The AI step: looks for enemies and allies, rates the abilities and adopts the best command.
     void updateCommand() override;
+    /// A monster that found nothing to do stands without looking again until IDLE_LOOK_INTERVAL
+    /// has passed, unless it was hit, alarmed or given a command meanwhile.
+    void calcAction() override;
+    /// How long an idle monster stands before it looks for enemies again, in ms.
+    static constexpr float IDLE_LOOK_INTERVAL = 250.0f;
     /// On the server: experience for the killer and its party, then the drops.
     void die() override;
 
@@ -114,6 +119,8 @@ private:
     int m_aiTarget = 0;
     /// While above 0 the monster keeps its target and halves its shoot range.
     float m_aiTimer = 0;
+    /// While above 0 an idle monster keeps standing without an AI step.
+    float m_idleTimer = 0;
     int m_aiState = AI_ACTIVE;
     CreatureDistList m_enemiesInSight;
     CreatureDistList m_enemiesInRange;

@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "itemfactory.h"
 #include "logger.h"
+#include "xmlutil.h"
 
 #include <tinyxml.h>
 
@@ -13,14 +14,20 @@ namespace dataload
 bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk)
 {
     TiXmlDocument doc;
-    if (!doc.LoadFile(path.c_str()))
-    {
-        LOG_ERROR("Failed to load file %s", path.c_str());
+    if (!XMLUtil::loadDocument(doc, path))
         return false;
-    }
     currentFile = path;
     walk(&doc);
     return true;
+}
+
+bool checkLimit(const std::string& file, const char* element, const char* attribute, int value, int low, int high)
+{
+    if (value >= low && value <= high)
+        return true;
+    LOG_ERROR("%s: <%s> with %s=\"%i\" refused: it must be from %i to %i", file.c_str(), element, attribute, value, low,
+              high);
+    return false;
 }
 
 TiXmlElement* asElement(TiXmlNode* node)

@@ -13,10 +13,20 @@ struct Shape;
 /// Pieces shared by the readers of the game data files.
 namespace dataload
 {
-/// Loads and parses the file and hands the document to walk; on failure logs
-/// "Failed to load file %s" (Error) and returns false. On success the path
-/// becomes the loader's current file before the walk.
+/// Loads and parses the file (XMLUtil::loadDocument) and hands the document to walk; on failure
+/// logs an Error naming the file and returns false. On success the path becomes the loader's
+/// current file before the walk.
 bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk);
+/// Limits of the data files (data/README.md): a size or count beyond one is refused.
+/// Cells along each side of a region.
+constexpr int MIN_REGION_SIDE = 2;
+constexpr int MAX_REGION_SIDE = 512;
+/// The "number" of a monster subgroup, of an object or spawn group of a region, of a trader's stock entry.
+constexpr int MAX_NUMBER = 50;
+/// True when the value lies from low to high; else false with an Error naming the file, the
+/// element and the attribute.
+bool checkLimit(const std::string& file, const char* element, const char* attribute, int value, int low, int high);
+
 /// The element itself, or null for comments, texts and the like.
 TiXmlElement* asElement(TiXmlNode* node);
 bool isComment(const TiXmlNode* node);

@@ -47,8 +47,9 @@ MonsterBasicData::MonsterBasicData()
 
 std::string TemplateChoices::pickName(const std::string& environment) const
 {
-    std::string name = environment;
-    auto it = m_environments.find(name);
+    auto it = m_environments.find(environment);
+    // Without an entry of its own an environment falls back to the part before its last '#'.
+    std::string name = it == m_environments.end() ? environment : std::string();
     while (it == m_environments.end() && !name.empty())
     {
         size_t hash = name.rfind('#');

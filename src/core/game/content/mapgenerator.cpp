@@ -2,6 +2,7 @@
 
 #include "mapgenerator.h"
 
+#include "dataloadutil.h"
 #include "disjointset.h"
 #include "logger.h"
 #include "objectfactory.h"
@@ -40,10 +41,12 @@ const char* const MapGenerator::DIRECTION_NAMES[4] = {"west", "east", "north", "
 
 bool MapGenerator::checkRegionData(const RegionData& data)
 {
-    if (data.m_dimx < 2 || data.m_dimy < 2)
+    // Checked before any map of that size is made.
+    if (data.m_dimx < dataload::MIN_REGION_SIDE || data.m_dimy < dataload::MIN_REGION_SIDE ||
+        data.m_dimx > dataload::MAX_REGION_SIDE || data.m_dimy > dataload::MAX_REGION_SIDE)
     {
-        LOG_ERROR("region %s: dimx and dimy must be at least 2, not %i x %i", data.m_name.c_str(), data.m_dimx,
-                  data.m_dimy);
+        LOG_ERROR("region %s: dimx and dimy must be from %i to %i, not %i x %i", data.m_name.c_str(),
+                  dataload::MIN_REGION_SIDE, dataload::MAX_REGION_SIDE, data.m_dimx, data.m_dimy);
         return false;
     }
     // The growth of the walkable area must reach its target before every cell is taken.

@@ -9,6 +9,8 @@
 #include "treasure.h"
 #include "waypoint.h"
 
+#include <algorithm>
+
 namespace
 {
 /// Releases the Lua effect of a projectile kind with the record.
@@ -23,13 +25,15 @@ struct ProjectileDataDeleter
 };
 
 template <class T> using Registry = std::map<std::string, std::unique_ptr<T>>;
+/// For records a region's generation looks up once per object: hashed, listed sorted.
+template <class T> using HashedRegistry = std::unordered_map<std::string, std::unique_ptr<T>>;
 
 struct Registries
 {
     Registry<MonsterBasicData> monsters;
     Registry<MonsterGroup> monsterGroups;
     Registry<EmotionSet> emotionSets;
-    Registry<FixedObjectData> fixedObjects;
+    HashedRegistry<FixedObjectData> fixedObjects;
     Registry<ScriptObjectData> scriptObjects;
     Registry<TreasureData> treasures;
     std::map<std::string, std::unique_ptr<ProjectileData, ProjectileDataDeleter>> projectiles;
@@ -37,8 +41,14 @@ struct Registries
     std::multimap<std::string, PlayerLook> playerLooks;
     Registry<ObjectGroup> objectGroups;
     Registry<ObjectGroupTemplate> objectGroupTemplates;
-    Registry<ObjectTemplate> objectTemplates;
-    std::map<std::string, std::string> types;
+    HashedRegistry<ObjectTemplate> objectTemplates;
+    /// A subtype's type name and, for a fixed object, its record: what creating one needs.
+    struct Subtype
+    {
+        std::string type;
+        const FixedObjectData* fixed = nullptr;
+    };
+    std::unordered_map<std::string, Subtype> types;
     /// By creature type.
     std::map<std::string, ObjectFactory::CreatureCreator> creatureCreators;
 };
@@ -53,6 +63,18 @@ template <class Map> auto find(const Map& map, const std::string& key) -> declty
 {
     auto it = map.find(key);
     return it != map.end() ? it->second.get() : nullptr;
+}
+
+const std::string FIXED_OBJECT = "FIXED_OBJECT";
+const std::string WAYPOINT = "waypoint";
+
+/// Points the subtype's entry at its fixed object record when it is one.
+void linkFixedObject(const std::string& subtype)
+{
+    Registries& r = registries();
+    auto it = r.types.find(subtype);
+    if (it != r.types.end())
+        it->second.fixed = it->second.type == FIXED_OBJECT ? find(r.fixedObjects, subtype) : nullptr;
 }
 
 /// Replaces the record of a key; the type name of a key stays with the kind that registered it first.
@@ -70,8 +92,9 @@ void replace(Map& map, const std::string& key, T* data, const char* type, const 
         map.erase(old);
     }
     if (type != nullptr)
-        r.types.insert(std::make_pair(key, std::string(type)));
+        r.types.insert(std::make_pair(key, Registries::Subtype{type, nullptr}));
     map[key].reset(data);
+    linkFixedObject(key);
 }
 
 /// Stores the record unless its key is taken; a refused record is deleted.
@@ -87,15 +110,24 @@ template <class T> bool refuseDuplicate(Registry<T>& map, const std::string& key
     return true;
 }
 
-template <class T>
-std::string resolve(const Registry<T>& templates, const std::string& environment, const std::string& name)
+template <class Map> std::string resolve(const Map& templates, const std::string& environment, const std::string& name)
 {
     if (name.empty() || name[0] != '$')
         return name;
-    const T* choices = find(templates, name);
+    const auto* choices = find(templates, name);
     if (choices == nullptr)
         return name.substr(1);
     return choices->pickName(environment);
+}
+
+FixedObject* createFixedObject(const std::string& subtype, const FixedObjectData& data, int id)
+{
+    FixedObject* object = new FixedObject(id, subtype);
+    object->setState(GameObject::STATE_STATIC);
+    *object->getShape() = data.m_shape;
+    object->setAngle(0.0f);
+    object->setLayer(data.m_layer);
+    return object;
 }
 
 /// Null when no creator is installed for the type.
@@ -105,11 +137,13 @@ WorldObject* createCreature(const std::string& type, const std::string& subtype,
     return it != registries().creatureCreators.end() ? it->second(type, subtype, id, data) : nullptr;
 }
 
+/// The names of a registry, sorted.
 template <class Map> std::vector<std::string> keys(const Map& map)
 {
     std::vector<std::string> result;
     for (const auto& entry : map)
         result.push_back(entry.first);
+    std::sort(result.begin(), result.end());
     return result;
 }
 } // namespace
@@ -238,10 +272,11 @@ const ObjectGroup* ObjectFactory::getObjectGroup(const std::string& name)
     return find(registries().objectGroups, name);
 }
 
-std::string ObjectFactory::getObjectType(const std::string& subtype)
+const std::string& ObjectFactory::getObjectType(const std::string& subtype)
 {
+    static const std::string none = "NONE";
     auto it = registries().types.find(subtype);
-    return it != registries().types.end() ? it->second : "NONE";
+    return it != registries().types.end() ? it->second.type : none;
 }
 
 TranslatableString ObjectFactory::getObjectName(const std::string& subtype)
@@ -308,9 +343,12 @@ const std::map<std::string, std::unique_ptr<PlayerBasicData>>& ObjectFactory::ge
     return registries().playerClasses;
 }
 
-const std::map<std::string, std::string>& ObjectFactory::getObjectTypes()
+std::map<std::string, std::string> ObjectFactory::getObjectTypes()
 {
-    return registries().types;
+    std::map<std::string, std::string> types;
+    for (const auto& entry : registries().types)
+        types.emplace(entry.first, entry.second.type);
+    return types;
 }
 
 std::vector<std::string> ObjectFactory::getRegisteredNames(const std::string& kind)
@@ -343,31 +381,27 @@ std::vector<std::string> ObjectFactory::getRegisteredNames(const std::string& ki
 
 WorldObject* ObjectFactory::createObject(const std::string& type, const std::string& subtype, int id)
 {
+    // Compared as strings, which looks at the length first: a region's generation makes thousands.
+    static const std::string PLAYER = "PLAYER", MONSTER = "MONSTER", NPC = "NPC", SCRIPTOBJECT = "SCRIPTOBJECT",
+                             TREASURE = "TREASURE";
     Registries& r = registries();
-    if (type == "PLAYER")
+    if (type == PLAYER)
         return createCreature(type, subtype, id, nullptr);
-    else if (type == "MONSTER" || type == "NPC")
+    else if (type == MONSTER || type == NPC)
     {
         const MonsterBasicData* monster = find(r.monsters, subtype);
         if (monster != nullptr)
             return createCreature(type, subtype, id, monster);
     }
-    else if (type == "FIXED_OBJECT")
+    else if (type == FIXED_OBJECT)
     {
-        if (subtype == "waypoint")
+        if (subtype == WAYPOINT)
             return new Waypoint(id);
         const FixedObjectData* fixed = find(r.fixedObjects, subtype);
         if (fixed != nullptr)
-        {
-            FixedObject* object = new FixedObject(id, subtype);
-            object->setState(GameObject::STATE_STATIC);
-            *object->getShape() = fixed->m_shape;
-            object->setAngle(0.0f);
-            object->setLayer(fixed->m_layer);
-            return object;
-        }
+            return createFixedObject(subtype, *fixed, id);
     }
-    else if (type == "SCRIPTOBJECT")
+    else if (type == SCRIPTOBJECT)
     {
         const ScriptObjectData* script = find(r.scriptObjects, subtype);
         if (script != nullptr)
@@ -384,7 +418,7 @@ WorldObject* ObjectFactory::createObject(const std::string& type, const std::str
             return object;
         }
     }
-    else if (type == "TREASURE")
+    else if (type == TREASURE)
     {
         const TreasureData* treasure = find(r.treasures, subtype);
         if (treasure != nullptr)
@@ -398,6 +432,22 @@ WorldObject* ObjectFactory::createObject(const std::string& type, const std::str
         return nullptr;
     LOG_ERROR("subtype not found: %s", subtype.c_str());
     return nullptr;
+}
+
+WorldObject* ObjectFactory::createObjectOfSubtype(const std::string& subtype, const std::string*& type, int id)
+{
+    static const std::string none = "NONE";
+    const Registries& r = registries();
+    auto it = r.types.find(subtype);
+    if (it == r.types.end())
+    {
+        type = &none;
+        return nullptr;
+    }
+    type = &it->second.type;
+    if (it->second.fixed != nullptr && subtype != WAYPOINT)
+        return createFixedObject(subtype, *it->second.fixed, id);
+    return createObject(it->second.type, subtype, id);
 }
 
 Projectile* ObjectFactory::createProjectile(const std::string& subtype, int id)
@@ -425,11 +475,13 @@ void ObjectFactory::cleanupObjectData(int bits)
         r.fixedObjects.clear();
         r.scriptObjects.clear();
         r.treasures.clear();
+        for (auto& entry : r.types)
+            entry.second.fixed = nullptr;
     }
     if (bits & 0x10)
         r.projectiles.clear();
     for (const auto& entry : r.playerClasses)
-        r.types.insert(std::make_pair(entry.first, std::string("PLAYER")));
+        r.types.insert(std::make_pair(entry.first, Registries::Subtype{"PLAYER", nullptr}));
 }
 
 void ObjectFactory::cleanup(int bits)

@@ -66,7 +66,7 @@ public:
     static const MonsterGroup* getMonsterGroup(const std::string& name);
     static const ObjectGroup* getObjectGroup(const std::string& name);
     /// "NONE" for a subtype that was never registered.
-    static std::string getObjectType(const std::string& subtype);
+    static const std::string& getObjectType(const std::string& subtype);
     /// A monster type's display name; for any other subtype the subtype itself, untranslated.
     static TranslatableString getObjectName(const std::string& subtype);
     /// The first look of the class with that name, or null.
@@ -87,12 +87,16 @@ public:
     // Whole registries, for listing.
     static const std::map<std::string, std::unique_ptr<MonsterBasicData>>& getMonsterDataMap();
     static const std::map<std::string, std::unique_ptr<PlayerBasicData>>& getPlayerClasses();
-    static const std::map<std::string, std::string>& getObjectTypes();
+    /// Every registered subtype with its type name.
+    static std::map<std::string, std::string> getObjectTypes();
     static std::vector<std::string> getRegisteredNames(const std::string& kind);
 
     /// A new object, in no region; id 0 takes a fresh id. Null for an unknown
     /// type, and with an Error for an unknown subtype.
     static WorldObject* createObject(const std::string& type, const std::string& subtype, int id = 0);
+    /// The same for the type the subtype was registered with, found in the same lookup as the
+    /// subtype's record; type points at that type's name, "NONE" for an unknown subtype.
+    static WorldObject* createObjectOfSubtype(const std::string& subtype, const std::string*& type, int id = 0);
     /// A new projectile of the registered kind; null (with an Error) for an unknown one.
     static Projectile* createProjectile(const std::string& subtype, int id = 0);
 

@@ -89,18 +89,21 @@ bool ObjectLoader::loadProjectileData(const std::string& path)
 
 bool ObjectLoader::loadMonster(TiXmlNode* node, bool silent)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "Monster")
-        readMonster(element, silent);
-    else if (element != nullptr && element->ValueStr() == "MonsterGroup")
-        readMonsterGroup(element);
-    else if (element != nullptr && element->ValueStr() == "EmotionSet")
-        loadEmotionSet(element);
-    else
-    {
-        for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            loadMonster(child, false);
-    }
+    XMLUtil::walk(node,
+                  [silent, node](TiXmlNode* visited)
+                  {
+                      TiXmlElement* element = asElement(visited);
+                      const std::string name = element != nullptr ? element->ValueStr() : "";
+                      if (name == "Monster")
+                          readMonster(element, silent && visited == node);
+                      else if (name == "MonsterGroup")
+                          readMonsterGroup(element);
+                      else if (name == "EmotionSet")
+                          loadEmotionSet(element);
+                      else
+                          return false;
+                      return true;
+                  });
     return true;
 }
 
@@ -170,7 +173,8 @@ void ObjectLoader::readMonsterGroup(TiXmlElement* element)
             attr.getString("subtype", entry.m_subtype, "");
             attr.getInt("number", entry.m_number, 1);
             attr.getFloat("prob", entry.m_prob, 1.0f);
-            group->m_subgroups.push_back(entry);
+            if (dataload::checkLimit(s_currentFile, "SubGroup", "number", entry.m_number, 0, dataload::MAX_NUMBER))
+                group->m_subgroups.push_back(entry);
         }
         else if (!isComment(child))
             warnUnexpected("MonsterGroup", child);
@@ -366,15 +370,16 @@ void ObjectLoader::readPlayerClass(TiXmlElement* element)
 
 bool ObjectLoader::loadObject(TiXmlNode* node, bool silent)
 {
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr &&
-        (element->ValueStr() == "Object" || element->ValueStr() == "ScriptObject" || element->ValueStr() == "Treasure"))
-        readObjectType(element, silent);
-    else
-    {
-        for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            loadObject(child, false);
-    }
+    XMLUtil::walk(node,
+                  [silent, node](TiXmlNode* visited)
+                  {
+                      TiXmlElement* element = asElement(visited);
+                      const std::string name = element != nullptr ? element->ValueStr() : "";
+                      if (name != "Object" && name != "ScriptObject" && name != "Treasure")
+                          return false;
+                      readObjectType(element, silent && visited == node);
+                      return true;
+                  });
     return true;
 }
 

@@ -120,15 +120,17 @@ void TemplateLoader::readObjectGroup(TiXmlElement* element)
 
 bool TemplateLoader::loadObjectTemplate(TiXmlNode* node)
 {
+    XMLUtil::walk(node, &readTemplate);
+    return true;
+}
+
+bool TemplateLoader::readTemplate(TiXmlNode* node)
+{
     TiXmlElement* element = asElement(node);
     bool objectTemplate = element != nullptr && element->ValueStr() == "ObjectTemplate";
     bool groupTemplate = element != nullptr && element->ValueStr() == "ObjectGroupTemplate";
     if (!objectTemplate && !groupTemplate)
-    {
-        for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            loadObjectTemplate(child);
-        return true;
-    }
+        return false;
 
     ElementAttributes attr;
     attr.parse(element);

@@ -24,6 +24,8 @@ public:
 
 private:
     static void readObjectGroup(TiXmlElement* element);
+    /// Reads an "ObjectTemplate" or "ObjectGroupTemplate" element; false for any other node.
+    static bool readTemplate(TiXmlNode* node);
     /// An "Environment" element; its children of the element name add their names.
     static void readEnvironment(TiXmlElement* element, const char* childName, TemplateChoices& choices);
     static void warnUnexpected(const char* parent, const TiXmlNode* node);

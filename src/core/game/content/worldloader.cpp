@@ -60,48 +60,6 @@ bool WorldLoader::loadQuestsData(const std::string& path)
     return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadQuestsNode(doc); });
 }
 
-bool WorldLoader::loadWorldNode(TiXmlNode* node)
-{
-    World* world = World::getWorld();
-    TiXmlElement* element = asElement(node);
-    if (element != nullptr && element->ValueStr() == "Region")
-    {
-        ElementAttributes attr;
-        attr.parse(element);
-        int id = -1;
-        RegionData* data = new RegionData;
-        attr.getInt("id", id, -1);
-        attr.getString("name", data->m_name, "");
-        data->m_id = static_cast<short>(id);
-        if (world == nullptr)
-        {
-            delete data;
-            return true;
-        }
-        world->registerRegionData(data, data->m_id);
-        loadRegion(element, data);
-        return true;
-    }
-    if (element != nullptr && element->ValueStr() == "Fraction")
-    {
-        loadFraction(element);
-        return true;
-    }
-    if (element != nullptr && element->ValueStr() == "World" && world != nullptr)
-    {
-        ElementAttributes attr;
-        attr.parse(element);
-        std::string region;
-        std::string location;
-        attr.getString("start_region", region, world->getStartRegion());
-        attr.getString("start_location", location, world->getStartLocation());
-        world->setStartPosition(region, location);
-    }
-    for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        loadWorldNode(child);
-    return true;
-}
-
 namespace
 {
 /// Calls read for each child element of the list named expected; warns for anything else but comments.
@@ -169,8 +127,13 @@ struct WorldLoader::RegionParts
         int dimy = 16;
         attr.getInt("dimx", dimx, 16);
         attr.getInt("dimy", dimy, 16);
-        data->m_dimx = static_cast<short>(dimx);
-        data->m_dimy = static_cast<short>(dimy);
+        // A side out of range leaves -1, which makes loadRegion refuse the region.
+        using dataload::checkLimit;
+        bool fits =
+            checkLimit(s_currentFile, "Settings", "dimx", dimx, dataload::MIN_REGION_SIDE, dataload::MAX_REGION_SIDE) &&
+            checkLimit(s_currentFile, "Settings", "dimy", dimy, dataload::MIN_REGION_SIDE, dataload::MAX_REGION_SIDE);
+        data->m_dimx = static_cast<short>(fits ? dimx : -1);
+        data->m_dimy = static_cast<short>(fits ? dimy : -1);
         attr.getString("region_template", data->m_regionTemplate, "");
         attr.getString("ground", data->m_ground, "");
         attr.getFloat("area_percent", data->m_areaPercent, 0.5f);
@@ -303,7 +266,8 @@ struct WorldLoader::RegionParts
                 a.getInt("number", number, 1);
                 a.getFloat("probability", probability, 1.0f);
                 a.getString("decoration", decoration, "true");
-                data->addObjectGroup(group, priority, number, probability, decoration == "true");
+                if (dataload::checkLimit(s_currentFile, "ObjectGroup", "number", number, 0, dataload::MAX_NUMBER))
+                    data->addObjectGroup(group, priority, number, probability, decoration == "true");
             },
             warnIn("ObjectGroups"));
     }
@@ -318,11 +282,68 @@ struct WorldLoader::RegionParts
                 int number = 1;
                 a.getInt("number", number, 1);
                 a.getString("group_name", group, "");
-                data->m_spawnGroups.push_back(std::make_pair(group, number));
+                if (dataload::checkLimit(s_currentFile, "SpawnGroup", "number", number, 0, dataload::MAX_NUMBER))
+                    data->m_spawnGroups.push_back(std::make_pair(group, number));
             },
             warnIn("SpawnGroup"));
     }
 };
+
+bool WorldLoader::loadWorldNode(TiXmlNode* node)
+{
+    XMLUtil::walk(node, &readWorldElement);
+    return true;
+}
+
+bool WorldLoader::readWorldElement(TiXmlNode* node)
+{
+    World* world = World::getWorld();
+    TiXmlElement* element = asElement(node);
+    if (element != nullptr && element->ValueStr() == "Region")
+    {
+        std::unique_ptr<RegionData> data(new RegionData);
+        ElementAttributes attr;
+        attr.parse(element);
+        int id = -1;
+        attr.getInt("id", id, -1);
+        attr.getString("name", data->m_name, "");
+        data->m_id = static_cast<short>(id);
+        if (world == nullptr)
+            return true;
+        // Refused before its parts are read: the size decides what a region costs.
+        TiXmlElement* settings = element->FirstChildElement("Settings");
+        if (settings != nullptr)
+        {
+            attr.parse(settings);
+            RegionParts::settings(settings, attr, data.get());
+        }
+        if (data->m_dimx < 0 || data->m_dimy < 0)
+        {
+            LOG_ERROR("%s: region %s refused", s_currentFile.c_str(), data->m_name.c_str());
+            return true;
+        }
+        RegionData* registered = data.release();
+        world->registerRegionData(registered, registered->m_id);
+        loadRegion(element, registered);
+        return true;
+    }
+    if (element != nullptr && element->ValueStr() == "Fraction")
+    {
+        loadFraction(element);
+        return true;
+    }
+    if (element != nullptr && element->ValueStr() == "World" && world != nullptr)
+    {
+        ElementAttributes attr;
+        attr.parse(element);
+        std::string region;
+        std::string location;
+        attr.getString("start_region", region, world->getStartRegion());
+        attr.getString("start_location", location, world->getStartLocation());
+        world->setStartPosition(region, location);
+    }
+    return false;
+}
 
 bool WorldLoader::loadRegion(TiXmlElement* element, RegionData* data)
 {
@@ -336,7 +357,7 @@ bool WorldLoader::loadRegion(TiXmlElement* element, RegionData* data)
         else
             warnUnexpected("Region", child);
     }
-    return true;
+    return data->m_dimx >= 0 && data->m_dimy >= 0;
 }
 
 void WorldLoader::loadFraction(TiXmlElement* element)
@@ -447,7 +468,11 @@ void WorldLoader::readNPC(TiXmlElement* element)
                 attr.getFloat("min_enchant", entry.m_minEnchant, 0.0f);
                 attr.getFloat("max_enchant", entry.m_maxEnchant, 0.0f);
                 attr.getFloat("probability", entry.m_probability, 1.0f);
-                trade->m_stock.push_back(entry);
+                const int most = dataload::MAX_NUMBER;
+                if (dataload::checkLimit(s_currentFile, item->Value(), "number", entry.m_number, 0, most) &&
+                    dataload::checkLimit(s_currentFile, item->Value(), "number_magical", entry.m_numberMagical, 0,
+                                         most))
+                    trade->m_stock.push_back(entry);
             }
         }
         else if (!isComment(node))

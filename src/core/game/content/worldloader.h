@@ -20,8 +20,9 @@ public:
     static bool loadNPCData(const std::string& path);
     static bool loadQuestsData(const std::string& path);
 
-    /// Finds "Region", "Fraction" and "World" elements at any depth.
+    /// Finds "Region", "Fraction" and "World" elements at any depth (without recursion).
     static bool loadWorldNode(TiXmlNode* node);
+    /// Reads the region's parts; false when its size is out of the data files' limits (an Error names the file).
     static bool loadRegion(TiXmlElement* element, RegionData* data);
     static void loadFraction(TiXmlElement* element);
     /// Fills the event's once flag, condition and effect; trigger receives the "trigger" attribute.
@@ -37,6 +38,8 @@ public:
     static const std::string& getCurrentFile() { return s_currentFile; }
 
 private:
+    /// Reads a "Region", "Fraction" or "World" element; false for a node whose children are to be searched.
+    static bool readWorldElement(TiXmlNode* node);
     /// The readers of a region's child elements (worldloader.cpp).
     struct RegionParts;
 

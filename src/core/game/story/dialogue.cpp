@@ -683,23 +683,26 @@ void Dialogue::toString(CharConv* cv) const
 bool Dialogue::readCount(CharConv* cv, const char* what, int& count) const
 {
     cv->readInt(count);
-    if (cv->countFits(count))
+    if (!cv->failed() && cv->countFits(count))
         return true;
     LOG_ERROR("dialogue %i: bad %s count %i", m_id, what, count);
+    cv->setFailed();
     return false;
 }
 
-void Dialogue::fromString(CharConv* cv)
+bool Dialogue::fromString(CharConv* cv)
 {
-    for (int& slot : m_positions)
+    // Read into copies: a record that ends early changes nothing.
+    int positions[4] = {0, 0, 0, 0};
+    std::map<int, SpeakerState> states = m_speakerStates;
+    for (int& slot : positions)
     {
         int id = 0;
         cv->readInt(id);
-        slot = 0;
         if (id == 0 || cv->failed())
             continue;
         slot = id;
-        SpeakerState& state = m_speakerStates[id];
+        SpeakerState& state = states[id];
         char visible = 0;
         char talking = 0;
         cv->readInt(state.m_id);
@@ -715,31 +718,43 @@ void Dialogue::fromString(CharConv* cv)
             state.m_position = -1;
         }
     }
-    m_speakers.clear();
+    std::map<std::string, int> speakers;
     int count = 0;
     if (!readCount(cv, "speaker", count))
-        return;
+        return false;
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         std::string name;
         int id = 0;
         cv->readString(name);
         cv->readInt(id);
-        m_speakers[name] = id;
+        speakers[name] = id;
     }
-    m_question.reset();
+    std::unique_ptr<Question> question;
     int hasQuestion = 0;
     cv->readInt(hasQuestion);
-    if (hasQuestion != 1 || cv->failed())
-        return;
+    if (hasQuestion == 1 && !cv->failed() && !readQuestion(cv, question))
+        return false;
+    if (cv->failed())
+        return false;
+    std::copy(std::begin(positions), std::end(positions), std::begin(m_positions));
+    m_speakerStates.swap(states);
+    m_speakers.swap(speakers);
+    m_question = std::move(question);
+    return true;
+}
+
+bool Dialogue::readQuestion(CharConv* cv, std::unique_ptr<Question>& result) const
+{
     auto question = std::make_unique<Question>();
     char shown = 0;
     question->m_text.fromString(cv);
     cv->readChar(shown);
     question->m_shown = shown != 0;
     cv->readString(question->m_asked);
+    int count = 0;
     if (!readCount(cv, "answer", count))
-        return;
+        return false;
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         TranslatableString text;
@@ -749,7 +764,7 @@ void Dialogue::fromString(CharConv* cv)
         question->m_answers.push_back(std::make_pair(text, topic));
     }
     if (!readCount(cv, "answered", count))
-        return;
+        return false;
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         int id = 0;
@@ -757,7 +772,7 @@ void Dialogue::fromString(CharConv* cv)
         question->m_answered.insert(id);
     }
     if (!readCount(cv, "vote", count))
-        return;
+        return false;
     for (int i = 0; i < count && !cv->failed(); ++i)
     {
         int index = 0;
@@ -766,6 +781,8 @@ void Dialogue::fromString(CharConv* cv)
         cv->readFloat(sum);
         question->m_votes[index] = sum;
     }
-    if (!cv->failed())
-        m_question = std::move(question);
+    if (cv->failed())
+        return false;
+    result = std::move(question);
+    return true;
 }

@@ -112,8 +112,8 @@ public:
 
     /// The client copy: the id, then what the dialogue window needs.
     virtual void toString(CharConv* cv) const;
-    /// Reads the copy after the id.
-    virtual void fromString(CharConv* cv);
+    /// Reads the copy after the id; a record that ends early changes nothing and gives false.
+    virtual bool fromString(CharConv* cv);
 
     int getId() const { return m_id; }
     short getRegionId() const { return m_regionId; }
@@ -151,6 +151,7 @@ private:
     void applyEndRules();
     /// A count of the client copy that the bytes left can hold.
     bool readCount(CharConv* cv, const char* what, int& count) const;
+    bool readQuestion(CharConv* cv, std::unique_ptr<Question>& question) const;
 
     int m_mainPlayer = 0;
     std::string m_topicBase;

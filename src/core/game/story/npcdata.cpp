@@ -90,7 +90,7 @@ bool NPCTrade::checkRefresh(Equipement*& inventory)
             LOG_ERROR("could not create Item %s", entry.m_subtype.c_str());
             return;
         }
-        item->m_price = static_cast<int>(m_priceFactor * static_cast<float>(item->m_price));
+        item->m_price = Item::boundPrice(static_cast<double>(m_priceFactor) * item->m_price);
         if (inventory->insertItem(item) == 0)
             delete item;
     };

@@ -20,8 +20,12 @@ bool Gridunit::insertObject(WorldObject* object, int group)
     WorldObject::GridLocation& location = object->getGridLocation();
     location.m_place = WorldObject::GridLocation::CELL;
     location.m_list = list;
-    location.m_index = static_cast<int>(m_lists[list].size());
-    m_lists[list].push_back(object);
+    std::vector<WorldObject*>& objects = m_lists[list];
+    location.m_index = static_cast<int>(objects.size());
+    // A list that gets one object mostly gets a few: room for them saves the first moves.
+    if (objects.capacity() == 0)
+        objects.reserve(4);
+    objects.push_back(object);
     return true;
 }
 

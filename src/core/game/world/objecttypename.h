@@ -50,18 +50,24 @@ public:
 
     static Kind kindOf(const std::string& name)
     {
-        if (name == "PLAYER")
+        if (equals(name, "PLAYER"))
             return KIND_PLAYER;
-        if (name == "MONSTER")
+        if (equals(name, "MONSTER"))
             return KIND_MONSTER;
-        if (name == "FIXED_OBJECT")
+        if (equals(name, "FIXED_OBJECT"))
             return KIND_FIXED_OBJECT;
-        if (name == "TREASURE")
+        if (equals(name, "TREASURE"))
             return KIND_TREASURE;
         return KIND_OTHER;
     }
 
 private:
+    /// Compares the length first: a region's generation names thousands of objects.
+    template <size_t N> static bool equals(const std::string& name, const char (&text)[N])
+    {
+        return name.size() == N - 1 && std::char_traits<char>::compare(name.data(), text, N - 1) == 0;
+    }
+
     // The kind first: the searches read it next to the other fields they test.
     Kind m_kind = KIND_OTHER;
     std::string m_name;

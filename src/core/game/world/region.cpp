@@ -296,9 +296,12 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     int id = object->getId();
     bool isStatic = object->getState() == GameObject::STATE_STATIC;
     bool player = isPlayer(object);
-    // Refused before any map takes the id, so no half-inserted object remains.
-    if (m_objects.count(id) != 0 || m_staticObjects.count(id) != 0 || (!isStatic && m_allObjects.count(id) != 0) ||
-        (player && m_players.count(id) != 0))
+    // Refused before any map takes the id, so no half-inserted object remains. A new object's id is
+    // larger than every id here: it is known free and goes to the end of each map.
+    auto beyond = [id](const auto& map) { return map.empty() || map.rbegin()->first < id; };
+    const bool fresh = beyond(m_objects) && beyond(m_staticObjects) && beyond(m_allObjects) && beyond(m_players);
+    if (!fresh && (m_objects.count(id) != 0 || m_staticObjects.count(id) != 0 ||
+                   (!isStatic && m_allObjects.count(id) != 0) || (player && m_players.count(id) != 0)))
     {
         LOG_DEBUG("Object with id %i already exists", id);
         return false;
@@ -307,16 +310,23 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     bool collisionDetect = (object->getInteractionFlags() & WorldObject::COLLISION_DETECTION) != 0;
     object->setRegionId(m_id);
     object->getGridLocation() = WorldObject::GridLocation();
+    auto insert = [fresh, id](auto& map, auto value)
+    {
+        if (fresh)
+            map.emplace_hint(map.end(), id, std::move(value));
+        else
+            map[id] = std::move(value);
+    };
     if (isStatic)
     {
-        m_staticObjects[id].reset(object);
+        insert(m_staticObjects, std::unique_ptr<WorldObject>(object));
     }
     else
     {
-        m_objects[id] = object;
+        insert(m_objects, object);
         if (!player)
-            m_ownedObjects[id].reset(object);
-        m_allObjects[id] = object;
+            insert(m_ownedObjects, std::unique_ptr<WorldObject>(object));
+        insert(m_allObjects, static_cast<GameObject*>(object));
     }
 
     if (!player)
@@ -331,7 +341,7 @@ bool Region::insertObject(WorldObject* object, float x, float y, float angle)
     }
     else
     {
-        m_players[id] = object;
+        insert(m_players, object);
         if (!m_reviveLocation.empty())
             object->setRevivePosition(RegionLocation{m_name, m_reviveLocation});
         Trigger* trigger = new Trigger("enter_region");
@@ -470,6 +480,13 @@ bool Region::moveObject(WorldObject* object, float x, float y)
     if (object->getState() == GameObject::STATE_STATIC)
     {
         LOG_ERROR("Cant move static object %s", object->getNameId().c_str());
+        return false;
+    }
+    // Filing an object the region does not hold would leave a grid entry nobody removes.
+    auto held = m_objects.find(object->getId());
+    if (held == m_objects.end() || held->second != object)
+    {
+        LOG_DEBUG("region %i does not hold object %i: not moved", m_id, object->getId());
         return false;
     }
     WorldObject::GridLocation& location = object->getGridLocation();

@@ -185,7 +185,7 @@ public:
 
     // Creation of objects in the region.
     /// The environment of the height at the position.
-    std::string getEnvironment(float x, float y) const;
+    const std::string& getEnvironment(float x, float y) const;
     /// The new object's id; 0 when nothing was created (a refused object is deleted).
     int createObject(const std::string& genericType, float x, float y, float angle, float height, int state);
     /// Places an object group template under a name.
@@ -197,7 +197,8 @@ public:
     /// Builds an object from its record; players come from the World's players by id.
     bool createObjectFromString(CharConv* cv, const std::map<int, std::unique_ptr<Player>>& players);
     bool createProjectileFromString(CharConv* cv);
-    void createDialogueFromString(CharConv* cv);
+    /// A dialogue record: false, and the region unchanged, when it ends early.
+    bool createDialogueFromString(CharConv* cv);
     void createDropItemFromString(CharConv* cv);
 
     // Searches. Results are appended; the list is not emptied first.

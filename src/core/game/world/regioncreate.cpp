@@ -54,12 +54,13 @@ void Region::discardObject(WorldObject* object)
     delete object;
 }
 
-std::string Region::getEnvironment(float x, float y) const
+const std::string& Region::getEnvironment(float x, float y) const
 {
+    static const std::string none;
     if (m_environments.empty())
     {
         LOG_ERROR("no environments defined");
-        return "";
+        return none;
     }
     float h = 0.0f;
     if (m_dimx > 0 && m_dimy > 0)
@@ -77,29 +78,29 @@ std::string Region::getEnvironment(float x, float y) const
 
 int Region::createObject(const std::string& genericType, float x, float y, float angle, float height, int state)
 {
-    std::string environment = getEnvironment(x, y);
+    // Compared as strings, which looks at the length first: a region's generation makes thousands.
+    static const std::string NOTYPE = "notype", NONE = "NONE", FIXED_OBJECT = "FIXED_OBJECT";
+    const std::string& environment = getEnvironment(x, y);
     std::string subtype = ObjectFactory::resolveObjectTemplate(environment, genericType);
-    if (subtype == "notype")
+    if (subtype == NOTYPE)
         return 0;
     if (subtype.empty())
     {
         LOG_DEBUG("no subtype found for generictype %s", genericType.c_str());
         return 0;
     }
-    std::string type = ObjectFactory::getObjectType(subtype);
-    if (type == "NONE")
-    {
-        LOG_DEBUG("no base type for subtype %s", subtype.c_str());
-        return 0;
-    }
-    WorldObject* object = ObjectFactory::createObject(type, subtype, 0);
+    const std::string* type = nullptr;
+    WorldObject* object = ObjectFactory::createObjectOfSubtype(subtype, type, 0);
     if (object == nullptr)
     {
-        LOG_DEBUG("could not create object for generictype %s", genericType.c_str());
+        if (*type == NONE)
+            LOG_DEBUG("no base type for subtype %s", subtype.c_str());
+        else
+            LOG_DEBUG("could not create object for generictype %s", genericType.c_str());
         return 0;
     }
     if (state == STATE_FIXED_INACTIVE)
-        object->setState(type == "FIXED_OBJECT" ? GameObject::STATE_INACTIVE : GameObject::STATE_ACTIVE);
+        object->setState(*type == FIXED_OBJECT ? GameObject::STATE_INACTIVE : GameObject::STATE_ACTIVE);
     else if (state != STATE_KEEP)
         object->setState(state);
     object->setHeight(height);
@@ -115,7 +116,7 @@ int Region::createObject(const std::string& genericType, float x, float y, float
 void Region::createObjectGroup(const std::string& templateName, float x, float y, float angle, const std::string& name,
                                int state)
 {
-    std::string environment = getEnvironment(x, y);
+    const std::string& environment = getEnvironment(x, y);
     std::string groupName = ObjectFactory::resolveGroupTemplate(environment, templateName);
     if (groupName == "notype")
         return;
@@ -297,20 +298,26 @@ bool Region::createProjectileFromString(CharConv* cv)
     return true;
 }
 
-void Region::createDialogueFromString(CharConv* cv)
+bool Region::createDialogueFromString(CharConv* cv)
 {
     int id = 0;
     cv->readInt(id);
     if (cv->failed())
-        return;
+        return false;
+    std::unique_ptr<Dialogue> dialogue(new Dialogue(m_id, "", id));
+    // A record that ends early leaves the copy there is.
+    if (!dialogue->fromString(cv))
+    {
+        LOG_ERROR("record of dialogue %i ends early", id);
+        return false;
+    }
     if (getDialogue(id) != nullptr)
     {
         LOG_DEBUG("Dialogue %i already exists", id);
         deleteDialogue(id);
     }
-    Dialogue* dialogue = new Dialogue(m_id, "", id);
-    dialogue->fromString(cv);
-    insertDialogue(dialogue);
+    insertDialogue(dialogue.release());
+    return true;
 }
 
 void Region::createDropItemFromString(CharConv* cv)

@@ -171,7 +171,7 @@ bool Region::fromString(CharConv* cv)
     if (!readList(9, object) || !readList(9, object) ||
         !readList(9, [this, cv]() { return createProjectileFromString(cv); }) ||
         !readList(9, [this, cv]() { return (createDropItemFromString(cv), true); }) ||
-        !readList(4, [this, cv]() { return (createDialogueFromString(cv), true); }))
+        !readList(4, [this, cv]() { return createDialogueFromString(cv); }))
     {
         LOG_ERROR("snapshot of region %i refused", m_id);
         return false;

@@ -182,13 +182,10 @@ void Region::updatePlayers()
             continue;
         }
 
-        if (player->getState() != GameObject::STATE_DEAD)
+        // The host revives and places the dead; a client's copy hears of it through NetEvents.
+        if (player->getState() != GameObject::STATE_DEAD || !isServer())
             continue;
         player->revive();
-        // A client's copies know neither the locations nor a player's revival place as the server has it:
-        // the server announces where the player rises, in this region or another.
-        if (world != nullptr && !world->isServer())
-            continue;
         RegionLocation revive = player->getRevivePosition();
         short regionId = world != nullptr ? world->getRegionId(revive.m_region) : -1;
         if (regionId == m_id)

@@ -155,6 +155,7 @@ void World::update(float ms)
     if (m_server && ms > MAX_SERVER_FRAME)
         ms = MAX_SERVER_FRAME;
     m_frameTime = ms;
+    m_gameTime += ms;
     for (int i = 0; i < NR_TIMERS; ++i)
     {
         m_timers[i] += ms;
@@ -195,6 +196,7 @@ void World::update(float ms)
     for (auto& entry : m_regions)
         entry.second->getNetEvents().clear();
 
+    // Sends the frame's packets together: the transport packs them into as few datagrams as fit.
     if (m_network)
         m_network->update();
 }

@@ -1,7 +1,9 @@
 #ifndef VELMORA_WORLD_H
 #define VELMORA_WORLD_H
 
+#include "clientcommand.h"
 #include "datareloadbits.h"
+#include "logger.h"
 #include "netevent.h"
 #include "party.h"
 
@@ -227,8 +229,11 @@ public:
     void handleDataRequest(const DataRequest& request, int slot);
     /// Makes a player of a savegame record; slot -1 is the local player.
     bool handleSavegame(CharConv* cv, int slot);
-    /// Applies a command to the player of a slot; a client also sends it to the server.
+    /// Applies a command to the player of a slot; a client also sends it to the server. On the
+    /// server the commands of a remote player wait while its region does not hold it.
     void handleCommand(const ClientCommand& command, int slot, float delay = 0.0f);
+    /// The most commands of a remote player that wait for its region; later ones are dropped.
+    static constexpr size_t MAX_WAITING_COMMANDS = 64;
     /// A chat line: slot -1 typed here, -2 printed by a script, 0 or more from a client.
     void handleMessage(const TranslatableString& line, int slot);
     void acceptLogins();
@@ -280,6 +285,10 @@ private:
     /// Removes a remote player that left or lost its connection.
     void removePlayer(int slot, Player* player);
     void readServerPackets(int slot, Player* player);
+    /// True when the player stands in the region it belongs to.
+    bool isInItsRegion(const Player* player) const;
+    /// Applies the commands that waited while the slot's player was not in its region.
+    void applyWaitingCommands(int slot, Player* player);
     void readClientPackets();
     void readClientPacket(const PacketHeader& header, CharConv* cv);
     /// Runs a "$" line typed here as a console command.
@@ -309,11 +318,17 @@ private:
     /// Refused slots and the milliseconds until they are kicked.
     std::map<int, float> m_refusedSlots;
     float m_frameTime = 0.0f;
+    /// Milliseconds of frames since the World began.
+    double m_gameTime = 0.0;
+    /// Per remote slot, the throttle of the Error and Warning lines its packets cause.
+    std::map<int, logging::LogThrottle> m_slotLogs;
     std::vector<NetEvent> m_netEvents;
     float m_timers[NR_TIMERS] = {};
     bool m_timerTicks[NR_TIMERS] = {};
     std::map<short, WaypointInfo> m_waypointInfos;
     std::map<int, std::string> m_rememberedLocations;
+    /// Per slot, the commands of a player its region does not hold yet.
+    std::map<int, std::vector<ClientCommand>> m_waitingCommands;
     std::string m_startRegion;
     std::string m_startLocation;
     int m_seed = 0;

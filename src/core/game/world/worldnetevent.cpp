@@ -525,8 +525,7 @@ bool readEquipementEvent(World&, Region* region, const NetEvent& event, CharConv
 
 bool readDialogueCreated(World&, Region* region, const NetEvent&, CharConv* cv)
 {
-    region->createDialogueFromString(cv);
-    return !cv->failed();
+    return region->createDialogueFromString(cv) && !cv->failed();
 }
 
 bool readDialogueDeleted(World&, Region* region, const NetEvent& event, CharConv*)
@@ -544,8 +543,7 @@ bool readDialogueChanged(World&, Region* region, const NetEvent& event, CharConv
         return true;
     int ownId = 0;
     cv->readInt(ownId);
-    dialogue->fromString(cv);
-    return !cv->failed();
+    return dialogue->fromString(cv);
 }
 
 bool readFloatingText(World&, Region* region, const NetEvent& event, CharConv* cv)

@@ -651,7 +651,41 @@ void World::handleCommand(const ClientCommand& command, int slot, float delay)
         LOG_ERROR("no player in slot %i", slot);
         return;
     }
+    if (m_server && slot >= 0 && !isInItsRegion(player))
+    {
+        // Applied now, a command would move the player in a region that does not hold it.
+        std::vector<ClientCommand>& waiting = m_waitingCommands[slot];
+        if (waiting.size() < MAX_WAITING_COMMANDS)
+            waiting.push_back(command);
+        else
+            LOG_DEBUG("command of slot %i dropped: too many wait for its region", slot);
+        return;
+    }
     player->onClientCommand(command, delay);
+}
+
+bool World::isInItsRegion(const Player* player) const
+{
+    Region* region = getRegion(player->getRegionId());
+    return region != nullptr && region->getObject(player->getId()) == player;
+}
+
+void World::applyWaitingCommands(int slot, Player* player)
+{
+    auto it = m_waitingCommands.find(slot);
+    if (it == m_waitingCommands.end() || !isInItsRegion(player))
+        return;
+    std::vector<ClientCommand> commands;
+    commands.swap(it->second);
+    m_waitingCommands.erase(it);
+    logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
+    // Their age counted while they waited: they take effect as of now.
+    for (const ClientCommand& command : commands)
+    {
+        player->onClientCommand(command, 0.0f);
+        if (getPlayerBySlot(slot) != player)
+            return;
+    }
 }
 
 std::string World::cutChatLine(const std::string& line)
@@ -726,6 +760,13 @@ void World::removePlayer(int slot, Player* player)
     if (region != nullptr && region->getObject(id) == player)
         region->removeObject(player);
     m_playersBySlot.erase(slot);
+    m_waitingCommands.erase(slot);
+    auto throttle = m_slotLogs.find(slot);
+    if (throttle != m_slotLogs.end())
+    {
+        logging::ThrottleScope::reportHeldBack(throttle->second, "slot " + std::to_string(slot));
+        m_slotLogs.erase(throttle);
+    }
     Party* party = getParty(player->getFraction());
     if (party != nullptr)
         party->removeMember(id);
@@ -740,6 +781,8 @@ void World::removePlayer(int slot, Player* player)
 
 void World::readServerPackets(int slot, Player* player)
 {
+    // A hostile client must not fill the log: its packets' lines are throttled per slot.
+    logging::ThrottleScope throttle(m_slotLogs[slot], m_gameTime, "slot " + std::to_string(slot));
     while (m_network->numberSlotMessages(slot) > 0)
     {
         NetworkPacket* packet = nullptr;
@@ -900,6 +943,7 @@ void World::updatePlayers()
             }
             if (m_server && slot != -1 && m_network)
             {
+                applyWaitingCommands(slot, player);
                 readServerPackets(slot, player);
                 if (getPlayerBySlot(slot) != player)
                     continue;

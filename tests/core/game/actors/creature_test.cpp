@@ -113,6 +113,30 @@ TEST_F(CreatureTest, ATraderSellsAndBuysItsItemBackAtThePricePaid)
     EXPECT_EQ(156, gold);
 }
 
+TEST_F(CreatureTest, TradesAtTheHighestPriceKeepPricesAndGoldBounded)
+{
+    TestCreature* t = trader(5);
+    // Bought back at the full price, a factor of 2 on the highest price.
+    t->setRefName("stranger");
+    Item* dear = smallItem(507, Item::MAX_PRICE);
+    int gold = Item::MAX_GOLD - 10;
+    t->buyTradeItem(dear, gold);
+    EXPECT_EQ(Item::MAX_GOLD, gold);
+    ASSERT_EQ(1u, m_region->getNetEvents().size());
+    short position = static_cast<short>(m_region->getNetEvents()[0].m_data);
+    ASSERT_NE(nullptr, t->getEquipement()->getItem(position));
+    EXPECT_EQ(Item::MAX_PRICE, t->getEquipement()->getItem(position)->m_price);
+
+    // Sold by a trader whose factor is tiny: the price the buyer keeps is bounded.
+    t->setTradePriceFactor(0.001f);
+    Item* bought = nullptr;
+    t->sellTradeItem(position, bought, gold);
+    ASSERT_NE(nullptr, bought);
+    EXPECT_EQ(Item::MAX_GOLD - Item::MAX_PRICE, gold);
+    EXPECT_EQ(Item::MAX_PRICE, bought->m_price);
+    delete bought;
+}
+
 TEST_F(CreatureTest, ATraderWithoutRoomDropsWhatItBuys)
 {
     TestCreature* t = trader(0);

@@ -172,6 +172,40 @@ TEST(CreatureFormsTest, AllPartsTogetherStayInStep)
               netBytes(c, Creature::NETEVENT_TIMERS, 17).size() - netBytes(c, Creature::NETEVENT_TIMERS, 16).size());
 }
 
+TEST(CreatureFormsTest, AnAbilitiesEventKeepsTheModifiedValuesTheServerSent)
+{
+    TestCreature server(7, "MONSTER");
+    fill(server);
+    TestCreature client(7, "MONSTER");
+    // Hasted, with a fire sword and a burning attack, as the server's last update left it.
+    BaseAttributes& shown = client.getBaseAttrMod();
+    shown.m_walkSpeed = 3000;
+    shown.m_attackSpeed = 1700;
+    shown.m_specialFlags = BaseAttributes::FIRESWORD;
+    shown.m_maxHealth = 260;
+    shown.m_abilities["attack"].m_allTargetRating = 0.5f;
+    client.getDynAttr().m_health = 200;
+
+    transfer(server, client, Creature::NETEVENT_ABILITIES);
+    EXPECT_EQ(3000, shown.m_walkSpeed);
+    EXPECT_EQ(1700, shown.m_attackSpeed);
+    EXPECT_EQ(static_cast<unsigned int>(BaseAttributes::FIRESWORD), shown.m_specialFlags);
+    EXPECT_EQ(260.0f, shown.m_maxHealth);
+    EXPECT_EQ(200.0f, client.getDynAttr().m_health);
+    ASSERT_EQ(2u, shown.m_abilities.size());
+    for (const char* name : {"attack", "fireball"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(3, shown.m_abilities[name].m_timerNr);
+        EXPECT_EQ(9000.0f, shown.m_abilities[name].m_timerValue);
+        EXPECT_EQ(2.0f, shown.m_abilities[name].m_rating);
+        // Learned for good: a later rebuild on this side keeps them.
+        EXPECT_EQ(700.0f, client.getBaseAttr().m_abilities[name].m_time);
+    }
+    // What the record does not carry stays as this side had it.
+    EXPECT_EQ(0.5f, shown.m_abilities["attack"].m_allTargetRating);
+}
+
 TEST(CreatureFormsTest, TheTextFormReadsBackAtVersions16And17)
 {
     for (int version : {16, 17})

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace monstertest;
 using creaturetest::TestCreature;
 
@@ -540,6 +543,46 @@ TEST_F(MonsterScenarioTest, AMonsterSeesAPlayerWalksUpAndAttacks)
     EXPECT_EQ(player->getId(), monster->getCommand().m_goalObjectId);
 }
 
+TEST_F(MonsterScenarioTest, AnIdleMonsterLooksAgainWithinItsIntervalAndAtOnceWhenHit)
+{
+    const float FRAME = 20;
+    const int LOOK_FRAMES = static_cast<int>(Monster::IDLE_LOOK_INTERVAL / FRAME) + 1;
+    struct Case
+    {
+        const char* name;
+        bool hit;
+        float playerX; // the player comes here after the monster stood idle
+        int latestFrame;
+        float y; // each case in a row of its own
+    };
+    // The sight range is 12, the chase range 20.
+    const Case cases[] = {{"walks into sight", false, 28, LOOK_FRAMES, 10}, {"hits from afar", true, 36, 1, 50}};
+    for (const Case& c : cases)
+    {
+        Monster* monster = fighter(20, c.y);
+        TestCreature* player = hero(60, c.y);
+        for (int frame = 0; frame < 3; ++frame)
+            m_region->update(FRAME);
+        ASSERT_EQ("noaction", monster->getCommand().m_type) << c.name;
+
+        ASSERT_TRUE(m_region->moveObject(player, c.playerX, c.y)) << c.name;
+        if (c.hit)
+        {
+            Damage hit;
+            hit.m_attacker = player->getId();
+            hit.m_attackerFraction = Fraction::HOSTILE_TO_ALL;
+            ASSERT_TRUE(monster->takeDamage(&hit)) << c.name;
+        }
+        int frames = 0;
+        while (monster->getCommand().m_goalObjectId != player->getId() && frames < 50)
+        {
+            m_region->update(FRAME);
+            ++frames;
+        }
+        EXPECT_LE(frames, c.latestFrame) << c.name;
+    }
+}
+
 TEST_F(MonsterScenarioTest, AGuardLeftFarFromItsPostWalksBackAndStays)
 {
     Monster* monster = fighter(32, 20);
@@ -611,34 +654,82 @@ TEST_F(MonsterScenarioTest, AClientCopyFollowsTheGoblinFromOneNetEventPerStep)
         EXPECT_FALSE(i > 0 && !frames[i].packets.empty() && !frames[i - 1].packets.empty()) << i;
     }
 
-    // The client: the same goblin and player where the server had them at the start.
-    World::createWorld(false, 0, true, 1);
-    creaturetest::addBasicAbilities(); // a starting World reloads the ability table
-    m_region = new Region(16, 16, 1, "testregion");
-    World::getWorld()->insertRegion(1, m_region);
-    World::getWorld()->createFraction("MONSTER");
-    Monster* copy = new Monster(fighterId, type);
-    ASSERT_TRUE(m_region->insertObject(copy, 20, 20));
-    TestCreature* copiedPlayer = new TestCreature(playerId, "PLAYER", 10000);
-    keepStandIn(copiedPlayer);
-    ASSERT_TRUE(m_region->insertObject(copiedPlayer, 27, 20));
-    std::vector<std::string> seen;
-    int events = 0;
-    for (size_t i = 0; i < frames.size(); ++i)
+    // The client: the same goblin and player where the server had them at the start, over a link
+    // that hands each frame's packets over together, in order, after its delay (in frames); a lost
+    // datagram is sent again after the retransmission time until it arrives.
+    struct Link
     {
-        m_region->update(FRAME);
-        for (const auto& packet : frames[i].packets)
+        const char* name;
+        int delay;
+        float loss;
+        int retransmission;
+    };
+    const Link links[] = {{"direct", 0, 0.0f, 0}, {"100 ms and 2 % loss", 5, 0.02f, 15}};
+    for (const Link& link : links)
+    {
+        std::mt19937 random(32);
+        std::uniform_real_distribution<float> roll(0.0f, 1.0f);
+        std::vector<size_t> arrival(frames.size());
+        int lostWithEvents = 0;
+        for (size_t i = 0; i < frames.size(); ++i)
         {
-            ASSERT_TRUE(World::getWorld()->processNetEvent(m_region, &packet->in()));
-            ++events;
-            EXPECT_EQ(frames[i].action, copy->getAction().m_type) << i;
-            EXPECT_LT(copy->getPosition().distanceTo(frames[i].position), 0.05f) << i;
+            size_t at = i + link.delay;
+            while (roll(random) < link.loss)
+            {
+                at += link.retransmission;
+                if (!frames[i].packets.empty())
+                    ++lostWithEvents;
+            }
+            arrival[i] = std::max(at, i > 0 ? arrival[i - 1] : 0);
         }
-        if (seen.empty() || seen.back() != copy->getAction().m_type)
-            seen.push_back(copy->getAction().m_type);
+        if (link.loss > 0)
+        {
+            EXPECT_GT(lostWithEvents, 0) << link.name << ": the seed loses some of the goblin's datagrams";
+        }
+
+        World::createWorld(false, 0, true, 1);
+        creaturetest::addBasicAbilities(); // a starting World reloads the ability table
+        m_region = new Region(16, 16, 1, "testregion");
+        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->createFraction("MONSTER");
+        Monster* copy = new Monster(fighterId, type);
+        ASSERT_TRUE(m_region->insertObject(copy, 20, 20));
+        TestCreature* copiedPlayer = new TestCreature(playerId, "PLAYER", 10000);
+        keepStandIn(copiedPlayer);
+        ASSERT_TRUE(m_region->insertObject(copiedPlayer, 27, 20));
+        std::vector<std::string> seen;
+        int events = 0;
+        size_t next = 0;
+        float lag = 0.0f;
+        for (size_t frame = 0; frame <= arrival.back(); ++frame)
+        {
+            m_region->update(FRAME);
+            for (; next < frames.size() && arrival[next] == frame; ++next)
+            {
+                for (const auto& packet : frames[next].packets)
+                {
+                    ASSERT_TRUE(World::getWorld()->processNetEvent(m_region, &packet->in())) << link.name;
+                    ++events;
+                    EXPECT_EQ(frames[next].action, copy->getAction().m_type) << link.name << " " << next;
+                    // Without delay the copy stands where the server had the goblin; a late event
+                    // steers it there over the rest of the step instead.
+                    if (link.delay == 0)
+                    {
+                        EXPECT_LT(copy->getPosition().distanceTo(frames[next].position), 0.05f) << next;
+                    }
+                }
+            }
+            if (seen.empty() || seen.back() != copy->getAction().m_type)
+                seen.push_back(copy->getAction().m_type);
+            // The copy keeps to the server's goblin of the link's delay ago, however late a lost
+            // datagram comes.
+            size_t then = std::min(frame - std::min(frame, static_cast<size_t>(link.delay)), frames.size() - 1);
+            lag = std::max(lag, copy->getPosition().distanceTo(frames[then].position));
+        }
+        EXPECT_LT(lag, 0.3f) << link.name << ": a third of the goblin's step";
+        EXPECT_GE(events, 3) << link.name;
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "walk")) << link.name;
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "attack")) << link.name;
+        EXPECT_LT(copy->getPosition().distanceTo(frames.back().position), 0.5f) << link.name;
     }
-    EXPECT_GE(events, 3);
-    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "walk"));
-    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "attack"));
-    EXPECT_LT(copy->getPosition().distanceTo(frames.back().position), 0.5f);
 }

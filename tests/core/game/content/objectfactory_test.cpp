@@ -230,6 +230,64 @@ TEST_F(ObjectFactoryTest, CreationByTypeAndSubtype)
     EXPECT_TRUE(log.contains("subtype for projectile not found: bolt"));
 }
 
+TEST_F(ObjectFactoryTest, CreationBySubtypeFollowsReplacementsAndCleanups)
+{
+    auto layer = [](short value)
+    {
+        FixedObjectData* data = new FixedObjectData;
+        data->m_layer = value;
+        return data;
+    };
+    ObjectFactory::registerFixedObject("tree", layer(GameObject::LAYER_AIR));
+    ObjectFactory::registerFixedObject("waypoint", layer(GameObject::LAYER_AIR));
+    ObjectFactory::registerMonster("stone", monster("Stone golem"));
+    ObjectFactory::registerFixedObject("stone", layer(GameObject::LAYER_AIR));
+    ObjectFactory::setCreatureCreator(
+        [](const std::string&, const std::string& subtype, int id, const MonsterBasicData*) -> WorldObject*
+        { return new FixedObject(id, "creature " + subtype); });
+
+    struct Case
+    {
+        const char* subtype;
+        const char* type;
+        /// The made object's subtype, "" for none.
+        const char* made;
+    };
+    const Case cases[] = {
+        {"tree", "FIXED_OBJECT", "tree"},
+        {"waypoint", "FIXED_OBJECT", "waypoint"},
+        {"stone", "MONSTER", "creature stone"},
+        {"cloud", "NONE", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string* type = nullptr;
+        std::unique_ptr<WorldObject> made(ObjectFactory::createObjectOfSubtype(c.subtype, type, 4));
+        ASSERT_NE(nullptr, type) << c.subtype;
+        EXPECT_EQ(c.type, *type) << c.subtype;
+        EXPECT_EQ(c.made, made != nullptr ? made->getSubtype() : "") << c.subtype;
+    }
+    const std::string* type = nullptr;
+    std::unique_ptr<WorldObject> waypoint(ObjectFactory::createObjectOfSubtype("waypoint", type));
+    EXPECT_NE(nullptr, dynamic_cast<Waypoint*>(waypoint.get()));
+
+    // A replaced record is the one used; after a cleanup the type name stays without a record.
+    LogCapture log;
+    ObjectFactory::registerFixedObject("tree", layer(GameObject::LAYER_BASE), true);
+    std::unique_ptr<WorldObject> tree(ObjectFactory::createObjectOfSubtype("tree", type));
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(GameObject::LAYER_BASE, tree->getLayer());
+    EXPECT_EQ(GameObject::STATE_STATIC, tree->getState());
+    ObjectFactory::cleanupObjectData(0x4);
+    EXPECT_EQ(nullptr, ObjectFactory::createObjectOfSubtype("tree", type));
+    EXPECT_EQ("FIXED_OBJECT", *type);
+    EXPECT_TRUE(log.contains("subtype not found: tree"));
+    ObjectFactory::registerFixedObject("tree", layer(GameObject::LAYER_AIR));
+    tree.reset(ObjectFactory::createObjectOfSubtype("tree", type));
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(GameObject::LAYER_AIR, tree->getLayer());
+}
+
 TEST_F(ObjectFactoryTest, NamesOfSubtypes)
 {
     ObjectFactory::registerMonster("orc", monster("Orc chief"));

@@ -162,6 +162,22 @@ TEST_F(ObjectLoaderTest, MonsterFiles)
     EXPECT_EQ("g_neutral", faces->getImage("sad"));
 }
 
+TEST_F(ObjectLoaderTest, AMonsterSubgroupBeyondTheLimitIsRefused)
+{
+    TiXmlDocument doc;
+    doc.Parse("<Monsters><MonsterGroup name=\"horde\"><SubGroup subtype=\"goblin\" number=\"100000\"/>"
+              "<SubGroup subtype=\"goblin\" number=\"50\"/><SubGroup subtype=\"rat\" number=\"-1\"/>"
+              "</MonsterGroup></Monsters>");
+    LogCapture log;
+    ObjectLoader::loadMonster(&doc, false);
+    EXPECT_TRUE(log.contains("<SubGroup> with number=\"100000\" refused: it must be from 0 to 50")) << log.text();
+    EXPECT_TRUE(log.contains("number=\"-1\"")) << log.text();
+    const MonsterGroup* horde = ObjectFactory::getMonsterGroup("horde");
+    ASSERT_NE(nullptr, horde);
+    ASSERT_EQ(1u, horde->m_subgroups.size());
+    EXPECT_EQ(50, horde->m_subgroups.front().m_number);
+}
+
 TEST_F(ObjectLoaderTest, AMonsterFileReadTwiceReplacesItsTypesAndRefusesItsGroups)
 {
     load(ObjectLoader::loadMonsterData, "monsters/monsters.xml");

@@ -9,8 +9,16 @@
 #include "quest.h"
 #include "regiondata.h"
 #include "world.h"
+#include "xmlutil.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #include <lua.hpp>
 #include <tinyxml.h>
@@ -88,7 +96,7 @@ TEST_F(WorldLoaderTest, WorldFiles)
     ASSERT_NE(nullptr, town);
     EXPECT_EQ(3, world()->getRegionId("town"));
     EXPECT_EQ("town", town->m_name);
-    EXPECT_EQ(4464, town->m_dimx); // 70000 in 16 bits
+    EXPECT_EQ(70, town->m_dimx);
     EXPECT_EQ(16, town->m_dimy);
     EXPECT_EQ(0.5f, town->m_areaPercent);
     EXPECT_EQ(0.5f, town->m_complexity);
@@ -155,6 +163,125 @@ TEST_F(WorldLoaderTest, ARegionIdReadAgainReplacesTheRecord)
     EXPECT_EQ(std::vector<std::string>{"[W] Duplicate region data for Region 5"}, log.lines());
     EXPECT_EQ("new", world()->getRegionData(5)->m_name);
     EXPECT_EQ(5, world()->getRegionId("new"));
+}
+
+namespace
+{
+/// A world file of the text in a folder of its own, removed with it.
+class TempWorldFile
+{
+public:
+    explicit TempWorldFile(const std::string& text)
+    {
+        char pattern[] = "/tmp/velmora-world-XXXXXX";
+        m_dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        m_path = m_dir + "/world.xml";
+        std::ofstream(m_path) << text;
+    }
+    ~TempWorldFile()
+    {
+        std::remove(m_path.c_str());
+        rmdir(m_dir.c_str());
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_dir;
+    std::string m_path;
+};
+
+std::string nested(int depth, const std::string& inside)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<Deep>";
+    text += inside;
+    for (int i = 0; i < depth; ++i)
+        text += "</Deep>";
+    return text;
+}
+} // namespace
+
+TEST_F(WorldLoaderTest, SizesAndCountsBeyondTheLimitsAreRefusedNamingTheFile)
+{
+    const struct
+    {
+        const char* region;
+        bool loaded;
+        const char* error;
+    } cases[] = {
+        {"<Settings dimx=\"2\" dimy=\"512\"/>", true, ""},
+        {"<Settings dimx=\"30000\" dimy=\"30000\"/>", false, "<Settings> with dimx=\"30000\" refused"},
+        {"<Settings dimx=\"70000\"/>", false, "dimx=\"70000\""},
+        {"<Settings dimx=\"16\" dimy=\"513\"/>", false, "dimy=\"513\""},
+        {"<Settings dimx=\"1\"/>", false, "dimx=\"1\""},
+        {"<SpawnGroups><SpawnGroup group_name=\"goblins\" number=\"100000\"/></SpawnGroups>", true,
+         "<SpawnGroup> with number=\"100000\" refused"},
+        {"<ObjectGroups><ObjectGroup object_group=\"grove\" number=\"51\"/></ObjectGroups>", true,
+         "<ObjectGroup> with number=\"51\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.region);
+        World::createWorld(true, 0, true, 1);
+        TempWorldFile file(std::string("<W><Region id=\"5\" name=\"big\">") + c.region + "</Region></W>");
+        LogCapture log;
+        EXPECT_TRUE(WorldLoader::loadRegionData(file.path()));
+        EXPECT_EQ(c.loaded, world()->getRegionData(5) != nullptr);
+        if (*c.error == '\0')
+        {
+            EXPECT_EQ("", log.text());
+            continue;
+        }
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_EQ(0u, log.lines().front().find("[E] " + file.path())) << log.text();
+        EXPECT_TRUE(log.contains(c.error)) << log.text();
+        if (c.loaded)
+        {
+            EXPECT_TRUE(world()->getRegionData(5)->m_spawnGroups.empty());
+            EXPECT_TRUE(world()->getRegionData(5)->m_objectGroups.empty());
+        }
+    }
+}
+
+TEST_F(WorldLoaderTest, DeeplyNestedElementsAreReadWithoutRecursionOrRefused)
+{
+    // At the deepest nesting allowed, the region inside is found.
+    {
+        TempWorldFile file(nested(XMLUtil::MAX_DEPTH - 1, "<Region id=\"5\" name=\"deep\"/>"));
+        LogCapture log(LOGLEVEL_ERROR);
+        EXPECT_TRUE(WorldLoader::loadRegionData(file.path()));
+        EXPECT_NE(nullptr, world()->getRegionData(5));
+        EXPECT_EQ("", log.text());
+    }
+    // Deeper, the file is refused before it is parsed.
+    for (int depth : {XMLUtil::MAX_DEPTH + 1, 20000})
+    {
+        SCOPED_TRACE(depth);
+        TempWorldFile file(nested(depth, "<Region id=\"6\" name=\"deeper\"/>"));
+        LogCapture log;
+        EXPECT_FALSE(WorldLoader::loadRegionData(file.path()));
+        EXPECT_EQ(nullptr, world()->getRegionData(6));
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_EQ(0u, log.lines().front().find("[E] " + file.path() + ": elements nested")) << log.text();
+    }
+    // A document made otherwise is walked without recursion at any depth.
+    TiXmlDocument doc;
+    TiXmlNode* parent = &doc;
+    std::vector<TiXmlNode*> chain;
+    for (int i = 0; i < 100000; ++i)
+    {
+        parent = parent->LinkEndChild(new TiXmlElement("Deep"));
+        chain.push_back(parent);
+    }
+    TiXmlElement* region = new TiXmlElement("Region");
+    region->SetAttribute("id", 7);
+    parent->LinkEndChild(region);
+    WorldLoader::loadWorldNode(&doc);
+    EXPECT_NE(nullptr, world()->getRegionData(7));
+    // Taken apart from the bottom: the document's own destructor recurses.
+    for (size_t i = chain.size(); i-- > 1;)
+        chain[i - 1]->RemoveChild(chain[i]);
 }
 
 TEST_F(WorldLoaderTest, NPCFiles)

@@ -464,6 +464,84 @@ TEST_F(NetEventTest, ProjectilesAndDialogues)
         run(c);
 }
 
+namespace
+{
+/// A dialogue record of id 12 as the server writes it: one speaker on a pane, two names, a question.
+void writeDialogueRecord(CharConv& cv, int type)
+{
+    cv.writeChar(static_cast<char>(type));
+    cv.writeInt(0);
+    cv.writeInt(12);
+    cv.writeInt(12);
+    for (int id : {5, 0, 0, 0})
+    {
+        cv.writeInt(id);
+        if (id == 0)
+            continue;
+        cv.writeInt(id);
+        cv.writeString("joy");
+        cv.writeShort(1);
+        cv.writeChar(1);
+        cv.writeChar(0);
+    }
+    cv.writeInt(2);
+    cv.writeString("main_player");
+    cv.writeInt(5);
+    cv.writeString("npc");
+    cv.writeInt(6);
+    cv.writeInt(1);
+    TranslatableString("Hello", "").toString(&cv);
+    cv.writeChar(1);
+    cv.writeString("main_player");
+    cv.writeInt(1);
+    TranslatableString("Bye", "").toString(&cv);
+    cv.writeString("end");
+    cv.writeInt(0);
+    cv.writeInt(0);
+}
+} // namespace
+
+TEST_F(NetEventTest, ACutDialogueRecordChangesNothing)
+{
+    for (int type : {static_cast<int>(NetEvent::DIALOGUE_CREATED), static_cast<int>(NetEvent::DIALOGUE_CHANGED)})
+    {
+        PacketRoundTrip packet;
+        writeDialogueRecord(packet.out(), type);
+        const int length = static_cast<int>(packet.payload().size());
+        Region& region = makeWorld(false);
+        region.insertDialogue(new Dialogue(1, "talk", 12));
+        ASSERT_TRUE(World::getWorld()->processNetEvent(&region, &packet.in()));
+        ASSERT_NE(nullptr, region.getDialogue(12));
+        const Dialogue& whole = *region.getDialogue(12);
+        EXPECT_EQ(2u, whole.getSpeakers().size());
+        EXPECT_EQ(5, whole.getPositionId(0));
+        ASSERT_NE(nullptr, whole.getQuestion());
+        EXPECT_EQ(1u, whole.getQuestion()->m_answers.size());
+
+        // Every cut after the event's head (a change with nothing after it is the server's "gone"),
+        // into a region without the dialogue and into one with a good copy.
+        for (int cut = type == NetEvent::DIALOGUE_CHANGED ? 10 : 9; cut < length; ++cut)
+        {
+            SCOPED_TRACE(std::to_string(type) + " cut at " + std::to_string(cut));
+            Region& empty = makeWorld(false);
+            if (type == NetEvent::DIALOGUE_CREATED)
+            {
+                EXPECT_FALSE(World::getWorld()->processNetEvent(&empty, &packet.in(cut)));
+                EXPECT_EQ(nullptr, empty.getDialogue(12));
+            }
+            Region& held = makeWorld(false);
+            Dialogue* good = new Dialogue(1, "talk", 12);
+            held.insertDialogue(good);
+            EXPECT_FALSE(World::getWorld()->processNetEvent(&held, &packet.in(cut)));
+            ASSERT_EQ(good, held.getDialogue(12));
+            EXPECT_TRUE(good->getSpeakers().empty());
+            EXPECT_EQ(0, good->getPositionId(0));
+            EXPECT_EQ(nullptr, good->getSpeakerState(5));
+            EXPECT_EQ(nullptr, good->getQuestion());
+        }
+    }
+}
+
 TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
 {
     static int id = 0;

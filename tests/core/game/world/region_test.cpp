@@ -201,6 +201,37 @@ TEST_F(RegionTest, StaticObjectsDoNotMove)
     EXPECT_EQ(Vector(20.0f, 20.0f), wall->getPosition());
 }
 
+TEST_F(RegionTest, AnObjectTheRegionDoesNotHoldIsNotMovedIntoItsGrid)
+{
+    // A player taken out (a client's region check, a region change) but still naming the region,
+    // and one of another region's id.
+    Player* left = addPlayer(8, 20.0f, 20.0f);
+    ASSERT_TRUE(m_region->removeObject(left));
+    ASSERT_EQ(1, left->getRegionId());
+    Player* stranger = newPlayer(9);
+    ASSERT_TRUE(World::getWorld()->insertPlayer(stranger, -2));
+    TestObject* monster = new TestObject(10, "MONSTER");
+    std::unique_ptr<TestObject> owned(monster);
+    monster->setRegionId(1);
+    EXPECT_FALSE(left->moveTo(31.0f, 31.0f, true));
+    for (WorldObject* object : std::vector<WorldObject*>{left, stranger, monster})
+    {
+        SCOPED_TRACE(object->getId());
+        EXPECT_FALSE(m_region->moveObject(object, 30.0f, 30.0f));
+        EXPECT_NE(Vector(30.0f, 30.0f), object->getPosition());
+        EXPECT_TRUE(everything().empty());
+        EXPECT_TRUE(m_region->checkIntegrity());
+    }
+    // Filed again by its insertion, and out of every cell once it leaves.
+    ASSERT_TRUE(m_region->insertObject(left, 12.0f, 12.0f));
+    EXPECT_TRUE(m_region->moveObject(left, 30.0f, 30.0f));
+    EXPECT_EQ(std::vector<int>{8}, everything());
+    ASSERT_TRUE(m_region->removeObject(left));
+    World::getWorld()->deletePlayer(left);
+    EXPECT_TRUE(everything().empty());
+    EXPECT_TRUE(m_region->checkIntegrity());
+}
+
 TEST_F(RegionTest, LayerChangesFileAndUnfile)
 {
     TestObject* object = add(new TestObject(1, "MONSTER"), 10.0f, 10.0f);

@@ -1,7 +1,6 @@
 #include "region.h"
 
 #include "dialogue.h"
-#include "logcapture.h"
 #include "objectfactory.h"
 #include "projectile.h"
 #include "regiondata.h"
@@ -308,30 +307,28 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     EXPECT_TRUE(m_region->checkIntegrity());
 }
 
-TEST_F(RegionUpdateTest, OnAClientADeadPlayerRisesWhereItLiesUntilTheServerMovesIt)
+TEST_F(RegionUpdateTest, AClientLeavesTheRevivalToTheHost)
 {
-    // Its revival place in this region or in another the client holds a copy of: it stays in this one.
-    for (const char* region : {"testregion", "town"})
-    {
-        World::createWorld(false, 0, true, 1);
-        m_region = addRegion(1, "testregion");
-        m_region->addLocation("camp", Vector(40.0f, 40.0f));
-        addRegion(2, "town")->addLocation("camp", Vector(20.0f, 20.0f));
-        Player* player = addPlayer(1, 10.0f, 10.0f);
-        player->setRevivePosition(RegionLocation{region, "camp"});
-        player->setState(GameObject::STATE_DEAD);
-        player->clearNetEventMask();
-        LogCapture warnings(LOGLEVEL_WARNING);
-
+    World::createWorld(false, 0, true, 1);
+    m_region = addRegion(1, "testregion");
+    // The copy holds neither the location of this region nor the other region the players revive at.
+    Player* here = addPlayer(1, 10.0f, 10.0f);
+    here->setRevivePosition(RegionLocation{"testregion", "camp"});
+    Player* away = addPlayer(2, 20.0f, 20.0f);
+    away->setRevivePosition(RegionLocation{"town", "temple"});
+    LogCapture log(LOGLEVEL_WARNING);
+    for (Player* dead : {here, away})
+        dead->setState(GameObject::STATE_DEAD);
+    for (int frame = 0; frame < 3; ++frame)
         m_region->update(10.0f);
-
-        EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState()) << region;
-        EXPECT_EQ(player, m_region->getObject(1)) << region;
-        EXPECT_EQ(1, player->getRegionId()) << region;
-        EXPECT_EQ(Vector(10.0f, 10.0f), player->getPosition()) << region;
-        EXPECT_FALSE(player->getNetEventMask() & GameObject::NETEVENT_SHAPE) << region;
-        EXPECT_EQ("", warnings.text()) << region;
+    EXPECT_EQ("", log.text());
+    for (Player* dead : {here, away})
+    {
+        SCOPED_TRACE(dead->getId());
+        EXPECT_EQ(GameObject::STATE_DEAD, dead->getState());
+        EXPECT_EQ(dead, m_region->getObject(dead->getId()));
     }
+    EXPECT_EQ(Vector(10.0f, 10.0f), here->getPosition());
 }
 
 TEST_F(RegionUpdateTest, EnteringPlayersLearnTheReviveLocation)

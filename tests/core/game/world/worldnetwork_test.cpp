@@ -446,6 +446,123 @@ TEST_F(HostTest, CommandsAndTheirDelay)
     EXPECT_TRUE(log.contains("no player in slot 5"));
 }
 
+TEST_F(HostTest, PlayersChangeRegionsAndLeaveDuringAFightWithAgedPackets)
+{
+    Player* bob = join(0, "bob");
+    requestRegion(0, 1);
+    Player* carl = join(1, "carl");
+    requestRegion(1, 1);
+    creaturetest::addAbility("<Ability type=\"walk\" target_type=\"none\" time=\"4000\"/>");
+    for (Player* player : {bob, carl})
+    {
+        player->getBaseAttr().m_abilities["walk"] = CreatureAbility();
+        player->recalcAttributes();
+    }
+    // A goblin at the cave's entry, found by every search there as its AI and arrows would.
+    Region* cave = m_world->getRegion(2);
+    ASSERT_TRUE(cave->insertObject(new creaturetest::TestCreature(World::newObjectId(), "MONSTER"), 24.0f, 20.0f));
+    auto near = [cave]()
+    {
+        Shape around = circle(20.0f, 20.0f, 8.0f);
+        WorldObjectList found;
+        cave->getObjectsInShape(&around, &found, 0xFF, WorldObject::GROUP_ALL);
+        std::vector<int> ids;
+        for (WorldObject* object : found)
+            ids.push_back(object->getId());
+        return ids;
+    };
+    const std::vector<int> goblin = near();
+    ASSERT_EQ(1u, goblin.size());
+    // Every command left the client a second before it arrives.
+    auto walk = [&](int slot, const Vector& goal)
+    {
+        ClientCommand command(COMMAND_GAMEFIELD_CLICK);
+        command.m_action = "walk";
+        command.m_goal = goal;
+        m_network->receive(
+            slot, PACKET_CLIENT_COMMAND, 1, [&](CharConv& cv) { command.toString(&cv); }, 1);
+        m_world->update(20.0f);
+    };
+    auto sound = [&]()
+    {
+        EXPECT_TRUE(m_world->getRegion(1)->checkIntegrity());
+        EXPECT_TRUE(cave->checkIntegrity());
+    };
+
+    // Both walk in the start region; the host sends them to the cave while they do.
+    for (Player* player : {bob, carl})
+        player->stopAction();
+    walk(0, Vector(40.0f, 20.0f));
+    walk(1, Vector(40.0f, 30.0f));
+    ASSERT_EQ("walk", bob->getAction().m_type);
+    for (Player* player : {bob, carl})
+        ASSERT_TRUE(m_world->insertPlayerIntoRegion(player, 2, "entry"));
+    ASSERT_EQ(GameObject::STATE_REGION_DATA_WAITING, bob->getState());
+
+    // Their aged commands wait: nothing of them reaches the cave before its data is sent.
+    walk(0, Vector(20.0f, 40.0f));
+    walk(1, Vector(30.0f, 40.0f));
+    EXPECT_EQ(goblin, near());
+    EXPECT_EQ(nullptr, cave->getObject(bob->getId()));
+    sound();
+
+    // Carl leaves while he waits; bob arrives, and his command takes effect there.
+    m_network->disconnect(1);
+    m_world->update(20.0f);
+    ASSERT_EQ(nullptr, m_world->getPlayerBySlot(1));
+    requestRegion(0, 2);
+    m_world->update(20.0f);
+    ASSERT_EQ(bob, cave->getObject(bob->getId()));
+    EXPECT_EQ("walk", bob->getNextCommand().m_type);
+    EXPECT_EQ(40.0f, bob->getNextCommand().m_goalY);
+    sound();
+
+    // He leaves in the middle of the next aged command: the searches find only the goblin.
+    walk(0, Vector(24.0f, 24.0f));
+    m_network->disconnect(0);
+    m_world->update(20.0f);
+    ASSERT_EQ(nullptr, m_world->getPlayerBySlot(0));
+    EXPECT_EQ(goblin, near());
+    sound();
+}
+
+TEST_F(HostTest, ForgedPacketsOfOneClientLogAFewLinesAndACount)
+{
+    join(0, "bob");
+    requestRegion(0, 1);
+    join(1, "carl");
+    requestRegion(1, 1);
+    auto forge = [&](int slot, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_network->receive(slot, PACKET_CLIENT_COMMAND, 1,
+                               [](CharConv& cv) { ClientCommand(COMMAND_DIALOGUE_ANSWER).toString(&cv); });
+        }
+        m_world->update(20.0f);
+    };
+    LogCapture log;
+    forge(0, 197);
+    const size_t limit = logging::LogThrottle::LINES_PER_INTERVAL;
+    EXPECT_EQ(limit, log.count("answer without dialogue"));
+    // Another client's lines are its own.
+    forge(1, 1);
+    EXPECT_EQ(limit + 1, log.count("answer without dialogue"));
+
+    // After the interval of game time, the next line goes out with the count of those held back.
+    for (int frame = 0; frame * 100.0 < logging::LogThrottle::INTERVAL; ++frame)
+        m_world->update(100.0f);
+    forge(0, 1);
+    EXPECT_TRUE(log.contains("slot 0: 192 more lines held back"));
+    EXPECT_EQ(limit + 2, log.count("answer without dialogue"));
+    // A client that leaves has its count reported.
+    forge(0, 10);
+    m_network->disconnect(0);
+    m_world->update(20.0f);
+    EXPECT_TRUE(log.contains("slot 0: 6 more lines held back"));
+    EXPECT_FALSE(log.contains("slot 1:"));
+}
+
 TEST_F(HostTest, ALostClientLeavesAndTheOthersHearOfIt)
 {
     Player* bob = join(0, "bob");
