@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,24 +130,40 @@ void GameTest::frames(int n)
         ASSERT_TRUE(s_app->runFrame());
 }
 
+namespace
+{
+/// Runs one frame and returns the game time it gave the World: its wall-clock time, at most
+/// the 100 ms a frame can count, so that a loaded machine stretches a wait instead of cutting it short.
+float gameFrame(Application& app, bool& running)
+{
+    const auto start = std::chrono::steady_clock::now();
+    running = app.runFrame();
+    return std::min(millisecondsSince(start), 100.0f);
+}
+} // namespace
+
 float GameTest::framesFor(int ms)
 {
-    auto start = std::chrono::steady_clock::now();
     float passed = 0.0f;
     while (passed < static_cast<float>(ms))
     {
-        EXPECT_TRUE(s_app->runFrame());
-        passed = millisecondsSince(start);
+        bool running = false;
+        passed += gameFrame(*s_app, running);
+        EXPECT_TRUE(running);
     }
     return passed;
 }
 
 bool GameTest::framesUntil(const std::function<bool()>& condition, int ms)
 {
-    auto start = std::chrono::steady_clock::now();
+    float passed = 0.0f;
     while (!condition())
     {
-        if (millisecondsSince(start) > static_cast<float>(ms) || !s_app->runFrame())
+        bool running = true;
+        if (passed > static_cast<float>(ms))
+            return condition();
+        passed += gameFrame(*s_app, running);
+        if (!running)
             return condition();
     }
     return true;

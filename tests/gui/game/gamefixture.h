@@ -58,9 +58,11 @@ protected:
 
     /// Runs n frames of the program's loop.
     static void frames(int n);
-    /// Runs frames for about this long; the time it took in milliseconds.
+    /// Runs frames until about this much game time has passed (a frame counts its wall-clock
+    /// time, at most 100 ms, as the game does); the game time in milliseconds.
     static float framesFor(int ms);
-    /// Runs frames until the condition holds, at most for the time given; whether it holds.
+    /// Runs frames until the condition holds, at most for the game time given (counted as
+    /// framesFor counts it); whether it holds.
     static bool framesUntil(const std::function<bool()>& condition, int ms = START_LIMIT);
     /// Saves the screen's picture as screenshots/<name>.png in the test's folder and reads it back.
     static Ogre::Image screenshot(const std::string& name);
