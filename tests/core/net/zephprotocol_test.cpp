@@ -22,6 +22,28 @@ struct RawPacket
     ZEPHRawPacket* p;
 };
 
+/// What the process's host received, in order; polls and frees them.
+struct ServerRecords
+{
+    ServerRecords() = default;
+    ServerRecords(const ServerRecords&) = delete;
+    ServerRecords& operator=(const ServerRecords&) = delete;
+    ~ServerRecords()
+    {
+        for (ZEPHRawPacket* record : records)
+            zephPacketFree(record);
+    }
+    /// What zephPoll queued.
+    int poll()
+    {
+        const int queued = zephPoll();
+        while (ZEPHRawPacket* record = zephNextPacket())
+            records.push_back(record);
+        return queued;
+    }
+    std::vector<ZEPHRawPacket*> records;
+};
+
 struct Received
 {
     explicit Received(const Bytes& bytes) : p(zephPacketFromDatagram(bytes.data(), static_cast<int>(bytes.size()))) {}
@@ -119,14 +141,10 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
     int port = zephGetPort();
     ASSERT_GT(port, 0);
 
-    std::vector<ZEPHRawPacket*> records;
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
     int polled = 0;
-    auto pollServer = [&]()
-    {
-        polled += zephPoll();
-        while (ZEPHRawPacket* r = zephNextPacket())
-            records.push_back(r);
-    };
+    auto pollServer = [&]() { polled += server.poll(); };
     {
         RawClient a(port), b(port);
         ASSERT_TRUE(within2s(
@@ -209,21 +227,15 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
                 return a.disconnected();
             }));
     }
-    for (ZEPHRawPacket* r : records)
-        zephPacketFree(r);
 }
 
 TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
 {
     LogCapture log;
     ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
-    std::vector<ZEPHRawPacket*> records;
-    auto pollServer = [&]()
-    {
-        zephPoll();
-        while (ZEPHRawPacket* r = zephNextPacket())
-            records.push_back(r);
-    };
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
+    auto pollServer = [&]() { server.poll(); };
     {
         RawClient client(zephGetPort());
         ASSERT_TRUE(within2s(
@@ -270,21 +282,15 @@ TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
         EXPECT_EQ(payload, client.received()[0]);
         zephShutdown();
     }
-    for (ZEPHRawPacket* r : records)
-        zephPacketFree(r);
 }
 
 TEST(ZephProtocolTest, CorruptCompressedDatagramsAreDroppedAndTheConnectionLives)
 {
     LogCapture log;
     ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
-    std::vector<ZEPHRawPacket*> records;
-    auto pollServer = [&]()
-    {
-        zephPoll();
-        while (ZEPHRawPacket* r = zephNextPacket())
-            records.push_back(r);
-    };
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
+    auto pollServer = [&]() { server.poll(); };
     TransportCompressor compressor;
     auto compressed = [&](const Bytes& bytes)
     {
@@ -355,8 +361,6 @@ TEST(ZephProtocolTest, CorruptCompressedDatagramsAreDroppedAndTheConnectionLives
         EXPECT_FALSE(client.disconnected());
         zephShutdown();
     }
-    for (ZEPHRawPacket* r : records)
-        zephPacketFree(r);
 }
 
 TEST(ZephProtocolTest, InitReplacesTheEarlierHost)
