@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -219,6 +220,13 @@ bool Options::isSaveFileName(const std::string& file)
 
 bool Options::readFromFile(const std::string& path)
 {
+    // Before the first game the file is not written yet: that is no fault.
+    if (access(path.c_str(), F_OK) != 0)
+    {
+        LOG_INFO("no %s yet: the default settings", path.c_str());
+        setToDefault();
+        return false;
+    }
     TiXmlDocument doc;
     if (!doc.LoadFile(path.c_str()))
     {

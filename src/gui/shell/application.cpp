@@ -33,6 +33,7 @@
 #include "shellservices.h"
 #include "sound.h"
 #include "soundfiles.h"
+#include "stateprobe.h"
 #include "stopwatch.h"
 #include "templateloader.h"
 #include "tooltipmanager.h"
@@ -46,7 +47,9 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -609,8 +612,12 @@ bool Application::initCEGUI()
     for (const ResourceFile& file : findResourceFiles("GUI", "*.imageset"))
         imagesets.push_back(file.name);
     std::sort(imagesets.begin(), imagesets.end());
+    CEGUI::Renderer* renderer = m_guiSystem->getRenderer();
     for (const std::string& imageset : imagesets)
     {
+        // An imageset's texture bears its name: one loaded already would only be read again with a warning per image.
+        if (renderer->isTextureDefined(imageset.substr(0, imageset.rfind('.'))))
+            continue;
         try
         {
             images.loadImageset(imageset);
@@ -763,6 +770,7 @@ bool Application::runFrame()
     {
         m_running = true;
         m_stats = std::make_unique<FrameStats>();
+        startTestHooks();
         m_frameTimer = std::make_unique<Ogre::Timer>();
         m_stepTimer = std::make_unique<Ogre::Timer>();
     }
@@ -809,6 +817,7 @@ bool Application::runFrame()
         return false;
     }
     stats.addStep(FrameStats::SCENE_UPDATE, step());
+    updateTestHooks();
 
     injectTimePulse(frameTime / 1000.0f);
     stats.addStep(FrameStats::GUI_UPDATE, step());
@@ -819,6 +828,38 @@ bool Application::runFrame()
 
     MusicManager::getInstance().update();
     return true;
+}
+
+void Application::startTestHooks()
+{
+    const std::string stateFile = StateProbe::fileFromEnvironment();
+    if (!stateFile.empty())
+        m_probe = std::make_unique<StateProbe>(stateFile);
+    if (const char* seed = std::getenv("VELMORA_SEED"))
+    {
+        char* end = nullptr;
+        long value = std::strtol(seed, &end, 10);
+        if (end == seed || *end != '\0' || value <= 0 || value > INT_MAX)
+            LOG_WARNING("VELMORA_SEED must be a number from 1 to %i; the clock seeds the world", INT_MAX);
+        else
+            m_seed = static_cast<int>(value);
+    }
+}
+
+void Application::updateTestHooks()
+{
+    World* world = World::getWorld();
+    if (world == nullptr)
+        m_seededWorld = false;
+    else if (m_seed != 0 && !m_seededWorld && world->getLocalPlayer() != nullptr)
+    {
+        // After the local savegame, which seeds the World by the clock.
+        world->setSeed(m_seed);
+        m_seededWorld = true;
+        LOG_INFO("world seed %i", m_seed);
+    }
+    if (m_probe)
+        m_probe->update(*m_document, m_mainWindow->getScene());
 }
 
 void Application::update()
@@ -907,7 +948,9 @@ Application::~Application()
     delete m_root;
     delete m_logManager;
     ItemFactory::cleanup();
-    SoundSystem::cleanup();
+    // The device too: the sound library complains of a device left open at the process's end.
+    MusicManager::getInstance().stop();
+    SoundSystem::close();
     ClientServices::install(nullptr);
     LogDispatcher::getInstance().cleanup();
     LogDispatcher::destroyInstance();

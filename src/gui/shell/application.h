@@ -20,6 +20,7 @@ class InstanceLock;
 class MainWindow;
 class ResourceLoader;
 class ResourceBackend;
+class StateProbe;
 class TooltipManager;
 
 /// The program skeleton: starts OGRE, CEGUI, the Document and the view, loads
@@ -77,6 +78,9 @@ private:
 
     /// Milliseconds since the last call.
     float step();
+    /// The switches tests set in the environment: the state file and a fixed world seed.
+    void startTestHooks();
+    void updateTestHooks();
 
     Ogre::LogManager* m_logManager = nullptr;
     Ogre::Root* m_root = nullptr;
@@ -97,6 +101,10 @@ private:
     std::unique_ptr<Ogre::Timer> m_frameTimer;
     std::unique_ptr<Ogre::Timer> m_stepTimer;
     bool m_running = false;
+    std::unique_ptr<StateProbe> m_probe;
+    /// The world seed of VELMORA_SEED; 0 leaves the clock's.
+    int m_seed = 0;
+    bool m_seededWorld = false;
 };
 
 #endif

@@ -72,9 +72,9 @@ bool SoundSystem::init()
 
 void SoundSystem::close()
 {
+    cleanup();
     if (!s_available)
         return;
-    cleanup();
     alutExit();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(s_context));

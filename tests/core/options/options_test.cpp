@@ -67,7 +67,10 @@ TEST_F(OptionsTest, ConstructionGivesUsableDefaults)
 TEST_F(OptionsTest, WithoutAFileTheFullDefaultsAreWrittenInOrder)
 {
     Options options;
+    LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
     EXPECT_FALSE(options.readFromFile(path("options.xml")));
+    // Before the first game there is no file: no fault to report.
+    EXPECT_EQ("", log.text());
     EXPECT_EQ(1, options.getShortkeyTarget(23));
     EXPECT_EQ(5331, options.getPort());
     ASSERT_TRUE(options.writeToFile(path("options.xml")));
@@ -112,6 +115,16 @@ TEST_F(OptionsTest, AFileWithoutDeclarationOrWithACommentFirstIsRead)
     EXPECT_EQ(5331, options.getPort());
     EXPECT_EQ("127.0.0.1", options.getServerHost());
     EXPECT_EQ(8, options.getMaxNumberOfPlayers());
+}
+
+TEST_F(OptionsTest, AFileThatIsNoXmlGivesTheDefaultsWithAWarning)
+{
+    std::ofstream(path("options.xml")) << "<Options><Network port=\"7000\"></Options";
+    Options options;
+    LogCapture log(LOGLEVEL_WARNING);
+    EXPECT_FALSE(options.readFromFile(path("options.xml")));
+    EXPECT_EQ(5331, options.getPort());
+    EXPECT_TRUE(log.contains(path("options.xml"))) << log.text();
 }
 
 TEST_F(OptionsTest, AnotherRootGivesTheDefaults)

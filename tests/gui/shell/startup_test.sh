@@ -40,6 +40,9 @@ close() {
   timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
   wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
+  # The sound device is closed before the program ends.
+  grep -q "device not closed" "$work/out.txt" && fail "the sound device was left open"
+  return 0
 }
 
 # Runs the program, waits for the start menu, calls the given function, closes the window.
@@ -65,6 +68,9 @@ run grabs
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
+# Every imageset is read once: the GUI library warns of each image read again.
+grep -q "Using existing" "$prog/.velmora/CEGUI.log" && fail "an imageset was read twice"
+
 expect "Application got a window closing event."
 expect "deleting application"
 for f in ogre.cfg plugins.cfg resources.cfg velmora.log ogre.log CEGUI.log; do

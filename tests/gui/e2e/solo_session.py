@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""A new player's whole game alone, on the real program, driven by mouse and keyboard only:
+a warrior takes the trader's goblin quest in the dialogue window, fights goblins in the forest
+with the mouse, drinks from the belt, picks up loot, spends the points of a new level in the
+character screen and the skill tree, binds the learned ability to a key and fights with it,
+finishes the quest, sells and buys in the trade window, wears the better sword from the
+inventory, saves, quits, and finds it all again after a restart.
+
+Usage: solo_session.py <velmora> <make_share.sh> <built share> <work folder>"""
+
+import os
+import sys
+
+# The source tree stays as it is: no byte code beside the driver.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+
+import gamedriver as g  # noqa: E402
+
+SEED = 7
+HERO = "Hilda"
+QUEST = "Goblins in the woods"
+
+
+def main():
+    velmora, make_share, share, work = sys.argv[1:5]
+    os.makedirs(work, exist_ok=True)
+    hero = g.Player("solo", work, g.Build(velmora, make_share, share), seed=SEED)
+    session = g.Session(work, [hero])
+    fight = g.Fight(hero)
+
+    with session.step("start the program"):
+        hero.prepare()
+        hero.launch()
+        g.check(not hero.widgets("0SaveItem"), "a savegame list in a new program folder")
+
+    with session.step("create a warrior"):
+        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
+        s = hero.wait("the game in the town", g.in_game, limit=90)
+        me = hero.me(s)
+        g.check(me["class"] == "warrior" and me["name"] == HERO, f"the hero is {me['name']}, a {me['class']}")
+        g.check(me["region"] == "town", f"the hero starts in the {me['region']}")
+        g.check(hero.quest("goblins", s)["state"] == 0, "the goblin quest is taken already")
+
+    with session.step("take the goblin quest in the dialogue window"):
+        g.talk_to(hero, "trader")
+        g.read_until(hero, lambda s: hero.shows("SpeakerTextLabel1", s), "greeting")
+        g.answer(hero, "Can I help you?")
+        g.answer(hero, "I will.")
+        hero.wait("the quest taken", lambda s: hero.quest("goblins", s)["state"] == 1, limit=20)
+        g.end_conversation(hero)
+
+    with session.step("the quest journal lists the quest"):
+        g.toggle_window(hero, "q", g.QUEST_INFO)
+        g.read_journal(hero, QUEST, "Killed: 0 of 5")
+    g.toggle_window(hero, "q", g.QUEST_INFO, shown=False)
+
+    with session.step("walk to the forest"):
+        g.walk_to_region(hero, "forest")
+
+    with session.step("fight goblins with the mouse until one dies"):
+        fight.run(lambda s: g.kills(hero, s) >= 1, "goblin killed")
+        g.check(hero.me()["left_action"] == "attack", "the left button does not attack")
+
+    with session.step("drink a draught from the belt when hurt"):
+        fight.drink_below = 0.75
+        fight.run(lambda s: fight.drunk >= 1, "draught drunk")
+        fight.drink_below = 0.5
+
+    with session.step("pick up loot"):
+        fight.run(lambda s: fight.picked, "loot picked up")
+
+    with session.step("fight on until the level rises"):
+        fight.run(lambda s: hero.me(s)["level"] >= 2, "level 2")
+        fight.run(lambda s: not [o for o in g.hostiles(hero, s) if g.distance(o, hero.me(s)) < 15],
+                  "moment of peace")
+
+    with session.step("spend the attribute points in the character screen"):
+        s = hero.state()
+        points, strength = hero.me(s)["attribute_points"], hero.me(s)["strength"]
+        g.check(points > 0, "the new level brought no attribute points")
+        hero.click_widget("CharInfoUpgradeButton")
+        hero.wait("the character screen", lambda s: s["shown_windows"] & g.CHAR_INFO)
+        while hero.me()["attribute_points"] > 0:
+            left = hero.me()["attribute_points"]
+            hero.click_widget("StrengthAddButton")
+            hero.wait("a point spent", lambda s: hero.me(s)["attribute_points"] < left, limit=10)
+        s = hero.wait("the screen shows the strength", lambda s: hero.widget("StrengthValueLabel", s)["text"]
+                      == str(strength + points), limit=10)
+        g.check(hero.me(s)["strength"] == strength + points, "the strength did not rise")
+
+    with session.step("learn an ability in the skill tree and bind it to a key"):
+        hero.click_widget("SkillUpgradeButton")
+        hero.wait("the skill tree", lambda s: s["shown_windows"] & g.SKILLTREE)
+        icon = None
+        for w in hero.widgets("SkillImage"):
+            hero.move(*hero.centre(w))
+            hero.frames(3)
+            if hero.state()["hovered_ability"] == "bash":
+                icon = w["name"]
+                break
+        g.check(icon is not None, "no icon of the bash in the skill tree")
+        hero.click_widget(icon.replace("SkillImage", "SkillButton"))
+        hero.wait("the bash learned", lambda s: "bash" in hero.me(s)["abilities"], limit=10)
+        hero.move(*hero.centre(hero.widget(icon)))
+        hero.wait("the mouse over the bash", lambda s: s["hovered_ability"] == "bash", limit=10)
+        hero.key("f")
+        hero.wait("the key on the icon", lambda s: any(w["text"] == "f" for w in hero.widgets("SkillShortkeyLabel", s)),
+                  limit=10)
+    g.toggle_window(hero, "t", g.SKILLTREE, shown=False)
+    g.toggle_window(hero, "c", g.CHAR_INFO, shown=False)
+
+    with session.step("fight with the bound key"):
+        hero.key("f")
+        hero.wait("the bash on the left button", lambda s: hero.me(s)["left_action"] == "bash", limit=10)
+        before = g.kills(hero)
+        fight.actions.clear()
+        fight.run(lambda s: g.kills(hero, s) >= max(5, before + 1) and "bash" in fight.actions, "kill with the bash")
+
+    with session.step("return to the town"):
+        g.walk_to_region(hero, "town")
+
+    with session.step("finish the quest in the dialogue window"):
+        # The loot may hold a long sword too: the reward is the new one.
+        carried = {i["id"] for i in hero.items()}
+        g.talk_to(hero, "trader")
+        g.answer(hero, "The goblins are dealt with.")
+        hero.wait("the quest finished", lambda s: hero.quest("goblins", s)["state"] == 2, limit=20)
+        s = hero.wait("the reward", lambda s: any(i["subtype"] == "long_sword" and i["id"] not in carried
+                                                  for i in hero.items(s)), limit=20)
+        reward = next(i["id"] for i in hero.items(s) if i["subtype"] == "long_sword" and i["id"] not in carried)
+        g.end_conversation(hero)
+
+    with session.step("sell the reward in the trade window"):
+        g.talk_to(hero, "trader")
+        g.answer(hero, "Show me your wares.")
+        hero.wait("the trade window", lambda s: s["shown_windows"] & g.TRADE and hero.me(s)["trade_partner"], limit=20)
+        hero.click_widget("MediumTabButton")
+        sword = next(i for i in hero.items() if i["id"] == reward)
+        slot = f"MediumItem{sword['place'] - g.MEDIUM_ITEMS}Label"
+        gold = hero.me()["gold"]
+        hero.click_widget(slot, button=3)
+        hero.wait("the gold of the sale", lambda s: hero.me(s)["gold"] > gold, limit=10)
+        g.check(not any(i["id"] == reward for i in hero.items()), "the long sword is still carried")
+
+    with session.step("buy the better sword"):
+        better = None
+        for w in hero.widgets("TraderMediumItem"):
+            if w.get("image") == "Items/short_sword":
+                # A magical good shows its name in green in the tooltip.
+                tips = g.tooltip_text(hero, w["name"])
+                if any("Hovered" in tip and "FF00A000']Short sword" in tip for tip in tips):
+                    better = w["name"]
+                    break
+        g.check(better is not None, "the trader sells no magical short sword")
+        gold = hero.me()["gold"]
+        hero.click_widget(better)
+        s = hero.wait("the sword on the cursor", lambda s: hero.item_at(g.CURSOR, s), limit=10)
+        g.check(hero.me(s)["gold"] < gold, "the sword cost nothing")
+        free = next(n for n in range(30) if not hero.item_at(g.MEDIUM_ITEMS + n, s))
+        hero.click_widget(f"MediumItem{free}Label")
+        hero.wait("the sword in the bag", lambda s: hero.item_at(g.MEDIUM_ITEMS + free, s) and not hero.item_at(g.CURSOR, s))
+        hero.click_widget("TradeCloseButton")
+        hero.wait("the trade closed", lambda s: not hero.me(s)["trade_partner"] and not hero.me(s)["dialogue"], limit=20)
+
+    with session.step("wear the better sword from the inventory"):
+        g.toggle_window(hero, "i", g.INVENTORY)
+        hero.click_widget("MediumTabButton")
+        s = hero.state()
+        magic = next(i for i in hero.items(s) if i["subtype"] == "short_sword" and i["rarity"] > 0)
+        worn = hero.item_at(g.WEAPON, s)
+        hero.click_widget(f"MediumItem{magic['place'] - g.MEDIUM_ITEMS}Label")
+        hero.wait("the sword on the cursor", lambda s: (hero.item_at(g.CURSOR, s) or {}).get("id") == magic["id"])
+        hero.click_widget("WeaponItemLabel")
+        hero.wait("the sword in the hand", lambda s: hero.item_at(g.WEAPON, s)["id"] == magic["id"])
+        hero.wait("the old sword on the cursor", lambda s: (hero.item_at(g.CURSOR, s) or {}).get("id") == worn["id"])
+        free = next(n for n in range(30) if not hero.item_at(g.MEDIUM_ITEMS + n))
+        hero.click_widget(f"MediumItem{free}Label")
+        hero.wait("the old sword in the bag", lambda s: not hero.item_at(g.CURSOR, s))
+    g.toggle_window(hero, "i", g.INVENTORY, shown=False)
+
+    with session.step("save and exit"):
+        s = hero.state()
+        kept = summary(hero, s)
+        g.save_and_exit(hero)
+        hero.wait("the hero in the savegame list",
+                  lambda s: any(w["text"] == HERO for w in hero.widgets("0SaveItemName", s)), limit=20)
+
+    with session.step("quit", shoot=[]):
+        g.quit_program(hero)
+
+    with session.step("start again"):
+        hero.launch()
+        g.choose_hero(hero, HERO)
+
+    with session.step("continue from the savegame list"):
+        s = g.start_single_player(hero)
+        again = summary(hero, s)
+        g.check(again == kept, f"the game came back otherwise:\n  saved  {kept}\n  loaded {again}")
+        g.toggle_window(hero, "q", g.QUEST_INFO)
+        hero.click_widget("QuestDoneBox")
+        g.read_journal(hero, QUEST, "driven off")
+
+    with session.step("leave and quit"):
+        g.toggle_window(hero, "q", g.QUEST_INFO, shown=False)
+        g.save_and_exit(hero)
+        g.quit_program(hero)
+
+    g.log(f"deaths {fight.deaths}, draughts {fight.drunk}, picked up {fight.picked}")
+    session.finish()
+
+
+def summary(hero, s):
+    """What the player finds again: quest, level, gold and every item with its place."""
+    me = hero.me(s)
+    return {"quest": hero.quest("goblins", s)["state"], "kills": g.kills(hero, s), "level": me["level"],
+            "gold": me["gold"], "strength": me["strength"], "abilities": me["abilities"],
+            "items": sorted((i["place"], i["subtype"], i["rarity"]) for i in hero.items(s))}
+
+
+if __name__ == "__main__":
+    main()
