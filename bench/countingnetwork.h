@@ -4,9 +4,10 @@
 // A host network for the benchmarks: every client is connected and nothing is
 // sent, only the datagram bytes each packet would take are counted, and the
 // datagrams the transport would make of them with their framing, compressed
-// with the transport's range coder as the game's hosts send them.
+// as the game's hosts send them.
 
 #include "servernetwork.h"
+#include "transportcompressor.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
@@ -31,17 +32,12 @@ public:
     /// With perPacket each packet leaves in datagrams of its own, as when every send was flushed;
     /// otherwise the packets of a slot wait for the next update and share datagrams.
     explicit CountingNetwork(int slots, bool perPacket = false)
-        : ServerNetwork(slots), m_perPacket(perPacket), m_open(slots), m_sequence(slots, 0),
-          m_coder(enet_range_coder_create())
+        : ServerNetwork(slots), m_perPacket(perPacket), m_open(slots), m_sequence(slots, 0)
     {
         for (int i = 0; i < slots; ++i)
             m_slots[i].reset(new NetworkSlot(this));
     }
-    ~CountingNetwork() override
-    {
-        kill();
-        enet_range_coder_destroy(m_coder);
-    }
+    ~CountingNetwork() override { kill(); }
     CountingNetwork(const CountingNetwork&) = delete;
     CountingNetwork& operator=(const CountingNetwork&) = delete;
 
@@ -135,6 +131,8 @@ public:
     /// Bytes of the commands', datagrams' and IP headers.
     long m_framing = 0;
     long m_datagrams = 0;
+    /// When set, every datagram's commands are added to it as they leave, before compression.
+    std::vector<std::vector<unsigned char>>* m_record = nullptr;
 
 private:
     /// Sends the open datagram, if any: its commands go compressed when that makes them smaller.
@@ -143,12 +141,12 @@ private:
         if (open.empty())
             return;
         ++m_datagrams;
+        if (m_record != nullptr)
+            m_record->push_back(open);
         m_framing += DATAGRAM_HEADER + IP_UDP_HEADERS;
         m_compressed.resize(open.size());
-        ENetBuffer buffer;
-        buffer.data = open.data();
-        buffer.dataLength = open.size();
-        size_t size = enet_range_coder_compress(m_coder, &buffer, 1, open.size(), m_compressed.data(), open.size());
+        const TransportCompressor::Part part{open.data(), open.size()};
+        size_t size = m_compressor.compress(&part, 1, m_compressed.data(), open.size());
         if (size == 0 || size >= open.size())
             size = open.size();
         m_wire += DATAGRAM_HEADER + IP_UDP_HEADERS + static_cast<long>(size);
@@ -160,7 +158,7 @@ private:
     std::vector<std::vector<unsigned char>> m_open;
     /// The last reliable sequence number of each slot.
     std::vector<int> m_sequence;
-    void* m_coder;
+    TransportCompressor m_compressor;
     long m_wire = 0;
     std::vector<unsigned char> m_packet;
     std::vector<unsigned char> m_compressed;

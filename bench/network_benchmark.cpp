@@ -1,5 +1,6 @@
 #include "clientcommand.h"
 #include "packetheader.h"
+#include "transportcompressor.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
@@ -76,3 +77,41 @@ static void BM_LargeBodyPacketWriteRead(benchmark::State& state)
         });
 }
 BENCHMARK(BM_LargeBodyPacketWriteRead);
+
+/// One datagram of a fight's size, compressed and decompressed as both ends of a connection do:
+/// the transport's cost per datagram.
+static void BM_TransportCompressDatagram(benchmark::State& state)
+{
+    std::vector<unsigned char> datagram;
+    for (int i = 0; i < 12; ++i)
+    {
+        ZEPHNetworkPacket* packet = ZEPHNetworkPacket::create(DATA_VERSION);
+        PacketHeader(PACKET_NET_EVENT, 1).toString(packet);
+        packet->writeInt(12);
+        packet->writeInt(1000 + i);
+        packet->writeFloat(130.5f + i);
+        packet->writeFloat(250.0f);
+        packet->writeString(i % 2 == 0 ? "attack" : "walk");
+        const int size = zephPacketDatagramSize(packet->getRawPacket());
+        const unsigned char command[] = {
+            0x86, 0, 0, static_cast<unsigned char>(i), 0, static_cast<unsigned char>(size)};
+        datagram.insert(datagram.end(), command, command + sizeof(command));
+        datagram.resize(datagram.size() + size);
+        zephPacketToDatagram(packet->getRawPacket(), datagram.data() + datagram.size() - size);
+        ZEPHNetworkPacket::release(packet);
+    }
+    TransportCompressor sender;
+    TransportCompressor receiver;
+    std::vector<unsigned char> compressed(datagram.size());
+    std::vector<unsigned char> out(1400);
+    size_t size = 0;
+    for (auto _ : state)
+    {
+        const TransportCompressor::Part part{datagram.data(), datagram.size()};
+        size = sender.compress(&part, 1, compressed.data(), compressed.size());
+        benchmark::DoNotOptimize(receiver.decompress(compressed.data(), size, out.data(), out.size()));
+    }
+    state.counters["bytes"] = static_cast<double>(datagram.size());
+    state.counters["compressed_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_TransportCompressDatagram);

@@ -1,6 +1,7 @@
 #include "zephprotocol.h"
 
 #include "logger.h"
+#include "transportcompressor.h"
 
 #include <enet/enet.h>
 
@@ -63,8 +64,8 @@ bool setUpHost(ENetHost* host)
         return false;
     host->maximumPacketSize = ZEPH_MAX_PACKET_SIZE;
     host->maximumWaitingData = ZEPH_MAX_WAITING_DATA;
-    // Every peer runs this code, so all of them compress their datagrams with the same coder.
-    if (enet_host_compress_with_range_coder(host) != 0)
+    // Every peer runs this code, so all of them compress their datagrams the same way.
+    if (!TransportCompressor::install(host))
     {
         LOG_ERROR("could not set up the transport's compression");
         enet_host_destroy(host);

@@ -54,7 +54,7 @@ struct ZEPHRawPacket
 };
 
 // Host and connection. One host exists per process, client or server. Every host
-// compresses its datagrams with the transport's range coder; a peer must do the same.
+// compresses its datagrams with a TransportCompressor; a peer must do the same.
 
 /// Creates the client host (1 peer, 7200 B/s in, 1800 B/s out); bindHost null
 /// leaves the local address to the system. 1 on success, else 0.

@@ -224,7 +224,7 @@ TEST(NetworkTest, PeersBehindOneSocketHoldSlotsOfTheirOwn)
     // One host, one UDP socket, two peers: the server sees one address and port twice.
     ENetHost* client = enet_host_create(&address, 2, 1, 0, 0);
     ASSERT_NE(nullptr, client);
-    ASSERT_EQ(0, enet_host_compress_with_range_coder(client));
+    ASSERT_TRUE(TransportCompressor::install(client));
     address.port = static_cast<enet_uint16>(net.getPort());
     ENetPeer* peers[2] = {enet_host_connect(client, &address, 1, 0), enet_host_connect(client, &address, 1, 0)};
     auto service = [&]()

@@ -1,4 +1,5 @@
 #include "nettest.h"
+#include "transportcompressor.h"
 #include "zephprotocol.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,28 @@ struct RawPacket
     RawPacket() : p(zephPacketCreate()) {}
     ~RawPacket() { zephPacketFree(p); }
     ZEPHRawPacket* p;
+};
+
+/// What the process's host received, in order; polls and frees them.
+struct ServerRecords
+{
+    ServerRecords() = default;
+    ServerRecords(const ServerRecords&) = delete;
+    ServerRecords& operator=(const ServerRecords&) = delete;
+    ~ServerRecords()
+    {
+        for (ZEPHRawPacket* record : records)
+            zephPacketFree(record);
+    }
+    /// What zephPoll queued.
+    int poll()
+    {
+        const int queued = zephPoll();
+        while (ZEPHRawPacket* record = zephNextPacket())
+            records.push_back(record);
+        return queued;
+    }
+    std::vector<ZEPHRawPacket*> records;
 };
 
 struct Received
@@ -118,14 +141,10 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
     int port = zephGetPort();
     ASSERT_GT(port, 0);
 
-    std::vector<ZEPHRawPacket*> records;
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
     int polled = 0;
-    auto pollServer = [&]()
-    {
-        polled += zephPoll();
-        while (ZEPHRawPacket* r = zephNextPacket())
-            records.push_back(r);
-    };
+    auto pollServer = [&]() { polled += server.poll(); };
     {
         RawClient a(port), b(port);
         ASSERT_TRUE(within2s(
@@ -208,21 +227,15 @@ TEST(ZephProtocolTest, PollQueuesEventsInArrivalOrderAndDropsForgedIds)
                 return a.disconnected();
             }));
     }
-    for (ZEPHRawPacket* r : records)
-        zephPacketFree(r);
 }
 
 TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
 {
     LogCapture log;
     ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
-    std::vector<ZEPHRawPacket*> records;
-    auto pollServer = [&]()
-    {
-        zephPoll();
-        while (ZEPHRawPacket* r = zephNextPacket())
-            records.push_back(r);
-    };
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
+    auto pollServer = [&]() { server.poll(); };
     {
         RawClient client(zephGetPort());
         ASSERT_TRUE(within2s(
@@ -269,8 +282,85 @@ TEST(ZephProtocolTest, DatagramsAreCompressedBothWaysAndArriveIntact)
         EXPECT_EQ(payload, client.received()[0]);
         zephShutdown();
     }
-    for (ZEPHRawPacket* r : records)
-        zephPacketFree(r);
+}
+
+TEST(ZephProtocolTest, CorruptCompressedDatagramsAreDroppedAndTheConnectionLives)
+{
+    LogCapture log;
+    ASSERT_EQ(1, zephInitServer(0, "127.0.0.1"));
+    ServerRecords server;
+    std::vector<ZEPHRawPacket*>& records = server.records;
+    auto pollServer = [&]() { server.poll(); };
+    TransportCompressor compressor;
+    auto compressed = [&](const Bytes& bytes)
+    {
+        Bytes out(bytes.size() + 64);
+        const TransportCompressor::Part part{bytes.data(), bytes.size()};
+        out.resize(compressor.compress(&part, 1, out.data(), out.size()));
+        return out;
+    };
+    // Reliable sends of a data packet, as the transport writes them.
+    Bytes commands;
+    for (int i = 0; i < 20; ++i)
+    {
+        const unsigned char command[] = {ENET_PROTOCOL_COMMAND_SEND_RELIABLE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE,
+                                         0,
+                                         0,
+                                         static_cast<unsigned char>(i + 1),
+                                         0,
+                                         8,
+                                         0,
+                                         0,
+                                         0,
+                                         0x64,
+                                         'g',
+                                         'o',
+                                         'b',
+                                         'l'};
+        commands.insert(commands.end(), command, command + sizeof(command));
+    }
+    const Bytes whole = compressed(commands);
+    ASSERT_FALSE(whole.empty());
+    Bytes flipped = whole;
+    for (size_t i = 2; i < flipped.size(); i += 5)
+        flipped[i] ^= 0x5a;
+    Bytes trailing = whole;
+    trailing.push_back(0);
+    const Bytes bomb = compressed(Bytes(60000, 0));
+    ASSERT_FALSE(bomb.empty());
+    const std::vector<Bytes> corrupt = {Bytes(whole.begin(), whole.begin() + whole.size() / 2),
+                                        Bytes(whole.begin(), whole.end() - 1),
+                                        flipped,
+                                        trailing,
+                                        bomb,
+                                        Bytes(300, 0xff),
+                                        Bytes()};
+    {
+        RawClient client(zephGetPort());
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                client.service();
+                return client.connected() && records.size() == 1;
+            }));
+        for (const Bytes& datagram : corrupt)
+            client.sendCompressedDatagram(datagram);
+        const Bytes payload = {0x00, 0x00, 0x00, 0x64, 0x01, 0x02, 0x03};
+        client.send(payload);
+        // The datagrams arrive in order: once the packet is in, the corrupt ones were dropped.
+        ASSERT_TRUE(within2s(
+            [&]()
+            {
+                pollServer();
+                return records.size() >= 2;
+            }));
+        ASSERT_EQ(2u, records.size());
+        EXPECT_EQ(payload, Bytes(records[1]->buffer, records[1]->buffer + records[1]->size));
+        client.service();
+        EXPECT_FALSE(client.disconnected());
+        zephShutdown();
+    }
 }
 
 TEST(ZephProtocolTest, InitReplacesTheEarlierHost)

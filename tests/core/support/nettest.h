@@ -4,11 +4,13 @@
 // Helpers shared by the network tests.
 
 #include "logcapture.h"
+#include "transportcompressor.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -47,7 +49,7 @@ public:
         address.port = 0;
         m_host = enet_host_create(&address, 1, 1, 0, 0);
         address.port = static_cast<enet_uint16>(port);
-        if (m_host != nullptr && enet_host_compress_with_range_coder(m_host) == 0)
+        if (m_host != nullptr && TransportCompressor::install(m_host))
             m_peer = enet_host_connect(m_host, &address, 1, 0);
     }
     ~RawClient()
@@ -80,6 +82,24 @@ public:
     {
         enet_peer_send(m_peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(m_host);
+    }
+
+    /// Sends bytes as a datagram of this connection marked compressed, past the host's own
+    /// framing and compression, as a hostile or broken peer could.
+    void sendCompressedDatagram(const std::vector<unsigned char>& bytes)
+    {
+        const unsigned header =
+            m_peer->outgoingPeerID |
+            (static_cast<unsigned>(m_peer->outgoingSessionID) << ENET_PROTOCOL_HEADER_SESSION_SHIFT) |
+            ENET_PROTOCOL_HEADER_FLAG_COMPRESSED;
+        std::vector<unsigned char> datagram(2 + bytes.size());
+        datagram[0] = static_cast<unsigned char>(header >> 8);
+        datagram[1] = static_cast<unsigned char>(header);
+        std::copy(bytes.begin(), bytes.end(), datagram.begin() + 2);
+        ENetBuffer buffer;
+        buffer.data = datagram.data();
+        buffer.dataLength = datagram.size();
+        enet_socket_send(m_host->socket, &m_peer->address, &buffer, 1);
     }
 
     void disconnect()

@@ -5,6 +5,8 @@
 #include "charconv.h"
 #include "random.h"
 
+#include <algorithm>
+
 void clearDropSlot(DropSlot& slot)
 {
     slot = DropSlot();
@@ -64,7 +66,5 @@ std::string TemplateChoices::pickName(const std::string& environment) const
         return "";
     float f = static_cast<float>(Random::rand()) / 32768.0f;
     int n = static_cast<int>(f * static_cast<float>(it->second.size()));
-    auto pick = it->second.begin();
-    std::advance(pick, n);
-    return *pick;
+    return it->second[std::min(n, static_cast<int>(it->second.size()) - 1)];
 }

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 class CharConv;
 class TiXmlNode;
@@ -156,7 +157,8 @@ struct TemplateChoices
     /// is tried as "a", then the default environment. Empty when nothing fits.
     std::string pickName(const std::string& environment) const;
 
-    std::map<std::string, std::list<std::string>> m_environments;
+    /// Hashed: a region's generation picks a name for every object it places.
+    std::unordered_map<std::string, std::vector<std::string>> m_environments;
     std::string m_defaultEnvironment;
 };
 
