@@ -47,8 +47,9 @@ MonsterBasicData::MonsterBasicData()
         clearDropSlot(slot);
 }
 
-std::string TemplateChoices::pickName(const std::string& environment) const
+const std::string& TemplateChoices::pickName(const std::string& environment) const
 {
+    static const std::string none;
     auto it = m_environments.find(environment);
     // Without an entry of its own an environment falls back to the part before its last '#'.
     std::string name = it == m_environments.end() ? environment : std::string();
@@ -63,7 +64,7 @@ std::string TemplateChoices::pickName(const std::string& environment) const
     if (it == m_environments.end())
         it = m_environments.find(m_defaultEnvironment);
     if (it == m_environments.end() || it->second.empty())
-        return "";
+        return none;
     float f = static_cast<float>(Random::rand()) / 32768.0f;
     int n = static_cast<int>(f * static_cast<float>(it->second.size()));
     return it->second[std::min(n, static_cast<int>(it->second.size()) - 1)];

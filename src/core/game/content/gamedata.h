@@ -155,7 +155,7 @@ struct TemplateChoices
     }
     /// A random name of the environment's list; an environment "a#b" not listed
     /// is tried as "a", then the default environment. Empty when nothing fits.
-    std::string pickName(const std::string& environment) const;
+    const std::string& pickName(const std::string& environment) const;
 
     /// Hashed: a region's generation picks a name for every object it places.
     std::unordered_map<std::string, std::vector<std::string>> m_environments;

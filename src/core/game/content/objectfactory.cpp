@@ -110,13 +110,15 @@ template <class T> bool refuseDuplicate(Registry<T>& map, const std::string& key
     return true;
 }
 
-template <class Map> std::string resolve(const Map& templates, const std::string& environment, const std::string& name)
+template <class Map>
+const std::string& resolve(const Map& templates, const std::string& environment, const std::string& name,
+                           std::string& scratch)
 {
     if (name.empty() || name[0] != '$')
         return name;
     const auto* choices = find(templates, name);
     if (choices == nullptr)
-        return name.substr(1);
+        return scratch.assign(name, 1, std::string::npos);
     return choices->pickName(environment);
 }
 
@@ -325,12 +327,20 @@ Shape ObjectFactory::getObjectGroupShape(const std::string& name)
 
 std::string ObjectFactory::resolveObjectTemplate(const std::string& environment, const std::string& name)
 {
-    return resolve(registries().objectTemplates, environment, name);
+    std::string scratch;
+    return resolve(registries().objectTemplates, environment, name, scratch);
+}
+
+const std::string& ObjectFactory::resolveObjectTemplate(const std::string& environment, const std::string& name,
+                                                        std::string& scratch)
+{
+    return resolve(registries().objectTemplates, environment, name, scratch);
 }
 
 std::string ObjectFactory::resolveGroupTemplate(const std::string& environment, const std::string& name)
 {
-    return resolve(registries().objectGroupTemplates, environment, name);
+    std::string scratch;
+    return resolve(registries().objectGroupTemplates, environment, name, scratch);
 }
 
 const std::map<std::string, std::unique_ptr<MonsterBasicData>>& ObjectFactory::getMonsterDataMap()

@@ -81,6 +81,10 @@ public:
     /// lists none; "notype" means nothing is placed), an unknown '$' name
     /// without its '$'.
     static std::string resolveObjectTemplate(const std::string& environment, const std::string& name);
+    /// The same without a copy: the result is name, a registry's own string (valid until the
+    /// registry changes) or scratch.
+    static const std::string& resolveObjectTemplate(const std::string& environment, const std::string& name,
+                                                    std::string& scratch);
     /// The same for object groups and '$' group templates.
     static std::string resolveGroupTemplate(const std::string& environment, const std::string& name);
 

@@ -14,6 +14,12 @@ void readBool(CharConv* cv, bool& value)
     if (!cv->failed())
         value = c != 0;
 }
+
+const ObjectTypeName& fixedObjectType()
+{
+    static const ObjectTypeName type("FIXED_OBJECT");
+    return type;
+}
 } // namespace
 
 void FixedObjectData::writeToXML(TiXmlNode* node) const
@@ -50,9 +56,8 @@ FixedObject::FixedObject(int id) : WorldObject(id)
     FixedObject::init();
 }
 
-FixedObject::FixedObject(int id, const std::string& subtype) : WorldObject(id)
+FixedObject::FixedObject(int id, const std::string& subtype) : WorldObject(id, fixedObjectType(), subtype)
 {
-    m_subtype = subtype;
     FixedObject::init();
 }
 
@@ -63,7 +68,8 @@ bool FixedObject::update(float /*time*/)
 
 bool FixedObject::init()
 {
-    m_type = "FIXED_OBJECT";
+    if (m_type.kind() != ObjectTypeName::KIND_FIXED_OBJECT)
+        m_type = fixedObjectType();
     m_state = STATE_STATIC;
     m_netEventMask = 0;
     return true;

@@ -83,6 +83,13 @@ GameObject::GameObject(int id) : m_id(id)
         m_id = World::newObjectId();
 }
 
+GameObject::GameObject(int id, const ObjectTypeName& type, const std::string& subtype)
+    : m_id(id), m_type(type), m_subtype(subtype)
+{
+    if (m_id == 0 && World::getWorld() != nullptr)
+        m_id = World::newObjectId();
+}
+
 GameObject::~GameObject() = default;
 
 void GameObject::setPosition(float x, float y)

@@ -66,6 +66,8 @@ public:
 
     /// Id 0 takes the next id of the World's counter (stays 0 without a World).
     explicit GameObject(int id);
+    /// The same with its type and subtype.
+    GameObject(int id, const ObjectTypeName& type, const std::string& subtype);
     virtual ~GameObject();
 
     GameObject(const GameObject&) = delete;

@@ -252,7 +252,7 @@ void Region::fileObject(WorldObject* object)
         return;
     }
     m_grid(location.m_x, location.m_y).insertObject(object, 0);
-    noteCellLists(location.m_x, location.m_y);
+    m_cellLists(location.m_x, location.m_y) |= static_cast<unsigned char>(1 << location.m_list);
 }
 
 void Region::noteCellLists(int x, int y)

@@ -38,13 +38,22 @@ bool readRecordHead(CharConv* cv, std::string& type, std::string& subtype, int& 
     return !cv->failed();
 }
 
-/// The point (cx, cy) of a group placed at (x, y) turned by angle.
-Vector place(float x, float y, float angle, const Vector& c)
+/// A group placed at (x, y) turned by angle; the turn is worked out once for all its points.
+struct Placement
 {
-    float cs = std::cos(angle);
-    float sn = std::sin(angle);
-    return Vector(x + c.m_x * cs - c.m_y * sn, y + c.m_y * cs + c.m_x * sn);
-}
+    Placement(float x, float y, float angle) : m_x(x), m_y(y), m_cos(std::cos(angle)), m_sin(std::sin(angle)) {}
+
+    /// Where the group's point c lands.
+    Vector operator()(const Vector& c) const
+    {
+        return Vector(m_x + c.m_x * m_cos - c.m_y * m_sin, m_y + c.m_y * m_cos + c.m_x * m_sin);
+    }
+
+    float m_x;
+    float m_y;
+    float m_cos;
+    float m_sin;
+};
 } // namespace
 
 void Region::discardObject(WorldObject* object)
@@ -81,7 +90,8 @@ int Region::createObject(const std::string& genericType, float x, float y, float
     // Compared as strings, which looks at the length first: a region's generation makes thousands.
     static const std::string NOTYPE = "notype", NONE = "NONE", FIXED_OBJECT = "FIXED_OBJECT";
     const std::string& environment = getEnvironment(x, y);
-    std::string subtype = ObjectFactory::resolveObjectTemplate(environment, genericType);
+    std::string scratch;
+    const std::string& subtype = ObjectFactory::resolveObjectTemplate(environment, genericType, scratch);
     if (subtype == NOTYPE)
         return 0;
     if (subtype.empty())
@@ -142,11 +152,12 @@ void Region::createObjectGroup(const std::string& templateName, float x, float y
         addArea(name + ":area", area);
     }
 
+    const Placement place(x, y, angle);
     for (const GroupObject& entry : group->m_objects)
     {
         if (!(entry.m_probability > roll()))
             continue;
-        Vector position = place(x, y, angle, entry.m_center);
+        Vector position = place(entry.m_center);
         float objectAngle = entry.m_probAngle ? roll() * 6.28318f : entry.m_angle;
         objectAngle += angle;
         int objectState = entry.m_name.empty() ? state : STATE_FIXED_INACTIVE;
@@ -162,7 +173,7 @@ void Region::createObjectGroup(const std::string& templateName, float x, float y
     auto fullName = [&name](const std::string& part) { return name.empty() ? part : name + ":" + part; };
     for (const auto& location : group->m_locations)
     {
-        Vector position = place(x, y, angle, location.second);
+        Vector position = place(location.second);
         addLocation(fullName(location.first), position);
         if (trigger)
             trigger->addVariable(location.first, position);
@@ -170,7 +181,7 @@ void Region::createObjectGroup(const std::string& templateName, float x, float y
     for (const auto& entry : group->m_areas)
     {
         Shape area = entry.second;
-        area.m_center = place(x, y, angle, entry.second.m_center);
+        area.m_center = place(entry.second.m_center);
         area.m_angle += angle;
         addArea(fullName(entry.first), area);
     }

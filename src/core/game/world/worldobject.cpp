@@ -19,6 +19,11 @@ WorldObject::WorldObject(int id) : GameObject(id)
     setBaseType(WORLDOBJECT);
 }
 
+WorldObject::WorldObject(int id, const ObjectTypeName& type, const std::string& subtype) : GameObject(id, type, subtype)
+{
+    setBaseType(WORLDOBJECT);
+}
+
 WorldObject::~WorldObject() = default;
 
 void WorldObject::writeFlags(CharConv* cv) const
@@ -329,7 +334,13 @@ bool WorldObject::isLarge() const
 {
     if (m_state == STATE_STATIC)
     {
-        // Static objects are large when they cover more than three cells in a direction.
+        // Static objects are large when they cover more than three cells in a direction. An extent
+        // under 3.9 (the rectangle's sides bound its turned extent) spans at most three: most objects.
+        const float bound = m_shape.m_type == Shape::RECT
+                                ? std::fabs(m_shape.m_extent.m_x) + std::fabs(m_shape.m_extent.m_y)
+                                : m_shape.m_radius;
+        if (bound < 3.9f)
+            return false;
         Vector extent = m_shape.getAxisExtent();
         float x = m_shape.m_center.m_x;
         float y = m_shape.m_center.m_y;

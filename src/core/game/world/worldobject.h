@@ -65,6 +65,7 @@ public:
     };
 
     explicit WorldObject(int id);
+    WorldObject(int id, const ObjectTypeName& type, const std::string& subtype);
     ~WorldObject() override;
 
     void toString(CharConv* cv) const override;
