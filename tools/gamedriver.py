@@ -947,3 +947,11 @@ def rss_kib(player):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def backtrace(player, path):
+    """Writes the stacks of the player's running program to path (gdb attaches for a moment); the path."""
+    with open(path, "w") as out:
+        subprocess.run(["gdb", "-p", str(player.process.pid), "-batch", "-ex", "thread apply all bt"],
+                       stdout=out, stderr=subprocess.STDOUT, timeout=120, check=False)
+    return path

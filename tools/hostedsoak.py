@@ -90,8 +90,16 @@ def main():
         with session.step(f"round {number}: fight until the forest is cleared"):
             killed = g.KillCount(host)
             quiet = {"since": None, "checked": time.monotonic()}
+            progress = {"frame": host.state().get("frame", 0), "since": time.monotonic()}
 
             def cleared(fights):
+                # A host whose frames stop leaves every client to time out: say so, with its stacks.
+                frame = host.state().get("frame", 0)
+                if frame != progress["frame"]:
+                    progress.update(frame=frame, since=time.monotonic())
+                elif time.monotonic() - progress["since"] > 20:
+                    stacks = g.backtrace(host, os.path.join(args.work, f"host-stalled-round-{number}.txt"))
+                    raise g.StepFailed(f"the host ran no frame for 20 s (frame {frame}); its stacks: {stacks}")
                 # A client that lost its connection says so; it is counted, and the player joins again.
                 for p in clients:
                     if p.state()["shown_windows"] & g.ERROR_DIALOG:
