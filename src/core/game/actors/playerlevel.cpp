@@ -16,9 +16,11 @@ bool skillPointAt(int level)
     return level % 10 == 0 || (level < 50 && level % 5 == 0) || level == 2 || level == 3 || level == 7;
 }
 
+/// points + add, saturating at the short range (savegames and data can hold any short).
 short addPoints(short points, int add)
 {
     int sum = points + add;
+    sum = std::max(sum, static_cast<int>(std::numeric_limits<short>::min()));
     return static_cast<short>(std::min(sum, static_cast<int>(std::numeric_limits<short>::max())));
 }
 } // namespace
@@ -122,10 +124,10 @@ void Player::recalcAttributes()
             applyBaseAttributesMod(*item->m_equipEffect, false);
     }
     if (checkAbility("evade"))
-        mod.m_block += mod.m_dexterity / 3;
-    mod.m_block += mod.m_dexterity / 4;
+        mod.m_block = addPoints(mod.m_block, mod.m_dexterity / 3);
+    mod.m_block = addPoints(mod.m_block, mod.m_dexterity / 4);
     if (checkAbility("block"))
-        mod.m_block += static_cast<short>(mod.m_block * 0.4f);
+        mod.m_block = addPoints(mod.m_block, static_cast<int>(mod.m_block * 0.4f));
     calcActionDamages();
 }
 

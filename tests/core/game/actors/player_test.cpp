@@ -205,12 +205,22 @@ TEST_F(PlayerTest, EvadeAndBlockAddToTheBlockAfterTheEquipment)
     shield->m_equipEffect.reset(new BaseAttributesMod());
     shield->m_equipEffect->m_dblock = 10;
     player->getEquipement()->swapItem(shield, Equipement::SHIELD);
-    player->getBaseAttr().m_dexterity = 30;
-    player->getBaseAttr().m_block = 0;
     player->getBaseAttr().m_abilities["evade"];
     player->getBaseAttr().m_abilities["block"];
-    player->recalcAttributes();
-    EXPECT_EQ(37, player->getBaseAttrMod().m_block);
+    // A savegame can hold any short: the sums saturate instead of wrapping.
+    const struct
+    {
+        short dexterity;
+        short block;
+        short expected;
+    } cases[] = {{30, 0, 37}, {32000, 20000, 32767}, {32767, 32000, 32767}, {0, -32768, -32768}};
+    for (const auto& c : cases)
+    {
+        player->getBaseAttr().m_dexterity = c.dexterity;
+        player->getBaseAttr().m_block = c.block;
+        player->recalcAttributes();
+        EXPECT_EQ(c.expected, player->getBaseAttrMod().m_block) << c.dexterity << " " << c.block;
+    }
 }
 
 TEST_F(PlayerTest, AbilitiesAreLearnableByLevelAndRequirements)
