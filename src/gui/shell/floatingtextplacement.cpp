@@ -18,21 +18,25 @@ FloatingTextPlacement FloatingTextPlacement::place(float sx, float sy, float tim
 
 namespace
 {
+/// Boxes that share less than this many pixels do not overlap: a box lifted onto another's
+/// edge must not meet it again through rounding.
+constexpr float TOUCH = 0.5f;
+
 bool overlap(const FloatingTextPlacement::Box& a, const FloatingTextPlacement::Box& b)
 {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
+    return a.left < b.left + b.width - TOUCH && b.left < a.left + a.width - TOUCH && a.top < b.top + b.height - TOUCH &&
+           b.top < a.top + a.height - TOUCH;
 }
 } // namespace
 
 void FloatingTextPlacement::separate(std::vector<Box>& boxes)
 {
-    // A box only moves up and never overlaps a box again once above it, so each
-    // box moves at most once per earlier box.
+    // A box only moves up and clears each earlier box it is lifted over, so a pass per
+    // earlier box is enough.
     for (std::size_t i = 1; i < boxes.size(); ++i)
     {
         bool moved = true;
-        while (moved)
+        for (std::size_t pass = 0; moved && pass <= i; ++pass)
         {
             moved = false;
             for (std::size_t j = 0; j < i; ++j)

@@ -89,4 +89,17 @@ TEST(FloatingTextPlacement, TextsMadeTogetherStackAboveTheNewestInsteadOfCoverin
         }
     }
 }
+
+TEST(FloatingTextPlacement, ALiftedTextDoesNotMeetTheOneBelowAgainThroughRounding)
+{
+    // Lifting onto the edge rounds: top - height + height can come out above top.
+    for (int step = 0; step < 2000; ++step)
+    {
+        const float top = 100.0f + step * 0.37f;
+        const float height = 17.3f + (step % 7) * 1.13f;
+        std::vector<FloatingTextPlacement::Box> boxes = {{400, top, 60, height}, {400, top, 60, height}};
+        FloatingTextPlacement::separate(boxes);
+        ASSERT_NEAR(top - height, boxes[1].top, 1e-3f) << top << " " << height;
+    }
+}
 } // namespace
