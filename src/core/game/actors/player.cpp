@@ -585,7 +585,9 @@ void Player::revive()
         m_dynAttributes.m_immunityTimer[i] = 0;
     }
     m_dynAttributes.m_timedMods.clear();
-    m_state = STATE_ACTIVE;
+    // The clients' copies learn of the revival only from the host.
+    setState(STATE_ACTIVE, true);
+    addToNetEventMask(NETEVENT_HEALTH | NETEVENT_ACTION);
     finishCommand(false, true);
     m_nextCommand.clear();
     m_nextCommand.m_goalX = 0;

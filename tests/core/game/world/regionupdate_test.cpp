@@ -302,6 +302,9 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     EXPECT_NEAR(40.0f, here->getPosition().m_y, 2.5f);
     EXPECT_FALSE(here->getShape()->intersects(*m_region->getObject(9)->getShape()));
     EXPECT_TRUE(here->getNetEventMask() & GameObject::NETEVENT_SHAPE);
+    // The clients' copies of the region hear of it (the other region's get the whole player).
+    EXPECT_TRUE(here->getNetEventMask() & GameObject::NETEVENT_STATE);
+    EXPECT_TRUE(here->getNetEventMask() & Creature::NETEVENT_HEALTH);
     EXPECT_EQ(away, town->getObject(2));
     EXPECT_EQ(nullptr, m_region->getObject(2));
     EXPECT_TRUE(m_region->checkIntegrity());
