@@ -99,7 +99,7 @@ private:
     CEGUI::Window* m_textPanes[2] = {nullptr, nullptr};
     CEGUI::Window* m_textLabels[2] = {nullptr, nullptr};
     ShownText m_paneTexts[2];
-    /// The speech bubble sets made so far: frame, label, picture and what they show.
+    /// A speech bubble's widgets (frame, label, picture) and what they show.
     struct Bubble
     {
         CEGUI::Window* frame = nullptr;

@@ -31,7 +31,7 @@ public:
         takeGameLog();
         m_all.push_back(message);
     }
-    /// The messages so far; a line of the game's log stands as "game: <line>".
+    /// The messages received, in order; a line of the game's log stands as "game: <line>".
     const std::vector<std::string>& all()
     {
         takeGameLog();
