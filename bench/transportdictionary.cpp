@@ -1,117 +1,63 @@
-// Writes the transport's compression dictionary (src/core/net/transportdictionary.cpp) from the
-// datagrams a host sends in a recorded fight of the game's own data.
+// Writes the transport's compression dictionary (src/core/net/transportdictionary.cpp): a zstd
+// dictionary trained on the blocks of the datagrams a host sends in two recorded fights of the
+// game's own data. The fights run with fixed seeds and a fixed clock, so the same data and zstd
+// give the same file.
 // Usage: transport_dictionary <output.cpp>
 
 #include "fight.h"
+#include "transportcompressor.h"
+
+#include <zdict.h>
 
 #include <cstdio>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace
 {
-constexpr size_t DICTIONARY_SIZE = 24576;
-/// Pieces are cut from every third datagram, half overlapping, and scored by how many datagrams
-/// hold each of their runs of GRAM bytes.
-constexpr size_t GRAM = 8;
-constexpr size_t PIECE = 48;
-/// A piece is taken only when at least half of its runs are not in the pieces taken before.
-constexpr size_t NEW_SHARE = 2;
-/// 2026-01-01 00:00 UTC.
+constexpr size_t DICTIONARY_SIZE = 32768;
+/// Frames of 20 ms in each fight.
+constexpr int FRAMES = 600;
+/// 2026-01-01 00:00 UTC. The blocks hold the send times as differences to the first one of their
+/// datagram, so the clock changes nothing but the first send time, which stays out of the blocks.
 constexpr int SEND_TIME = 1767225600;
+/// Not the seed of the fight the benchmarks measure.
+constexpr unsigned SEEDS[] = {5, 9};
 
-using Datagram = std::vector<unsigned char>;
-
-std::vector<Datagram> recordFight()
+/// The blocks of the datagrams one fight sends its clients.
+void recordFight(unsigned seed, std::vector<unsigned char>& samples, std::vector<size_t>& sizes)
 {
-    std::vector<Datagram> datagrams;
-    // Packets carry their time of sending in seconds: a fixed one of this era makes the
-    // dictionary the same in every run.
+    std::vector<std::vector<unsigned char>> datagrams;
     ZEPHNetworkPacket::Clock clock = ZEPHNetworkPacket::setClock([]() { return SEND_TIME; });
-    // Not the seed of the fight the benchmark measures.
-    bench::Fight fight(50, 20.0f, 32, false, 5);
-    fight.network().m_record = &datagrams;
-    for (int i = 0; i < 600; ++i)
-        fight.frame();
-    fight.network().m_record = nullptr;
+    {
+        bench::Fight fight(50, 20.0f, 32, false, seed);
+        fight.network().m_record = &datagrams;
+        for (int i = 0; i < FRAMES; ++i)
+            fight.frame();
+        fight.network().m_record = nullptr;
+    }
     ZEPHNetworkPacket::setClock(std::move(clock));
-    return datagrams;
+    for (const std::vector<unsigned char>& datagram : datagrams)
+    {
+        const TransportCompressor::Part part{datagram.data(), datagram.size()};
+        const std::vector<unsigned char> block = TransportCompressor::blockBytes(&part, 1);
+        samples.insert(samples.end(), block.begin(), block.end());
+        sizes.push_back(block.size());
+    }
 }
 
-std::string gram(const unsigned char* data)
-{
-    return std::string(reinterpret_cast<const char*>(data), GRAM);
-}
-
-std::string buildDictionary(const std::vector<Datagram>& datagrams)
-{
-    std::unordered_map<std::string, long> count;
-    for (const Datagram& datagram : datagrams)
-    {
-        std::unordered_set<std::string> seen;
-        for (size_t i = 0; i + GRAM <= datagram.size(); ++i)
-            seen.insert(gram(&datagram[i]));
-        for (const std::string& g : seen)
-            ++count[g];
-    }
-    struct Piece
-    {
-        long score;
-        std::string bytes;
-    };
-    std::vector<Piece> pieces;
-    for (size_t d = 0; d < datagrams.size(); d += 3)
-    {
-        const Datagram& datagram = datagrams[d];
-        for (size_t i = 0; i + PIECE <= datagram.size(); i += PIECE / 2)
-        {
-            Piece piece{0, std::string(reinterpret_cast<const char*>(&datagram[i]), PIECE)};
-            for (size_t j = 0; j + GRAM <= PIECE; ++j)
-                piece.score += count[gram(&datagram[i + j])];
-            pieces.push_back(std::move(piece));
-        }
-    }
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.score > b.score; });
-    std::unordered_set<std::string> used;
-    std::vector<const std::string*> taken;
-    size_t size = 0;
-    for (const Piece& piece : pieces)
-    {
-        if (size >= DICTIONARY_SIZE)
-            break;
-        size_t fresh = 0;
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(piece.bytes.data());
-        for (size_t j = 0; j + GRAM <= PIECE; ++j)
-            fresh += used.count(gram(bytes + j)) == 0 ? 1 : 0;
-        if (fresh * NEW_SHARE < PIECE - GRAM + 1)
-            continue;
-        for (size_t j = 0; j + GRAM <= PIECE; ++j)
-            used.insert(gram(bytes + j));
-        taken.push_back(&piece.bytes);
-        size += PIECE;
-    }
-    // Deflate reaches near bytes with shorter distances: the best pieces go last.
-    std::string dictionary;
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        dictionary += **it;
-    dictionary.resize(std::min(dictionary.size(), DICTIONARY_SIZE));
-    return dictionary;
-}
-
-bool write(const char* path, const std::string& dictionary)
+bool write(const char* path, const std::vector<unsigned char>& dictionary)
 {
     FILE* file = std::fopen(path, "w");
     if (file == nullptr)
         return false;
-    std::fprintf(file, "// Generated by bench/transportdictionary.cpp from a recorded fight; do not edit.\n\n"
+    std::fprintf(file, "// Generated by bench/transportdictionary.cpp from recorded fights; do not edit.\n\n"
                        "#include \"transportdictionary.h\"\n\n"
                        "// clang-format off\n"
                        "const unsigned char TRANSPORT_DICTIONARY[] = {\n");
     for (size_t i = 0; i < dictionary.size(); ++i)
-        std::fprintf(file, "%s%u,%s", i % 16 == 0 ? "    " : "", static_cast<unsigned char>(dictionary[i]),
+        std::fprintf(file, "%s%u,%s", i % 16 == 0 ? "    " : "", dictionary[i],
                      i % 16 == 15 || i + 1 == dictionary.size() ? "\n" : " ");
     std::fprintf(file,
                  "};\n// clang-format on\n\nconst size_t TRANSPORT_DICTIONARY_SIZE = sizeof(TRANSPORT_DICTIONARY);\n");
@@ -126,12 +72,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output.cpp>\n", argv[0]);
         return 2;
     }
-    const std::string dictionary = buildDictionary(recordFight());
+    std::vector<unsigned char> samples;
+    std::vector<size_t> sizes;
+    for (unsigned seed : SEEDS)
+        recordFight(seed, samples, sizes);
+    // zstd's default training: the fast cover algorithm, its segment size chosen on a share of the
+    // samples, in one thread (so the same samples give the same dictionary).
+    std::vector<unsigned char> dictionary(DICTIONARY_SIZE);
+    const size_t size = ZDICT_trainFromBuffer(dictionary.data(), dictionary.size(), samples.data(), sizes.data(),
+                                              static_cast<unsigned>(sizes.size()));
+    if (ZDICT_isError(size))
+    {
+        std::fprintf(stderr, "could not train the dictionary: %s\n", ZDICT_getErrorName(size));
+        return 1;
+    }
+    dictionary.resize(size);
     if (!write(argv[1], dictionary))
     {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%zu bytes written to %s\n", dictionary.size(), argv[1]);
+    std::printf("%zu bytes from %zu datagrams written to %s\n", size, sizes.size(), argv[1]);
     return 0;
 }

@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config gettext
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
-  libtinyxml-dev libenet-dev zlib1g-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
+  libtinyxml-dev libenet-dev zlib1g-dev libzstd-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
   xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick x11-apps netpbm sox python3 fonts-dejavu-core
 )
 

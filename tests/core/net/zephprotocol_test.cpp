@@ -328,7 +328,11 @@ TEST(ZephProtocolTest, CorruptCompressedDatagramsAreDroppedAndTheConnectionLives
     trailing.push_back(0);
     const Bytes bomb = compressed(Bytes(60000, 0));
     ASSERT_FALSE(bomb.empty());
-    const std::vector<Bytes> corrupt = {Bytes(whole.begin(), whole.begin() + whole.size() / 2),
+    // Raw deflate of "goblin goblin_archer goblin goblin_archer", as builds before this coder sent.
+    const Bytes earlier = {0x4b, 0xcf, 0x4f, 0xca, 0xc9, 0xcc, 0x53, 0x48, 0x07, 0x53, 0xf1,
+                           0x89, 0x45, 0xc9, 0x19, 0xa9, 0x45, 0x50, 0x1e, 0xaa, 0x20, 0x00};
+    const std::vector<Bytes> corrupt = {earlier,
+                                        Bytes(whole.begin(), whole.begin() + whole.size() / 2),
                                         Bytes(whole.begin(), whole.end() - 1),
                                         flipped,
                                         trailing,
@@ -359,6 +363,9 @@ TEST(ZephProtocolTest, CorruptCompressedDatagramsAreDroppedAndTheConnectionLives
         EXPECT_EQ(payload, Bytes(records[1]->buffer, records[1]->buffer + records[1]->size));
         client.service();
         EXPECT_FALSE(client.disconnected());
+        // The host names the sender of what it drops; a datagram of an older build is told apart.
+        EXPECT_TRUE(log.contains("a datagram from 127.0.0.1:")) << log.text();
+        EXPECT_TRUE(log.contains("is not in this build's compressed format")) << log.text();
         zephShutdown();
     }
 }
