@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -35,6 +36,62 @@ protected:
     std::unique_ptr<SearchField> m_field;
     PathfindInfo m_info;
 };
+
+/// The wave as plainly as it can be written: of all reached cells the cheapest finishes next,
+/// found by looking at every cell; each neighbour it reaches is entered or, reached a second
+/// time, lowered. Cells the wave does not reach keep the value given.
+Matrix2d<float> plainWave(const Matrix2d<char>& block, int goalX, int goalY, float unreached)
+{
+    const float costs[10] = {1.0f, 1.2f, 1.5f, 2.0f, 3.0f, 5.0f, 10.0f, 20.0f, 40.0f, 200.0f};
+    const int dim = block.getXDim();
+    Matrix2d<float> pot(dim, dim);
+    pot.fill(unreached);
+    // 0 not reached, 1 reached, 2 done.
+    std::vector<int> state(static_cast<size_t>(dim) * dim, 0);
+    auto at = [dim](int x, int y) { return static_cast<size_t>(x) * dim + y; };
+    state[at(goalX, goalY)] = 1;
+    pot(goalX, goalY) = 0.0f;
+    const int dx[4] = {0, 1, 0, -1};
+    const int dy[4] = {1, 0, -1, 0};
+    while (true)
+    {
+        int bx = -1;
+        int by = -1;
+        for (int x = 0; x < dim; ++x)
+            for (int y = 0; y < dim; ++y)
+                if (state[at(x, y)] == 1 && (bx < 0 || pot(x, y) < pot(bx, by)))
+                {
+                    bx = x;
+                    by = y;
+                }
+        if (bx < 0)
+            return pot;
+        const float d = pot(bx, by);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int x = bx + dx[i];
+            const int y = by + dy[i];
+            if (!block.contains(x, y) || block(x, y) == PathfindInfo::BLOCK_IMPASSABLE || state[at(x, y)] == 2)
+                continue;
+            const float m = costs[static_cast<int>(block(x, y))];
+            if (state[at(x, y)] == 0)
+            {
+                state[at(x, y)] = 1;
+                pot(x, y) = d + m;
+            }
+            else if (pot(x, y) <= d + m)
+            {
+                const float a = m / (pot(x, y) - d);
+                pot(x, y) = pot(x, y) - 1.0f / (a * (a + 1.0f));
+            }
+            else
+            {
+                pot(x, y) = d + m;
+            }
+        }
+        state[at(bx, by)] = 2;
+    }
+}
 } // namespace
 
 TEST_F(PathFieldTest, FreeGroundComesCloseToStraightDistances)
@@ -99,4 +156,45 @@ TEST_F(PathFieldTest, GoalOutsideTheFieldComputesNothing)
     LogCapture log;
     EXPECT_FALSE(SearchField::computeField(&m_info, m_field));
     EXPECT_EQ(-7.0f, pot(5, 5));
+}
+
+TEST(PathFieldWaveTest, EveryCellIsWhatThePlainWaveGives)
+{
+    // Scattered costs and walls that close off pockets, with the goal inside and at the border; one
+    // work field serves every grid in turn, as the World's does.
+    std::unique_ptr<SearchField> field;
+    unsigned random = 11;
+    for (int round = 0; round < 6; ++round)
+    {
+        const int dim = round % 2 == 0 ? 33 : 25;
+        PathfindInfo info;
+        info.create(dim);
+        info.m_baseSize = 1.0f;
+        info.m_quality = 1;
+        info.m_center = Vector(dim * 0.5f, dim * 0.5f);
+        for (int x = 0; x < dim; ++x)
+        {
+            for (int y = 0; y < dim; ++y)
+            {
+                random = random * 1103515245u + 12345u;
+                const unsigned roll = (random >> 16) % 100;
+                char block = 0;
+                if (static_cast<int>(roll) < 10 + 3 * round || (x == dim / 3 && y > 2))
+                    block = PathfindInfo::BLOCK_IMPASSABLE;
+                else if (roll < 40)
+                    block = static_cast<char>(roll % 10);
+                (*info.m_block)(x, y) = block;
+            }
+        }
+        const int goalX = round == 5 ? 0 : dim / 2 + round;
+        const int goalY = round == 5 ? dim - 1 : dim / 2;
+        (*info.m_block)(goalX, goalY) = 0;
+        info.m_goal = Vector(goalX + 0.5f, goalY + 0.5f);
+        info.m_pot->fill(-3.0f);
+        ASSERT_TRUE(SearchField::computeField(&info, field));
+        const Matrix2d<float> expected = plainWave(*info.m_block, goalX, goalY, -3.0f);
+        for (int x = 0; x < dim; ++x)
+            for (int y = 0; y < dim; ++y)
+                ASSERT_EQ(expected(x, y), (*info.m_pot)(x, y)) << "round " << round << " cell " << x << " " << y;
+    }
 }
