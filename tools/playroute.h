@@ -62,9 +62,7 @@ public:
                 if (block.contains(x, y) && block(x, y) == PathfindInfo::BLOCK_IMPASSABLE)
                     block(x, y) = MAX_BLOCK - 1;
         m_info.m_pot->fill(-1.0f);
-        m_field->init(m_info.m_pot.get(), m_info.m_block.get());
-        m_field->createPotential(ox, oy);
-        return true;
+        return SearchField::computeField(&m_info, m_field);
     }
 
     bool valid() const { return m_field != nullptr; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void PathfindInfo::create(int side)
 {
@@ -37,6 +38,24 @@ SearchField::SearchField(int dim)
     : m_dim(dim), m_side(dim + 2), m_cells(static_cast<size_t>(m_side) * m_side),
       m_heap(static_cast<size_t>(dim) * dim + 1, Entry{0.0f, 0})
 {
+}
+
+SearchField::~SearchField()
+{
+    detach();
+}
+
+PathfindInfo::~PathfindInfo()
+{
+    if (m_wave != nullptr)
+        m_wave->m_record = nullptr;
+}
+
+void SearchField::detach()
+{
+    if (m_record != nullptr)
+        m_record->m_wave = nullptr;
+    m_record = nullptr;
 }
 
 void SearchField::place(int k, int cell, float pot)
@@ -107,88 +126,144 @@ int SearchField::popMin()
     return min;
 }
 
-void SearchField::init(Matrix2d<float>* pot, Matrix2d<char>* block)
+void SearchField::prepare(int cell)
 {
-    m_pot = pot;
-    m_block = block;
-}
-
-void SearchField::createPotential(int goalX, int goalY)
-{
-    if (m_pot == nullptr || m_block == nullptr || goalX < 0 || goalY < 0 || goalX >= m_dim || goalY >= m_dim ||
-        m_pot->getXDim() != m_dim || m_pot->getYDim() != m_dim || m_block->getXDim() != m_dim ||
-        m_block->getYDim() != m_dim)
+    Cell& c = m_cells[cell];
+    c.wave = m_wave;
+    const int x = cell / m_side - 1;
+    const int y = cell % m_side - 1;
+    if (x < 0 || y < 0 || x >= m_dim || y >= m_dim)
     {
-        LOG_ERROR("goal cell %i %i outside the field", goalX, goalY);
+        c.state = 3;
         return;
     }
-    runWave(*m_block, *m_pot, goalX, goalY);
+    const char block = (*m_record->m_block)(x, y);
+    c.state = block == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
+    c.cost = blockCost(block);
 }
 
-void SearchField::runWave(const Matrix2d<char>& block, Matrix2d<float>& pot, int goalX, int goalY)
+SearchField::Cell& SearchField::touch(int cell)
 {
-    for (Cell& cell : m_cells)
-        cell.state = 3;
-    for (int x = 0; x < m_dim; ++x)
+    if (m_cells[cell].wave != m_wave)
+        prepare(cell);
+    return m_cells[cell];
+}
+
+bool SearchField::start(PathfindInfo* info)
+{
+    if (info == nullptr || !info->m_pot || !info->m_block || info->m_dim != m_dim || info->m_pot->getXDim() != m_dim ||
+        info->m_pot->getYDim() != m_dim || info->m_block->getXDim() != m_dim || info->m_block->getYDim() != m_dim)
     {
-        for (int y = 0; y < m_dim; ++y)
-        {
-            char b = block(x, y);
-            Cell& cell = m_cells[index(x, y)];
-            cell.state = b == PathfindInfo::BLOCK_IMPASSABLE ? 3 : 0;
-            cell.cost = blockCost(b);
-        }
+        LOG_ERROR("no potential field of %i cells given", m_dim);
+        return false;
+    }
+    float c = info->getCellSize();
+    float h = info->getHalfExtent();
+    float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
+    float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
+    // Callers centre the grid near the goal; a goal outside it has no cell.
+    if (!(gx > -1.0f && gy > -1.0f && gx < m_dim && gy < m_dim))
+    {
+        LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
+        return false;
+    }
+    detach();
+    if (info->m_wave != nullptr)
+        info->m_wave->detach();
+    m_record = info;
+    info->m_wave = this;
+    // A new count leaves every cell untouched; when the count comes round, all are made so.
+    if (++m_wave == 0)
+    {
+        for (Cell& cell : m_cells)
+            cell.wave = 0;
+        m_wave = 1;
     }
     m_heapSize = 0;
-
-    // Neighbours in the order of AXIS_X and AXIS_Y.
-    const int step[4] = {1, m_side, -1, -m_side};
-    const int goal = index(goalX, goalY);
-    m_cells[goal].state = 1;
-    m_cells[goal].pot = 0.0f;
+    const int goal = index(static_cast<int>(gx), static_cast<int>(gy));
+    Cell& cell = touch(goal);
+    cell.state = 1;
+    cell.pot = 0.0f;
     append(goal);
-    for (int q = popMin(); q >= 0; q = popMin())
-    {
-        const float d = m_cells[q].pot;
-        for (int i = 0; i < 4; ++i)
-        {
-            const int n = q + step[i];
-            Cell& next = m_cells[n];
-            if (next.state == 0)
-            {
-                next.state = 1;
-                next.pot = d + next.cost;
-                append(n);
-            }
-            else if (next.state == 1)
-            {
-                const float m = next.cost;
-                const float t = next.pot;
-                // A second way in lowers the potential below the cheaper of the two.
-                if (t <= d + m)
-                {
-                    float a = m / (t - d);
-                    next.pot = t - 1.0f / (a * (a + 1.0f));
-                }
-                else
-                {
-                    next.pot = d + m;
-                }
-                siftUp(n);
-            }
-        }
-        m_cells[q].state = 2;
-    }
+    return true;
+}
 
-    for (int x = 0; x < m_dim; ++x)
+bool SearchField::step()
+{
+    const int q = popMin();
+    if (q < 0)
     {
-        for (int y = 0; y < m_dim; ++y)
+        detach();
+        return false;
+    }
+    Cell& done = m_cells[q];
+    done.state = 2;
+    const float d = done.pot;
+    (*m_record->m_pot)(q / m_side - 1, q % m_side - 1) = d;
+    // Neighbours in the order of AXIS_X and AXIS_Y.
+    const int steps[4] = {1, m_side, -1, -m_side};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int n = q + steps[i];
+        Cell& next = touch(n);
+        if (next.state == 0)
         {
-            const Cell& cell = m_cells[index(x, y)];
-            if (cell.state == 2)
-                pot(x, y) = cell.pot;
+            next.state = 1;
+            next.pot = d + next.cost;
+            append(n);
+        }
+        else if (next.state == 1)
+        {
+            const float m = next.cost;
+            const float t = next.pot;
+            // A second way in lowers the potential below the cheaper of the two.
+            if (t <= d + m)
+            {
+                float a = m / (t - d);
+                next.pot = t - 1.0f / (a * (a + 1.0f));
+            }
+            else
+            {
+                next.pot = d + m;
+            }
+            siftUp(n);
         }
     }
+    return true;
+}
+
+void SearchField::finish()
+{
+    while (step())
+    {
+    }
+}
+
+void SearchField::reach(int x, int y)
+{
+    const int target = index(x, y);
+    if (touch(target).state == 3)
+    {
+        finish();
+        return;
+    }
+    while (m_cells[target].state != 2)
+    {
+        if (!step())
+            return;
+    }
+    // Cells of the same potential finish first: each cell still waiting then lies higher.
+    const float pot = m_cells[target].pot;
+    while (m_record != nullptr && m_heapSize > 0 && !(m_heap[1].pot > pot))
+        step();
+}
+
+float SearchField::potential(int x, int y) const
+{
+    const Cell& cell = m_cells[index(x, y)];
+    if (cell.wave == m_wave && cell.state == 2)
+        return cell.pot;
+    return std::numeric_limits<float>::infinity();
 }
 
 bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>& field)
@@ -198,21 +273,55 @@ bool SearchField::computeField(PathfindInfo* info, std::unique_ptr<SearchField>&
         LOG_ERROR("no potential field given");
         return false;
     }
-    float c = info->getCellSize();
-    float h = info->getHalfExtent();
     if (!field || field->getDim() != info->m_dim)
         field = std::make_unique<SearchField>(info->m_dim);
-    float gx = (info->m_goal.m_x - info->m_center.m_x + h) / c;
-    float gy = (info->m_goal.m_y - info->m_center.m_y + h) / c;
-    // Callers centre the grid near the goal; a goal outside it has no cell.
-    if (!(gx > -1.0f && gy > -1.0f && gx < info->m_dim && gy < info->m_dim))
-    {
-        LOG_ERROR("goal (%f %f) outside the potential field", info->m_goal.m_x, info->m_goal.m_y);
+    if (!field->start(info))
         return false;
-    }
-    field->init(info->m_pot.get(), info->m_block.get());
-    field->createPotential(static_cast<int>(gx), static_cast<int>(gy));
+    field->finish();
     return true;
+}
+
+bool SearchFields::start(PathfindInfo* info)
+{
+    if (info == nullptr)
+        return false;
+    SearchField* field = info->m_wave;
+    if (field == nullptr)
+    {
+        // A free field of the size, then any free one, then the one whose wave started first.
+        auto chosen = m_fields.end();
+        for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        {
+            if ((*it)->getRecord() != nullptr)
+                continue;
+            if ((*it)->getDim() == info->m_dim)
+            {
+                chosen = it;
+                break;
+            }
+            if (chosen == m_fields.end())
+                chosen = it;
+        }
+        if (chosen == m_fields.end() && m_fields.size() < m_limit)
+        {
+            m_fields.push_back(std::make_unique<SearchField>(info->m_dim));
+            chosen = m_fields.end() - 1;
+        }
+        if (chosen == m_fields.end())
+        {
+            chosen = m_fields.begin();
+            (*chosen)->finish();
+        }
+        if ((*chosen)->getDim() != info->m_dim)
+            *chosen = std::make_unique<SearchField>(info->m_dim);
+        field = chosen->get();
+    }
+    // The field goes last: the wave that started first leads.
+    auto it = std::find_if(m_fields.begin(), m_fields.end(),
+                           [field](const std::unique_ptr<SearchField>& f) { return f.get() == field; });
+    if (it != m_fields.end())
+        std::rotate(it, it + 1, m_fields.end());
+    return field->start(info);
 }
 
 void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vector& dir)
@@ -227,14 +336,21 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
         dir = info->m_goal - pos;
         return;
     }
-    const Matrix2d<float>& pot = *info->m_pot;
     const Matrix2d<char>& block = *info->m_block;
-    int dim = pot.getXDim();
+    int dim = info->m_pot->getXDim();
     // Rounding must not lead one cell past the grid either.
     int i = std::min(dim - 1, static_cast<int>((pos.m_x - info->m_center.m_x + h) / c));
     int j = std::min(dim - 1, static_cast<int>((pos.m_y - info->m_center.m_y + h) / c));
+    // A wave still running goes on until the cell is final and every cell still waiting lies
+    // higher: what follows compares only lower neighbours.
+    if (info->m_wave != nullptr)
+        info->m_wave->reach(i, j);
+    const SearchField* wave = info->m_wave;
+    const Matrix2d<float>& values = *info->m_pot;
+    auto pot = [&](int x, int y) { return wave != nullptr ? wave->potential(x, y) : values(x, y); };
     float p0 = pot(i, j);
-    auto passable = [&](int x, int y) { return pot.contains(x, y) && block(x, y) != PathfindInfo::BLOCK_IMPASSABLE; };
+    auto passable = [&](int x, int y)
+    { return values.contains(x, y) && block(x, y) != PathfindInfo::BLOCK_IMPASSABLE; };
 
     dir = Vector(0.0f, 0.0f);
     if (block(i, j) == PathfindInfo::BLOCK_IMPASSABLE)
@@ -245,7 +361,7 @@ void SearchField::getGradient(const PathfindInfo* info, const Vector& pos, Vecto
         {
             int x = i + AXIS_X[k];
             int y = j + AXIS_Y[k];
-            if (!pot.contains(x, y))
+            if (!values.contains(x, y))
                 continue;
             float p = std::fabs(pot(x, y));
             if (p != 0.0f && p < best)

@@ -158,43 +158,130 @@ TEST_F(PathFieldTest, GoalOutsideTheFieldComputesNothing)
     EXPECT_EQ(-7.0f, pot(5, 5));
 }
 
+namespace
+{
+/// A grid of dim cells of 1 unit with scattered costs and a wall that closes off pockets, the goal
+/// cell kept open; unreached cells hold -3.
+void randomGrid(PathfindInfo& info, int dim, int round, unsigned& random, int goalX, int goalY)
+{
+    info.create(dim);
+    info.m_baseSize = 1.0f;
+    info.m_quality = 1;
+    info.m_center = Vector(dim * 0.5f, dim * 0.5f);
+    for (int x = 0; x < dim; ++x)
+    {
+        for (int y = 0; y < dim; ++y)
+        {
+            random = random * 1103515245u + 12345u;
+            const unsigned roll = (random >> 16) % 100;
+            char block = 0;
+            if (static_cast<int>(roll) < 10 + 3 * round || (x == dim / 3 && y > 2))
+                block = PathfindInfo::BLOCK_IMPASSABLE;
+            else if (roll < 40)
+                block = static_cast<char>(roll % 10);
+            (*info.m_block)(x, y) = block;
+        }
+    }
+    (*info.m_block)(goalX, goalY) = 0;
+    info.m_goal = Vector(goalX + 0.5f, goalY + 0.5f);
+    info.m_pot->fill(-3.0f);
+}
+
+Vector gradient(const PathfindInfo& info, const Vector& at)
+{
+    Vector dir;
+    SearchField::getGradient(&info, at, dir);
+    return dir;
+}
+} // namespace
+
 TEST(PathFieldWaveTest, EveryCellIsWhatThePlainWaveGives)
 {
-    // Scattered costs and walls that close off pockets, with the goal inside and at the border; one
-    // work field serves every grid in turn, as the World's does.
+    // Walls that close off pockets, the goal inside and at the border; one work field serves
+    // every grid in turn, as the World's do.
     std::unique_ptr<SearchField> field;
     unsigned random = 11;
     for (int round = 0; round < 6; ++round)
     {
         const int dim = round % 2 == 0 ? 33 : 25;
-        PathfindInfo info;
-        info.create(dim);
-        info.m_baseSize = 1.0f;
-        info.m_quality = 1;
-        info.m_center = Vector(dim * 0.5f, dim * 0.5f);
-        for (int x = 0; x < dim; ++x)
-        {
-            for (int y = 0; y < dim; ++y)
-            {
-                random = random * 1103515245u + 12345u;
-                const unsigned roll = (random >> 16) % 100;
-                char block = 0;
-                if (static_cast<int>(roll) < 10 + 3 * round || (x == dim / 3 && y > 2))
-                    block = PathfindInfo::BLOCK_IMPASSABLE;
-                else if (roll < 40)
-                    block = static_cast<char>(roll % 10);
-                (*info.m_block)(x, y) = block;
-            }
-        }
         const int goalX = round == 5 ? 0 : dim / 2 + round;
         const int goalY = round == 5 ? dim - 1 : dim / 2;
-        (*info.m_block)(goalX, goalY) = 0;
-        info.m_goal = Vector(goalX + 0.5f, goalY + 0.5f);
-        info.m_pot->fill(-3.0f);
+        PathfindInfo info;
+        randomGrid(info, dim, round, random, goalX, goalY);
         ASSERT_TRUE(SearchField::computeField(&info, field));
         const Matrix2d<float> expected = plainWave(*info.m_block, goalX, goalY, -3.0f);
         for (int x = 0; x < dim; ++x)
             for (int y = 0; y < dim; ++y)
                 ASSERT_EQ(expected(x, y), (*info.m_pot)(x, y)) << "round " << round << " cell " << x << " " << y;
     }
+}
+
+TEST(PathFieldWaveTest, AWaveThatRunsAsFarAsItIsReadGivesTheWholeFieldsDirections)
+{
+    // Two waves in work fields of their own, read in turn at scattered points; a third wave takes the
+    // field of the one that started first, which then runs to its end.
+    unsigned random = 5;
+    for (int round = 0; round < 4; ++round)
+    {
+        const int dim = 31;
+        unsigned grid = random;
+        PathfindInfo whole[3];
+        PathfindInfo partial[3];
+        const int goals[3][2] = {{15, 15}, {3 + round, 20}, {dim - 1, 0}};
+        for (int i = 0; i < 3; ++i)
+        {
+            unsigned same = grid;
+            randomGrid(whole[i], dim, round, same, goals[i][0], goals[i][1]);
+            same = grid;
+            randomGrid(partial[i], dim, round, same, goals[i][0], goals[i][1]);
+        }
+        random = grid * 7 + 1;
+        std::unique_ptr<SearchField> field;
+        SearchFields fields(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(SearchField::computeField(&whole[i], field));
+            ASSERT_TRUE(fields.start(&partial[i]));
+            ASSERT_NE(nullptr, partial[i].m_wave);
+        }
+        unsigned order = 3;
+        for (int read = 0; read < 400; ++read)
+        {
+            order = order * 1103515245u + 12345u;
+            const Vector at((order >> 8) % (dim * 4) * 0.25f + 0.1f, (order >> 20) % (dim * 4) * 0.25f + 0.1f);
+            for (int i = 0; i < 2; ++i)
+                ASSERT_EQ(gradient(whole[i], at), gradient(partial[i], at))
+                    << "round " << round << " wave " << i << " at " << at.m_x << " " << at.m_y;
+        }
+        ASSERT_TRUE(SearchField::computeField(&whole[2], field));
+        ASSERT_TRUE(fields.start(&partial[2]));
+        EXPECT_EQ(nullptr, partial[0].m_wave);
+        for (int x = 0; x < dim; ++x)
+            for (int y = 0; y < dim; ++y)
+                ASSERT_EQ((*whole[0].m_pot)(x, y), (*partial[0].m_pot)(x, y)) << x << " " << y;
+        for (int x = 0; x < dim; ++x)
+            for (int y = 0; y < dim; ++y)
+                ASSERT_EQ(gradient(whole[2], Vector(x + 0.5f, y + 0.5f)),
+                          gradient(partial[2], Vector(x + 0.5f, y + 0.5f)));
+    }
+}
+
+TEST(PathFieldWaveTest, ARecordAndTheWorkFieldsOfItsWaveMayGoInEitherOrder)
+{
+    unsigned random = 9;
+    auto fields = std::make_unique<SearchFields>(1);
+    {
+        PathfindInfo gone;
+        randomGrid(gone, 21, 0, random, 10, 10);
+        ASSERT_TRUE(fields->start(&gone));
+    }
+    PathfindInfo kept;
+    randomGrid(kept, 21, 0, random, 10, 10);
+    ASSERT_TRUE(fields->start(&kept));
+    gradient(kept, Vector(11.5f, 10.5f));
+    fields.reset();
+    EXPECT_EQ(nullptr, kept.m_wave);
+    // What the wave finished before its field went stays readable.
+    EXPECT_EQ(0.0f, (*kept.m_pot)(10, 10));
+    gradient(kept, Vector(3.5f, 3.5f));
 }

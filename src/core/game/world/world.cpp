@@ -713,7 +713,9 @@ bool World::buildBlockGrid(PathfindInfo* info) const
 
 bool World::computePathField(PathfindInfo* info) const
 {
-    return SearchField::computeField(info, m_searchField);
+    if (!m_searchFields)
+        m_searchFields = std::make_unique<SearchFields>();
+    return m_searchFields->start(info);
 }
 
 void World::pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const

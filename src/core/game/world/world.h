@@ -22,7 +22,7 @@ class Player;
 class Quest;
 class Region;
 class RegionData;
-class SearchField;
+class SearchFields;
 class TranslatableString;
 class WorldObject;
 struct ClientCommand;
@@ -272,7 +272,8 @@ public:
 
     /// Writes the obstacles around the record's grid centre into its block grid.
     bool buildBlockGrid(PathfindInfo* info) const;
-    /// Runs the potential wave from the record's goal over its block grid.
+    /// Starts the potential wave from the record's goal over its block grid; it runs as far as
+    /// pathDirection reads it (SearchField).
     bool computePathField(PathfindInfo* info) const;
     /// The walking direction at a position, from the record's potential.
     void pathDirection(const PathfindInfo* info, const Vector& pos, Vector& dir) const;
@@ -311,8 +312,8 @@ private:
     std::map<int, Player*> m_playersBySlot;
     int m_maxPlayers;
     std::unique_ptr<Network> m_network;
-    /// The path search's work field, kept from one search to the next of the same size.
-    mutable std::unique_ptr<SearchField> m_searchField;
+    /// The work fields of the path waves still running.
+    mutable std::unique_ptr<SearchFields> m_searchFields;
     Player* m_localPlayer = nullptr;
     std::vector<int> m_pendingLogins;
     /// Refused slots and the milliseconds until they are kicked.
