@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <lua.hpp>
+#include <unordered_map>
 
 namespace
 {
@@ -866,6 +868,27 @@ void World::setWorldMap(std::map<short, WaypointInfo> infos, std::map<std::strin
 
 void World::sendToClients()
 {
+    // A NetEvent reads the same for every client of a region (with or without the combat figures):
+    // it is written once and its packet goes to each of them.
+    struct Written
+    {
+        const NetEvent* event;
+        const Region* region;
+        bool stripped;
+        bool operator==(const Written& other) const
+        {
+            return event == other.event && region == other.region && stripped == other.stripped;
+        }
+    };
+    struct WrittenHash
+    {
+        size_t operator()(const Written& key) const
+        {
+            return std::hash<const void*>()(key.event) * 31 + std::hash<const void*>()(key.region) + key.stripped;
+        }
+    };
+    std::unordered_map<Written, NetworkPacket*, WrittenHash> written;
+    std::vector<const NetEvent*> events;
     for (const auto& entry : m_playersBySlot)
     {
         int slot = entry.first;
@@ -873,7 +896,7 @@ void World::sendToClients()
         if (slot < 0)
             continue;
         Region* region = player->getState() <= GameObject::STATE_DEAD ? getRegion(player->getRegionId()) : nullptr;
-        std::vector<const NetEvent*> events;
+        events.clear();
         for (const NetEvent& event : m_netEvents)
             events.push_back(&event);
         if (region != nullptr)
@@ -883,22 +906,31 @@ void World::sendToClients()
         }
         for (const NetEvent* original : events)
         {
-            NetEvent stripped = *original;
-            const NetEvent* event = original;
             // The combat figures of a player fill only its own client's windows.
-            if (event->m_type == NetEvent::OBJECT_CHANGED && (event->m_data & Creature::NETEVENT_COMBAT_INFO) &&
-                event->m_id != player->getId() && getPlayer(event->m_id) != nullptr)
+            const bool stripped = original->m_type == NetEvent::OBJECT_CHANGED &&
+                                  (original->m_data & Creature::NETEVENT_COMBAT_INFO) &&
+                                  original->m_id != player->getId() && getPlayer(original->m_id) != nullptr;
+            auto found = written.find(Written{original, region, stripped});
+            if (found == written.end())
             {
-                stripped.m_data &= ~Creature::NETEVENT_COMBAT_INFO;
-                if (stripped.m_data == 0)
-                    continue;
-                event = &stripped;
+                NetEvent copy = *original;
+                copy.m_data &= ~Creature::NETEVENT_COMBAT_INFO;
+                const NetEvent* event = stripped ? &copy : original;
+                NetworkPacket* packet = nullptr;
+                if (event->m_data != 0 || !stripped)
+                {
+                    packet = m_network->createPacket();
+                    PacketHeader(PACKET_NET_EVENT, 1).toString(packet);
+                    if (!writeNetEvent(region, event, packet))
+                    {
+                        m_network->deallocatePacket(packet);
+                        packet = nullptr;
+                    }
+                }
+                found = written.emplace(Written{original, region, stripped}, packet).first;
             }
-            NetworkPacket* packet = m_network->createPacket();
-            PacketHeader(PACKET_NET_EVENT, 1).toString(packet);
-            if (writeNetEvent(region, event, packet))
-                m_network->pushSlotMessage(packet, slot, NET_RELIABLE);
-            m_network->deallocatePacket(packet);
+            if (found->second != nullptr)
+                m_network->pushSlotMessage(found->second, slot, NET_RELIABLE);
         }
         std::string script = player->takeScriptText();
         if (!script.empty())
@@ -907,6 +939,11 @@ void World::sendToClients()
         {
             sendPacket(slot, PACKET_REGION_CHECK, 1, [region](CharConv* cv) { region->writeObjectIds(cv); });
         }
+    }
+    for (const auto& entry : written)
+    {
+        if (entry.second != nullptr)
+            m_network->deallocatePacket(entry.second);
     }
 }
 
