@@ -4,6 +4,7 @@
 
 #include "dataloadutil.h"
 #include "disjointset.h"
+#include "heapreserve.h"
 #include "logger.h"
 #include "objectfactory.h"
 #include "random.h"
@@ -38,6 +39,15 @@ const int NEIGHBOURS_8[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1
 
 const int MapGenerator::DIRECTION_STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 const char* const MapGenerator::DIRECTION_NAMES[4] = {"west", "east", "north", "south"};
+
+void MapGenerator::prepareHeap(const RegionData& data)
+{
+    // A generated forest holds about 600 bytes per cell at its largest (its objects, their cells
+    // and the maps that file them).
+    const size_t BYTES_PER_CELL = 768;
+    if (data.m_dimx > 0 && data.m_dimy > 0)
+        reserveHeap(BYTES_PER_CELL * static_cast<size_t>(data.m_dimx) * static_cast<size_t>(data.m_dimy));
+}
 
 bool MapGenerator::checkRegionData(const RegionData& data)
 {

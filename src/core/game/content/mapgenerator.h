@@ -48,6 +48,11 @@ public:
     /// False, with an Error naming the region, for data no region can be generated from.
     static bool checkRegionData(const RegionData& data);
 
+    /// Takes the heap a generation of the region needs from the system now (reserveHeap), so
+    /// that the first one does not take its pages one fault at a time: the data loading calls it
+    /// for every region.
+    static void prepareHeap(const RegionData& data);
+
     /// Adds value noise of octaves from the start size down to 1 to the grid
     /// (rows along x), then normalises it to [0, 1]; with the ramp the outer
     /// cells rise to 1 over up to five cells.

@@ -9,6 +9,7 @@
 #include "eventsystem.h"
 #include "fraction.h"
 #include "logger.h"
+#include "mapgenerator.h"
 #include "objectfactory.h"
 #include "objectloader.h"
 #include "quest.h"
@@ -130,6 +131,9 @@ bool World::loadGameData()
              [](const std::string& f) { WorldLoader::loadQuestsData(f); }, nullptr},
         };
         loadKinds(world, sizeof(world) / sizeof(world[0]), bits, s_dataFileLister);
+        // The heap the largest region needs is taken while the data loads, not when the region is made.
+        for (const auto& entry : m_regionData)
+            MapGenerator::prepareHeap(*entry.second);
         if (bits & DATA_EVENTS)
         {
             for (auto& entry : m_regions)
