@@ -124,6 +124,7 @@ if [ -x build/bench/core_benchmarks ]; then
     { cat build/benchmark-smoke.log; exit 1; }
   # The figures of the frame, bandwidth and map generation at scale.
   grep -E "^BM_(WorldUpdate|FightBytes|GenerateForest)" build/benchmark-smoke.log || true
+  python3 tools/benchgoals.py build/benchmark-smoke.log
 fi
 
 begin_stage "tests"
