@@ -1,11 +1,15 @@
 // Timedemo at 1024 x 768: 200 goblins and 8 heroes walk to random goals through a region of 96 x 96
 // units with 60 trees while the scene follows the first hero, one 20 ms frame per
 // iteration. The counters split the frame into game logic (goals and the region's
-// update, which moves the creatures), scene update and rendering. Needs a display: xvfb-run -a
-// build/bench/gui/scene_timedemo
+// update, which moves the creatures), scene update and rendering. Beside it the start menu's
+// frame: the night camp with a hero by the fire, drawn as the menu draws it. Both filter textures
+// as the game does. Needs a display: xvfb-run -a build/bench/gui/scene_timedemo
 #include "action.h"
+#include "campscene.h"
 #include "creature.h"
 #include "eventsystem.h"
+#include "graphicmanager.h"
+#include "graphicobject.h"
 #include "ogrestage.h"
 #include "random.h"
 #include "region.h"
@@ -17,11 +21,18 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <OgreCamera.h>
+#include <OgreMaterialManager.h>
+#include <OgreRenderWindow.h>
 #include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreViewport.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -60,9 +71,31 @@ Creature* createWalker(Region* region, const std::string& type, const std::strin
     return walker;
 }
 
+/// The game view's frames per second, once the timedemo ran.
+double s_gameViewFps = 0.0;
+
+/// One measured frame's rendering, advancing the scene's particles and animations by the time
+/// given (the time taken when negative); a function of its own, so that a profiler can count
+/// just these (valgrind --toggle-collect='*renderMeasuredFrame*').
+__attribute__((noinline)) void renderMeasuredFrame(Ogre::Root* root, float seconds = -1.0f)
+{
+    if (seconds < 0.0f)
+        root->renderOneFrame();
+    else
+        root->renderOneFrame(seconds);
+}
+
 double seconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
+}
+
+/// The processor time of all the process's threads, the renderer's included.
+double processSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 void BM_Timedemo(benchmark::State& state)
@@ -108,7 +141,10 @@ void BM_Timedemo(benchmark::State& state)
             auto t1 = std::chrono::steady_clock::now();
             scene.update(FRAME_MS);
             auto t2 = std::chrono::steady_clock::now();
-            root->renderOneFrame();
+            if (times != nullptr)
+                renderMeasuredFrame(root);
+            else
+                root->renderOneFrame();
             auto t3 = std::chrono::steady_clock::now();
             if (times != nullptr)
             {
@@ -131,6 +167,7 @@ void BM_Timedemo(benchmark::State& state)
         state.counters["render_ms"] = times[2] * 1000 / frames;
         state.counters["ms_per_frame"] = total * 1000 / frames;
         state.counters["fps"] = frames / total;
+        s_gameViewFps = frames / total;
         std::printf("timedemo: %.1f fps, %.2f ms per frame (logic %.2f, scene %.2f, rendering %.2f); the game caps at "
                     "50 fps\n",
                     frames / total, total * 1000 / frames, times[0] * 1000 / frames, times[1] * 1000 / frames,
@@ -142,6 +179,55 @@ void BM_Timedemo(benchmark::State& state)
     EventSystem::cleanup();
 }
 BENCHMARK(BM_Timedemo)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+
+/// The start menu's frame without its windows: the camp scene in a scene manager of its own, the
+/// hero standing by the fire in its idle pose, the fire's particles moving. over_game_view is its
+/// frames per second over the timedemo's (the game view's), which runs first.
+void BM_MenuFrame(benchmark::State& state)
+{
+    Ogre::Root* root = ogrestage::root();
+    Ogre::SceneManager* manager = root->createSceneManager("DefaultSceneManager", "menu");
+    Ogre::Camera* camera = manager->createCamera("menu camera");
+    camera->setNearClipDistance(0.1f);
+    camera->setFarClipDistance(10000);
+    camera->setNearClipDistance(0.1f);
+    camera->setFarClipDistance(10000);
+    Ogre::Viewport* viewport = ogrestage::window()->addViewport(camera);
+    viewport->setBackgroundColour(Ogre::ColourValue::Black);
+    camera->setAspectRatio(float(viewport->getActualWidth()) / float(viewport->getActualHeight()));
+    const std::vector<std::string> missing =
+        CampScene::build(manager, manager->getRootSceneNode()->createChildSceneNode(), camera);
+    GraphicManager::setSceneManager(manager);
+    GraphicObject* hero = GraphicManager::createGraphicObject("hero", "hero", 1);
+    if (hero != nullptr)
+    {
+        CampScene::placeCharacter(hero->getTopNode());
+        hero->updateAction("noaction", 0.0f);
+        hero->update(0.0f);
+    }
+    // The particles move by a frame of the game each time, whatever the time taken.
+    for (int i = 0; i < 10; ++i)
+        root->renderOneFrame(FRAME_MS / 1000.0f);
+    const auto start = std::chrono::steady_clock::now();
+    const double processStart = processSeconds();
+    for (auto _ : state)
+        renderMeasuredFrame(root, FRAME_MS / 1000.0f);
+    const double total = seconds(std::chrono::steady_clock::now() - start);
+    const double frames = double(state.iterations());
+    const double processMs = (processSeconds() - processStart) * 1000 / frames;
+    state.counters["fps"] = frames / total;
+    state.counters["processor_ms_per_frame"] = processMs;
+    state.counters["missing"] = double(missing.size());
+    if (s_gameViewFps > 0.0)
+        state.counters["over_game_view"] = frames / total / s_gameViewFps;
+    std::printf("menu frame: %.1f fps, %.2f ms per frame, %.2f ms of the processors; the game view %.1f fps\n",
+                frames / total, total * 1000 / frames, processMs, s_gameViewFps);
+    ogrestage::screenshot("menu");
+    GraphicManager::destroyGraphicObject(hero);
+    ogrestage::window()->removeAllViewports();
+    root->destroySceneManager(manager);
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +236,8 @@ int main(int argc, char** argv)
     // The size of the game's default window.
     if (!startSceneStage(VELMORA_BENCH_OUTPUT, 1024, 768))
         return 1;
+    // As the game filters its textures.
+    Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::TFO_ANISOTROPIC);
     benchmark::RunSpecifiedBenchmarks();
     stopSceneStage();
     return 0;
