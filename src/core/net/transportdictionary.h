@@ -10,7 +10,8 @@
 extern const unsigned char TRANSPORT_DICTIONARY[];
 extern const size_t TRANSPORT_DICTIONARY_SIZE;
 
-/// The dictionary's identity: a checksum (CRC-32) of its bytes, which peers compare.
+/// The dictionary's identity: a checksum (CRC-32) of its bytes. Peers compare it when they
+/// connect (protocolversion.h).
 uint32_t transportDictionaryId();
 
 #endif
