@@ -34,7 +34,7 @@ void Document::onButtonStartSinglePlayer()
         m_startAfterCreation = true;
         return;
     }
-    if (!checkCharacterSelected("start"))
+    if (!checkCharacterSelected("start") || !claimHero())
         return;
     m_server = true;
     m_singlePlayer = true;
@@ -44,7 +44,7 @@ void Document::onButtonStartSinglePlayer()
 void Document::onButtonHostGame()
 {
     LOG_DEBUG("Host Game");
-    if (!checkCharacterSelected("host"))
+    if (!checkCharacterSelected("host") || !checkHeroFree())
         return;
     m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_HOST_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
@@ -52,7 +52,7 @@ void Document::onButtonHostGame()
 
 void Document::onButtonJoinGame()
 {
-    if (!checkCharacterSelected("join"))
+    if (!checkCharacterSelected("join") || !checkHeroFree())
         return;
     m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_JOIN_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
@@ -61,6 +61,8 @@ void Document::onButtonJoinGame()
 void Document::onButtonStartHostGame()
 {
     LOG_DEBUG("start multiplayer game");
+    if (!claimHero())
+        return;
     m_server = true;
     m_singlePlayer = false;
     m_gameState = GAME_STATE_START;
@@ -68,6 +70,8 @@ void Document::onButtonStartHostGame()
 
 void Document::onButtonStartJoinGame()
 {
+    if (!claimHero())
+        return;
     m_server = false;
     m_singlePlayer = false;
     m_gameState = GAME_STATE_START;
@@ -89,7 +93,7 @@ void Document::onStartScreenClick()
 
 void Document::onButtonCreateNewChar()
 {
-    m_player.reset();
+    setCharacter(nullptr);
     m_startAfterCreation = false;
     m_gui.shownWindows = SHOW_CHAR_CREATE;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS | GUI_CHANGE_CHARACTER_PREVIEW;

@@ -5,6 +5,7 @@
 #include "eventsystem.h"
 #include "gettext.h"
 #include "logger.h"
+#include "regularfile.h"
 #include "safefile.h"
 
 #include <lua.hpp>
@@ -227,8 +228,18 @@ bool Options::readFromFile(const std::string& path)
         setToDefault();
         return false;
     }
+    // A FIFO or device under the name would never answer.
+    std::string content;
+    std::string error;
     TiXmlDocument doc;
-    if (!doc.LoadFile(path.c_str()))
+    if (!RegularFile::read(path, content, error))
+    {
+        LOG_WARNING("could not read %s: %s", path.c_str(), error.c_str());
+        setToDefault();
+        return false;
+    }
+    doc.Parse(content.c_str());
+    if (doc.Error())
     {
         LOG_WARNING("could not read %s: %s", path.c_str(), doc.ErrorDesc());
         setToDefault();
