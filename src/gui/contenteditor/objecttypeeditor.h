@@ -59,8 +59,10 @@ protected:
     virtual std::vector<std::string> registeredTypes() const = 0;
     /// Copies the registered type into the record; false (logged by the registry) without one.
     virtual bool copyFrom(const std::string& subtype) = 0;
-    /// Registers the element's type, replacing one of the same subtype without a warning.
+    /// Registers the element's type, replacing one of the same subtype without a warning; the
+    /// loader's warnings name XML_SOURCE as their file.
     virtual void load(TiXmlElement* element) = 0;
+    static constexpr const char* XML_SOURCE = "XML of the content editor";
     virtual void writeRecord(TiXmlElement* element) = 0;
     /// Shows the record in the widgets; the updating guard is set.
     virtual void showRecord() = 0;

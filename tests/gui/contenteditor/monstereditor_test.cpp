@@ -2,7 +2,9 @@
 
 #include "editortest.h"
 #include "editorwidgets.h"
+#include "logcapture.h"
 #include "objectfactory.h"
+#include "objectloader.h"
 #include "world.h"
 
 namespace
@@ -51,6 +53,18 @@ TEST_F(MonsterEditorTest, ASubmittedTypeRegistersUnderItsSubtypeAndTheTabKeepsEd
     frame();
     EXPECT_FLOAT_EQ(m_tab->getRecord().m_radius, 0.9f);
     EXPECT_DOUBLE_EQ(ContentEditorTab::getSpinnerValue(W::MONSTER_RADIUS, 0), 0.9f);
+}
+
+TEST_F(MonsterEditorTest, AWarningAboutSubmittedXmlNamesTheEditorAndNoFileReadBefore)
+{
+    // A data file read before (it holds no objects): its name must not stick to the editor's XML.
+    ASSERT_TRUE(ObjectLoader::loadObjectData(VELMORA_TEST_DATA "/gamedata/playerclasses/classes.xml"));
+    LogCapture log;
+    type(W::MONSTER_XML, "<Monster subtype=\"EditorMonster\"><a/></Monster>");
+    click(W::MONSTER_SUBMIT);
+    frame();
+    EXPECT_EQ(log.count("XML of the content editor : unexpected element of <Monster>: a"), 1u) << log.text();
+    EXPECT_EQ(log.count("classes.xml"), 0u) << log.text();
 }
 
 TEST_F(MonsterEditorTest, OnAHostTheStatusSaysThatClientsSeeTheChangeOnlyAsTheGameSendsIt)
