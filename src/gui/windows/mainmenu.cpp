@@ -206,7 +206,10 @@ void MainMenu::updateCharacterPreview()
         return;
     }
     const std::string& renderInfo = character->getLook().m_renderInfo;
-    const std::string key = character->getNameId() + renderInfo;
+    // Another character of the same class and look (every one read outside a game has the id 0) is
+    // another figure.
+    const std::string key =
+        character->getNameId() + renderInfo + "#" + std::to_string(m_document->getCharacterNumber());
     if (key != m_previewKey)
         destroyPreview();
     m_previewKey = key;
