@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "action.h"
+#include "benchmarktab.h"
 #include "clientservices.h"
 #include "configtemplates.h"
 #include "contenteditor.h"
@@ -303,7 +304,7 @@ bool Application::init()
     std::string base = PlatformHelper::getBaseDirectory();
     if (PHYSFS_mount(base.c_str(), nullptr, 1) == 0)
     {
-        std::printf("PHYSFS_addToSearchPath \t failed: %s\n", physfsError().c_str());
+        std::printf("Error: cannot read the program folder %s: %s\n", base.c_str(), physfsError().c_str());
         return false;
     }
     if (PHYSFS_setWriteDir(base.c_str()) == 0)
@@ -481,8 +482,7 @@ bool Application::initOgre()
     // The message pump serves only the windows it is told about.
     OgreBites::WindowEventUtilities::_addRenderWindow(m_renderWindow);
     OgreBites::WindowEventUtilities::addWindowEventListener(m_renderWindow, this);
-    Ogre::LogManager::getSingleton().createLog(
-        PlatformHelper::getUserDirectoryName() + "/" + m_instanceLock->fileName("BenchLog.log"), false, true, false);
+    Ogre::LogManager::getSingleton().createLog(BenchmarkTab::logName(), false, true, false);
     return true;
 }
 
@@ -590,7 +590,8 @@ bool Application::initCEGUI()
 {
     LOG_DEBUG("init CEGUI");
     CEGUI::DefaultLogger* logger = new CEGUI::DefaultLogger();
-    logger->setLoggingLevel(CEGUI::Informative);
+    // Informative adds a line per widget made: megabytes at every start.
+    logger->setLoggingLevel(CEGUI::Standard);
     logger->setLogFilename(getUserPath() + "/" + m_instanceLock->fileName("CEGUI.log"), false);
 
     CEGUI::OgreRenderer::bootstrapSystem(*m_renderWindow);
