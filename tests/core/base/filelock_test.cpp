@@ -1,28 +1,16 @@
 #include "filelock.h"
 
+#include "tempfoldertest.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 namespace
 {
-class FileLockTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmora-filelock-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override { ASSERT_EQ(0, std::system(("rm -rf '" + m_dir + "'").c_str())); }
-
-    std::string m_dir;
-};
+using FileLockTest = TempFolderTest;
 } // namespace
 
 TEST_F(FileLockTest, OneHolderAtATimeInThisProcessToo)

@@ -1,29 +1,17 @@
 #include "regularfile.h"
 
+#include "tempfoldertest.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 
 namespace
 {
-class RegularFileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmora-regularfile-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override { ASSERT_EQ(0, std::system(("rm -rf '" + m_dir + "'").c_str())); }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
-};
+using RegularFileTest = TempFolderTest;
 } // namespace
 
 TEST_F(RegularFileTest, ReadsAFileOrItsStartAndRefusesEverythingElseWithoutWaiting)

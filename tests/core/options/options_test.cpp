@@ -2,6 +2,7 @@
 
 #include "clientservices.h"
 #include "scripttestutil.h"
+#include "tempfoldertest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,7 @@ std::string readFile(const std::string& path)
     return out.str();
 }
 
-class OptionsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmora-options-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(command.c_str()));
-    }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
-};
+using OptionsTest = TempFolderTest;
 } // namespace
 
 TEST_F(OptionsTest, ConstructionGivesUsableDefaults)
