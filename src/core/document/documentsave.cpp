@@ -53,6 +53,7 @@ bool openSavegame(const std::string& path, std::stringstream& file, char& first,
     file.get(first);
     return true;
 }
+
 /// The file whose lock says that a savegame's hero is in play: hidden beside the savegame.
 std::string heroLockPath(const std::string& saveFile)
 {
