@@ -559,6 +559,8 @@ void MainWindow::applyGuiState()
         if (Window* options = getWindow("Options"))
             sheet->addChild(options->getCEGUIWindow());
         ClientServices::get().stopMusic();
+        // The next track is named, be it the one before.
+        m_musicTrack.clear();
         if (Window* panel = getWindow("ControlPanel"); panel != nullptr && gui.sheet == GuiState::GAME_SCREEN)
             panel->updateSilently();
         gui.changeFlags &= ~GUI_CHANGE_SHEET;
