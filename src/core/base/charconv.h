@@ -4,7 +4,7 @@
 #include <string>
 
 /// Current data version of savegames and packets.
-constexpr int DATA_VERSION = 21;
+constexpr int DATA_VERSION = 20;
 
 /// Abstract serialiser: every persistent or transmitted class writes and reads
 /// itself field by field through it, in one fixed order.

@@ -22,9 +22,6 @@
 
 namespace
 {
-/// The data version from which NetEvent 80 carries the floating text's colour.
-constexpr int FLOATING_TEXT_COLOUR_VERSION = 21;
-
 /// The equipment of a creature; null for other objects and creatures without one.
 Equipement* equipementOf(WorldObject* object)
 {
@@ -255,8 +252,7 @@ bool writeFloatingText(World&, Region* region, const NetEvent& event, CharConv* 
     cv->writeShort(text.m_size);
     cv->writeFloat(text.m_position.m_x);
     cv->writeFloat(text.m_position.m_y);
-    if (cv->getVersion() >= FLOATING_TEXT_COLOUR_VERSION)
-        cv->writeString(text.m_colour);
+    cv->writeString(text.m_colour);
     return true;
 }
 
@@ -565,9 +561,7 @@ bool readFloatingText(World&, Region* region, const NetEvent& event, CharConv* c
     cv->readShort(text->m_size);
     cv->readFloat(text->m_position.m_x);
     cv->readFloat(text->m_position.m_y);
-    // An older host sends no colour: the view shows such a text white.
-    if (cv->getVersion() >= FLOATING_TEXT_COLOUR_VERSION)
-        cv->readString(text->m_colour);
+    cv->readString(text->m_colour);
     if (cv->failed())
     {
         LOG_ERROR("floating text %i ends early", event.m_id);

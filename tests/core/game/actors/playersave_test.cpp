@@ -118,7 +118,6 @@ TEST_F(PlayerSaveTest, MalformedRecordsAreRefusedWithoutACrash)
 {
     World::deleteWorld();
     const std::string good = richRecord();
-    const std::string version = std::to_string(DATA_VERSION);
     // The class's abilities, its base ability and the one the record adds.
     const std::string abilities =
         std::to_string(ObjectFactory::getPlayerBasicData("warrior")->m_baseAttributes.m_abilities.size() + 2);
@@ -129,8 +128,8 @@ TEST_F(PlayerSaveTest, MalformedRecordsAreRefusedWithoutACrash)
         std::string to;
         const char* log;
     } cases[] = {
-        {"a future version", version + " warrior", std::to_string(DATA_VERSION + 1) + " warrior", "bad version"},
-        {"an unknown class", version + " warrior", version + " dragon", "unknown player class"},
+        {"a future version", "20 warrior", "21 warrior", "bad version"},
+        {"an unknown class", "20 warrior", "20 dragon", "unknown player class"},
         {"a gender out of range", "Velmora 2 ", "Velmora 9 ", "bad look"},
         {"a level of 0", "\n30 ", "\n0 ", "bad level"},
         {"a negative ability count", "\n" + abilities + " \n", "\n-" + abilities + " \n", "bad ability count"},

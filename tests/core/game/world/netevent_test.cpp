@@ -87,15 +87,13 @@ protected:
 
     /// Sends the packet as if it had travelled for the given seconds.
     int m_age = 0;
-    /// The data version of the packet.
-    int m_version = DATA_VERSION;
 
     void run(const Case& c)
     {
         SCOPED_TRACE(c.name);
         Region& serverRegion = makeWorld(true);
         NetEvent event = c.server(*World::getWorld(), serverRegion);
-        PacketRoundTrip packet(m_version);
+        PacketRoundTrip packet;
         ASSERT_EQ(c.written, World::getWorld()->writeNetEvent(&serverRegion, &event, &packet.out()));
         if (!c.written)
             return;
@@ -596,33 +594,28 @@ TEST_F(NetEventTest, ACutDialogueRecordChangesNothing)
 TEST_F(NetEventTest, FloatingTextLosesThePacketsAgeAndKeepsItsColour)
 {
     static int id = 0;
-    static std::string colour;
-    auto server = [](World&, Region& region)
-    {
-        id = region.createFloatingText(TranslatableString("ouch", ""), 3.0f, 4.0f, FloatingText::BIG, "FF00FF00",
-                                       5000.0f, 0.2f);
-        return NetEvent(NetEvent::FLOATING_TEXT, 0, id);
-    };
-    auto check = [](World&, Region& region)
-    {
-        ASSERT_EQ(1u, region.getFloatingTexts().count(id));
-        const FloatingText& text = *region.getFloatingTexts().at(id);
-        EXPECT_EQ("ouch", text.m_text.getRawText());
-        EXPECT_EQ(3000.0f, text.m_time);
-        EXPECT_EQ(5000.0f, text.m_maxTime);
-        EXPECT_EQ(0.2f, text.m_rise);
-        EXPECT_EQ(FloatingText::BIG, text.m_size);
-        EXPECT_EQ(Vector(3.0f, 4.0f), text.m_position);
-        EXPECT_EQ(colour, text.m_colour);
-    };
     m_age = 2;
-    colour = "FF00FF00";
-    run({"80 floating text two seconds old", server, nullptr, check});
-    // A host of version 20 sends no colour: the rest of the text reads as before.
-    m_version = 20;
-    colour = "";
-    run({"80 floating text of version 20", server, nullptr, check});
-    m_version = DATA_VERSION;
+    Case c = {"80 floating text two seconds old",
+              [](World&, Region& region)
+              {
+                  id = region.createFloatingText(TranslatableString("ouch", ""), 3.0f, 4.0f, FloatingText::BIG,
+                                                 "FF00FF00", 5000.0f, 0.2f);
+                  return NetEvent(NetEvent::FLOATING_TEXT, 0, id);
+              },
+              nullptr,
+              [](World&, Region& region)
+              {
+                  ASSERT_EQ(1u, region.getFloatingTexts().count(id));
+                  const FloatingText& text = *region.getFloatingTexts().at(id);
+                  EXPECT_EQ("ouch", text.m_text.getRawText());
+                  EXPECT_EQ(3000.0f, text.m_time);
+                  EXPECT_EQ(5000.0f, text.m_maxTime);
+                  EXPECT_EQ(0.2f, text.m_rise);
+                  EXPECT_EQ(FloatingText::BIG, text.m_size);
+                  EXPECT_EQ(Vector(3.0f, 4.0f), text.m_position);
+                  EXPECT_EQ("FF00FF00", text.m_colour) << "as the host shows it";
+              }};
+    run(c);
     m_age = 0;
     Case gone = {"80 for a text that is gone", [](World&, Region&) { return NetEvent(NetEvent::FLOATING_TEXT, 0, 99); },
                  nullptr, [](World&, Region& region) { EXPECT_TRUE(region.getFloatingTexts().empty()); }};
