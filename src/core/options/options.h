@@ -77,6 +77,10 @@ public:
     void setShowConsoleWindow(bool show) { m_showConsoleWindow = show; }
     int getShadowMode() const { return m_shadowMode; }
     void setShadowMode(int mode) { m_shadowMode = mode; }
+    /// The display modes: the exclusive full screen, a window, a window covering the desktop.
+    static constexpr int DISPLAY_FULL_SCREEN = 0;
+    static constexpr int DISPLAY_WINDOW = 1;
+    static constexpr int DISPLAY_WINDOWED_FULL_SCREEN = 2;
     int getDisplayMode() const { return m_displayMode; }
     void setDisplayMode(int mode) { m_displayMode = mode; }
     const std::string& getRenderSystemName() const { return m_renderSystemName; }

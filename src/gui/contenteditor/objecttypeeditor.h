@@ -41,8 +41,10 @@ public:
 
     bool onCopyDataClicked(const CEGUI::EventArgs& args);
     bool onSubmitXMLClicked(const CEGUI::EventArgs& args);
-    /// Registers the element's type with a snapshot of the render info tab's look and
-    /// creates an object of it at the position (the player's when both are 0).
+    /// Registers the element's type with a snapshot of the render info tab's look (without a
+    /// mesh there: the look the XML names, else that of the type copied since the last submitted
+    /// XML) and creates an object of it at the position (the player's when both are 0). Without
+    /// any look it creates nothing and says so.
     bool createObject(const CEGUI::EventArgs& args);
     bool deleteAllObjects(const CEGUI::EventArgs& args);
     bool onGetPlayerPositionClicked(const CEGUI::EventArgs& args);
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<TiXmlDocument> m_document;
     std::string m_element;
     std::vector<std::pair<int, int>> m_created;
+    /// The render info of the type copied last; empty before a copy and after a submitted XML.
+    std::string m_copiedLook;
 };
 
 #endif

@@ -432,7 +432,7 @@ bool Application::initOgre()
     LOG_DEBUG("init ogre");
     m_renderWindow = m_root->initialise(true, "Velmora");
     Options& options = Options::getInstance();
-    options.setDisplayMode(m_renderWindow->isFullScreen() ? 0 : 1);
+    options.setDisplayMode(m_renderWindow->isFullScreen() ? Options::DISPLAY_FULL_SCREEN : Options::DISPLAY_WINDOW);
 
     std::vector<std::string> names;
     for (Ogre::RenderSystem* system : m_root->getAvailableRenderers())
@@ -468,7 +468,7 @@ bool Application::initOgre()
         LOG_DEBUG("Windowed (Fullscreen) mode selected; desktop at %d x %d.", screen.width, screen.height);
         LOG_DEBUG("Correcting settings.");
         desktop::makeBorderless(window);
-        options.setDisplayMode(2);
+        options.setDisplayMode(Options::DISPLAY_WINDOWED_FULL_SCREEN);
     }
 
     Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::TFO_ANISOTROPIC);

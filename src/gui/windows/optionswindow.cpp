@@ -52,7 +52,7 @@ const std::pair<const char*, const char*> LANGUAGES[] = {
 const char* const SHADOW_MODES[] = {"Off", "Simple (Higher quality)", "Simple (Lower quality)",
                                     "Simulated (Experimental 1)", "Simulated (Experimental 2)"};
 const int MAX_SHADOW_MODE = 4;
-const int WINDOWED_FULLSCREEN = 2;
+const int WINDOWED_FULLSCREEN = Options::DISPLAY_WINDOWED_FULL_SCREEN;
 
 /// The tabs, in their order: the tab's widget and its caption.
 const std::pair<const char*, const char*> TABS[] = {
@@ -322,6 +322,12 @@ void OptionsWindow::createVideoBoxes()
     }
     resolutions->setReadOnly(true);
     resolutions->setEnabled(displayMode != WINDOWED_FULLSCREEN);
+    // A window covering the desktop has the desktop's size, which the video modes need not list.
+    if (displayMode == WINDOWED_FULLSCREEN)
+    {
+        const desktop::ScreenMode screen = desktop::queryScreen();
+        resolutions->setText(utf8(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
+    }
     resolutions->handleUpdatedListItemData();
 
     CEGUI::Combobox* shadows = combobox("ShadowsDropDownList");

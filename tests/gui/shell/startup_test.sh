@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program from a fresh program folder on the X display that
 # xvfb.sh gives it. The first run writes the user folder, shows the start menu in
-# full screen without holding the keyboard, and ends with exit code 0 when the
+# the windowed full screen without holding the keyboard, and ends with exit code 0 when the
 # window is closed; the second keeps the user's files, logs the frame
 # statistics, writes the options on the way out, and a copy started beside it
 # logs to files of its own; the third, without data, fails its start-up with a
@@ -58,7 +58,7 @@ run() {
 
 # The desktop's keys work: nothing holds the keyboard, and the pointer is free while another window has the focus.
 grabs() {
-  "$grabprobe" "$1" || fail "the full-screen window holds the keyboard or keeps the pointer without the focus"
+  "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
   echo "screenshot: $work/startmenu.png"
@@ -68,6 +68,8 @@ run grabs
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
+# The first start uses the display mode the options window recommends: a window covering the desktop.
+grep -q 'display_mode="2"' "$prog/.velmora/options.xml" || fail "the first start is not in the windowed full screen"
 # Every imageset is read once: the GUI library warns of each image read again.
 grep -q "Using existing" "$prog/.velmora/CEGUI.log" && fail "an imageset was read twice"
 # The GUI library's log says what matters, not every widget it makes.

@@ -377,6 +377,17 @@ TEST_F(OptionsWindowTest, TheVideoListsFollowTheDriverAndTheDisplayMode)
     EXPECT_EQ(text("ResolutionBox"), "");
 }
 
+TEST_F(OptionsWindowTest, AGameInTheWindowedFullScreenShowsTheDesktopsSizeThatTheModesNeedNotList)
+{
+    Options::getInstance().setDisplayMode(2);
+    Options::getInstance().setUsedResolution("1000 x 700");
+    open();
+    const desktop::ScreenMode screen = desktop::queryScreen();
+    EXPECT_EQ(text("DisplayModeBox"), "Window (Fullscreen) - recommended");
+    EXPECT_TRUE(box("ResolutionBox")->isDisabled());
+    EXPECT_EQ(text("ResolutionBox"), std::to_string(screen.width) + " x " + std::to_string(screen.height));
+}
+
 TEST_F(OptionsWindowTest, WithoutWindowedFullScreenAStoredWindowedFullScreenShowsAWindow)
 {
     Options::getInstance().setWindowedFullscreenSupported(false);
