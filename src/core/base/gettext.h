@@ -28,7 +28,8 @@ public:
     /// Every text domain the program binds, in binding order.
     static const std::vector<std::string>& getTextDomains();
 
-    /// The catalogue's translation of text in domain (the text itself when there is none).
+    /// The catalogue's translation of text in domain; the text itself when there is none, which a
+    /// language other than English logs once at the Debug level.
     static std::string translate(const std::string& text, const std::string& domain);
 
 private:
