@@ -152,7 +152,7 @@ protected:
     {
         auto [x, y] = centreOf(widget);
         xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-        frames(4);
+        frames(3);
         for (int i = 0; CEGUI::Window* tip = widgetregistry::find("Tooltip__" + std::to_string(i)); ++i)
         {
             if (tip->isEffectiveVisible() && !tip->getText().empty())
@@ -160,7 +160,7 @@ protected:
                     tip->getText().c_str();
         }
         xdotool("mousemove 5 5");
-        frames(2);
+        frames(1);
     }
 
     /// Hovers the visible item slots holding an item and the skill icons below the root that the walk has
