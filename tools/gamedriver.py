@@ -180,11 +180,17 @@ class Player:
         os.makedirs(self.folder)
         shutil.copy2(self.build.velmora, os.path.join(self.folder, "velmora"))
         subprocess.run([self.build.make_share, self.build.share, os.path.join(self.folder, "share")], check=True)
-        if self.language:
-            # The language chosen in an earlier run of the program.
-            os.makedirs(self.user_folder())
-            with open(os.path.join(self.user_folder(), "options.xml"), "w") as f:
-                f.write(f'<Options><Language locale="{self.language}"/></Options>\n')
+
+    def store_language(self):
+        """Runs the program to its start menu and quits, then puts the player's language into the options
+        it wrote, as chosen in that run."""
+        self.launch()
+        quit_program(self)
+        path = os.path.join(self.user_folder(), "options.xml")
+        with open(path) as f:
+            options = f.read()
+        with open(path, "w") as f:
+            f.write(re.sub(r'(<Language locale=")[^"]*"', rf'\g<1>{self.language}"', options))
 
     def launch(self):
         """Starts the program on a display of its own and waits for the start menu."""

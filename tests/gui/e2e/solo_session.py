@@ -35,6 +35,8 @@ def main():
 
     with session.step("start the program"):
         hero.prepare()
+        if language:
+            hero.store_language()
         hero.launch()
         g.check(not hero.widgets("0SaveItem"), "a savegame list in a new program folder")
 
