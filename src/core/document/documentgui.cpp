@@ -2,6 +2,7 @@
 
 #include "clientcommand.h"
 #include "document.h"
+#include "gettext.h"
 #include "logger.h"
 #include "player.h"
 #include "region.h"
@@ -13,7 +14,6 @@
 #include "creature.h"
 #include "damage.h"
 
-#include <libintl.h>
 #include <sstream>
 
 bool Document::checkCharacterSelected(const char* attempt)
@@ -430,11 +430,13 @@ std::string Document::getAbilityDescription(const std::string& ability) const
     text << Action::getName(ability) << "\n" << Action::getDescription(ability);
     if (!player->checkAbility(ability))
         for (int level : player->getRequiredLevels(ability))
-            text << "\n" << gettext("Required level") << ": " << level;
+            text << "\n" << Gettext::translate("Required level", "menu") << ": " << level;
     if (info->m_timerNr != 0)
     {
-        text << "\n" << gettext("Timer") << " " << info->m_timerNr;
-        text << "\n" << gettext("Cast delay") << ": " << static_cast<int>(info->m_timerValue) * 0.001 << " s";
+        text << "\n" << Gettext::translate("Timer", "menu") << " " << info->m_timerNr;
+        text << "\n"
+             << Gettext::translate("Cast delay", "menu") << ": " << static_cast<int>(info->m_timerValue) * 0.001
+             << " s";
     }
     Creature* creature = dynamic_cast<Creature*>(player);
     int target = info->m_targetType;

@@ -120,15 +120,14 @@ int Options::getKeyForTarget(int target) const
 
 void Options::setLocale(const std::string& locale)
 {
-    if (locale.empty() || locale == "#default#")
-        return;
-    Gettext::setLocale(locale.c_str());
+    // "#default#" follows the system's language, also after another one was chosen.
+    Gettext::setLocale(locale == "#default#" ? nullptr : locale.c_str());
 }
 
 std::string Options::getLocale() const
 {
     const std::string& locale = Gettext::getLocale();
-    return locale.empty() ? "#default#" : locale;
+    return locale.empty() || Gettext::followsSystem() ? "#default#" : locale;
 }
 
 void Options::setMusicVolume(float volume)

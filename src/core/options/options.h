@@ -40,7 +40,7 @@ public:
     const std::set<int>& getReservedKeys() const { return m_reservedKeys; }
     const std::map<int, int>& getShortkeys() const { return m_shortkeys; }
 
-    /// "#default#" and empty leave the language as it is.
+    /// "#default#" and empty take the system's language (English when the catalogues lack it).
     void setLocale(const std::string& locale);
     std::string getLocale() const;
 

@@ -583,6 +583,9 @@ bool Application::initGettext()
     if (locations->empty())
         throw std::out_of_range("the resource group \"translation\" has no location");
     Gettext::init(locations->front());
+    // Options without a language of their own follow the system's.
+    if (Gettext::getLocale().empty())
+        Gettext::setLocale(nullptr);
     return true;
 }
 

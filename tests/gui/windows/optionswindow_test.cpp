@@ -10,6 +10,7 @@
 
 #include "guiteardown.h"
 #include "logcapture.h"
+#include "savedlanguage.h"
 
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
@@ -332,13 +333,16 @@ TEST_F(OptionsWindowTest, TheStoredLanguageIsSelectedAndAChoiceWithoutCatalogues
     EXPECT_FALSE(Gettext::getLocaleChanged());
     EXPECT_TRUE(log.contains("has no location")) << log.text();
 
-    // "System default" changes no language.
+    // "System default" takes the system's language at once, English under the C locale.
+    SavedLanguage system;
+    SavedLanguage::setSystemLanguage("C.UTF-8");
     m_folder = ".";
-    choose("LanguageBox", 0);
-    EXPECT_EQ(Options::getInstance().getLocale(), "en_US");
-    EXPECT_FALSE(Gettext::getLocaleChanged());
     choose("LanguageBox", 1);
     EXPECT_EQ(Options::getInstance().getLocale(), "de_DE");
+    EXPECT_TRUE(Gettext::getLocaleChanged());
+    choose("LanguageBox", 0);
+    EXPECT_EQ(Options::getInstance().getLocale(), "#default#");
+    EXPECT_EQ(Gettext::getLocale(), "en");
     EXPECT_TRUE(Gettext::getLocaleChanged());
 }
 
