@@ -169,5 +169,11 @@ void BM_GenerateForestFirst(benchmark::State& state)
     std::sort(ratios.begin(), ratios.end());
     state.counters["first_over_median"] = ratios[ratios.size() / 2];
 }
-BENCHMARK(BM_GenerateForestFirst)->Arg(90)->Arg(256)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateForestFirst)
+    ->Arg(32)
+    ->Arg(90)
+    ->Arg(256)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

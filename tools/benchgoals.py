@@ -17,7 +17,8 @@ GOALS = [
     ("BM_TransportCompressDatagram", "cpu", 5.0, "compressing and decompressing a datagram", "us"),
     ("BM_FightBytesPerClientSecond/0", "wire_bytes_per_client_second", 7450.0, "wire bytes per client and second",
      "B"),
-    ("BM_GenerateForestFirst/90", "first_over_median", 2.0, "first forest of a process over the median", "x"),
+    ("BM_GenerateForestFirst/32", "first_over_median", 2.0, "first forest of a process (the game's size) over the median", "x"),
+    ("BM_GenerateForestFirst/90", "first_over_median", 2.0, "first 90-cell forest of a process over the median", "x"),
     ("BM_GenerateForestFirst/256", "first_over_median", 2.0, "first 256-cell forest over the median", "x"),
 ]
 

@@ -42,11 +42,13 @@ const char* const MapGenerator::DIRECTION_NAMES[4] = {"west", "east", "north", "
 
 void MapGenerator::prepareHeap(const RegionData& data)
 {
-    // A generated forest holds about 600 bytes per cell at its largest (its objects, their cells
-    // and the maps that file them).
-    const size_t BYTES_PER_CELL = 768;
+    // A generated forest holds up to about 800 bytes per cell (its objects, their cells and the
+    // indexes that file them), a small one up to 1000; the heap's own blocks and what a region
+    // holds whatever its size come on top.
+    const size_t BYTES_PER_CELL = 1024;
+    const size_t FIXED_BYTES = 1 << 20;
     if (data.m_dimx > 0 && data.m_dimy > 0)
-        reserveHeap(BYTES_PER_CELL * static_cast<size_t>(data.m_dimx) * static_cast<size_t>(data.m_dimy));
+        reserveHeap(FIXED_BYTES + BYTES_PER_CELL * static_cast<size_t>(data.m_dimx) * static_cast<size_t>(data.m_dimy));
 }
 
 bool MapGenerator::checkRegionData(const RegionData& data)
