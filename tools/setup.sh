@@ -10,7 +10,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config gettext
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
-  libtinyxml-dev libenet-dev zlib1g-dev libgtest-dev libbenchmark-dev libgl1-mesa-dri
+  libtinyxml-dev libenet-dev zlib1g-dev libx11-dev libgtest-dev libbenchmark-dev libgl1-mesa-dri
   sox python3 fonts-dejavu-core
 )
 # The tests: the sanitizer and fuzz build, the format check, displays and the programs
