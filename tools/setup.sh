@@ -24,9 +24,11 @@ wanted=("${PACKAGES[@]}")
 
 # One query for all packages; a package dpkg does not know is missing too.
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)"
+declare -A have
+for p in $installed; do have[$p]=1; done
 missing=()
 for p in "${wanted[@]}"; do
-  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
