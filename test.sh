@@ -138,13 +138,16 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=
 
 # Each binary whole, its tests in shuffled order, under the sanitizers; then each fuzzer
 # for a bounded time in a folder of its own, where it keeps its new inputs (fuzz/fuzzcorpus.cpp).
+# (Called where a failure does not stop the script: each returns whether all passed.)
 sanitized_tests() {
   echo "SHUFFLE_SEED=$seed ./test.sh repeats the order"
-  local sanitized
+  local sanitized failed=0
   mapfile -t sanitized < <(largest_first <build-asan/sanitized-test-binaries.txt)
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_parallel sanitized whole -- "${sanitized[@]}"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_parallel sanitized whole -- "${sanitized[@]}" ||
+    failed=1
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -R '^datadump' \
-    --output-on-failure
+    --output-on-failure || failed=1
+  return $failed
 }
 fuzz() {
   local name work
@@ -161,10 +164,11 @@ sanitized_tests_and_fuzzing() {
   return $failed
 }
 fuzzing() {
-  local fuzzers=() f
+  local fuzzers=() f failed=0
   for f in fuzz/*_fuzzer.cpp; do fuzzers+=("$ROOT/build-asan/fuzz/$(basename "$f" .cpp)"); done
-  run_parallel fuzz fuzz -- "${fuzzers[@]}"
+  run_parallel fuzz fuzz -- "${fuzzers[@]}" || failed=1
   for f in "${fuzzers[@]}"; do echo "$(basename "$f"): $(grep -a "^Done " "$logs/fuzz/$(basename "$f")" | tail -1)"; done
+  return $failed
 }
 
 # They run beside the build of everything.
