@@ -12,6 +12,7 @@
 #include "pathfind.h"
 #include "region.h"
 #include "trigger.h"
+#include "world.h"
 
 #include <cmath>
 
@@ -77,7 +78,8 @@ bool Creature::init()
 
 TranslatableString Creature::getName() const
 {
-    if (m_name.getRawText().empty() && !m_refName.empty())
+    // The reference name is the scripts' key: a creature of a named type shows that name.
+    if (m_name.getRawText().empty() && !m_refName.empty() && ObjectFactory::getMonsterData(m_subtype) == nullptr)
         return TranslatableString(m_refName, "velmora");
     return WorldObject::getName();
 }
@@ -210,6 +212,11 @@ void Creature::setDialogueId(int id)
 {
     if (id == m_dialogueId)
         return;
+    if (id == 0)
+    {
+        const World* world = World::getWorld();
+        m_dialogueLeftTime = world != nullptr ? world->getGameTime() : 0.0;
+    }
     m_dialogueId = id;
     addToNetEventMask(NETEVENT_DIALOGUE);
     if (id != 0)

@@ -470,7 +470,10 @@ bool Region::contains(const Vector& position) const
 bool Region::isOwned(const WorldObject* object) const
 {
     auto it = m_ownedObjects.find(object->getId());
-    return it != m_ownedObjects.end() && it->second.get() == object;
+    if (it != m_ownedObjects.end() && it->second.get() == object)
+        return true;
+    auto staticIt = m_staticObjects.find(object->getId());
+    return staticIt != m_staticObjects.end() && staticIt->second.get() == object;
 }
 
 bool Region::moveObject(WorldObject* object, float x, float y)
