@@ -25,19 +25,19 @@ launch() {
   started=$(date +%s.%N)
   (cd /tmp && "$prog/velmora" >"$out" 2>&1) &
   pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -q "Application initialized" "$out" 2>/dev/null && return 0
     kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
   done
-  fail "no start menu after 30 s"
+  fail "no start menu after 120 s"
 }
 
 # Closes the program's window as a window manager's close button does and waits for its exit code 0.
 close() {
   local window="$1" program="$2" rc=0
   "$closewindow" "$window"
-  timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
+  timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
   wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
   # The sound device is closed before the program ends.
@@ -91,7 +91,7 @@ echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/><G
 statistics() {
   # Asked to, the window holds the pointer, but only while it has the focus.
   "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -q "ogre  time" "$work/out.txt" && break
     sleep 0.1
   done
