@@ -55,7 +55,8 @@ configure_and_build() {
   [ $# -gt 0 ] && { shift; targets=("$@"); }
   local stamp="$dir/.velmora-configure"
   if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]-}" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    # Other options start from an empty cache: CMake refuses a compiler changed in its cache.
+    cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
     echo "${options[*]-}" >"$stamp"
   fi
   if [ ${#targets[@]} -gt 0 ]; then
