@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 LogDispatcher* LogDispatcher::s_instance = nullptr;
 
@@ -105,6 +106,16 @@ void qualifiedName(const char* pretty, char* out, size_t n)
 {
     if (n == 0)
         return;
+    // clang names an anonymous namespace "(anonymous namespace)", gcc "{anonymous}": the lines of both read alike.
+    static const char clangAnonymous[] = "(anonymous namespace)";
+    if (std::strstr(pretty, clangAnonymous) != nullptr)
+    {
+        std::string alike(pretty);
+        for (size_t at = alike.find(clangAnonymous); at != std::string::npos; at = alike.find(clangAnonymous, at))
+            alike.replace(at, sizeof(clangAnonymous) - 1, "{anonymous}");
+        qualifiedName(alike.c_str(), out, n);
+        return;
+    }
     // The name ends at the parameter list: the first '(' outside template brackets.
     // An operator's symbol ("operator<", "operator()", "operator bool") belongs to the name.
     const char* end = pretty;
