@@ -84,6 +84,9 @@ begin_stage "format check"
 find src tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
   xargs -0 clang-format-14 --dry-run --Werror
 
+begin_stage "function length check (at most 150 lines in src)"
+python3 tools/functionlength.py src
+
 begin_stage "sanitizer build (ASan + UBSan: game logic and sound layer)"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_CLIENT=ON -DVELMORA_BENCH=OFF \
   -- sanitized_tests

@@ -8,7 +8,7 @@ PACKAGES=(
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
   libtinyxml-dev libenet-dev zlib1g-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
-  xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick x11-apps netpbm sox python3 fonts-dejavu-core
+  xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick x11-apps netpbm sox python3 fonts-dejavu-core universal-ctags
 )
 
 # One query for all packages; a package dpkg does not know is missing too.
