@@ -9,6 +9,7 @@
 #include "fuzzsupport.h"
 #include "netevent.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "treasure.h"
 #include "waypoint.h"
 #include "world.h"
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object.release();
     else
         placed = nullptr;
-    fuzz::check(region->checkIntegrity());
+    fuzz::check(regioncheck::isConsistent(*region));
 
     for (int n = 0; placed != nullptr && n < 256 && !cv.failed() && cv.remaining() > 0; ++n)
     {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         NetEvent event(static_cast<unsigned char>(type), mask, placed->getId());
         placed->processNetEvent(&event, &cv);
-        fuzz::check(region->checkIntegrity());
+        fuzz::check(regioncheck::isConsistent(*region));
     }
     World::deleteWorld();
     return 0;

@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "player.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "world.h"
 #include "worldobject.h"
 #include "zephnetworkpacket.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 region->checkRegionData(&packet.cv());
                 break;
         }
-        fuzz::check(region->checkIntegrity());
+        fuzz::check(regioncheck::isConsistent(*region));
     }
     World::deleteWorld();
     return 0;

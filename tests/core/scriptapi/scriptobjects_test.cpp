@@ -1,4 +1,5 @@
 #include "attributes.h"
+#include "regioncheck.h"
 #include "scriptapitestutil.h"
 
 #include <cstdlib>
@@ -163,7 +164,7 @@ TEST_F(ScriptApiTest, MoveObjectSearchesAFreePlaceUnlessTheCheckIsFalse)
             EXPECT_LT((at - Vector(20, 20)).getLength(), 3.0f) << c.third;
         }
         EXPECT_NE(mover->getNetEventMask() & GameObject::NETEVENT_SHAPE, 0) << c.third;
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
     // A location name is a position; an unknown object or no region moves nothing.
     m_region->addLocation("gate", Vector(40, 40));

@@ -21,6 +21,7 @@
 #include "player.h"
 #include "projectile.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "trigger.h"
 #include "world.h"
 #include "worldobject.h"
@@ -350,7 +351,7 @@ protected:
         keepStandIn(object);
         bool inserted = m_region->insertObject(object, x, y);
         EXPECT_TRUE(inserted) << object->getId();
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         return object;
     }
 
@@ -361,7 +362,7 @@ protected:
         EXPECT_TRUE(World::getWorld()->insertPlayer(player, slot)) << id;
         bool inserted = m_region->insertObject(player, x, y);
         EXPECT_TRUE(inserted) << id;
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         return player;
     }
 

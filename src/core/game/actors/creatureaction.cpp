@@ -3,6 +3,7 @@
 #include "creature.h"
 
 #include "dropitem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "random.h"
 #include "region.h"
@@ -104,7 +105,7 @@ void Creature::calcAction()
         WorldObject* victim = nullptr;
         for (WorldObject* object : found)
         {
-            if (world->getRelation(m_fraction, object->getFraction()) == 2)
+            if (world->getRelation(m_fraction, object->getFraction()) == Fraction::HOSTILE)
             {
                 victim = object;
                 break;
@@ -281,7 +282,7 @@ WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, Wor
             region.getObjectsOnLine(Line(getPosition(), goal), &line, LAYER_AIR, GROUP_ALL, this);
             for (WorldObject* object : line)
             {
-                if (world.getCreatureRelation(m_fraction, object) == 2)
+                if (world.getCreatureRelation(m_fraction, object) == Fraction::HOSTILE)
                 {
                     target = object;
                     break;
@@ -298,7 +299,7 @@ WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, Wor
         for (WorldObject* object : found)
         {
             float distance = object->getPosition().distanceTo(goal);
-            if (world.getRelation(m_fraction, object->getFraction()) == 1 && distance < best)
+            if (world.getRelation(m_fraction, object->getFraction()) == Fraction::ALLIED && distance < best)
             {
                 best = distance;
                 target = object;

@@ -4,6 +4,7 @@
 #include "dialogue.h"
 
 #include "eventsystem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "objectfactory.h"
 #include "projectile.h"
@@ -142,7 +143,7 @@ void projectilesAtEnemies(EffectRun& run, const Vector& center)
 {
     for (WorldObject* object : livingAround(run.region, center, run.radius, &run.self))
     {
-        if (run.world.getCreatureRelation(run.self.getFraction(), object) == 2)
+        if (run.world.getCreatureRelation(run.self.getFraction(), object) == Fraction::HOSTILE)
             launch(run, object->getPosition(), true, 0, nullptr);
     }
 }
@@ -165,7 +166,8 @@ void battleCry(EffectRun& run)
     for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
     {
         Creature* creature = toCreature(object);
-        if (creature == nullptr || run.world.getRelation(run.self.getFraction(), creature->getFraction()) != 2)
+        if (creature == nullptr ||
+            run.world.getRelation(run.self.getFraction(), creature->getFraction()) != Fraction::HOSTILE)
             continue;
         run.baseMod.m_dwalkSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_walkSpeed / 2));
         run.baseMod.m_dattackSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_attackSpeed / 2));
@@ -179,7 +181,8 @@ void scare(EffectRun& run)
     for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
     {
         Creature* victim = toCreature(object);
-        if (victim == nullptr || run.world.getRelation(run.self.getFraction(), victim->getFraction()) != 2)
+        if (victim == nullptr ||
+            run.world.getRelation(run.self.getFraction(), victim->getFraction()) != Fraction::HOSTILE)
             continue;
         float ratio = static_cast<float>(run.damage.m_taunt) / victim->getBaseAttrMod().m_willpower;
         float chance = std::atan(ratio) / HALF_PI;

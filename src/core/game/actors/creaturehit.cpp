@@ -2,6 +2,7 @@
 // effects, race rules, and what the region's scripts and players learn of it.
 
 #include "creature.h"
+#include "fraction.h"
 #include "objectfactory.h"
 #include "projectile.h"
 #include "random.h"
@@ -54,7 +55,8 @@ bool Creature::takeDamage(Damage* damage)
     World* world = World::getWorld();
     if (world == nullptr || !world->isServer())
         return false;
-    if (!canAct() || d.m_attacker == m_id || world->getCreatureRelation(d.m_attackerFraction, this) != 2)
+    if (!canAct() || d.m_attacker == m_id ||
+        world->getCreatureRelation(d.m_attackerFraction, this) != Fraction::HOSTILE)
         return false;
 
     const BaseAttributes& attr = m_modifiedAttributes;

@@ -2,6 +2,7 @@
 
 #include "creature.h"
 
+#include "fraction.h"
 #include "logger.h"
 #include "pathfind.h"
 #include "random.h"
@@ -310,7 +311,8 @@ void Creature::adjustCommandForStatus()
         float best = 1000;
         for (WorldObject* candidate : candidates)
         {
-            if (candidate->getState() != STATE_ACTIVE || world->getCreatureRelation(m_fraction, candidate) != 2)
+            if (candidate->getState() != STATE_ACTIVE ||
+                world->getCreatureRelation(m_fraction, candidate) != Fraction::HOSTILE)
                 continue;
             float distance = candidate->getPosition().distanceTo(getPosition());
             if (distance < best)

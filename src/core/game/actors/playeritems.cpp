@@ -4,6 +4,7 @@
 #include "action.h"
 #include "clientcommand.h"
 #include "dropitem.h"
+#include "fraction.h"
 #include "item.h"
 #include "itemlist.h"
 #include "logger.h"
@@ -84,12 +85,13 @@ bool Player::onGamefieldClick(const ClientCommand& command)
         }
         else if (code == COMMAND_GAMEFIELD_CLICK)
         {
-            int relation = world != nullptr ? world->getCreatureRelation(m_fraction, target) : 0;
+            int relation = world != nullptr ? world->getCreatureRelation(m_fraction, target) : Fraction::NEUTRAL;
             bool offensive = targetType == AbilityInfo::MELEE || targetType == AbilityInfo::RANGED ||
                              targetType == AbilityInfo::CIRCLE;
-            if (relation == 2 && offensive && target->getState() == STATE_ACTIVE)
+            if (relation == Fraction::HOSTILE && offensive && target->getState() == STATE_ACTIVE)
                 plan(action, goal, id, attackRange);
-            if (target->isCreature() && (relation == 0 || relation == 1) && target != this)
+            if (target->isCreature() && (relation == Fraction::NEUTRAL || relation == Fraction::ALLIED) &&
+                target != this)
                 plan("speak", goal, id, 3.0f);
             if (!target->isCreature())
             {

@@ -3,6 +3,7 @@
 #include "dropitem.h"
 #include "item.h"
 #include "objectfactory.h"
+#include "regioncheck.h"
 #include "spawnpoint.h"
 #include "stdstreamconv.h"
 #include "treasure.h"
@@ -165,7 +166,7 @@ TEST_F(FixedObjectTest, ASpawnpointCreatesItsGroupOnceWhenAPlayerComesNear)
     EXPECT_EQ(4u, m_region->getObjects().size());
     spawnpoint->update(100000.0f);
     EXPECT_EQ(4u, m_region->getObjects().size());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(FixedObjectTest, OpenedAndActiveCrossRecordsAndNetEvents)

@@ -8,6 +8,7 @@
 #include "item.h"
 #include "itemfactory.h"
 #include "itemlist.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <functional>
@@ -89,7 +90,7 @@ protected:
         EXPECT_EQ(c.applied, World::getWorld()->processNetEvent(&clientRegion, &packet.in()));
         if (c.check)
             c.check(*World::getWorld(), clientRegion);
-        EXPECT_TRUE(clientRegion.checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(clientRegion));
     }
 };
 } // namespace

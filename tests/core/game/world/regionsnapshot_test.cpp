@@ -3,6 +3,7 @@
 #include "dialogue.h"
 #include "dropitem.h"
 #include "item.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 using namespace worldtest;
@@ -110,7 +111,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
         EXPECT_EQ(lights[i].m_target[2 - i], client->getLight(i).m_target[2 - i]);
         EXPECT_EQ(lights[i].m_fadeTime, client->getLight(i).m_fadeTime);
     }
-    EXPECT_TRUE(client->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
 
     // Cut anywhere, the snapshot is refused rather than read past its end.
     std::vector<unsigned char> bytes = packet.payload();
@@ -123,7 +124,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
         part.readShort(dimx);
         part.readShort(dimy);
         EXPECT_FALSE(copy->fromString(&part)) << cut;
-        EXPECT_TRUE(copy->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*copy));
     }
 }
 
@@ -167,7 +168,7 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
     check({1}, {});
     EXPECT_EQ(nullptr, client->getObject(2));
     EXPECT_TRUE(log.contains("object 2 does not exist at server"));
-    EXPECT_TRUE(client->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
 
     // The server's own list: objects on layers a client holds, projectiles, dropped items, cutscene mode.
     createWorld(true);

@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "world.h"
 
 #include "fraction.h"
@@ -268,7 +269,7 @@ TEST(WorldTest, PlayersBelongToTheWorldWhereverTheyStand)
     ASSERT_TRUE(world->insertPlayer(standing, -1));
     ASSERT_TRUE(world->insertPlayer(waiting, 0));
     ASSERT_TRUE(first->insertObject(standing, 10.0f, 10.0f));
-    EXPECT_TRUE(first->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*first));
 
     // Ended by the region, a player is only taken out.
     first->eraseObject(standing);
@@ -283,7 +284,7 @@ TEST(WorldTest, PlayersBelongToTheWorldWhereverTheyStand)
     Region* second = new Region(16, 16, 2, "second");
     ASSERT_TRUE(world->insertRegion(2, second));
     ASSERT_TRUE(second->insertObject(standing, 20.0f, 20.0f));
-    EXPECT_TRUE(second->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*second));
 
     // The World deletes every player, in a region or waiting for one (the sanitizer build sees each once).
     World::deleteWorld();

@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "world.h"
 
 #include "clientnetwork.h"
@@ -485,8 +486,8 @@ TEST_F(HostTest, PlayersChangeRegionsAndLeaveDuringAFightWithAgedPackets)
     };
     auto sound = [&]()
     {
-        EXPECT_TRUE(m_world->getRegion(1)->checkIntegrity());
-        EXPECT_TRUE(cave->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_world->getRegion(1)));
+        EXPECT_TRUE(regioncheck::isConsistent(*cave));
     };
 
     // Both walk in the start region; the host sends them to the cave while they do.
@@ -669,7 +670,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     EXPECT_EQ(client->getPlayer(hostId), region->getObject(hostId));
     EXPECT_EQ(local, region->getObject(bobId));
     EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
-    EXPECT_TRUE(region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*region));
 
     // NetEvents of one packet are read until the first that cannot be applied.
     PacketRoundTrip events;
