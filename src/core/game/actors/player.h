@@ -12,6 +12,7 @@
 #include <vector>
 
 class Dialogue;
+class Region;
 struct ClientCommand;
 struct ItemRequirementsMet;
 
@@ -148,7 +149,6 @@ public:
     Item* getShield() const;
     /// "#Unarmed", or "#OneHand"/"#TwoHands" and the weapon type.
     std::string getActionPrefix() const;
-    const std::string& getBaseAction() const { return m_baseAction; }
     std::string getLeftAction() const { return m_leftAction; }
     std::string getRightAction() const { return m_rightAction; }
     const std::string& getAlternateAction() const { return m_alternateAction; }
@@ -191,6 +191,19 @@ public:
     static void unregisterCreator();
 
 private:
+    // The steps of a click on the game field: each plans the next command.
+    void planCommand(const std::string& type, const Vector& at, int object, float range);
+    /// A click on an object; true for a melee blow whose goal must come into reach.
+    bool planTargetClick(const ClientCommand& command, int targetType, int id, const Region& region);
+    /// A left click on the ground: walk there, or take the item.
+    void planGroundClick(const ClientCommand& command, int id);
+    /// An ability used toward a point; true for a melee blow.
+    bool planAbilityClick(const ClientCommand& command, int targetType);
+    /// An ability the player lacks becomes its base ability, else no action.
+    void useOwnedAbility(const AbilityInfo* info);
+    /// A melee goal beyond the reach moves to just inside it.
+    void bringMeleeGoalIntoReach();
+
     /// Gold item in the region lying near the player is picked up when an action starts.
     void pickUpGold();
     /// Plays a sound at the player's position in its region.

@@ -6,6 +6,7 @@
 #include "dropitem.h"
 #include "event.h"
 #include "eventsystem.h"
+#include "fraction.h"
 #include "item.h"
 #include "logger.h"
 #include "party.h"
@@ -82,6 +83,12 @@ Dialogue* Region::getDialogue(int id) const
 {
     auto it = m_dialogues.find(id);
     return it != m_dialogues.end() ? it->second.get() : nullptr;
+}
+
+int Region::getCreatureRelation(short fraction, const WorldObject* creature) const
+{
+    World* world = World::getWorld();
+    return world != nullptr ? world->getCreatureRelation(fraction, creature) : Fraction::NEUTRAL;
 }
 
 int Region::getIdByNameRef(const std::string& name) const

@@ -92,6 +92,8 @@ public:
     Projectile* getProjectile(int id) const;
     Dialogue* getDialogue(int id) const;
     int getIdByNameRef(const std::string& name) const;
+    /// The relation of a fraction toward the creature (Fraction::Relation); neutral without a World.
+    int getCreatureRelation(short fraction, const WorldObject* creature) const;
     void setNameRef(const std::string& name, int id) { m_nameReferences[name] = id; }
 
     // Named places.

@@ -351,6 +351,15 @@ bool WorldObject::isLarge() const
     return m_shape.getOuterRadius() > 4.0f;
 }
 
+WorldObject::ClickAction WorldObject::getClickAction(const WorldObject& clicker, int relation) const
+{
+    if (!isCreature())
+        return ClickAction::USE;
+    if (relation == Fraction::HOSTILE)
+        return m_state == STATE_ACTIVE ? ClickAction::ATTACK : ClickAction::NONE;
+    return &clicker != this ? ClickAction::TALK : ClickAction::NONE;
+}
+
 bool WorldObject::isCreature() const
 {
     if (m_baseType != WORLDOBJECT)

@@ -90,6 +90,18 @@ public:
     /// Kept in the region's map of large objects instead of a grid cell.
     virtual bool isLarge() const;
     virtual bool isCreature() const;
+    /// What a click on an object asks of the creature that clicked it.
+    enum class ClickAction
+    {
+        NONE,
+        ATTACK,
+        TALK,
+        USE,
+    };
+    /// The meaning of a left click on this object by the clicker, whose relation toward it is
+    /// given: a creature is attacked when hostile and active, else talked to (not by itself);
+    /// everything else is used.
+    virtual ClickAction getClickAction(const WorldObject& clicker, int relation) const;
     /// The object as a creature; null for every other kind (cheaper than a dynamic cast).
     virtual Creature* asCreature() { return nullptr; }
     virtual void clearFlags();
