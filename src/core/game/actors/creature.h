@@ -67,6 +67,8 @@ public:
     void processNetEvent(const NetEvent* event, CharConv* cv) override;
     /// What the view shows: "die" when dead, an animation or "talk" while idle, else the action.
     std::string getActionName() const override;
+    /// What the view shows without any action: "die" when dead, an animation, "talk" or "noaction".
+    std::string getIdleActionName() const;
     float getActionPercent() const override;
     void getFlags(std::set<std::string>& flags) const override;
     int getValue(const std::string& key) override;
@@ -192,7 +194,6 @@ public:
     const Command& getCommand() const { return m_command; }
     Command& getNextCommand() { return m_nextCommand; }
     std::list<std::pair<Command, float>>& getScriptCommands() { return m_scriptCommands; }
-    float getCommandTime() const { return m_commandTime; }
     void setCommandTime(float time) { m_commandTime = time; }
     BaseAttributes& getBaseAttr() { return m_baseAttributes; }
     const BaseAttributes& getBaseAttr() const { return m_baseAttributes; }
@@ -236,6 +237,9 @@ protected:
     void writeStatus(CharConv* cv) const;
     /// Count, then name, timer number, time and timer value of each modified ability (and its rating).
     void writeAbilities(CharConv* cv, bool withRating) const;
+    /// Reads what writeAbilities wrote into the map, emptied first once the count is known to
+    /// fit; false (the entries read so far kept) when the stream ends early.
+    bool readAbilities(CharConv* cv, bool withRating, std::map<std::string, CreatureAbility>& abilities) const;
     /// False when the stream failed.
     bool readStatus(CharConv* cv);
     /// After a script wrote a dynamic attribute: revival of a dead creature, then pending levels.

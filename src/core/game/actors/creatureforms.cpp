@@ -76,6 +76,35 @@ void Creature::writeAbilities(CharConv* cv, bool withRating) const
     }
 }
 
+bool Creature::readAbilities(CharConv* cv, bool withRating, std::map<std::string, CreatureAbility>& abilities) const
+{
+    short count = 0;
+    cv->readShort(count);
+    if (cv->failed())
+        return false;
+    if (!cv->countFits(count))
+    {
+        LOG_WARNING("invalid ability count %i for creature %i", count, m_id);
+        return false;
+    }
+    abilities.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name;
+        CreatureAbility ability;
+        cv->readString(name);
+        cv->readInt(ability.m_timerNr);
+        cv->readFloat(ability.m_time);
+        cv->readFloat(ability.m_timerValue);
+        if (withRating)
+            cv->readFloat(ability.m_rating);
+        if (cv->failed())
+            return false;
+        abilities[name] = ability;
+    }
+    return true;
+}
+
 void Creature::toString(CharConv* cv) const
 {
     WorldObject::toString(cv);
@@ -137,28 +166,8 @@ void Creature::fromString(CharConv* cv)
         cv->readFloat(m_timers[i]);
         cv->readFloat(m_timerMaxima[i]);
     }
-    short count = 0;
-    cv->readShort(count);
-    if (cv->failed())
+    if (!readAbilities(cv, false, m_modifiedAttributes.m_abilities))
         return;
-    if (!cv->countFits(count))
-    {
-        LOG_WARNING("invalid ability count %i for creature %i", count, m_id);
-        return;
-    }
-    m_modifiedAttributes.m_abilities.clear();
-    for (int i = 0; i < count; ++i)
-    {
-        std::string name;
-        CreatureAbility ability;
-        cv->readString(name);
-        cv->readInt(ability.m_timerNr);
-        cv->readFloat(ability.m_time);
-        cv->readFloat(ability.m_timerValue);
-        if (cv->failed())
-            return;
-        m_modifiedAttributes.m_abilities[name] = ability;
-    }
     Vector speed;
     cv->readFloat(speed.m_x);
     cv->readFloat(speed.m_y);
@@ -348,29 +357,9 @@ struct Creature::NetEventRead
     }
     static bool abilities(Creature& c, CharConv* cv, NetEventRead&)
     {
-        short count = 0;
-        cv->readShort(count);
-        if (cv->failed())
-            return false;
-        if (!cv->countFits(count))
-        {
-            LOG_WARNING("invalid ability count %i for creature %i", count, c.m_id);
-            return false;
-        }
         std::map<std::string, CreatureAbility> read;
-        for (int i = 0; i < count; ++i)
-        {
-            std::string name;
-            CreatureAbility ability;
-            cv->readString(name);
-            cv->readInt(ability.m_timerNr);
-            cv->readFloat(ability.m_time);
-            cv->readFloat(ability.m_timerValue);
-            cv->readFloat(ability.m_rating);
-            if (cv->failed())
-                return false;
-            read[name] = ability;
-        }
+        if (!c.readAbilities(cv, true, read))
+            return false;
         // The server sent the abilities as its modifiers left them: rebuilding them from the
         // base here would undo the modifiers on this side.
         std::map<std::string, CreatureAbility>& modified = c.m_modifiedAttributes.m_abilities;
