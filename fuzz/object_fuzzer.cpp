@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A client's world: objects change only through what the server sends.
     World::createWorld(false, 0, false, 1);
     Region* region = new Region(16, 16, 1, "fuzz");
-    World::getWorld()->insertRegion(1, region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
     std::unique_ptr<WorldObject> object = makeObject(data[0], 5);
     object->fromString(&cv);
     const Vector at = object->getPosition();

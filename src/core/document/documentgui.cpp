@@ -257,7 +257,7 @@ void Document::sendChatMessage(const std::string& text)
     }
     World* world = World::getWorld();
     if (world != nullptr)
-        world->handleMessage(TranslatableString(World::cutChatLine(text), ""), -1);
+        world->handleMessage(TranslatableString(World::cutChatLine(text), ""), World::LOCAL_SLOT);
 }
 
 void Document::onTakeItem(int id)
@@ -431,13 +431,11 @@ std::string Document::getAbilityDescription(const std::string& ability) const
         text << "\n" << gettext("Timer") << " " << info->m_timerNr;
         text << "\n" << gettext("Cast delay") << ": " << static_cast<int>(info->m_timerValue) * 0.001 << " s";
     }
-    Creature* creature = dynamic_cast<Creature*>(player);
     int target = info->m_targetType;
-    if (creature != nullptr &&
-        (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE))
+    if (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE)
     {
         Damage damage;
-        creature->calcDamage(ability, damage);
+        player->calcDamage(ability, damage);
         std::string line = damage.getDamageString();
         if (!line.empty())
             text << "\n" << line;

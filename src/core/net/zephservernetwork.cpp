@@ -40,7 +40,7 @@ int ZEPHServerNetwork::findSlot(const ZEPHPeer& peer) const
         if (slot != nullptr && zephPeersEqual(&slot->getPeer(), &peer))
             return i;
     }
-    return -2;
+    return NO_SLOT;
 }
 
 void ZEPHServerNetwork::update()
@@ -67,7 +67,7 @@ void ZEPHServerNetwork::update()
 void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
 {
     int slot = findSlot(record->peer);
-    if (slot == -2)
+    if (slot == NO_SLOT)
     {
         LOG_ERROR("Received message from unknown sender");
         zephPacketFree(record);

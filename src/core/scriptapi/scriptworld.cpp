@@ -206,7 +206,7 @@ int EventSystem::printMessage(lua_State* L)
     TranslatableString message;
     getTranslatableString(L, message, 1);
     if (World::getWorld() != nullptr)
-        World::getWorld()->handleMessage(message, -2);
+        World::getWorld()->handleMessage(message, World::NO_SLOT);
     return 0;
 }
 

@@ -129,7 +129,7 @@ TEST_F(ScriptApiTest, ObjectValuesAreReadAndWrittenInTheRegionAndOnPlayersAnywhe
     // A player in another region, and a script with no region at all.
     Region* other = addOtherRegion();
     Player* player = worldtest::newPlayer(7);
-    ASSERT_TRUE(World::getWorld()->insertPlayer(player, -1));
+    ASSERT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), World::LOCAL_SLOT));
     ASSERT_TRUE(other->insertObject(player, 20, 30));
     EXPECT_EQ(value("get(7, 'region')"), "other");
     EXPECT_EQ(value("get(7, 'position')[2]", nullptr), "30");

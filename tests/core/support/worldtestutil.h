@@ -327,7 +327,7 @@ protected:
         EventSystem::init();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     }
 
     void TearDown() override
@@ -359,7 +359,7 @@ protected:
     Player* addPlayer(int id, float x, float y, int slot = -2)
     {
         Player* player = newPlayer(id);
-        EXPECT_TRUE(World::getWorld()->insertPlayer(player, slot)) << id;
+        EXPECT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), slot)) << id;
         bool inserted = m_region->insertObject(player, x, y);
         EXPECT_TRUE(inserted) << id;
         EXPECT_TRUE(regioncheck::isConsistent(*m_region));

@@ -136,7 +136,7 @@ TEST_F(FixedObjectTest, OnAClientAWaypointWaitsForTheServer)
 {
     World::createWorld(false, 0, true, 1);
     m_region = new Region(16, 16, 1, "testregion");
-    World::getWorld()->insertRegion(1, m_region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     Waypoint* waypoint = addWaypoint();
     Player* player = addPlayer(1, 21.0f, 20.0f);
     waypoint->update(10.0f);

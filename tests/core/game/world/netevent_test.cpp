@@ -33,7 +33,7 @@ struct Case
 Player* addPlayer(World& world, Region* region, int id, float x = 0.0f, float y = 0.0f)
 {
     Player* player = newPlayer(id);
-    world.insertPlayer(player, -2);
+    world.insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT);
     if (region != nullptr)
     {
         EXPECT_TRUE(region->insertObject(player, x, y));
@@ -65,7 +65,7 @@ protected:
     {
         createWorld(server);
         Region* region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
         return *region;
     }
 

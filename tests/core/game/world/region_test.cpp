@@ -210,7 +210,7 @@ TEST_F(RegionTest, AnObjectTheRegionDoesNotHoldIsNotMovedIntoItsGrid)
     ASSERT_TRUE(m_region->removeObject(left));
     ASSERT_EQ(1, left->getRegionId());
     Player* stranger = newPlayer(9);
-    ASSERT_TRUE(World::getWorld()->insertPlayer(stranger, -2));
+    ASSERT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(stranger), World::NO_SLOT));
     TestObject* monster = new TestObject(10, "MONSTER");
     std::unique_ptr<TestObject> owned(monster);
     monster->setRegionId(1);
@@ -359,8 +359,8 @@ TEST_F(RegionTest, PlayersCompleteTheirParty)
     // The one-party World puts both players into party 0.
     Player* first = newPlayer(21);
     Player* second = newPlayer(22);
-    World::getWorld()->insertPlayer(first, -2);
-    World::getWorld()->insertPlayer(second, -2);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(first), World::NO_SLOT);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(second), World::NO_SLOT);
     ASSERT_EQ((std::set<int>{21, 22}), World::getWorld()->getParty(0)->getMembers());
     clearTriggers();
 

@@ -247,7 +247,7 @@ TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
     {
         LogCapture log;
         Region* region = new Region(c.dimx, c.dimy, id, "size");
-        bool taken = world.insertRegion(id, region);
+        bool taken = world.insertRegion(id, std::unique_ptr<Region>(region));
         EXPECT_EQ(c.fits, taken) << c.dimx << " x " << c.dimy;
         EXPECT_EQ(!c.fits, log.contains("[E]")) << log.text();
         if (taken)
@@ -259,10 +259,6 @@ TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
             ASSERT_TRUE(region->dropItem(new Item(2000 + id), x, y));
             EXPECT_NE(region->getDropItem(1000 + id)->getPosition(), region->getDropItem(2000 + id)->getPosition());
             EXPECT_EQ(2u, region->getContents().getDropPlaces().size());
-        }
-        else
-        {
-            delete region;
         }
         ++id;
     }

@@ -52,7 +52,7 @@ protected:
     Region* addRegion(short id, const std::string& name)
     {
         Region* region = new Region(16, 16, id, name);
-        World::getWorld()->insertRegion(id, region);
+        World::getWorld()->insertRegion(id, std::unique_ptr<Region>(region));
         return region;
     }
 };
