@@ -223,10 +223,11 @@ void speak(EffectRun& run)
 
 typedef void (*Effect)(EffectRun& run);
 
-/// The built-in effects by the name the ability data gives them.
-const std::map<std::string, Effect>& effects()
+/// The built-in effects with the names the ability data gives them; the data refers to them
+/// by their index, resolved as it loads.
+const std::vector<std::pair<std::string, Effect>>& effects()
 {
-    static const std::map<std::string, Effect> table = {
+    static const std::vector<std::pair<std::string, Effect>> table = {
         {"dmg_at_target", &damageTarget},
         {"dmg_at_enemies_in_radius", [](EffectRun& run) { damageAround(run, run.pos); }},
         {"dmg_at_enemies_around_target", [](EffectRun& run) { damageAround(run, run.goal); }},
@@ -274,6 +275,17 @@ const std::map<std::string, Effect>& effects()
     };
     return table;
 }
+
+/// The names of the effects, for the ability data as it loads.
+std::vector<std::string> effectNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : effects())
+        names.push_back(entry.first);
+    return names;
+}
+
+[[maybe_unused]] const bool EFFECT_NAMES_SET = Action::setCodeNames(Action::EFFECT_CODE, effectNames());
 /// The ability's Lua effect, with the goal, target, caster and projectile as globals.
 void runLuaEffect(EffectRun& run)
 {
@@ -321,15 +333,15 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
             effectRun.projectileType = "ice_arrow";
     }
 
-    for (const std::string& name : info->m_effect.m_cppImplementation)
+    for (const CppCode& code : info->m_effect.m_cppImplementation)
     {
+        if (code.m_index < 0)
+            continue;
         effectRun.radius = info->m_radius < 0 ? m_command.m_range + m_shape.m_radius : info->m_radius;
         effectRun.aim = effectRun.goal - effectRun.pos;
         effectRun.aim.normalize();
         effectRun.front = effectRun.pos + effectRun.aim * (1.05f * effectRun.radius);
-        auto effect = effects().find(name);
-        if (effect != effects().end())
-            effect->second(effectRun);
+        effects()[code.m_index].second(effectRun);
     }
     if (info->m_effect.m_luaImplementation != -2)
         runLuaEffect(effectRun);
