@@ -181,6 +181,70 @@ std::string Damage::getStatusName(int status)
     return translate(s_statusNames[status]);
 }
 
+namespace
+{
+/// A number a script reads and writes under a key, by member.
+template <class T> struct MemberKey
+{
+    const char* key;
+    T Damage::*member;
+    T (*read)(lua_State* L, int index);
+};
+
+const MemberKey<float> FLOAT_KEYS[] = {
+    {"attack", &Damage::m_attack, &scriptvalue::toFloat},
+    {"power", &Damage::m_power, &scriptvalue::toFloat},
+    {"crit_chance", &Damage::m_critChance, &scriptvalue::toFloat},
+};
+const MemberKey<short> SHORT_KEYS[] = {{"taunt", &Damage::m_taunt, &scriptvalue::toShort}};
+const MemberKey<int> INT_KEYS[] = {{"attacker", &Damage::m_attacker, &scriptvalue::toInt}};
+
+/// A flag a script reads and writes as a truth value; inverted keys name the flag's opposite.
+struct FlagKey
+{
+    const char* key;
+    short flag;
+    bool inverted;
+};
+
+const FlagKey FLAG_KEYS[] = {
+    {"blockable", Damage::UNBLOCKABLE, true},
+    {"ignore_armor", Damage::IGNORE_ARMOR, false},
+    {"visualize", Damage::NOVISUALIZE, true},
+    {"visualize_small", Damage::VISUALIZE_SMALL, false},
+};
+
+template <class Key, size_t N> const Key* findKey(const Key (&keys)[N], const std::string& key)
+{
+    for (const Key& entry : keys)
+    {
+        if (key == entry.key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+/// Pushes the member of the key when one of the tables has it; false otherwise.
+template <class T, size_t N>
+bool pushMember(lua_State* L, const Damage& damage, const MemberKey<T> (&keys)[N], const std::string& key)
+{
+    const MemberKey<T>* entry = findKey(keys, key);
+    if (entry != nullptr)
+        scriptvalue::pushNumber(L, damage.*(entry->member));
+    return entry != nullptr;
+}
+
+/// Stores the value on the stack's top in the member of the key; false when no entry has it.
+template <class T, size_t N>
+bool readMember(lua_State* L, Damage& damage, const MemberKey<T> (&keys)[N], const std::string& key)
+{
+    const MemberKey<T>* entry = findKey(keys, key);
+    if (entry != nullptr)
+        damage.*(entry->member) = entry->read(L, -1);
+    return entry != nullptr;
+}
+} // namespace
+
 int Damage::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
@@ -204,26 +268,13 @@ int Damage::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, m_statusPower[i]);
         return 1;
     }
-    if (key == "attack")
-        scriptvalue::pushNumber(L, m_attack);
-    else if (key == "power")
-        scriptvalue::pushNumber(L, m_power);
-    else if (key == "crit_chance")
-        scriptvalue::pushNumber(L, m_critChance);
-    else if (key == "taunt")
-        scriptvalue::pushNumber(L, m_taunt);
-    else if (key == "blockable")
-        scriptvalue::pushBool(L, !(m_specialFlags & UNBLOCKABLE));
-    else if (key == "ignore_armor")
-        scriptvalue::pushBool(L, (m_specialFlags & IGNORE_ARMOR) != 0);
-    else if (key == "visualize")
-        scriptvalue::pushBool(L, !(m_specialFlags & NOVISUALIZE));
-    else if (key == "visualize_small")
-        scriptvalue::pushBool(L, (m_specialFlags & VISUALIZE_SMALL) != 0);
+    if (pushMember(L, *this, FLOAT_KEYS, key) || pushMember(L, *this, SHORT_KEYS, key) ||
+        pushMember(L, *this, INT_KEYS, key))
+        return 1;
+    if (const FlagKey* flag = findKey(FLAG_KEYS, key))
+        scriptvalue::pushBool(L, ((m_specialFlags & flag->flag) != 0) != flag->inverted);
     else if (key == "extra_dmg_race")
         scriptvalue::pushString(L, m_extraDamageRace);
-    else if (key == "attacker")
-        scriptvalue::pushNumber(L, m_attacker);
     else
         return 0;
     return 1;
@@ -234,14 +285,6 @@ bool Damage::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    auto setFlag = [this](int flag, bool on)
-    {
-        if (on)
-            m_specialFlags |= flag;
-        else
-            m_specialFlags &= ~flag;
-    };
-
     int i = findElementKey(s_damageKeys, key);
     if (i >= 0)
         scriptvalue::toPair(L, -1, m_minDamage[i], m_maxDamage[i]);
@@ -249,27 +292,17 @@ bool Damage::setValue(const std::string& key)
         m_multiplier[i] = scriptvalue::toFloat(L, -1);
     else if ((i = findStatusKey(key)) >= 0)
         m_statusPower[i] = scriptvalue::toShort(L, -1);
-    else if (key == "attack")
-        m_attack = scriptvalue::toFloat(L, -1);
-    else if (key == "power")
-        m_power = scriptvalue::toFloat(L, -1);
-    else if (key == "crit_chance")
-        m_critChance = scriptvalue::toFloat(L, -1);
-    else if (key == "taunt")
-        m_taunt = scriptvalue::toShort(L, -1);
-    else if (key == "blockable")
-        setFlag(UNBLOCKABLE, !scriptvalue::toBool(L, -1));
-    else if (key == "ignore_armor")
-        setFlag(IGNORE_ARMOR, scriptvalue::toBool(L, -1));
-    else if (key == "visualize")
-        setFlag(NOVISUALIZE, !scriptvalue::toBool(L, -1));
-    else if (key == "visualize_small")
-        setFlag(VISUALIZE_SMALL, scriptvalue::toBool(L, -1));
+    else if (const FlagKey* flag = findKey(FLAG_KEYS, key))
+    {
+        if (scriptvalue::toBool(L, -1) != flag->inverted)
+            m_specialFlags |= flag->flag;
+        else
+            m_specialFlags &= ~flag->flag;
+    }
     else if (key == "extra_dmg_race")
         m_extraDamageRace = scriptvalue::toString(L, -1);
-    else if (key == "attacker")
-        m_attacker = scriptvalue::toInt(L, -1);
-    else
+    else if (!readMember(L, *this, FLOAT_KEYS, key) && !readMember(L, *this, SHORT_KEYS, key) &&
+             !readMember(L, *this, INT_KEYS, key))
         return false;
     scriptvalue::pop(L);
     return true;

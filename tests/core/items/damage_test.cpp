@@ -184,3 +184,28 @@ TEST(DamageTest, ScriptKeys)
     EXPECT_EQ(0, d.getValue("fraction"));
     EXPECT_EQ(1, lua_gettop(L));
 }
+
+// Every number, flag and text key reads back what a script wrote.
+TEST(DamageTest, EveryKeyReadsBackWhatAScriptWrote)
+{
+    LuaState lua;
+    lua_State* L = lua.get();
+    const std::pair<const char*, const char*> cases[] = {
+        {"attack", "12.5"},          {"power", "3"},
+        {"crit_chance", "0.25"},     {"taunt", "7"},
+        {"attacker", "4711"},        {"blockable", "false"},
+        {"ignore_armor", "true"},    {"visualize", "false"},
+        {"visualize_small", "true"}, {"extra_dmg_race", "\"goblin\""},
+    };
+    for (const auto& c : cases)
+    {
+        Damage d;
+        lua.push(c.second);
+        ASSERT_TRUE(d.setValue(c.first)) << c.first;
+        ASSERT_EQ(0, lua_gettop(L)) << c.first;
+        ASSERT_EQ(1, d.getValue(c.first)) << c.first;
+        lua.push(c.second);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << c.first;
+        lua_settop(L, 0);
+    }
+}
