@@ -254,6 +254,17 @@ protected:
     /// The player's figures of the hit (block chance, armour factor, attacker) for its window, and the attacking
     /// player's for its own.
     void noteCombatFigures(WorldObject* attackerObject, float blockChance, float armorFactor);
+    // The steps of takeDamage, in the order of their random rolls.
+    /// Rolls whether the hit is blocked; the chance goes to blockChance (0 when it cannot be).
+    bool rollBlock(const Damage& d, float& blockChance) const;
+    /// Rolls the physical share of the loss after resistance, health and armor.
+    float rollPhysicalLoss(const Damage& d, float& armorFactor);
+    /// The "Miss" text and the block sound.
+    void showBlock(const Damage& d, Region* region) const;
+    /// The loss after the rules of races: an extra-damage race is hit thrice (a critical hit).
+    float applyRaceRules(const Damage& d, const Creature* attacker, float loss, bool& critical) const;
+    /// Takes the loss off the health and tells the region: trigger, shield, damage text.
+    void sufferLoss(Damage& d, Region* region, float loss, bool critical);
     /// The status effects of the hit that overcome the willpower and no immunity holds off.
     void inflictStatusEffects(const Damage& damage);
     /// What the critical moment of the action acts on: its goal object; for melee what stands at the goal, else
