@@ -125,6 +125,8 @@ if [ -x build/bench/core_benchmarks ]; then
   begin_stage "benchmark smoke run"
   build/bench/core_benchmarks --benchmark_min_time=0.01 >build/benchmark-smoke.log 2>&1 ||
     { cat build/benchmark-smoke.log; exit 1; }
+  # A benchmark that cannot measure what it should (its world logged errors, a refused record) says so.
+  if grep "ERROR OCCURRED" build/benchmark-smoke.log; then exit 1; fi
   # The figures of the frame, bandwidth and map generation at scale.
   grep -E "^BM_(WorldUpdate|FightBytes|GenerateForest)" build/benchmark-smoke.log || true
 fi

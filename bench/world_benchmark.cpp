@@ -1,4 +1,7 @@
+#include "action.h"
 #include "countingnetwork.h"
+#include "eventsystem.h"
+#include "loggederrors.h"
 #include "player.h"
 #include "random.h"
 #include "region.h"
@@ -52,11 +55,16 @@ private:
     float m_turn;
 };
 
-/// A host World of 8 standing players (7 of them remote) in one region of 64 x 64 cells with the given walkers.
+/// A host World of 8 standing players (7 of them remote) in one region of 64 x 64 cells with the given
+/// walkers, the game's abilities and the functions its scripts define (the local player's update calls
+/// one every frame).
 bench::CountingNetwork* makeHost(int walkers)
 {
     Random::srand(17);
+    // The World opens its Lua state when it starts.
     World::createWorld(true, 0, true, 8);
+    EventSystem::doFile(VELMORA_GAME_DATA "/lua/base.lua");
+    Action::loadAbilityData(VELMORA_GAME_DATA "/abilities/abilities.xml");
     World* world = World::getWorld();
     bench::CountingNetwork* network = new bench::CountingNetwork(8);
     world->setNetwork(network);
@@ -78,17 +86,22 @@ bench::CountingNetwork* makeHost(int walkers)
 
 void BM_WorldUpdate500Walkers8Players(benchmark::State& state)
 {
+    bench::LoggedErrors errors;
     makeHost(500);
     World* world = World::getWorld();
     for (auto _ : state)
         world->update(FRAME_MS);
+    errors.check(state);
     World::deleteWorld();
+    Action::clearAbilityData();
+    EventSystem::cleanup();
 }
 BENCHMARK(BM_WorldUpdate500Walkers8Players)->Unit(benchmark::kMicrosecond);
 
 /// Bytes a host sends each client per second of game time while 50 walkers move around 8 players.
 void BM_HostBytesPerClientSecond(benchmark::State& state)
 {
+    bench::LoggedErrors errors;
     bench::CountingNetwork* network = makeHost(50);
     World* world = World::getWorld();
     const int frames = 250;
@@ -99,7 +112,10 @@ void BM_HostBytesPerClientSecond(benchmark::State& state)
     }
     double seconds = state.iterations() * frames * FRAME_MS / 1000.0;
     state.counters["bytes_per_client_second"] = network->m_bytes / seconds / CLIENTS;
+    errors.check(state);
     World::deleteWorld();
+    Action::clearAbilityData();
+    EventSystem::cleanup();
 }
 BENCHMARK(BM_HostBytesPerClientSecond)->Unit(benchmark::kMillisecond);
 } // namespace

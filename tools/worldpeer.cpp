@@ -30,6 +30,9 @@
 // <kills>" on every change, "inventory <items and gold>" after each phase and when
 // asked, "saved <ok>" and "ended". The game runs at twice real speed (a 20 ms frame
 // every 10 ms), for at most ten minutes.
+//
+// VELMORA_REPORTED_VERSION=<n> in the environment makes the peer report that protocol
+// version, as a peer of another build would.
 
 #include "clientnetwork.h"
 #include "document.h"
@@ -40,6 +43,7 @@
 #include "packetheader.h"
 #include "player.h"
 #include "playthrough.h"
+#include "protocolversion.h"
 #include "region.h"
 #include "scriptapi.h"
 #include "stdinlines.h"
@@ -409,6 +413,8 @@ int main(int argc, char** argv)
         std::cerr << "worldpeer: bad seed " << argv[5] << std::endl;
         return 2;
     }
+    if (const char* reported = std::getenv("VELMORA_REPORTED_VERSION"))
+        protocolversion::setReportedVersion(static_cast<uint32_t>(std::strtoul(reported, nullptr, 10)));
     std::signal(SIGTERM, [](int) { s_terminated = 1; });
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
     if (argc >= 5)

@@ -94,6 +94,11 @@ void Document::update(float ms)
         case GAME_STATE_CONNECT:
         case GAME_STATE_RUNNING:
         {
+            if (getConnectionStatus() == NET_VERSION_MISMATCH)
+            {
+                endRefusedJoin();
+                break;
+            }
             if (m_gameState == GAME_STATE_CONNECT)
             {
                 int status = getConnectionStatus();
@@ -132,7 +137,7 @@ void Document::update(float ms)
         case GAME_STATE_END:
             World::deleteWorld();
             m_gui.sheet = GuiState::MAIN_MENU;
-            m_gui.shownWindows = SHOW_START_MENU;
+            m_gui.shownWindows = m_joinRefusal.hostVersion.empty() ? SHOW_START_MENU : SHOW_JOIN_GAME;
             m_gameState = GAME_STATE_NONE;
             m_gui.changeFlags = GUI_CHANGE_SHEET | GUI_CHANGE_SHOWN_WINDOWS;
             // The start menu shows the character as its savegame now holds it.
@@ -235,8 +240,20 @@ void Document::repeatHeldButton(bool left, float ms)
     sendCommand(command);
 }
 
+void Document::endRefusedJoin()
+{
+    World* world = World::getWorld();
+    const ClientNetwork* network = world != nullptr ? dynamic_cast<ClientNetwork*>(world->getNetwork()) : nullptr;
+    const protocolversion::PeerVersion host =
+        network != nullptr ? network->getHostVersion() : protocolversion::PeerVersion();
+    const protocolversion::PeerVersion own = protocolversion::own();
+    m_joinRefusal = JoinRefusal{protocolversion::describe(host, own), protocolversion::describe(own, host)};
+    m_gameState = GAME_STATE_END;
+}
+
 void Document::startGame(bool server)
 {
+    m_joinRefusal = JoinRefusal();
     m_server = server;
     const Options& options = Options::getInstance();
     int players = m_singlePlayer ? 1 : options.getMaxNumberOfPlayers();

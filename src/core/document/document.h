@@ -164,6 +164,16 @@ public:
     /// The selected or created character outside a game.
     Player* getPlayer() const { return m_player.get(); }
 
+    /// The versions of the last join that failed because the host runs another protocol version,
+    /// as a message shows them (protocolversion::describe); empty host version when none. The join
+    /// window shows it; a new join forgets it.
+    struct JoinRefusal
+    {
+        std::string hostVersion;
+        std::string ownVersion;
+    };
+    const JoinRefusal& getJoinRefusal() const { return m_joinRefusal; }
+
     // Start menu (documentgui.cpp).
     void onButtonStartSinglePlayer();
     void onButtonHostGame();
@@ -282,6 +292,9 @@ private:
     /// The network status of a client's connection, 1 on a server.
     int getConnectionStatus() const;
     void showErrorDialog();
+    /// The host and this client run other protocol versions: the game ends at once, without a
+    /// savegame (nothing was played), and the join window says why.
+    void endRefusedJoin();
     /// The record of the character, with or without the key bindings, as written after the "0".
     bool buildSavegame(std::string& record, bool withShortkeys) const;
     /// Writes a built record to the savegame; false, with the warning unless it was shown, when it fails.
@@ -310,6 +323,7 @@ private:
     int m_dataReloadRequest = 0;
     /// The last savegame write failed and the player was told.
     bool m_saveFailed = false;
+    JoinRefusal m_joinRefusal;
 };
 
 #endif

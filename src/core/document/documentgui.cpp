@@ -54,6 +54,7 @@ void Document::onButtonJoinGame()
 {
     if (!checkCharacterSelected("join"))
         return;
+    m_joinRefusal = JoinRefusal();
     m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_JOIN_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
 }

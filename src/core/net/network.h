@@ -16,6 +16,8 @@ enum ConnectionStatus
     NET_DISCONNECTED = -2,
     NET_TIMEOUT = -3,
     NET_SAVEGAME_REJECTED = -4,
+    /// The host runs another protocol version (ClientNetwork::getHostVersion), or this one refused it.
+    NET_VERSION_MISMATCH = -5,
 };
 
 /// How a packet is sent; every packet goes on channel 0.

@@ -23,6 +23,8 @@ size_t compressCallback(void* context, const ENetBuffer* buffers, size_t count, 
         return 0;
     for (size_t i = 0; i < count; ++i)
         parts[i] = {static_cast<const unsigned char*>(buffers[i].data), buffers[i].dataLength};
+    if (TransportCompressor::opensOrClosesConnection(parts, count))
+        return 0;
     return static_cast<TransportCompressor*>(context)->compress(parts, count, out, limit);
 }
 
@@ -104,6 +106,40 @@ size_t TransportCompressor::decompress(const unsigned char* data, size_t length,
     if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.avail_in != 0)
         return 0;
     return limit - stream.avail_out;
+}
+
+bool TransportCompressor::opensOrClosesConnection(const Part* parts, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (parts[i].length == 0)
+            continue;
+        switch (parts[i].data[0] & ENET_PROTOCOL_COMMAND_MASK)
+        {
+            case ENET_PROTOCOL_COMMAND_CONNECT:
+            case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT:
+            case ENET_PROTOCOL_COMMAND_DISCONNECT:
+                return true;
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                // The data of the send follows as a part of its own.
+                ++i;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+uint32_t transportDictionaryId()
+{
+    static const uint32_t id =
+        static_cast<uint32_t>(crc32(0L, TRANSPORT_DICTIONARY, static_cast<uInt>(TRANSPORT_DICTIONARY_SIZE)));
+    return id;
 }
 
 bool TransportCompressor::install(_ENetHost* host)

@@ -32,8 +32,15 @@ public:
     size_t decompress(const unsigned char* data, size_t length, unsigned char* out, size_t limit);
 
     /// Makes the host compress its datagrams with a compressor of its own, which the host
-    /// destroys with itself; false and a log line when that fails.
+    /// destroys with itself; false and a log line when that fails. A datagram that opens or
+    /// closes a connection goes as it is (opensOrClosesConnection).
     static bool install(_ENetHost* host);
+
+    /// Whether the commands of a datagram, as the transport hands them over (each command a
+    /// part, the data of a send the part after it), ask for a connection, accept it or end it.
+    /// Such a datagram is never compressed, so that a peer of another coder or dictionary still
+    /// reads them and the versions they carry (protocolversion.h).
+    static bool opensOrClosesConnection(const Part* parts, size_t count);
 
 private:
     struct Streams;

@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "platformhelper.h"
+#include "protocolversion.h"
 #include "random.h"
 #include "zephnetworkpacket.h"
 #include "zephprotocol.h"
@@ -32,7 +33,8 @@ void ZEPHClientNetwork::kill()
 void ZEPHClientNetwork::serverConnect(const std::string& hostName, int port)
 {
     Random::srand(static_cast<unsigned int>(std::time(nullptr)));
-    if (m_hostUp && zephConnect(hostName.c_str(), port))
+    m_helloSeen = false;
+    if (m_hostUp && zephConnect(hostName.c_str(), port, protocolversion::toWord(protocolversion::own())))
     {
         m_server.setStatus(NET_CONNECTING);
         return;
@@ -56,15 +58,35 @@ void ZEPHClientNetwork::update()
     zephPollEach(
         [this](ZEPHRawPacket* record)
         {
-            if (zephIsData(record))
+            // After a refusal the records still queued are the refused host's.
+            if (m_server.getStatus() == NET_VERSION_MISMATCH)
+            {
+                zephPacketFree(record);
+                return;
+            }
+            if (zephIsData(record) && m_helloSeen)
             {
                 m_server.push(new ZEPHNetworkPacket(record));
                 return;
             }
-            if (record->id == ZEPH_MSG_CONNECT)
+            if (zephIsData(record))
+            {
+                // A host of this version greets first: this one does not know the check.
+                refuseHost(protocolversion::fromWord(1));
+            }
+            else if (record->id == ZEPH_MSG_VERSION)
+            {
+                handleHello(record);
+            }
+            else if (record->id == ZEPH_MSG_CONNECT)
             {
                 LOG_DEBUG("connected to server");
                 m_server.setStatus(NET_CONNECTED);
+            }
+            else if (record->id == ZEPH_MSG_DISCONNECT && record->data != 0)
+            {
+                // Only a refusal of the version carries a word.
+                refuseHost(protocolversion::fromWord(record->data));
             }
             else if (record->id == ZEPH_MSG_DISCONNECT)
             {
@@ -73,6 +95,32 @@ void ZEPHClientNetwork::update()
             }
             zephPacketFree(record);
         });
+    // A host that accepted this client learns at once that it left.
+    if (m_server.getStatus() == NET_VERSION_MISMATCH)
+        kill();
+}
+
+void ZEPHClientNetwork::handleHello(ZEPHRawPacket* record)
+{
+    if (m_helloSeen)
+        return;
+    m_helloSeen = true;
+    protocolversion::PeerVersion version;
+    version.version = static_cast<uint32_t>(zephPacketReadInt(record));
+    version.dictionary = static_cast<uint32_t>(zephPacketReadInt(record));
+    version.dictionaryMask = 0xFFFFFFFFu;
+    if (!protocolversion::matches(version))
+        refuseHost(version);
+}
+
+void ZEPHClientNetwork::refuseHost(const protocolversion::PeerVersion& version)
+{
+    const protocolversion::PeerVersion own = protocolversion::own();
+    LOG_WARNING("the host runs version %s; this is version %s: the game cannot be joined",
+                protocolversion::describe(version, own).c_str(), protocolversion::describe(own, version).c_str());
+    m_hostVersion = version;
+    m_server.clear();
+    m_server.setStatus(NET_VERSION_MISMATCH);
 }
 
 void ZEPHClientNetwork::pushSlotMessage(NetworkPacket* data, int, int reliability)

@@ -3,7 +3,12 @@
 
 #include "clientnetwork.h"
 
+struct ZEPHRawPacket;
+
 /// ClientNetwork over the datagram layer; creates the client host at construction.
+/// It sends its protocol version with the connect request and refuses a host that
+/// answers with another: by a refusal that names its version, by a hello of another
+/// version, or by data before any hello (a build before the version check).
 class ZEPHClientNetwork : public ClientNetwork
 {
 public:
@@ -21,8 +26,15 @@ public:
     void serverDisconnect() override;
 
 private:
+    /// Reads the host's hello: its version must be this one's.
+    void handleHello(ZEPHRawPacket* record);
+    /// Ends the connection to a host of the version: status NET_VERSION_MISMATCH and a log line.
+    void refuseHost(const protocolversion::PeerVersion& version);
+
     /// Whether this network's host is up, so that kill shuts down only its own host.
     bool m_hostUp;
+    /// Whether the host's hello came for the current connection.
+    bool m_helloSeen = false;
 };
 
 #endif

@@ -109,12 +109,13 @@ void enqueue(ZEPHRawPacket* record)
     s_queueTail = record;
 }
 
-ZEPHRawPacket* controlRecord(int id, ENetPeer* peer)
+ZEPHRawPacket* controlRecord(int id, ENetPeer* peer, uint32_t data)
 {
     ZEPHRawPacket* record = new ZEPHRawPacket();
     record->id = id;
     record->flags = ZEPH_FLAG_RELIABLE;
     record->peer = peerOf(peer);
+    record->data = data;
     return record;
 }
 
@@ -187,7 +188,7 @@ int zephGetPort()
     return s_host != nullptr ? s_host->address.port : 0;
 }
 
-int zephConnect(const char* hostName, int port)
+int zephConnect(const char* hostName, int port, uint32_t data)
 {
     if (s_host == nullptr || hostName == nullptr)
         return 0;
@@ -195,7 +196,7 @@ int zephConnect(const char* hostName, int port)
     if (enet_address_set_host(&address, hostName) != 0)
         return 0;
     address.port = static_cast<enet_uint16>(port);
-    ENetPeer* peer = enet_host_connect(s_host, &address, 0, 1);
+    ENetPeer* peer = enet_host_connect(s_host, &address, 0, data);
     if (peer == nullptr)
         return 0;
     s_serverPeer = peer;
@@ -232,12 +233,12 @@ int zephPoll()
         {
             case ENET_EVENT_TYPE_CONNECT:
                 s_connected = 1;
-                enqueue(controlRecord(ZEPH_MSG_CONNECT, event.peer));
+                enqueue(controlRecord(ZEPH_MSG_CONNECT, event.peer, event.data));
                 ++queued;
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 s_connected = 0;
-                enqueue(controlRecord(ZEPH_MSG_DISCONNECT, event.peer));
+                enqueue(controlRecord(ZEPH_MSG_DISCONNECT, event.peer, event.data));
                 ++queued;
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
@@ -245,9 +246,9 @@ int zephPoll()
                 ZEPHRawPacket* record =
                     zephPacketFromDatagram(event.packet->data, static_cast<int>(event.packet->dataLength));
                 enet_packet_destroy(event.packet);
-                // Ids below 100 are never sent: a datagram that carries one is forged
-                // and must not pass for a connect or disconnect.
-                if (!zephIsData(record))
+                // Ids below 100 but the hello are never sent: a datagram that carries one
+                // is forged and must not pass for a connect or disconnect.
+                if (!zephIsData(record) && record->id != ZEPH_MSG_VERSION)
                 {
                     LOG_DEBUG("unknown id: %i", record->id);
                     zephPacketFree(record);
@@ -297,13 +298,19 @@ void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer)
     send(packet, handle);
 }
 
-void zephDisconnectPeer(const ZEPHPeer* peer)
+void zephDisconnectPeer(const ZEPHPeer* peer, uint32_t data)
 {
     ENetPeer* handle = liveHandle(peer);
     if (handle == nullptr)
         return;
-    enet_peer_disconnect(handle, 0);
+    enet_peer_disconnect(handle, data);
     enet_host_flush(s_host);
+}
+
+bool zephPeerConnected(const ZEPHPeer* peer)
+{
+    ENetPeer* handle = liveHandle(peer);
+    return handle != nullptr && handle->state == ENET_PEER_STATE_CONNECTED;
 }
 
 void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source)

@@ -6,11 +6,14 @@
 struct _ENetPeer;
 
 /// Message ids: 1 and 2 are made locally from transport events and never sent.
-/// A received id of 100 or more (unsigned) counts as data.
+/// 3 is the hello a host sends a client it accepts, before anything else: its
+/// protocol version and dictionary (protocolversion.h); builds before the version
+/// check drop it. A received id of 100 or more (unsigned) counts as data.
 enum ZEPHMessageId
 {
     ZEPH_MSG_CONNECT = 1,
     ZEPH_MSG_DISCONNECT = 2,
+    ZEPH_MSG_VERSION = 3,
     ZEPH_MSG_DATA = 100,
 };
 
@@ -49,6 +52,8 @@ struct ZEPHRawPacket
     int size = 0;
     int flags = ZEPH_FLAG_RELIABLE;
     ZEPHPeer peer;
+    /// Connect and disconnect records: the data word the peer sent with its request.
+    uint32_t data = 0;
     unsigned char* buffer = nullptr;
     ZEPHRawPacket* next = nullptr;
 };
@@ -64,14 +69,16 @@ int zephInitClient(const char* bindHost = nullptr);
 int zephInitServer(int port, const char* bindHost = nullptr);
 /// The port the host is bound to, 0 without a host.
 int zephGetPort();
-/// Starts connecting the client host to a host name or dotted IPv4 address; 1 when started.
-int zephConnect(const char* hostName, int port);
+/// Starts connecting the client host to a host name or dotted IPv4 address, with the data word the
+/// host sees in its connect record; 1 when started.
+int zephConnect(const char* hostName, int port, uint32_t data);
 /// Disconnects the server peer (client) or every peer (server), flushes that
 /// request, destroys the host and frees the records still queued.
 void zephShutdown();
 int zephIsConnected();
 /// Sends what was queued, then services the host without waiting until it has no event left;
-/// returns how many records it queued.
+/// returns how many records it queued. Connect and disconnect records carry the peer's data word;
+/// a hello (id 3) is queued as it came, other ids below 100 are dropped as forged.
 int zephPoll();
 /// Sends what was queued for every peer now.
 void zephFlush();
@@ -93,8 +100,11 @@ bool zephIsData(const ZEPHRawPacket* record);
 /// frame's packets share their datagrams.
 void zephSendToServer(ZEPHRawPacket* packet);
 void zephSendToPeer(ZEPHRawPacket* packet, const ZEPHPeer* peer);
-/// Asks the peer to disconnect (server); its disconnect event follows.
-void zephDisconnectPeer(const ZEPHPeer* peer);
+/// Asks the peer to disconnect (server), with a data word its disconnect record shows; its
+/// disconnect event follows.
+void zephDisconnectPeer(const ZEPHPeer* peer, uint32_t data = 0);
+/// Whether the transport still holds the connection open: false once either side asked to end it.
+bool zephPeerConnected(const ZEPHPeer* peer);
 void zephCopyPeer(ZEPHPeer* target, const ZEPHPeer* source);
 /// True when both have the same IPv4 address and port.
 /// True for records of one transport peer (the same handle).

@@ -1,7 +1,31 @@
 #include "zephservernetwork.h"
 
 #include "logger.h"
+#include "protocolversion.h"
 #include "zephnetworkpacket.h"
+
+#include <chrono>
+
+namespace
+{
+/// Milliseconds of the steady clock, the time of the refusals' log throttle.
+double steadyMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// The hello to an accepted client: this host's version and dictionary.
+void sendHello(const ZEPHPeer& peer)
+{
+    const protocolversion::PeerVersion own = protocolversion::own();
+    ZEPHRawPacket* hello = zephPacketCreate();
+    zephPacketSetId(hello, ZEPH_MSG_VERSION);
+    zephPacketWriteInt(hello, static_cast<int>(own.version));
+    zephPacketWriteInt(hello, static_cast<int>(own.dictionary));
+    zephSendToPeer(hello, &peer);
+    zephPacketFree(hello);
+}
+} // namespace
 
 ZEPHServerNetwork::ZEPHServerNetwork(int slotCount, const std::string& bindHost)
     : ServerNetwork(slotCount), m_bindHost(bindHost)
@@ -55,9 +79,9 @@ void ZEPHServerNetwork::update()
                 handleData(record);
                 return;
             }
-            // zephPoll queues no other ids: it drops forged ones with "unknown id".
+            // A client's hello means nothing here; zephPoll drops forged ids with "unknown id".
             if (record->id == ZEPH_MSG_CONNECT)
-                handleConnect(record->peer);
+                handleConnect(*record);
             else if (record->id == ZEPH_MSG_DISCONNECT)
                 handleDisconnect(record->peer);
             zephPacketFree(record);
@@ -67,6 +91,13 @@ void ZEPHServerNetwork::update()
 void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
 {
     int slot = findSlot(record->peer);
+    if (slot == NO_SLOT && !zephPeerConnected(&record->peer))
+    {
+        // Sent before it learnt that it was refused or kicked.
+        LOG_DEBUG("data of a closed connection dropped");
+        zephPacketFree(record);
+        return;
+    }
     if (slot == NO_SLOT)
     {
         LOG_ERROR("Received message from unknown sender");
@@ -83,8 +114,22 @@ void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
     m_slots[slot]->push(new ZEPHNetworkPacket(record));
 }
 
-void ZEPHServerNetwork::handleConnect(const ZEPHPeer& peer)
+void ZEPHServerNetwork::handleConnect(const ZEPHRawPacket& record)
 {
+    const ZEPHPeer& peer = record.peer;
+    const protocolversion::PeerVersion version = protocolversion::fromWord(record.data);
+    if (!protocolversion::matches(version))
+    {
+        const protocolversion::PeerVersion own = protocolversion::own();
+        {
+            logging::ThrottleScope throttle(m_refusalLog, steadyMilliseconds(), "refused connections");
+            LOG_WARNING("a client of version %s was refused: this host runs version %s",
+                        protocolversion::describe(version, own).c_str(),
+                        protocolversion::describe(own, version).c_str());
+        }
+        zephDisconnectPeer(&peer, protocolversion::toWord(own));
+        return;
+    }
     int slot = freeSlot();
     if (slot < 0)
     {
@@ -94,6 +139,8 @@ void ZEPHServerNetwork::handleConnect(const ZEPHPeer& peer)
         zephDisconnectPeer(&peer);
         return;
     }
+    // Before anything the World sends: the client learns that this host speaks its version.
+    sendHello(peer);
     m_slots[slot] = std::make_unique<ZEPHNetworkSlot>(this, peer);
     m_newLogins.push_back(slot);
     LOG_DEBUG("connection accepted for slot %i", slot);

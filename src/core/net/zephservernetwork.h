@@ -1,6 +1,7 @@
 #ifndef VELMORA_ZEPHSERVERNETWORK_H
 #define VELMORA_ZEPHSERVERNETWORK_H
 
+#include "logger.h"
 #include "servernetwork.h"
 #include "zephprotocol.h"
 
@@ -18,7 +19,9 @@ private:
     ZEPHPeer m_peer;
 };
 
-/// ServerNetwork over the datagram layer.
+/// ServerNetwork over the datagram layer. A client of another protocol version
+/// (protocolversion.h) is refused at its connect, with this host's version in the
+/// refusal and a log line; an accepted one gets the hello before anything else.
 class ZEPHServerNetwork : public ServerNetwork
 {
 public:
@@ -43,12 +46,14 @@ private:
     /// The slot of the transport peer, or NO_SLOT.
     int findSlot(const ZEPHPeer& peer) const;
     void handleData(ZEPHRawPacket* record);
-    void handleConnect(const ZEPHPeer& peer);
+    void handleConnect(const ZEPHRawPacket& record);
     void handleDisconnect(const ZEPHPeer& peer);
 
     std::string m_bindHost;
     /// Whether this network's host is up, so that kill shuts down only its own host.
     bool m_hostUp = false;
+    /// Refusals of other versions are logged a few at a time: anyone may ask to connect.
+    logging::LogThrottle m_refusalLog;
 };
 
 #endif

@@ -265,6 +265,32 @@ bool EventSystem::doRestrictedString(const std::string& lua, const std::vector<s
     return status == 0;
 }
 
+bool EventSystem::doToolString(const std::string& lua, const std::string& name, std::string* error)
+{
+    if (s_luaState == nullptr)
+    {
+        LOG_ERROR("no Lua state");
+        if (error != nullptr)
+            *error = "no Lua state";
+        return false;
+    }
+    Nesting nesting;
+    const std::string chunk = "=" + name;
+    int status = luaL_loadbuffer(s_luaState, lua.data(), lua.size(), chunk.c_str());
+    if (status == 0)
+    {
+        LuaSandbox::Limits limits(s_luaState, LuaSandbox::TOOL);
+        status = lua_pcall(s_luaState, 0, LUA_MULTRET, 0);
+    }
+    if (status != 0 && error != nullptr)
+    {
+        const char* message = lua_gettop(s_luaState) > 0 ? lua_tostring(s_luaState, -1) : nullptr;
+        *error = message != nullptr ? message : "(error object is not a string)";
+    }
+    reportErrors(s_luaState, status, lua.c_str());
+    return status == 0;
+}
+
 bool EventSystem::isIdentifier(const std::string& name)
 {
     static const char* const KEYWORDS[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",

@@ -74,6 +74,12 @@ public:
     /// instruction and memory limit. Results stay on the stack as with doString;
     /// false when it did not compile or failed (reported like any Lua error).
     static bool doRestrictedString(const std::string& lua, const std::vector<std::string>& shared = {});
+    /// Runs a developer's own text from a tool (the debug panel): the whole library, under
+    /// the limits of a tool run (LuaSandbox::TOOL), so that a script that would never end or
+    /// fill the memory is stopped and the game goes on. The name stands for the text in Lua's
+    /// messages. False when it did not compile or failed, reported like any Lua error, with
+    /// Lua's message in error.
+    static bool doToolString(const std::string& lua, const std::string& name, std::string* error = nullptr);
     /// Compiles restricted text into a code reference; running it applies the limits.
     static int createRestrictedCodeReference(const std::string& lua, const std::vector<std::string>& shared = {});
     /// True for a Lua name: letters, digits and '_', not starting with a digit, no keyword.

@@ -11,12 +11,22 @@ size_t LuaSandbox::s_memoryUsed = 0;
 namespace
 {
 size_t s_memoryLimit = 0; // 0: no limit
-long s_instructionLimit = 1000000;
-size_t s_memoryBudget = 32u << 20;
+long s_instructionLimit = 0;
 long s_instructions = 0;
 int s_depth = 0;
-std::chrono::milliseconds s_timeBudget(1000);
 std::chrono::steady_clock::time_point s_deadline;
+
+struct Budget
+{
+    long instructions;
+    size_t memory;
+    std::chrono::milliseconds time;
+};
+// By kind of run.
+Budget s_budgets[] = {
+    {1000000, 32u << 20, std::chrono::milliseconds(1000)},
+    {LuaSandbox::TOOL_INSTRUCTIONS, LuaSandbox::TOOL_MEMORY, std::chrono::milliseconds(LuaSandbox::TOOL_MILLISECONDS)},
+};
 LuaSandbox::Clock s_clock;
 
 std::chrono::steady_clock::time_point now()
@@ -131,13 +141,26 @@ int sharedNewIndex(lua_State* L)
     return 0;
 }
 
+// Ends the run with the reason. The message needs memory, which a run past its deadline no
+// longer gets: without it the run would end as out of memory instead.
+int stopRun(lua_State* L, const char* reason)
+{
+    const size_t limit = s_memoryLimit;
+    s_memoryLimit = 0;
+    luaL_where(L, 1);
+    lua_pushstring(L, reason);
+    lua_concat(L, 2);
+    s_memoryLimit = limit;
+    return lua_error(L);
+}
+
 void countHook(lua_State* L, lua_Debug*)
 {
     s_instructions += HOOK_INTERVAL;
     if (s_instructions >= s_instructionLimit)
-        luaL_error(L, "instruction limit reached");
+        stopRun(L, "instruction limit reached");
     if (pastDeadline())
-        luaL_error(L, "time limit reached");
+        stopRun(L, "time limit reached");
 }
 } // namespace
 
@@ -259,7 +282,8 @@ void LuaSandbox::setEnvironment(lua_State* L, const std::vector<std::string>& sh
     lua_setfenv(L, -2);
 }
 
-LuaSandbox::Limits::Limits(lua_State* L) : m_state(L), m_outer(s_depth++ == 0)
+LuaSandbox::Limits::Limits(lua_State* L, Kind kind)
+    : m_state(L), m_outer(s_depth++ == 0), m_restrictStrings(m_outer && kind == RESTRICTED)
 {
     if (!m_outer)
         return;
@@ -267,23 +291,28 @@ LuaSandbox::Limits::Limits(lua_State* L) : m_state(L), m_outer(s_depth++ == 0)
     s_savedHookMask = lua_gethookmask(L);
     s_savedHookCount = lua_gethookcount(L);
 
-    // String methods ("x"):rep(...) go through the string metatable, not the environment.
-    lua_pushliteral(L, "");
-    lua_getmetatable(L, -1);
-    lua_getfield(L, -1, "__index");
-    s_savedStringIndex = luaL_ref(L, LUA_REGISTRYINDEX);
-    pushTemplate(L);
-    lua_getfield(L, -1, "string");
-    pushCopy(L, -1);
-    lua_setfield(L, -4, "__index");
-    lua_pop(L, 4);
+    if (m_restrictStrings)
+    {
+        // String methods ("x"):rep(...) go through the string metatable, not the environment.
+        lua_pushliteral(L, "");
+        lua_getmetatable(L, -1);
+        lua_getfield(L, -1, "__index");
+        s_savedStringIndex = luaL_ref(L, LUA_REGISTRYINDEX);
+        pushTemplate(L);
+        lua_getfield(L, -1, "string");
+        pushCopy(L, -1);
+        lua_setfield(L, -4, "__index");
+        lua_pop(L, 4);
+    }
 
     // The budget counts what this run keeps alive, not garbage left by earlier runs.
     lua_gc(L, LUA_GCCOLLECT, 0);
+    const Budget& budget = s_budgets[kind];
     s_instructions = 0;
+    s_instructionLimit = budget.instructions;
     lua_sethook(L, countHook, LUA_MASKCOUNT, HOOK_INTERVAL);
-    s_memoryLimit = s_memoryUsed + s_memoryBudget;
-    s_deadline = now() + s_timeBudget;
+    s_memoryLimit = s_memoryUsed + budget.memory;
+    s_deadline = now() + budget.time;
 }
 
 LuaSandbox::Limits::~Limits()
@@ -294,13 +323,16 @@ LuaSandbox::Limits::~Limits()
     s_memoryLimit = 0;
     lua_State* L = m_state;
     lua_sethook(L, s_savedHook, s_savedHookMask, s_savedHookCount);
-    lua_pushliteral(L, "");
-    lua_getmetatable(L, -1);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, s_savedStringIndex);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 2);
-    luaL_unref(L, LUA_REGISTRYINDEX, s_savedStringIndex);
-    s_savedStringIndex = LUA_NOREF;
+    if (m_restrictStrings)
+    {
+        lua_pushliteral(L, "");
+        lua_getmetatable(L, -1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, s_savedStringIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pop(L, 2);
+        luaL_unref(L, LUA_REGISTRYINDEX, s_savedStringIndex);
+        s_savedStringIndex = LUA_NOREF;
+    }
     // What a hostile run built goes now, so the state returns to its size.
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
@@ -324,9 +356,7 @@ LuaSandbox::Clock LuaSandbox::setClock(Clock clock)
     return previous;
 }
 
-void LuaSandbox::setLimits(long instructions, size_t memory, int milliseconds)
+void LuaSandbox::setLimits(long instructions, size_t memory, int milliseconds, Kind kind)
 {
-    s_instructionLimit = instructions;
-    s_memoryBudget = memory;
-    s_timeBudget = std::chrono::milliseconds(milliseconds);
+    s_budgets[kind] = Budget{instructions, memory, std::chrono::milliseconds(milliseconds)};
 }

@@ -13,7 +13,9 @@ struct lua_State;
 /// own files (peers, savegames). Such text sees only harmless base functions and
 /// copies of the string, table and math libraries, plus the globals its caller
 /// shares by name; it runs with an instruction-count limit, a memory limit and a
-/// time limit.
+/// time limit. A developer's own text run from a tool keeps the whole library and
+/// runs under limits of its own, large enough for any tool script: they only end
+/// a script that would never end or fill the memory.
 /// Used by EventSystem, which owns the one Lua state.
 class LuaSandbox
 {
@@ -32,12 +34,27 @@ public:
     /// holds a function cannot be replaced). Other assignments stay in the environment.
     static void setEnvironment(lua_State* L, const std::vector<std::string>& shared);
 
-    /// While alive, Lua code on the state runs under the limits, and string methods
-    /// reach only the safe string functions. Nested limits keep the outer ones.
+    /// Whose text runs, which sets its limits.
+    enum Kind
+    {
+        /// Text from outside the game: the tight budget, and only the safe string methods.
+        RESTRICTED,
+        /// A developer's own text run from a tool: the large budget, the whole library.
+        TOOL,
+    };
+
+    /// Budget of a tool run unless setLimits changes it: Lua instructions, bytes and milliseconds.
+    static constexpr long TOOL_INSTRUCTIONS = 2000000000L;
+    static constexpr size_t TOOL_MEMORY = size_t(512) << 20;
+    static constexpr int TOOL_MILLISECONDS = 10000;
+
+    /// While alive, Lua code on the state runs under the limits of the kind; for
+    /// restricted text string methods reach only the safe string functions. Nested
+    /// limits keep the outer ones.
     class Limits
     {
     public:
-        explicit Limits(lua_State* L);
+        explicit Limits(lua_State* L, Kind kind = RESTRICTED);
         ~Limits();
         Limits(const Limits&) = delete;
         Limits& operator=(const Limits&) = delete;
@@ -45,6 +62,7 @@ public:
     private:
         lua_State* m_state;
         bool m_outer;
+        bool m_restrictStrings;
     };
 
     /// Lifts the memory limit and returns it for restoreMemoryLimit. Native game
@@ -54,9 +72,9 @@ public:
     static size_t liftMemoryLimit();
     static void restoreMemoryLimit(size_t limit);
 
-    /// Budget of a restricted run: Lua instructions, bytes above what the state held
+    /// Budget of a run of the kind: Lua instructions, bytes above what the state held
     /// alive at its start, and wall time.
-    static void setLimits(long instructions, size_t memory, int milliseconds = 1000);
+    static void setLimits(long instructions, size_t memory, int milliseconds = 1000, Kind kind = RESTRICTED);
 
     /// The clock the time limit is measured with: the steady clock, or another
     /// one (tests) until the next call; an empty one restores the steady clock.

@@ -6,24 +6,24 @@
 #include "world.h"
 #include "worldobject.h"
 
-bool devtools::runInGame(const std::string& lua)
+devtools::ScriptResult devtools::runInGame(const std::string& lua, const std::string& name)
 {
+    ScriptResult result;
     World* world = World::getWorld();
     if (world == nullptr)
-    {
-        LOG_WARNING("no game to run the script in");
-        return false;
-    }
+        result.message = "no game to run the script in";
     // A client's copy of the region would only drift away from the host's.
-    if (!world->isServer())
+    else if (!world->isServer())
+        result.message = "scripts run only in the game of the host";
+    if (!result.message.empty())
     {
-        LOG_WARNING("scripts run only in the game of the host");
-        return false;
+        LOG_WARNING("%s", result.message.c_str());
+        return result;
     }
     Player* player = world->getLocalPlayer();
     EventSystem::ScriptRun run;
     EventSystem::setRegion(player != nullptr ? player->getRegion() : nullptr);
     EventSystem::setTrigger(nullptr);
-    EventSystem::doString(lua.c_str());
-    return true;
+    result.outcome = EventSystem::doToolString(lua, name, &result.message) ? ScriptResult::RAN : ScriptResult::FAILED;
+    return result;
 }

@@ -9,11 +9,14 @@
 
 #include <CEGUI/CEGUI.h>
 
+#include <filesystem>
+
 namespace
 {
 const char* const FILE_TABS = "luaScriptTab/FileTabControl";
 const char* const PATH_BOX = "luaScriptTab/fileDirectoryEditBox";
 const char* const MENU_BAR = "luaScriptTab/MenuBar";
+const char* const RUN_STATUS = "luaScriptTab/RunStatus";
 } // namespace
 
 const CEGUI::String LuaScriptTab::WidgetTypeName = devtools::DebugWindowTypeName::LUA_SCRIPT_TAB;
@@ -28,6 +31,7 @@ LuaScriptTab::LuaScriptTab(const CEGUI::String& type, const CEGUI::String& name)
         m_fileTabs = static_cast<CEGUI::TabControl*>(widgetregistry::get(FILE_TABS));
         m_pathBox = widgetregistry::get(PATH_BOX);
         m_pathBox->setText("./data/lua/debug.lua");
+        m_runStatus = widgetregistry::get(RUN_STATUS);
         createMenuBar();
         m_fileTabs->subscribeEvent(CEGUI::TabControl::EventSelectionChanged,
                                    CEGUI::Event::Subscriber(&LuaScriptTab::onTabChanged, this));
@@ -35,7 +39,7 @@ LuaScriptTab::LuaScriptTab(const CEGUI::String& type, const CEGUI::String& name)
     catch (const CEGUI::Exception& e)
     {
         devtools::dropBrokenContents(this, e);
-        m_root = m_pathBox = m_menuBar = nullptr;
+        m_root = m_pathBox = m_menuBar = m_runStatus = nullptr;
         m_fileTabs = nullptr;
     }
 }
@@ -203,7 +207,29 @@ bool LuaScriptTab::onTabChanged(const CEGUI::EventArgs& /*args*/)
 
 bool LuaScriptTab::onRunFile(const CEGUI::EventArgs& /*args*/)
 {
-    if (TextFileEditWindow* page = getSelectedPage())
-        devtools::runInGame(page->getFileText());
+    TextFileEditWindow* page = getSelectedPage();
+    if (page == nullptr)
+        return true;
+    const std::string file = page->getFile();
+    const std::string name = file.empty() ? "new script" : std::filesystem::path(file).filename().string();
+    const devtools::ScriptResult result = devtools::runInGame(page->getFileText(), name);
+    std::string status;
+    const char* colour = "FFFFFFFF";
+    switch (result.outcome)
+    {
+        case devtools::ScriptResult::RAN:
+            status = "Ran " + name;
+            break;
+        case devtools::ScriptResult::NOT_RUN:
+            status = "Not run: " + result.message;
+            break;
+        case devtools::ScriptResult::FAILED:
+            status = "Error: " + result.message;
+            colour = "FFFF5050";
+            break;
+    }
+    m_runStatus->setProperty("TextColours",
+                             std::string("tl:") + colour + " tr:" + colour + " bl:" + colour + " br:" + colour);
+    m_runStatus->setText(devtools::toGuiText(status));
     return true;
 }

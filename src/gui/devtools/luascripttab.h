@@ -11,8 +11,9 @@ class FileBrowser;
 class TextFileEditWindow;
 
 /// The debug panel's editor for the game's Lua scripts and other text files: a
-/// File menu (New, Open, Save, Close, Run), one page per open file and a box that
-/// shows the path of the selected page's file. Run runs the page's text in the game.
+/// File menu (New, Open, Save, Close, Run), one page per open file, a box that
+/// shows the path of the selected page's file and a line that tells how the last
+/// run ended. Run runs the page's text in the game.
 class LuaScriptTab : public CEGUI::Window, public DebugTab
 {
 public:
@@ -35,7 +36,8 @@ public:
     virtual bool onTabChanged(const CEGUI::EventArgs& args);
     virtual bool onFileBrowserOk(const CEGUI::EventArgs& args);
     virtual bool onFileBrowserCancel(const CEGUI::EventArgs& args);
-    /// Runs the selected page's text in the game's script state.
+    /// Runs the selected page's text in the game's script state, under the limits of a
+    /// tool run; the status line says how it ended (an error in red).
     virtual bool onRunFile(const CEGUI::EventArgs& args);
 
     /// The page of the selected tab; null without pages.
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<FileBrowser> m_openDialog;
     CEGUI::Window* m_root = nullptr;
     CEGUI::Window* m_pathBox = nullptr;
+    CEGUI::Window* m_runStatus = nullptr;
     CEGUI::Window* m_menuBar = nullptr;
     CEGUI::TabControl* m_fileTabs = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "gettext.h"
 #include "logger.h"
 #include "options.h"
+#include "translatablestring.h"
 #include "widgetregistry.h"
 
 #include <CEGUI/CEGUI.h>
@@ -136,7 +137,17 @@ void JoinGameWindow::update()
     setText(widgetregistry::get("HostnameBox"), options.getServerHost());
     setText(widgetregistry::get("PortBox"), std::to_string(options.getPort()));
     m_warning.clear();
-    setText(widgetregistry::get("JoinWarningLabel"), "");
+    m_refusal = m_document->getJoinRefusal();
+    setText(widgetregistry::get("JoinWarningLabel"), warningText());
+}
+
+std::string JoinGameWindow::warningText() const
+{
+    if (m_refusal.hostVersion.empty())
+        return translate(m_warning);
+    TranslatableString text(VERSION_WARNING, "menu");
+    text.setTextWithArgs(VERSION_WARNING, {m_refusal.hostVersion, m_refusal.ownVersion});
+    return text.getTranslation();
 }
 
 void JoinGameWindow::updateTranslation()
@@ -145,7 +156,7 @@ void JoinGameWindow::updateTranslation()
     setText(widgetregistry::get("JoinWindowTitle"), translate("Join_game"));
     setText(widgetregistry::get("HostnameLabel"), translate("Host"));
     setText(widgetregistry::get("PortLabel"), translate("Port"));
-    setText(widgetregistry::get("JoinWarningLabel"), translate(m_warning));
+    setText(widgetregistry::get("JoinWarningLabel"), warningText());
 }
 
 bool JoinGameWindow::onStartJoinGame(const CEGUI::EventArgs& /*args*/)
@@ -156,7 +167,8 @@ bool JoinGameWindow::onStartJoinGame(const CEGUI::EventArgs& /*args*/)
     networksettings::readNumber(boxText("PortBox"), port);
     LOG_DEBUG("join game %i %s", port, host.c_str());
     m_warning = port < networksettings::MIN_PORT || port > networksettings::MAX_PORT ? PORT_WARNING : "";
-    setText(widgetregistry::get("JoinWarningLabel"), translate(m_warning));
+    m_refusal = Document::JoinRefusal();
+    setText(widgetregistry::get("JoinWarningLabel"), warningText());
     if (!m_warning.empty())
     {
         LOG_WARNING("join game refused: port %i", port);

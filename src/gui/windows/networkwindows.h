@@ -1,6 +1,7 @@
 #ifndef VELMORA_NETWORKWINDOWS_H
 #define VELMORA_NETWORKWINDOWS_H
 
+#include "document.h"
 #include "window.h"
 
 #include <string>
@@ -42,20 +43,29 @@ private:
 
 /// The start screen's window for joining a game: the host and its port. "Ok" stores both in
 /// the Options and starts the game as a client of that host; a port outside its range is
-/// refused with a warning in the window and nothing is stored.
+/// refused with a warning in the window and nothing is stored. After a join that failed for
+/// the host's protocol version, the warning names both versions.
 class JoinGameWindow : public Window
 {
 public:
+    /// The warning after a join refused for the protocol version; $1 the host's, $2 this one's.
+    static constexpr const char* VERSION_WARNING = "The host runs version $1; this is version $2";
+
     explicit JoinGameWindow(Document* document);
 
-    /// Puts the stored settings into the boxes and clears the warning.
+    /// Puts the stored settings into the boxes; the warning is the Document's join refusal, or none.
     void update() override;
     void updateTranslation() override;
 
     bool onStartJoinGame(const CEGUI::EventArgs& args);
 
 private:
+    /// The warning in the current language.
+    std::string warningText() const;
+
+    /// A message id of the window's own; empty for none.
     std::string m_warning;
+    Document::JoinRefusal m_refusal;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "document.h"
 #include "documenttestutil.h"
+#include "fakeclientnetwork.h"
 #include "network.h"
+#include "protocolversion.h"
 #include "zephnetworkpacket.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +305,38 @@ TEST_F(DocumentFixture, AClientLoadsWhenConnectedAndLeavesOnEveryConnectionFailu
     m_document->update(10);
     EXPECT_EQ(m_document->getGameState(), GAME_STATE_RUNNING);
     EXPECT_NE(World::getWorld()->getLocalPlayer(), nullptr);
+}
+
+TEST_F(DocumentFixture, AHostOfAnotherVersionEndsTheJoinAndTheJoinWindowNamesBothVersions)
+{
+    const std::string save = saveFile("client.sav");
+    const std::string record = savegameFile("hero", {"r", "l"});
+    writeFile(save, record);
+    m_document->setSaveFile("client.sav");
+    for (int state : {GAME_STATE_CONNECT, GAME_STATE_RUNNING})
+    {
+        World::createWorld(false, 0, true, 2);
+        FakeClientNetwork* network = new FakeClientNetwork;
+        World::getWorld()->setNetwork(network);
+        network->refuseAs(protocolversion::fromWord(9u << 16));
+        m_document->setServer(false);
+        m_document->setSinglePlayer(false);
+        m_document->setGameState(state);
+        gui().sheet = GuiState::GAME_SCREEN;
+        gui().shownWindows = SHOW_CONTROL_PANEL;
+        m_document->update(10);
+        m_document->update(10);
+        EXPECT_EQ(World::getWorld(), nullptr) << state;
+        EXPECT_EQ(m_document->getGameState(), GAME_STATE_NONE) << state;
+        EXPECT_EQ(gui().sheet, GuiState::MAIN_MENU) << state;
+        EXPECT_EQ(gui().shownWindows, SHOW_JOIN_GAME) << state;
+        EXPECT_EQ(m_document->getJoinRefusal().hostVersion, "9") << state;
+        EXPECT_EQ(m_document->getJoinRefusal().ownVersion, std::to_string(protocolversion::CURRENT)) << state;
+        EXPECT_EQ(readFile(save), record) << "nothing was played, so nothing is saved";
+    }
+    // Opening the join window again forgets it; so does the start of any game.
+    m_document->onButtonJoinGame();
+    EXPECT_TRUE(m_document->getJoinRefusal().hostVersion.empty());
 }
 
 TEST_F(DocumentFixture, StartButtonsNeedACharacter)

@@ -244,3 +244,98 @@ TEST_F(RestrictedLuaTest, TheGamesOwnHookAndNativeFunctionsAreUnaffected)
     EXPECT_EQ("true", eval("return tostring(debug.gethook() == idle)"));
     eval("debug.sethook()");
 }
+
+namespace
+{
+/// A developer's own scripts, run from a tool.
+class ToolRunTest : public RestrictedLuaTest
+{
+protected:
+    // The first result of a tool run as text ("nil" for none), or "failed: " and Lua's message.
+    static std::string runTool(const std::string& lua)
+    {
+        int top = lua_gettop(L());
+        std::string error;
+        bool ok = EventSystem::doToolString(lua, "tool.lua", &error);
+        std::string result = "failed: " + error;
+        if (ok)
+        {
+            lua_getglobal(L(), "tostring");
+            if (lua_gettop(L()) > top + 1)
+                lua_pushvalue(L(), top + 1);
+            else
+                lua_pushnil(L());
+            lua_call(L(), 1, 1);
+            result = lua_tostring(L(), -1);
+        }
+        lua_settop(L(), top);
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(ToolRunTest, AToolScriptHasTheWholeLibraryAndFarMoreThanRestrictedText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"return os ~= nil and io ~= nil and debug ~= nil and loadstring ~= nil", "true"},
+        {"return (('a.b.c'):gsub('%.', '-'))", "a-b-c"},
+        // More instructions and more memory than restricted text may take.
+        {"local n = 0 for i = 1, 3e6 do n = n + 1 end return n", "3000000"},
+        {"local t = {} for i = 1, 48 do t[i] = ('x'):rep(2 ^ 20) .. i end return #t", "48"},
+        {"error('stopped here')", "failed: tool.lua:1: stopped here"},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.second, runTool(c.first)) << c.first;
+        testing::internal::GetCapturedStdout();
+    }
+    // Restricted text after a tool run has its own library and limits again.
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("failed", run("return (('a.b'):gsub('%.', '-'))"));
+    EXPECT_EQ("failed", run("local n = 0 for i = 1, 3e6 do n = n + 1 end return n"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("instruction limit reached")) << log.text();
+}
+
+TEST_F(ToolRunTest, AScriptThatWouldNeverEndOrFillTheMemoryIsStoppedAndTheGameGoesOn)
+{
+    // The sandbox's clock moves a second each time it is read: the tool's deadline comes
+    // after a few checks, however fast or loaded the machine.
+    auto time = std::chrono::steady_clock::time_point();
+    LuaSandbox::Clock steady = LuaSandbox::setClock(
+        [&time]
+        {
+            time += std::chrono::seconds(1);
+            return time;
+        });
+    const char* const endless[] = {
+        "while true do end",
+        "local function f() return f() end f()",
+        "local t = {} local i = 0 while true do i = i + 1 t[i % 1000] = tostring(i) end",
+    };
+    for (const char* lua : endless)
+    {
+        LogCapture log(LOGLEVEL_ERROR);
+        testing::internal::CaptureStdout();
+        const std::string result = runTool(lua);
+        testing::internal::GetCapturedStdout();
+        // Past the deadline the run gets no more memory either: whichever comes first ends it.
+        EXPECT_TRUE(result == "failed: time limit reached" || result == "failed: not enough memory") << lua << result;
+        EXPECT_TRUE(log.contains("lua error " + result.substr(8))) << log.text();
+        expectMainStateWorks();
+    }
+    LuaSandbox::setClock(std::move(steady));
+
+    // Memory: a budget the test can fill quickly stands for the tool's.
+    LuaSandbox::setLimits(LuaSandbox::TOOL_INSTRUCTIONS, 16u << 20, LuaSandbox::TOOL_MILLISECONDS, LuaSandbox::TOOL);
+    LogCapture log(LOGLEVEL_ERROR);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("failed: not enough memory", runTool("local t = {} for i = 1, 1e9 do t[i] = ('y'):rep(100) .. i end"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("lua error not enough memory")) << log.text();
+    LuaSandbox::setLimits(LuaSandbox::TOOL_INSTRUCTIONS, LuaSandbox::TOOL_MEMORY, LuaSandbox::TOOL_MILLISECONDS,
+                          LuaSandbox::TOOL);
+    expectMainStateWorks();
+}

@@ -46,6 +46,14 @@ public:
     void serverConnect(const std::string&, int) override {}
     void serverDisconnect() override {}
 
+    /// The connection ends as a host of that version ends it.
+    void refuseAs(const protocolversion::PeerVersion& host)
+    {
+        m_hostVersion = host;
+        m_server.clear();
+        m_server.setStatus(NET_VERSION_MISMATCH);
+    }
+
     void feed(const std::vector<unsigned char>& datagram)
     {
         m_server.push(

@@ -37,20 +37,21 @@ inline ZEPHNetworkPacket* receive(ZEPHNetworkPacket* sent)
     return receive(datagramOf(sent->getRawPacket()));
 }
 
-/// A bare transport client on 127.0.0.1, beside the process's own host; it compresses
-/// its datagrams as every host of the game does.
+/// A bare transport client on 127.0.0.1, beside the process's own host, that connects with the
+/// data word; it compresses its datagrams as every host of the game does, or, as a peer of
+/// another coder, neither compresses nor reads compressed ones.
 class RawClient
 {
 public:
-    explicit RawClient(int port)
+    explicit RawClient(int port, enet_uint32 connectData = 0, bool compressing = true)
     {
         ENetAddress address;
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = 0;
         m_host = enet_host_create(&address, 1, 1, 0, 0);
         address.port = static_cast<enet_uint16>(port);
-        if (m_host != nullptr && TransportCompressor::install(m_host))
-            m_peer = enet_host_connect(m_host, &address, 1, 0);
+        if (m_host != nullptr && (!compressing || TransportCompressor::install(m_host)))
+            m_peer = enet_host_connect(m_host, &address, 1, connectData);
     }
     ~RawClient()
     {
@@ -69,7 +70,10 @@ public:
             if (event.type == ENET_EVENT_TYPE_CONNECT)
                 m_connected = true;
             else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            {
                 m_disconnected = true;
+                m_disconnectData = event.data;
+            }
             else if (event.type == ENET_EVENT_TYPE_RECEIVE)
             {
                 m_received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
@@ -78,9 +82,12 @@ public:
         }
     }
 
+    /// Nothing once the connection ended.
     void send(const std::vector<unsigned char>& bytes)
     {
-        enet_peer_send(m_peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(m_peer, 0, packet) < 0)
+            enet_packet_destroy(packet);
         enet_host_flush(m_host);
     }
 
@@ -114,6 +121,8 @@ public:
 
     bool connected() const { return m_connected; }
     bool disconnected() const { return m_disconnected; }
+    /// The data word of the disconnect: the host's version when it refused this client.
+    enet_uint32 disconnectData() const { return m_disconnectData; }
     const std::vector<std::vector<unsigned char>>& received() const { return m_received; }
 
 private:
@@ -121,6 +130,7 @@ private:
     ENetPeer* m_peer = nullptr;
     bool m_connected = false;
     bool m_disconnected = false;
+    enet_uint32 m_disconnectData = 0;
     std::vector<std::vector<unsigned char>> m_received;
 };
 

@@ -1,8 +1,14 @@
 #include "luascripttab.h"
 
 #include "devtoolstest.h"
+#include "eventsystem.h"
 #include "filebrowser.h"
+#include "luasandbox.h"
 #include "textfileeditwindow.h"
+#include "world.h"
+
+#include <chrono>
+#include <utility>
 
 using namespace devtoolstest;
 
@@ -12,6 +18,7 @@ const char* const NEW = "luaScriptTab/MenuBar/FileItemNew";
 const char* const OPEN = "luaScriptTab/MenuBar/FileItemOpen";
 const char* const SAVE = "luaScriptTab/MenuBar/FileItemSave";
 const char* const CLOSE = "luaScriptTab/MenuBar/FileItemClose";
+const char* const RUN = "luaScriptTab/MenuBar/FileItemRun";
 
 /// The Lua tab on the game sheet, with two scripts in the working folder.
 class LuaScriptTabTest : public DevToolsTest
@@ -145,4 +152,55 @@ TEST_F(LuaScriptTabTest, ANewPageClosedGoesOnlyWhenItsSaveQuestionEnds)
         EXPECT_FALSE(FileBrowser::isShown()) << button;
         EXPECT_EQ(fs::exists(m_folder / "new.lua"), written) << button;
     }
+}
+
+TEST_F(LuaScriptTabTest, RunTellsHowTheScriptEndedAndStopsOneThatWouldNeverEnd)
+{
+    // The sandbox's clock moves a millisecond each time it is read: the deadline of a tool run
+    // comes after a fixed number of looks at it, however fast or loaded the machine.
+    auto time = std::chrono::steady_clock::time_point();
+    LuaSandbox::Clock steady = LuaSandbox::setClock(
+        [&time]
+        {
+            time += std::chrono::milliseconds(1);
+            return time;
+        });
+    EventSystem::init();
+    World::createWorld(true, 0, true, 1);
+    const struct
+    {
+        const char* lua;
+        const char* status;
+        int level;
+        const char* logged;
+    } cases[] = {
+        {"ran = 1", "Ran new script", LOGLEVEL_ERROR | LOGLEVEL_WARNING, ""},
+        {"while true do end", "Error: time limit reached", LOGLEVEL_ERROR, "lua error time limit reached"},
+        {"error('broken')", "Error: new script:1: broken", LOGLEVEL_ERROR, "lua error new script:1: broken"},
+        {"ran = 3", "Not run: no game to run the script in", LOGLEVEL_WARNING, "no game to run the script in"},
+    };
+    for (const auto& c : cases)
+    {
+        if (std::string(c.status).compare(0, 8, "Not run:") == 0)
+            World::deleteWorld();
+        choose(NEW);
+        m_tab->getSelectedPage()->getEditBox()->setText(c.lua);
+        LogCapture log(c.level);
+        testing::internal::CaptureStdout();
+        choose(RUN);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text("luaScriptTab/RunStatus"), c.status) << c.lua;
+        EXPECT_EQ(*c.logged == '\0', log.text().empty()) << c.lua << ": " << log.text();
+        EXPECT_TRUE(log.contains(c.logged)) << c.lua << ": " << log.text();
+        // An error shows in red.
+        const bool red = text("luaScriptTab/RunStatus").compare(0, 6, "Error:") == 0;
+        EXPECT_EQ(red, widgetregistry::get("luaScriptTab/RunStatus")->getProperty("TextColours").find("FFFF5050") !=
+                           CEGUI::String::npos)
+            << c.lua;
+    }
+    // The game's script state goes on after the stop, with what the runs before it did.
+    EventSystem::doString("return ran + 1");
+    EXPECT_EQ(EventSystem::getReturnValue(), "2");
+    EventSystem::cleanup();
+    LuaSandbox::setClock(std::move(steady));
 }

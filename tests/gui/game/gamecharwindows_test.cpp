@@ -6,6 +6,7 @@
 #include "party.h"
 #include "platformhelper.h"
 #include "player.h"
+#include "protocolversion.h"
 #include "quest.h"
 #include "region.h"
 #include "stdstreamconv.h"
@@ -91,13 +92,18 @@ protected:
     std::vector<int> m_created;
 };
 
-/// A program started by the test, its output in a file; ended by its id.
+/// A program started by the test, its output in a file; ended by its id. Its input stays open
+/// until it ends (a tool that reads commands runs until then).
 class ChildProcess
 {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& environment, const std::string& output)
     {
+        int input[2] = {-1, -1};
+        if (pipe(input) != 0)
+            return;
+        m_input = input[1];
         std::vector<std::string> env(environment);
         for (char** entry = environ; *entry != nullptr; ++entry)
             env.emplace_back(*entry);
@@ -115,9 +121,13 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input[0]);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
         if (posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
     }
     ~ChildProcess() { stop(); }
     ChildProcess(const ChildProcess&) = delete;
@@ -127,6 +137,9 @@ public:
 
     void stop()
     {
+        if (m_input >= 0)
+            close(m_input);
+        m_input = -1;
         if (m_pid <= 0)
             return;
         kill(m_pid, SIGTERM);
@@ -142,6 +155,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_input = -1;
 };
 
 /// A UDP port of the loopback that is free now.
@@ -401,4 +415,55 @@ TEST_F(GameCharWindowsTest, AHostSeesTheJoinedPlayerInThePartyWindowAndHisChatLi
     client.stop();
     xserver.reset();
     EXPECT_TRUE(endGame());
+}
+
+TEST_F(GameCharWindowsTest, AHostOfAnotherVersionIsNamedInTheJoinWindowAtOnce)
+{
+    ASSERT_TRUE(endGame());
+    // A host of another build: it reports another protocol version.
+    const std::string output = PlatformHelper::getExecutableDirectory() + "otherhost.txt";
+    ChildProcess host(VELMORA_TOOL_WORLDPEER, {"host", "2"}, {"VELMORA_REPORTED_VERSION=9"}, output);
+    std::string port;
+    for (int i = 0; i < 100 && port.empty(); ++i)
+    {
+        frames(1);
+        std::ifstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, 5, "port ") == 0)
+                port = line.substr(5);
+    }
+    ASSERT_FALSE(port.empty()) << "the host did not start; its output is in " << output;
+
+    // The player joins it through the join window.
+    Options& options = Options::getInstance();
+    const int oldPort = options.getPort();
+    const std::string oldHost = options.getServerHost();
+    document()->onButtonJoinGame();
+    frames(3);
+    ASSERT_TRUE(widgetregistry::get("JoinGameWindow")->isVisible());
+    widgetregistry::get("HostnameBox")->setText("127.0.0.1");
+    widgetregistry::get("PortBox")->setText(port);
+    clickOn("JoinGameStartButton");
+    const std::string warning = "The host runs version 9; this is version " + std::to_string(protocolversion::CURRENT);
+    // The refusal comes as soon as the client connects, once its World has loaded the game's data:
+    // long before a connection would time out (30 s).
+    const bool refused = framesUntil(
+        [&warning]
+        {
+            return document()->getGameState() == GAME_STATE_NONE &&
+                   widgetregistry::get("JoinGameWindow")->isVisible() && text("JoinWarningLabel") == warning;
+        },
+        20000);
+    options.setPort(oldPort);
+    options.setServerHost(oldHost);
+    EXPECT_TRUE(refused) << "warning: " << text("JoinWarningLabel");
+    EXPECT_EQ(world(), nullptr);
+    EXPECT_TRUE(fileContains(output, "a client of version " + std::to_string(protocolversion::CURRENT) +
+                                         " was refused: this host runs version 9"));
+    frames(5);
+    screenshot("join_refused_for_the_version");
+
+    // Escape leaves the window; the next test starts its game again.
+    show(SHOW_START_MENU);
+    host.stop();
 }

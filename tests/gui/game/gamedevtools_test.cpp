@@ -7,11 +7,13 @@
 #include "eventsystem.h"
 #include "filebrowser.h"
 #include "graphicobject.h"
+#include "luasandbox.h"
 #include "luascripttab.h"
 #include "region.h"
 #include "scene.h"
 #include "textfileeditwindow.h"
 #include "widgetregistry.h"
+#include "world.h"
 #include "worldobject.h"
 
 #include <CEGUI/CEGUI.h>
@@ -280,6 +282,43 @@ TEST_F(GameDevToolsTest, ALuaFileWrittenInTheTabAndRunSpawnsAGoblinNextToThePlay
     chooseFromFileMenu("Close");
     EXPECT_EQ(tab->getPageCount(), pages);
     std::remove(file.c_str());
+}
+
+TEST_F(GameDevToolsTest, ALuaFileThatWouldNeverEndIsStoppedWithAnErrorAndTheGameGoesOn)
+{
+    showPanelAt("LuaScriptTab");
+    auto* tab = dynamic_cast<LuaScriptTab*>(widgetregistry::get("LuaScriptTab"));
+    ASSERT_NE(tab, nullptr);
+    const size_t pages = tab->getPageCount();
+    chooseFromFileMenu("New");
+    TextFileEditWindow* page = tab->getSelectedPage();
+    clickOn(page->getEditBox());
+    typeText("while true do end");
+    frames(3);
+    ASSERT_EQ(page->getFileText(), "while true do end\n");
+
+    // The run's clock moves a millisecond each time the limit looks at it: its deadline comes after
+    // a fixed number of looks instead of ten seconds of the machine's time.
+    auto time = std::chrono::steady_clock::time_point();
+    LuaSandbox::Clock steady = LuaSandbox::setClock(
+        [&time]
+        {
+            time += std::chrono::milliseconds(1);
+            return time;
+        });
+    const double before = world()->getGameTime();
+    chooseFromFileMenu("Run");
+    LuaSandbox::setClock(std::move(steady));
+    frames(10);
+    EXPECT_EQ(text("luaScriptTab/RunStatus"), "Error: time limit reached");
+    EXPECT_GT(world()->getGameTime(), before) << "the game goes on";
+    screenshot("lua_endless_script_stopped");
+
+    // The page goes without its file: the save question is declined.
+    chooseFromFileMenu("Close");
+    ASSERT_TRUE(FileBrowser::isShown());
+    clickOn("Cancel");
+    EXPECT_EQ(tab->getPageCount(), pages);
 }
 
 TEST_F(GameDevToolsTest, TheBenchmarkReportsTheMachineWalksTheHeroAndLogsTheFigures)

@@ -1,7 +1,10 @@
 #include "document.h"
+#include "fakeclientnetwork.h"
 #include "networkwindows.h"
 #include "options.h"
+#include "protocolversion.h"
 #include "widgetregistry.h"
+#include "world.h"
 
 #include "guiteardown.h"
 
@@ -169,6 +172,35 @@ TEST_F(NetworkWindowsTest, JoinWindowStoresAnyHostAndStartsAClient)
     EXPECT_EQ(m_document.getGameState(), GAME_STATE_START);
     EXPECT_FALSE(m_document.isServer());
     EXPECT_FALSE(m_document.isSinglePlayer());
+}
+
+TEST_F(NetworkWindowsTest, AJoinRefusedForTheVersionIsExplainedInTheJoinWindowUntilTheNextJoin)
+{
+    JoinGameWindow join(&m_document);
+    // The host of another version ended the connection while the client waited for the game.
+    World::createWorld(false, 0, true, 2);
+    FakeClientNetwork* network = new FakeClientNetwork;
+    World::getWorld()->setNetwork(network);
+    network->refuseAs(protocolversion::fromWord(9u << 16));
+    m_document.setServer(false);
+    m_document.setSinglePlayer(false);
+    m_document.setGameState(GAME_STATE_CONNECT);
+    // The next step would end the game and show the join window (the Document's own tests).
+    m_document.update(10);
+    ASSERT_EQ(m_document.getGameState(), GAME_STATE_END);
+    World::deleteWorld();
+    join.update();
+    const std::string current = std::to_string(protocolversion::CURRENT);
+    EXPECT_EQ(text("JoinWarningLabel"), "The host runs version 9; this is version " + current);
+    // In the language chosen later too.
+    join.updateTranslation();
+    EXPECT_EQ(text("JoinWarningLabel"), "The host runs version 9; this is version " + current);
+
+    // A new try starts without it.
+    Options::getInstance().setPort(5331);
+    click("JoinGameStartButton");
+    EXPECT_EQ(text("JoinWarningLabel"), "");
+    EXPECT_EQ(m_document.getGameState(), GAME_STATE_START);
 }
 
 TEST_F(NetworkWindowsTest, EveryBoxRefusesTheThirtySecondCharacter)

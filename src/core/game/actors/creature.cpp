@@ -12,6 +12,7 @@
 #include "pathfind.h"
 #include "region.h"
 #include "trigger.h"
+#include "world.h"
 
 #include <cmath>
 
@@ -215,6 +216,11 @@ void Creature::setDialogueId(int id)
 {
     if (id == m_dialogueId)
         return;
+    if (id == 0)
+    {
+        const World* world = World::getWorld();
+        m_dialogueLeftTime = world != nullptr ? world->getGameTime() : 0.0;
+    }
     m_dialogueId = id;
     addToNetEventMask(NETEVENT_DIALOGUE);
     if (id != 0)

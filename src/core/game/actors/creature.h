@@ -162,8 +162,11 @@ public:
     float getTimerPercent(int n) const;
 
     // Dialogue, trade, speech.
+    /// Leaving a dialogue (id 0) notes the game time for getDialogueLeftTime.
     void setDialogueId(int id);
     int getDialogueId() const override { return m_dialogueId; }
+    /// The World's game time when the creature last left a dialogue; negative when it never did.
+    double getDialogueLeftTime() const { return m_dialogueLeftTime; }
     /// The dialogue the creature takes part in; null when none or outside a region.
     Dialogue* getDialogue() const;
     void setTradePartner(int id);
@@ -293,6 +296,7 @@ protected:
     DynAttributes m_dynAttributes;
     Damage m_damage;
     int m_dialogueId = 0;
+    double m_dialogueLeftTime = -1.0;
     float m_timers[NR_TIMERS] = {};
     float m_timerMaxima[NR_TIMERS] = {};
     std::string m_emotionSet;

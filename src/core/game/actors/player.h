@@ -54,6 +54,8 @@ public:
     static constexpr float MESSAGE_TIME_PER_CHAR = 500.0f;
     /// The longest delay (ms) a remote command's action is shortened by.
     static constexpr float MAX_COMMAND_DELAY = 1000.0f;
+    /// Game time (ms) after the end of its dialogue in which a player's answer to it counts as late.
+    static constexpr double LATE_DIALOGUE_COMMAND = 5000.0;
 
     Player(int id, const std::string& subtype);
     ~Player() override;

@@ -196,12 +196,16 @@ void Player::handleDialogue(const ClientCommand& command)
     if (world == nullptr || !world->isServer())
         return;
     Dialogue* dialogue = getDialogue();
+    // A client's answer can cross the end of its dialogue on the way (the host closed it while
+    // the answer travelled): such a late one is ignored quietly.
+    const bool late = m_dialogueLeftTime >= 0.0 && world->getGameTime() - m_dialogueLeftTime <= LATE_DIALOGUE_COMMAND;
     switch (command.m_code)
     {
         case COMMAND_DIALOGUE_ANSWER:
             if (dialogue == nullptr)
             {
-                LOG_ERROR("answer without dialogue");
+                if (!late)
+                    LOG_WARNING("answer without dialogue");
                 return;
             }
             if (command.m_id == -1)
@@ -222,9 +226,9 @@ void Player::handleDialogue(const ClientCommand& command)
             {
                 setTradePartner(0);
             }
-            else
+            else if (!late)
             {
-                LOG_ERROR("answer without dialogue");
+                LOG_WARNING("answer without dialogue");
             }
             return;
         default:

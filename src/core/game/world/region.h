@@ -125,8 +125,8 @@ public:
     /// Ends an object here: one the region owns runs its destroy step, is taken out and
     /// deleted; a player is only taken out (the World owns it).
     void eraseObject(WorldObject* object);
-    /// The region owns the object among those it updates: it is here, not static, and no player. Told
-    /// apart as it was filed, whatever type a NetEvent gave it since.
+    /// The region owns the object: it is here, static or not, and no player. Told apart as it was
+    /// filed, whatever type a NetEvent gave it since.
     bool isOwned(const WorldObject* object) const;
     /// Moves the object and keeps its grid place current. An object filed in
     /// the grid is not moved to a position outside the region (false).

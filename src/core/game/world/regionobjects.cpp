@@ -254,7 +254,8 @@ bool RegionObjects::isPlayer(const WorldObject* object) const
 
 bool RegionObjects::isOwned(const WorldObject* object) const
 {
-    return holdsAt(m_ownedObjects, object->getId(), object);
+    int id = object->getId();
+    return holdsAt(m_ownedObjects, id, object) || holdsAt(m_staticObjects, id, object);
 }
 
 bool RegionObjects::remove(WorldObject* object)

@@ -58,7 +58,7 @@ public:
     bool holds(const WorldObject* object) const;
     /// Filed as a player when it came, whatever type it has now.
     bool isPlayer(const WorldObject* object) const;
-    /// Here among the objects that take part in the updates (not static) and no player.
+    /// Here and deleted with the region: a static object or one that takes part in the updates, no player.
     bool isOwned(const WorldObject* object) const;
     /// Moves the object and keeps its grid place current; an object filed in
     /// the grid is not moved to a position outside (false).

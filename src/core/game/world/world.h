@@ -127,6 +127,8 @@ public:
     void update(float ms);
 
     bool isServer() const { return m_server; }
+    /// Milliseconds of game time the World has run, the frames as clamped.
+    double getGameTime() const { return m_gameTime; }
     bool getOnePartyFlag() const { return m_onePartyFlag; }
     int getMaxPlayers() const { return m_maxPlayers; }
     Network* getNetwork() const { return m_network.get(); }

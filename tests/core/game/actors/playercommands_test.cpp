@@ -331,6 +331,31 @@ TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
     Dialogue::cleanupNPCData();
 }
 
+TEST_F(PlayerCommandsTest, AnAnswerThatCrossedTheEndOfItsDialogueIsIgnoredQuietly)
+{
+    Dialogue* dialogue = new Dialogue(1, "smith", 300);
+    m_region->insertDialogue(dialogue);
+    dialogue->addSpeaker(m_remote->getId(), "main_player");
+    dialogue->addSpeaker(m_local->getId(), "listener");
+    // The host closes the dialogue while the client's answer and its end are on their way.
+    dialogue->removeSpeaker(m_remote->getId());
+    dialogue->removeSpeaker(m_local->getId());
+    auto answerAndEnd = [](Player* player)
+    {
+        LogCapture log(LOGLEVEL_ERROR | LOGLEVEL_WARNING);
+        for (int code : {21, 39})
+            EXPECT_TRUE(player->onClientCommand(command(code, 1), 0));
+        return log.count("answer without dialogue");
+    };
+    EXPECT_EQ(0u, answerAndEnd(m_remote));
+
+    // Long after any dialogue they answer none: the host tells of them (throttled per slot). The
+    // remote player, who has no connection here, is gone by then; the rule is the same for all.
+    for (int i = 0; i * 100.0 <= Player::LATE_DIALOGUE_COMMAND; ++i)
+        m_world->update(100.0f);
+    EXPECT_EQ(2u, answerAndEnd(m_local));
+}
+
 TEST_F(PlayerCommandsTest, AnItemEventPlacesTheItemAndAnUnknownItemNothing)
 {
     auto record = [](const std::string& subtype, short position)

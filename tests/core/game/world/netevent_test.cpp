@@ -57,6 +57,23 @@ std::string itemAt(World& world, int id, short place)
     return item != nullptr ? item->m_subtype : "";
 }
 
+/// A static object that counts its copies alive, so that a test sees one the region lost.
+class CountedFixedObject : public TestObject
+{
+public:
+    static int s_alive;
+
+    explicit CountedFixedObject(int id) : TestObject(id, "FIXED_OBJECT", 0.5f, LAYER_NORMAL, STATE_STATIC)
+    {
+        ++s_alive;
+    }
+    ~CountedFixedObject() override { --s_alive; }
+    CountedFixedObject(const CountedFixedObject&) = delete;
+    CountedFixedObject& operator=(const CountedFixedObject&) = delete;
+};
+
+int CountedFixedObject::s_alive = 0;
+
 /// Server and client in turn, one World at a time as in two processes.
 class NetEventTest : public RecordWorldTest
 {
@@ -171,6 +188,38 @@ TEST_F(NetEventTest, ObjectsAndPlayers)
     };
     for (const Case& c : cases)
         run(c);
+}
+
+TEST_F(NetEventTest, AFixedObjectOfTheClientsCopyIsDeletedWhenItGoes)
+{
+    // The client holds a fixed object (as a snapshot made it); the event ends it or brings another of its id.
+    auto holdFixedObject = [](World&, Region& region)
+    { ASSERT_TRUE(region.insertObject(new CountedFixedObject(7), 5.0f, 5.0f)); };
+    const Case cases[] = {
+        {"2 deletes it", [](World&, Region&) { return NetEvent(NetEvent::OBJECT_DELETED, 0, 7); }, holdFixedObject,
+         [](World&, Region& region) { EXPECT_EQ(nullptr, region.getObject(7)); }},
+        {"1 replaces it",
+         [](World&, Region& region)
+         {
+             region.insertObject(
+                 new TestObject(7, "FIXED_OBJECT", 0.5f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC), 10.0f,
+                 12.0f);
+             return NetEvent(NetEvent::OBJECT_CREATED, 0, 7);
+         },
+         holdFixedObject,
+         [](World&, Region& region)
+         {
+             ASSERT_NE(nullptr, region.getObject(7));
+             EXPECT_EQ(Vector(10.0f, 12.0f), region.getObject(7)->getPosition());
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        run(c);
+        EXPECT_EQ(0, CountedFixedObject::s_alive) << c.name;
+        World::deleteWorld();
+        CountedFixedObject::s_alive = 0;
+    }
 }
 
 TEST_F(NetEventTest, PlayerPartsPartiesAndFractions)

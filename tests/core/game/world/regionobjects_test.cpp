@@ -44,14 +44,14 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
         int state;
         float radius;
         const char* indexes;
-        /// Owned among the objects that take part in the updates.
+        /// Deleted with the region, static or not.
         bool owned;
         bool player;
     };
     const Case cases[] = {
         {"MONSTER", GameObject::STATE_ACTIVE, 0.5f, "objects all", true, false},
-        {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", false, false},
-        {"FIXED_OBJECT", GameObject::STATE_STATIC, 20.0f, "static large", false, false},
+        {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", true, false},
+        {"FIXED_OBJECT", GameObject::STATE_STATIC, 20.0f, "static large", true, false},
         {"PLAYER", GameObject::STATE_ACTIVE, 0.5f, "objects players all", false, true},
     };
     int id = 10;

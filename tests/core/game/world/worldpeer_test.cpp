@@ -1,7 +1,9 @@
 // A host and its clients as processes of their own (tools/worldpeer) on 127.0.0.1.
 
 #include "peerprocess.h"
+#include "protocolversion.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -22,6 +24,19 @@ protected:
         ASSERT_GE(line, 0) << m_host->output();
         m_port = m_host->line(line).substr(5);
     }
+
+    /// A host or client started while this lives reports the protocol version, as a build of it would.
+    class ReportedVersion
+    {
+    public:
+        explicit ReportedVersion(int version)
+        {
+            setenv("VELMORA_REPORTED_VERSION", std::to_string(version).c_str(), 1);
+        }
+        ~ReportedVersion() { unsetenv("VELMORA_REPORTED_VERSION"); }
+        ReportedVersion(const ReportedVersion&) = delete;
+        ReportedVersion& operator=(const ReportedVersion&) = delete;
+    };
 
     std::unique_ptr<Peer> join(const std::string& name)
     {
@@ -83,4 +98,36 @@ TEST_F(WorldPeerTest, RefusedAndForgedRequestsShowInTheLogs)
     // The host's own "$" line runs.
     m_host->command("chat $return 'host' .. 'line'");
     EXPECT_GE(m_host->waitFor("message hostline", WAIT), 0) << m_host->output();
+}
+
+TEST_F(WorldPeerTest, PeersOfOtherVersionsRefuseEachOtherAndSaySo)
+{
+    const std::string current = std::to_string(protocolversion::CURRENT);
+    for (bool otherHost : {true, false})
+    {
+        SCOPED_TRACE(otherHost ? "the host of another version" : "a client of another version");
+        {
+            std::unique_ptr<ReportedVersion> other(otherHost ? new ReportedVersion(9) : nullptr);
+            startHost("2");
+        }
+        std::unique_ptr<Peer> anna;
+        {
+            std::unique_ptr<ReportedVersion> other(otherHost ? nullptr : new ReportedVersion(9));
+            anna = join("anna");
+        }
+        const std::string hostVersion = otherHost ? "9" : current;
+        const std::string clientVersion = otherHost ? current : "9";
+        // Both sides know at once, long before a connection would time out.
+        EXPECT_GE(anna->waitFor("status -5", WAIT), 0) << anna->output();
+        EXPECT_GE(anna->waitFor("the host runs version " + hostVersion + "; this is version " + clientVersion), 0)
+            << anna->output();
+        EXPECT_GE(m_host->waitFor("a client of version " + clientVersion + " was refused: this host runs version " +
+                                  hostVersion),
+                  0)
+            << m_host->output();
+        EXPECT_FALSE(anna->saw("placed"));
+        EXPECT_FALSE(m_host->saw("got savegame"));
+        anna.reset();
+        m_host.reset();
+    }
 }
