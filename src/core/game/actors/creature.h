@@ -277,6 +277,66 @@ protected:
     void countDownTimers(float time);
     /// The walking speed of a charge, which builds up while it runs.
     void charge(const Vector& goal);
+
+    // The steps of calcAction.
+    /// Where the command leads and how near the creature must come.
+    struct CommandGoal
+    {
+        Vector goal;
+        /// From the creature's edge (the item's position from its centre).
+        float distance = 0;
+        float range = 0;
+        /// The command's goal object, null for a point or an item.
+        WorldObject* object = nullptr;
+    };
+    /// The goal of the command: its point, item or object; false when the item or object is gone or inactive.
+    bool findCommandGoal(CommandGoal& aim);
+    /// A charge aims at the first enemy ahead within its range; without one it runs on.
+    void aimCharge(CommandGoal& aim);
+    /// The command's own action when it can act from here, else a step toward the goal.
+    void chooseActionToward(const CommandGoal& aim);
+
+    // The steps of performAction.
+    /// The share of the action done before (from) and after (to) a frame step.
+    struct ActionStep
+    {
+        float from = 0;
+        float to = 0;
+        /// The time (ms) the action took of the frame.
+        float used = 0;
+        bool finished = false;
+    };
+    /// Runs the action's and the command's time on by dt, which keeps what is left of it.
+    ActionStep advanceAction(float& dt);
+    /// The share of the action at which it strikes.
+    float criticalMoment(const AbilityInfo& info, float from) const;
+    /// The strike: a blind creature's goal goes astray, the target is chosen and hit.
+    void strikeAtCriticalMoment(const AbilityInfo& info, Region* region, World& world, Vector& goal);
+    /// The end of the action: a step's triggers, the command done when it was reached, then no action.
+    void endAction(Region* region, const Vector& goal);
+    /// The triggers of a finished step.
+    void announceStep(Region& region) const;
+
+    // The steps of update.
+    /// What one pass of the frame's loop did: used time, changed the state (the next pass follows at
+    /// once), or ends the frame.
+    enum StatePass
+    {
+        STATE_PASS_RAN,
+        STATE_PASS_CHANGED,
+        STATE_PASS_STOP,
+    };
+    /// The flame armour's fire on the creatures around.
+    void burnNeighbours(Region& region);
+    /// Poison and burning take health on the server's tick; frozen stops the frame, paralysed slows
+    /// it. Returns the frame time left to act.
+    float sufferStatus(float time, bool serverTick);
+    /// An active creature: dies at no health, else acts on and starts the next action.
+    StatePass passActive(float& time);
+    /// Chooses, starts and rates the damage of the next action.
+    void startNextAction();
+    /// A dying creature ends its dying action and becomes dead.
+    StatePass passDying(float& time);
     /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.
     void dischargeStaticShield(Region& region);
 
