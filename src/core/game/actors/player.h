@@ -206,6 +206,19 @@ private:
     /// A melee goal beyond the reach moves to just inside it.
     void bringMeleeGoalIntoReach();
 
+    // The steps of an item command on equipment place p.
+    /// A left click: the cursor's item goes to the place (worn, or swapped), or the place's to the cursor.
+    void clickItemPlace(int p);
+    /// A right click in a trade: the partner buys the item, or the stash takes it.
+    void tradeItem(int p, Creature* partner);
+    void drinkItem(int p, const Item& item);
+    /// Opens a portal home where the player stands, outside the home region.
+    void openTownPortal(int p);
+    /// A right click on an item that is not worn puts it on its worn place.
+    void wearItem(int p, Item* item);
+    /// Deletes the item of the place; a belt place is refilled from the small inventory.
+    void useUpItem(int p);
+
     /// Gold item in the region lying near the player is picked up when an action starts.
     void pickUpGold();
     /// Plays a sound at the player's position in its region.

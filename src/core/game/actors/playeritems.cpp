@@ -214,123 +214,137 @@ bool Player::useItem(const ClientCommand& command)
         p = Equipement::WEAPON2;
     else if (m_secondWeaponSet && p == Equipement::SHIELD)
         p = Equipement::SHIELD2;
-    Equipement* equipement = m_equipement.get();
-    Item* cursor = equipement->getItem(Equipement::CURSOR_ITEM);
 
     if (command.m_code == COMMAND_ITEM_CLICK)
     {
-        if (cursor != nullptr && p < Equipement::CURSOR_ITEM)
-        {
-            int worn = equipement->getWornPosition(cursor, m_secondWeaponSet, p);
-            if (!checkItemRequirements(cursor).m_all || worn == 0)
-                return true;
-            if (worn < Equipement::CURSOR_ITEM)
-                swapEquipItems(Equipement::CURSOR_ITEM, worn);
-            else
-                equipement->swapHandItem(worn);
-        }
-        else if (cursor != nullptr && p >= Equipement::CURSOR_ITEM)
-        {
-            bool fits = cursor->m_size == sizeOfPlace(p) &&
-                        (!isExtraPlace(p) || cursor->m_useupEffect || cursor->m_subtype == "town_portal");
-            if (fits)
-            {
-                equipement->swapHandItem(p);
-            }
-            else
-            {
-                Item* item = nullptr;
-                equipement->swapItem(item, Equipement::CURSOR_ITEM);
-                insertItem(item, false, true);
-            }
-        }
-        else if (cursor == nullptr && p > 0)
-        {
-            if (p < Equipement::CURSOR_ITEM)
-                swapEquipItems(Equipement::CURSOR_ITEM, p);
-            else
-                equipement->swapHandItem(p);
-        }
+        clickItemPlace(p);
         return true;
     }
-
     if (command.m_code != COMMAND_ITEM_RIGHT_CLICK)
         return true;
-    Item* item = equipement->getItem(p);
+    Item* item = m_equipement->getItem(p);
     if (item == nullptr)
         return true;
-
     Creature* partner = getTradePartner();
     if (m_tradePartner != 0 && partner != nullptr)
-    {
-        Item* taken = nullptr;
-        equipement->swapItem(taken, p);
-        if (partner != this)
-        {
-            int gold = equipement->getGold();
-            partner->buyTradeItem(taken, gold);
-            equipement->setGold(gold);
-        }
-        else if (m_stash->insertItem(taken, false, false, false) != 0)
-        {
-            taken = nullptr;
-        }
-        equipement->swapItem(taken, p);
-        delete taken;
-        return true;
-    }
+        tradeItem(p, partner);
+    else if (item->m_useupEffect)
+        drinkItem(p, *item);
+    else if (item->m_subtype == "town_portal")
+        openTownPortal(p);
+    else
+        wearItem(p, item);
+    return true;
+}
 
-    if (!item->m_useupEffect)
+void Player::clickItemPlace(int p)
+{
+    Equipement* equipement = m_equipement.get();
+    Item* cursor = equipement->getItem(Equipement::CURSOR_ITEM);
+    if (cursor != nullptr && p < Equipement::CURSOR_ITEM)
     {
-        Region* region = getRegion();
-        if (item->m_subtype == "town_portal")
+        int worn = equipement->getWornPosition(cursor, m_secondWeaponSet, p);
+        if (!checkItemRequirements(cursor).m_all || worn == 0)
+            return;
+        if (worn < Equipement::CURSOR_ITEM)
+            swapEquipItems(Equipement::CURSOR_ITEM, worn);
+        else
+            equipement->swapHandItem(worn);
+    }
+    else if (cursor != nullptr)
+    {
+        bool fits = cursor->m_size == sizeOfPlace(p) &&
+                    (!isExtraPlace(p) || cursor->m_useupEffect || cursor->m_subtype == "town_portal");
+        if (fits)
         {
-            if (region == nullptr || region->getName() == m_revivePosition.m_region)
-                return true;
-            std::string location = "#townportal" + std::to_string(m_id);
-            region->setLocation(location, getPosition());
-            setPortalPosition(RegionLocation{region->getName(), location});
-            region->insertPlayerTeleport(m_id, m_revivePosition);
-            finishCommand(true, true);
+            equipement->swapHandItem(p);
         }
         else
         {
-            if (p >= Equipement::CURSOR_ITEM)
-            {
-                int worn = equipement->getWornPosition(item, m_secondWeaponSet, 0);
-                if (checkItemRequirements(item).m_all && worn >= 1 && worn <= Equipement::CURSOR_ITEM)
-                    swapEquipItems(p, worn);
-            }
-            return true;
+            Item* item = nullptr;
+            equipement->swapItem(item, Equipement::CURSOR_ITEM);
+            insertItem(item, false, true);
         }
     }
-    else
+    else if (p > 0)
     {
-        applyDynAttributesMod(*item->m_useupEffect);
-        playSound("use_potion");
+        if (p < Equipement::CURSOR_ITEM)
+            swapEquipItems(Equipement::CURSOR_ITEM, p);
+        else
+            equipement->swapHandItem(p);
     }
+}
 
-    // The item is used up; a belt place is refilled from the small inventory.
+void Player::tradeItem(int p, Creature* partner)
+{
+    Equipement* equipement = m_equipement.get();
+    Item* taken = nullptr;
+    equipement->swapItem(taken, p);
+    if (partner != this)
+    {
+        int gold = equipement->getGold();
+        partner->buyTradeItem(taken, gold);
+        equipement->setGold(gold);
+    }
+    else if (m_stash->insertItem(taken, false, false, false) != 0)
+    {
+        taken = nullptr;
+    }
+    equipement->swapItem(taken, p);
+    delete taken;
+}
+
+void Player::drinkItem(int p, const Item& item)
+{
+    applyDynAttributesMod(*item.m_useupEffect);
+    playSound("use_potion");
+    useUpItem(p);
+}
+
+void Player::openTownPortal(int p)
+{
+    Region* region = getRegion();
+    if (region == nullptr || region->getName() == m_revivePosition.m_region)
+        return;
+    std::string location = "#townportal" + std::to_string(m_id);
+    region->setLocation(location, getPosition());
+    setPortalPosition(RegionLocation{region->getName(), location});
+    region->insertPlayerTeleport(m_id, m_revivePosition);
+    finishCommand(true, true);
+    useUpItem(p);
+}
+
+void Player::wearItem(int p, Item* item)
+{
+    if (p < Equipement::CURSOR_ITEM)
+        return;
+    int worn = m_equipement->getWornPosition(item, m_secondWeaponSet, 0);
+    if (checkItemRequirements(item).m_all && worn >= 1 && worn <= Equipement::CURSOR_ITEM)
+        swapEquipItems(p, worn);
+}
+
+void Player::useUpItem(int p)
+{
+    Equipement* equipement = m_equipement.get();
     Item* used = nullptr;
     equipement->swapItem(used, p);
     const int type = used->m_type;
     const std::string subtype = used->m_subtype;
     delete used;
-    if (isExtraPlace(p))
+    if (!isExtraPlace(p))
+        return;
+    // A belt place is refilled from the small inventory.
+    const std::vector<std::unique_ptr<Item>>& small = equipement->getInventory().getItems(ITEM_SMALL);
+    for (int i = static_cast<int>(small.size()) - 1; i >= 0; --i)
     {
-        const std::vector<std::unique_ptr<Item>>& small = equipement->getInventory().getItems(ITEM_SMALL);
-        for (int i = static_cast<int>(small.size()) - 1; i >= 0; --i)
+        if (small[i] != nullptr && small[i]->m_type == type && small[i]->m_subtype == subtype)
         {
-            if (small[i] != nullptr && small[i]->m_type == type && small[i]->m_subtype == subtype)
-            {
-                Item* refill = nullptr;
-                equipement->swapItem(refill, Equipement::SMALL_ITEMS + i);
-                equipement->swapItem(refill, p);
-                break;
-            }
+            Item* refill = nullptr;
+            equipement->swapItem(refill, Equipement::SMALL_ITEMS + i);
+            equipement->swapItem(refill, p);
+            break;
         }
     }
-    return true;
 }
 
 void Player::swapEquipItems(int from, int to)
