@@ -2,6 +2,7 @@
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "scriptkeys.h"
 #include "scriptvalue.h"
 
 #include <libintl.h>
@@ -183,66 +184,18 @@ std::string Damage::getStatusName(int status)
 
 namespace
 {
-/// A number a script reads and writes under a key, by member.
-template <class T> struct MemberKey
-{
-    const char* key;
-    T Damage::*member;
-    T (*read)(lua_State* L, int index);
+const scriptkeys::Key<Damage> SCRIPT_KEYS[] = {
+    scriptkeys::member<&Damage::m_attack>("attack"),
+    scriptkeys::member<&Damage::m_power>("power"),
+    scriptkeys::member<&Damage::m_critChance>("crit_chance"),
+    scriptkeys::member<&Damage::m_taunt>("taunt"),
+    scriptkeys::member<&Damage::m_attacker>("attacker"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::UNBLOCKABLE, true>("blockable"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::IGNORE_ARMOR>("ignore_armor"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::NOVISUALIZE, true>("visualize"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::VISUALIZE_SMALL>("visualize_small"),
+    scriptkeys::member<&Damage::m_extraDamageRace>("extra_dmg_race"),
 };
-
-const MemberKey<float> FLOAT_KEYS[] = {
-    {"attack", &Damage::m_attack, &scriptvalue::toFloat},
-    {"power", &Damage::m_power, &scriptvalue::toFloat},
-    {"crit_chance", &Damage::m_critChance, &scriptvalue::toFloat},
-};
-const MemberKey<short> SHORT_KEYS[] = {{"taunt", &Damage::m_taunt, &scriptvalue::toShort}};
-const MemberKey<int> INT_KEYS[] = {{"attacker", &Damage::m_attacker, &scriptvalue::toInt}};
-
-/// A flag a script reads and writes as a truth value; inverted keys name the flag's opposite.
-struct FlagKey
-{
-    const char* key;
-    short flag;
-    bool inverted;
-};
-
-const FlagKey FLAG_KEYS[] = {
-    {"blockable", Damage::UNBLOCKABLE, true},
-    {"ignore_armor", Damage::IGNORE_ARMOR, false},
-    {"visualize", Damage::NOVISUALIZE, true},
-    {"visualize_small", Damage::VISUALIZE_SMALL, false},
-};
-
-template <class Key, size_t N> const Key* findKey(const Key (&keys)[N], const std::string& key)
-{
-    for (const Key& entry : keys)
-    {
-        if (key == entry.key)
-            return &entry;
-    }
-    return nullptr;
-}
-
-/// Pushes the member of the key when one of the tables has it; false otherwise.
-template <class T, size_t N>
-bool pushMember(lua_State* L, const Damage& damage, const MemberKey<T> (&keys)[N], const std::string& key)
-{
-    const MemberKey<T>* entry = findKey(keys, key);
-    if (entry != nullptr)
-        scriptvalue::pushNumber(L, damage.*(entry->member));
-    return entry != nullptr;
-}
-
-/// Stores the value on the stack's top in the member of the key; false when no entry has it.
-template <class T, size_t N>
-bool readMember(lua_State* L, Damage& damage, const MemberKey<T> (&keys)[N], const std::string& key)
-{
-    const MemberKey<T>* entry = findKey(keys, key);
-    if (entry != nullptr)
-        damage.*(entry->member) = entry->read(L, -1);
-    return entry != nullptr;
-}
 } // namespace
 
 int Damage::getValue(const std::string& key) const
@@ -268,16 +221,7 @@ int Damage::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, m_statusPower[i]);
         return 1;
     }
-    if (pushMember(L, *this, FLOAT_KEYS, key) || pushMember(L, *this, SHORT_KEYS, key) ||
-        pushMember(L, *this, INT_KEYS, key))
-        return 1;
-    if (const FlagKey* flag = findKey(FLAG_KEYS, key))
-        scriptvalue::pushBool(L, ((m_specialFlags & flag->flag) != 0) != flag->inverted);
-    else if (key == "extra_dmg_race")
-        scriptvalue::pushString(L, m_extraDamageRace);
-    else
-        return 0;
-    return 1;
+    return scriptkeys::push(L, *this, SCRIPT_KEYS, key) ? 1 : 0;
 }
 
 bool Damage::setValue(const std::string& key)
@@ -292,17 +236,7 @@ bool Damage::setValue(const std::string& key)
         m_multiplier[i] = scriptvalue::toFloat(L, -1);
     else if ((i = findStatusKey(key)) >= 0)
         m_statusPower[i] = scriptvalue::toShort(L, -1);
-    else if (const FlagKey* flag = findKey(FLAG_KEYS, key))
-    {
-        if (scriptvalue::toBool(L, -1) != flag->inverted)
-            m_specialFlags |= flag->flag;
-        else
-            m_specialFlags &= ~flag->flag;
-    }
-    else if (key == "extra_dmg_race")
-        m_extraDamageRace = scriptvalue::toString(L, -1);
-    else if (!readMember(L, *this, FLOAT_KEYS, key) && !readMember(L, *this, SHORT_KEYS, key) &&
-             !readMember(L, *this, INT_KEYS, key))
+    else if (scriptkeys::store(L, *this, SCRIPT_KEYS, key) == nullptr)
         return false;
     scriptvalue::pop(L);
     return true;

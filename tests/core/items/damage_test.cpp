@@ -189,23 +189,14 @@ TEST(DamageTest, ScriptKeys)
 TEST(DamageTest, EveryKeyReadsBackWhatAScriptWrote)
 {
     LuaState lua;
-    lua_State* L = lua.get();
-    const std::pair<const char*, const char*> cases[] = {
+    const KeyCase cases[] = {
         {"attack", "12.5"},          {"power", "3"},
         {"crit_chance", "0.25"},     {"taunt", "7"},
         {"attacker", "4711"},        {"blockable", "false"},
         {"ignore_armor", "true"},    {"visualize", "false"},
         {"visualize_small", "true"}, {"extra_dmg_race", "\"goblin\""},
     };
-    for (const auto& c : cases)
-    {
-        Damage d;
-        lua.push(c.second);
-        ASSERT_TRUE(d.setValue(c.first)) << c.first;
-        ASSERT_EQ(0, lua_gettop(L)) << c.first;
-        ASSERT_EQ(1, d.getValue(c.first)) << c.first;
-        lua.push(c.second);
-        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << c.first;
-        lua_settop(L, 0);
-    }
+    Damage d;
+    expectKeysReadBack(
+        lua, [&](const char* key) { return d.setValue(key); }, [&](const char* key) { return d.getValue(key); }, cases);
 }
