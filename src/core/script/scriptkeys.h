@@ -11,9 +11,9 @@
 /// read by one loop for getValue and one for setValue.
 namespace scriptkeys
 {
-/// A key of an Owner: push puts its value on the Lua stack, store sets it from the stack's top
-/// without popping it (null for a key scripts only read); store adds netBits to the owner's net
-/// event mask where it keeps one.
+/// A key of an Owner: push puts its value on the Lua stack (null for a key scripts only write),
+/// store sets it from the stack's top without popping it (null for a key scripts only read); a
+/// store raises netBits in the owner's net event mask where it keeps one.
 template <class Owner> struct Key
 {
     const char* name;
@@ -32,14 +32,15 @@ template <class Entry, std::size_t N> const Entry* find(const Entry (&entries)[N
     return nullptr;
 }
 
-/// Pushes the value of the key; false when the table has no such key.
+/// Pushes the value of the key; false when the table has no such key or scripts only write it.
 template <class Owner, std::size_t N>
 bool push(lua_State* L, const Owner& owner, const Key<Owner> (&keys)[N], const std::string& name)
 {
     const Key<Owner>* key = find(keys, name);
-    if (key != nullptr)
-        key->push(L, owner);
-    return key != nullptr;
+    if (key == nullptr || key->push == nullptr)
+        return false;
+    key->push(L, owner);
+    return true;
 }
 
 /// The key that stored the stack's top, which stays on the stack; null when the table has no such

@@ -159,6 +159,10 @@ protected:
     std::set<std::string> m_flags;
 
 private:
+    /// The keys scripts read and write with getValue and setValue, beside the fraction, the
+    /// position and the layer.
+    static const scriptkeys::Key<WorldObject> s_scriptKeys[];
+
     /// Reads a flag count and the names; false when the record ends early.
     bool readFlags(CharConv* cv);
     void writeFlags(CharConv* cv) const;
