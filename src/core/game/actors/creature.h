@@ -232,8 +232,15 @@ public:
     static float getStatusBaseDuration(int status);
 
 protected:
-    /// The parts of a NetEvent, read in the order of their mask bits (creatureforms.cpp).
-    struct NetEventRead;
+    /// The parts of a NetEvent in their order on the wire, each with its writer and reader
+    /// (creatureforms.cpp).
+    struct NetEventParts;
+    /// A client moves its copy so that it reaches where the received movement ends with the
+    /// action; delay is the packet's age (ms) when the event carries the action.
+    void followReceivedMovement(const Vector& position, const Vector& speed, float delay);
+    /// A client runs the received action on by the packet's age; an action that ended meanwhile
+    /// leaves the creature where the event placed it.
+    void catchUpReceivedAction(const Vector& position, float angle, bool moving, float delay);
 
     /// Number of ability timers a stream of the version carries.
     static int timerCount(const CharConv* cv);
