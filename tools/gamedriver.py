@@ -8,6 +8,8 @@ Used by the end-to-end tests (tests/gui/e2e) and tools/hostedsoak.py."""
 
 import atexit
 import contextlib
+import gettext
+import glob
 import json
 import math
 import os
@@ -19,6 +21,7 @@ import socket
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 # GuiState::shownWindows bits.
 INVENTORY = 0x1
@@ -99,11 +102,58 @@ class Display:
         self.name = None
 
 
+class Language:
+    """The texts a player reads in a language, from the share's catalogues, and what must never
+    show: the names the data uses as keys, and in another language the English texts."""
+
+    # Elements and attributes of the data files whose values are keys, by resource folder.
+    KEYS = {"monsters": [("Monster", "subtype")], "items": [("Item", "subtype")],
+            "abilities": [("Ability", "type")], "world": [("Region", "name")], "npc": [("NPC", "refname")],
+            "quests": [("Quest", "table_name"), ("NPC", "refname")],
+            "playerclasses": [("PlayerClass", "type"), ("Look", "name")]}
+
+    def __init__(self, share, code):
+        self.code = code
+        folder = os.path.join(share, "translation")
+        self.catalogues = {}
+        for mo in glob.glob(os.path.join(folder, code, "LC_MESSAGES", "*.mo")):
+            with open(mo, "rb") as f:
+                self.catalogues[os.path.basename(mo)[:-3]] = gettext.GNUTranslations(f)
+        self.never = set()
+        for group, keys in self.KEYS.items():
+            for path in glob.glob(os.path.join(share, "data", group, "*.xml")):
+                root = ElementTree.parse(path).getroot()
+                for element, attribute in keys:
+                    self.never.update(e.get(attribute) for e in root.iter(element) if e.get(attribute))
+        for mo in glob.glob(os.path.join(folder, "en", "LC_MESSAGES", "*.mo")):
+            with open(mo, "rb") as f:
+                self.never.update(i for i, t in gettext.GNUTranslations(f)._catalog.items() if i and i != t)
+        if code != "en":
+            for catalogue in self.catalogues.values():
+                self.never.update(i for i, t in catalogue._catalog.items() if isinstance(i, str) and i and i != t)
+
+    def text(self, english, domain="velmora"):
+        """The text the player reads for the English one."""
+        catalogue = self.catalogues.get(domain)
+        return catalogue.gettext(english) if catalogue else english
+
+    def misplaced(self, s):
+        """Every line of a shown widget that is a key or, in another language, an English text."""
+        found = []
+        for w in s.get("widgets", []):
+            shown = re.sub(r"(?<!\\)\[[^\]]*\]", "", w.get("text", "")).replace("\\[", "[")
+            rows = [r.get("text", "") for r in w.get("rows", [])]
+            for line in [part.strip() for text in [shown] + rows for part in text.split("\n")]:
+                if line in self.never:
+                    found.append(f"{w['name']}: {line}")
+        return found
+
+
 class Player:
     """One player's program folder (the program, a share of its own and, once it ran, its
     user folder) and the running program."""
 
-    def __init__(self, name, work, build, size="1024x768", seed=None):
+    def __init__(self, name, work, build, size="1024x768", seed=None, language=None):
         self.name = name
         self.work = work
         self.folder = os.path.join(work, name)
@@ -119,6 +169,9 @@ class Player:
         self.last = {}
         # The hero's actions seen in the states read, for whoever clears it.
         self.actions = set()
+        # The language the options choose; without one the program follows the system's (C.UTF-8: English).
+        self.language = language
+        self.texts = Language(build.share, language[:2] if language else "en")
 
     # --- the program ------------------------------------------------------------------
     def prepare(self):
@@ -127,6 +180,17 @@ class Player:
         os.makedirs(self.folder)
         shutil.copy2(self.build.velmora, os.path.join(self.folder, "velmora"))
         subprocess.run([self.build.make_share, self.build.share, os.path.join(self.folder, "share")], check=True)
+
+    def store_language(self):
+        """Runs the program to its start menu and quits, then puts the player's language into the options
+        it wrote, as chosen in that run."""
+        self.launch()
+        quit_program(self)
+        path = os.path.join(self.user_folder(), "options.xml")
+        with open(path) as f:
+            options = f.read()
+        with open(path, "w") as f:
+            f.write(re.sub(r'(<Language locale=")[^"]*"', rf'\g<1>{self.language}"', options))
 
     def launch(self):
         """Starts the program on a display of its own and waits for the start menu."""
@@ -404,6 +468,10 @@ class Session:
             for player in shoot if shoot is not None else self.players:
                 if player.running():
                     self.shot(player, label)
+            for player in self.players:
+                if player.running():
+                    found = player.texts.misplaced(player.state())
+                    check(not found, f"{player.name} shows ids or untranslated texts: {found}")
         except Exception as error:  # noqa: BLE001 - any fault of the driver fails the step too
             log(f"FAIL in step {self.number} ({name}): {type(error).__name__}: {error}")
             for player in self.players:
@@ -682,10 +750,11 @@ def end_conversation(player):
         if time.monotonic() > end:
             raise StepFailed(f"{player.name}: the conversation does not end")
         s = player.state()
-        if "Goodbye." in answers(player, s):
-            answer(player, "Goodbye.")
+        goodbye = player.texts.text("Goodbye.")
+        if goodbye in answers(player, s):
+            answer(player, goodbye)
         else:
-            read_until(player, lambda s: not player.me(s).get("dialogue") or "Goodbye." in answers(player, s),
+            read_until(player, lambda s: not player.me(s).get("dialogue") or goodbye in answers(player, s),
                        "end", limit=60)
     return player.wait("the control panel", lambda s: s["shown_windows"] & CONTROL_PANEL, limit=20)
 
@@ -717,9 +786,13 @@ def read_journal(player, quest, text):
 
 # --- fights ----------------------------------------------------------------------------------------
 
+KILLS = "Mara the trader asks you to kill five goblins in the forest east of town. Killed: $1 of 5."
+
+
 def kills(player, s=None, quest="goblins"):
-    """The kills the quest journal counts ("Killed: n of 5")."""
-    found = re.search(r"Killed: (\d+)", player.quest(quest, s)["description"])
+    """The kills the quest journal counts ("Killed: n of 5" in English)."""
+    before = player.texts.text(KILLS).split("$1")[0]
+    found = re.search(re.escape(before[-12:]) + r"(\d+)", player.quest(quest, s)["description"])
     return int(found.group(1)) if found else 0
 
 

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -128,16 +129,25 @@ public:
         mkdir((user + "/save").c_str(), 0755);
     }
 
-    /// Makes a new warrior of that name in the start menu of the Document, as a person does; false when the
-    /// name is taken or refused.
-    static bool createCharacter(Document& document, const std::string& name)
+    /// Makes a new character of that name and class (its first look) in the start menu of the Document, as a
+    /// person does; false when the name is taken or refused.
+    static bool createCharacter(Document& document, const std::string& name, const std::string& playerClass = "warrior")
     {
-        const PlayerLook* look = ObjectFactory::getPlayerLook("warrior", "warrior_male");
-        if (look == nullptr)
+        std::list<PlayerLook> looks;
+        ObjectFactory::getPlayerLooks(playerClass, looks);
+        if (looks.empty())
             return false;
         document.onButtonCreateNewChar();
-        document.createNewPlayer("warrior", *look);
+        document.createNewPlayer(playerClass, looks.front());
         return document.createNewCharacter(name);
+    }
+
+    /// How the person fights: milliseconds between two clicks at a foe, and the share of the greatest health
+    /// below which a draught is drunk.
+    void setPace(float clickWait, float drinkBelow)
+    {
+        m_clickWait = clickWait;
+        m_drinkBelow = drinkBelow;
     }
 
     static Player* localPlayer()
@@ -505,7 +515,7 @@ private:
         // A healing draught when the fight goes badly.
         const DynAttributes& dyn = me->getDynAttr();
         int potion = findItem(me, BOUGHT);
-        if (potion != 0 && dyn.m_health < 0.4f * me->getBaseAttrMod().m_maxHealth)
+        if (potion != 0 && dyn.m_health < m_drinkBelow * me->getBaseAttrMod().m_maxHealth)
         {
             ClientCommand drink(COMMAND_ITEM_RIGHT_CLICK);
             drink.m_id = potion;
@@ -554,7 +564,7 @@ private:
             m_target = 0;
             report("another goblin");
         }
-        walkTo(me, region, goblin->getPosition(), goblin->getId(), 500);
+        walkTo(me, region, goblin->getPosition(), goblin->getId(), m_clickWait);
     }
 
     /// Of the region's active goblins not passed over, the one the shortest way leads to; null when no way
@@ -649,6 +659,8 @@ private:
     }
 
     std::function<void(const std::string&)> m_reporter;
+    float m_clickWait = 500.0f;
+    float m_drinkBelow = 0.4f;
     Phase m_phase = ENTER;
     float m_wait = 0;
     std::map<std::string, Vector> m_exitPlaces;

@@ -98,6 +98,34 @@ def potion(img, s):
     img.rect(int(s * 0.43), int(s * 0.18), int(s * 0.57), int(s * 0.42), (210, 210, 230, 255))
 
 
+def bash(img, s):
+    """The ability Bash: the sword's blow in a red glow, with a burst where it lands."""
+    img.disc(s / 2, s / 2, s * 0.44, (150, 45, 30, 255))
+    img.disc(s / 2, s / 2, s * 0.34, (190, 70, 35, 255))
+    sword(img, s)
+    cx, cy = s * 0.66, s * 0.34
+    for a in range(0, 360, 45):
+        r = math.radians(a)
+        stroke(img, cx + math.cos(r) * s * 0.06, cy + math.sin(r) * s * 0.06,
+               cx + math.cos(r) * s * 0.17, cy + math.sin(r) * s * 0.17, 1.5, (250, 210, 70, 255))
+    img.disc(cx, cy, s * 0.06, (255, 240, 150, 255))
+
+
+def double_shot(img, s):
+    """The ability Double shot: two arrows side by side, flying to the top right."""
+    for off in (-0.1, 0.1):
+        x0, y0 = s * (0.2 + off), s * (0.8 + off)
+        x1, y1 = s * (0.75 + off), s * (0.25 + off)
+        stroke(img, x0, y0, x1, y1, 1.2, (150, 110, 60, 255))
+        # The head's barbs point back along the shaft, to the left and downwards.
+        for dx, dy in ((-0.12, 0), (0, 0.12)):
+            stroke(img, x1, y1, x1 + s * dx, y1 + s * dy, 1.5, (200, 200, 215, 255))
+        for t in (0.0, 0.06):
+            fx, fy = x0 + s * t, y0 - s * t
+            for dx, dy in ((-0.07, 0), (0, 0.07)):
+                stroke(img, fx, fy, fx + s * dx, fy + s * dy, 1.2, (220, 60, 50, 255))
+
+
 def stroke(img, x0, y0, x1, y1, r, c):
     """A line of discs of radius r from one point to another."""
     n = int(max(abs(x1 - x0), abs(y1 - y0))) + 1
@@ -603,7 +631,8 @@ def main():
         os.path.join(gui, "noMedia.png"))
     skills = [lambda i, s, c=c: i.disc(s / 2, s / 2, s * 0.3, c) for c in
               ((220, 80, 30, 255), (60, 140, 230, 255), (90, 200, 90, 255), (200, 200, 60, 255))]
-    atlas(64, 4, [sword, shield] + skills + [helmet, potion], (70, 50, 40, 255)).png(os.path.join(gui, "skills.png"))
+    atlas(64, 4, [sword, shield] + skills + [helmet, potion, bash, double_shot], (70, 50, 40, 255)).png(
+        os.path.join(gui, "skills.png"))
     plus = Image(64, 32, (0, 0, 0, 0))
     for ox, bg in ((0, (60, 110, 60, 255)), (32, (40, 80, 40, 255))):
         plus.rect(ox + 2, 2, ox + 30, 30, bg)

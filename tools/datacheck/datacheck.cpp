@@ -1,7 +1,9 @@
 // Loads every model, skeleton, material, texture, particle template, picture, sound,
 // music track, catalogue and render info of a share folder, without a display, and
-// names each file that is missing or broken. Exit code 1 when anything is.
+// names each file that is missing or broken, and each text the data shows without a
+// German entry. Exit code 1 when anything is.
 #include "configtemplates.h"
+#include "datatexts.h"
 #include "gettext.h"
 #include "logger.h"
 #include "renderinforegistry.h"
@@ -323,6 +325,37 @@ void checkCatalogues(const std::string& share)
     }
 }
 
+// Every text the game data shows has a German entry in the catalogue of its domain.
+void checkGermanTexts(const std::string& share)
+{
+    std::map<std::string, std::map<std::string, std::string>> catalogues;
+    for (const std::string& domain : Gettext::getTextDomains())
+        datatexts::readCatalogue(share + "/translation/de/LC_MESSAGES/" + domain + ".mo", catalogues[domain]);
+    const std::pair<const char*, const char*> groups[] = {
+        {"world", ".xml"},     {"npc", ".xml"},           {"quests", ".xml"},        {"items", ".xml"},
+        {"abilities", ".xml"}, {"monsters", ".xml"},      {"playerclasses", ".xml"}, {"projectiles", ".xml"},
+        {"objects", ".xml"},   {"object_groups", ".xml"}, {"obj_templates", ".xml"}, {"lua", ".lua"},
+    };
+    for (const auto& [group, ending] : groups)
+    {
+        for (const auto& [file, path] : filesOf(group, ending))
+        {
+            std::vector<datatexts::Text> texts;
+            if (!datatexts::fileTexts(group, path, texts))
+                fault(path, "cannot be read");
+            std::set<std::pair<std::string, std::string>> reported;
+            for (const datatexts::Text& text : texts)
+            {
+                auto catalogue = catalogues.find(text.domain);
+                if ((catalogue == catalogues.end() || catalogue->second.count(text.text) == 0) &&
+                    reported.insert({text.domain, text.text}).second)
+                    fault(path, "no German text for \"" + text.text + "\" in the domain " + text.domain);
+            }
+            ++g_checked;
+        }
+    }
+}
+
 // Loads the scheme, every font and every imageset through CEGUI without a display, and
 // makes one window of each type the game relies on.
 void checkGui(const std::string& share)
@@ -569,6 +602,7 @@ int main(int argc, char** argv)
         std::set<std::string> sounds = checkSounds();
         checkMusic();
         checkCatalogues(share);
+        checkGermanTexts(share);
         checkRenderInfos(particles, sounds);
     }
     catch (const Ogre::Exception& e)

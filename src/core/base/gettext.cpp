@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <set>
 
 std::string Gettext::s_locale;
 bool Gettext::s_changed = false;
-std::map<std::string, int> Gettext::s_languages;
+bool Gettext::s_followsSystem = false;
+const std::map<std::string, int> Gettext::s_languages = {{"en", 1033}, {"de", 1031}, {"it", 1040}, {"pl", 1045},
+                                                         {"pt", 2070}, {"ru", 1049}, {"uk", 1058}};
 
 namespace
 {
@@ -115,7 +118,6 @@ bool ensureMessageLocale()
 
 void Gettext::init(const std::string& localeFolder)
 {
-    s_languages = {{"en", 1033}, {"de", 1031}, {"it", 1040}, {"pl", 1045}, {"pt", 2070}, {"ru", 1049}, {"uk", 1058}};
     ensureMessageLocale();
     for (const char* domain : TEXT_DOMAINS)
     {
@@ -134,16 +136,18 @@ const std::vector<std::string>& Gettext::getTextDomains()
 void Gettext::setLocale(const char* locale)
 {
     std::string loc = (locale == nullptr) ? "" : locale;
-    if (loc == s_locale)
-        return;
-    if (loc.empty())
+    const bool system = loc.empty();
+    if (system)
     {
         // Message ids are keys, not texts: without a language of ours the player reads English.
         loc = systemLanguage();
         if (s_languages.find(loc) == s_languages.end())
             loc = "en";
-        if (loc == s_locale)
-            return;
+    }
+    if (loc == s_locale)
+    {
+        s_followsSystem = system;
+        return;
     }
     std::string code = loc.substr(0, 2);
     setenv("LANGUAGE", code.c_str(), 1);
@@ -151,6 +155,7 @@ void Gettext::setLocale(const char* locale)
     {
         s_locale = loc;
         s_changed = true;
+        s_followsSystem = system;
     }
     else
     {
@@ -174,6 +179,7 @@ void Gettext::cleanup()
 {
     s_locale.clear();
     s_changed = false;
+    s_followsSystem = false;
 }
 
 bool Gettext::getLocaleChanged()
@@ -185,5 +191,14 @@ bool Gettext::getLocaleChanged()
 
 std::string Gettext::translate(const std::string& text, const std::string& domain)
 {
-    return dgettext(domain.c_str(), text.c_str());
+    const char* found = dgettext(domain.c_str(), text.c_str());
+    // gettext hands back the id itself when the catalogue has no entry; the ids are English.
+    if (found == text.c_str() && !text.empty() && s_locale.compare(0, 2, "en") != 0 && !s_locale.empty())
+    {
+        static std::set<std::string> reported;
+        if (reported.insert(s_locale.substr(0, 2) + '\n' + domain + '\n' + text).second)
+            LOG_DEBUG("no %s text for \"%s\" in the domain %s", s_locale.substr(0, 2).c_str(), text.c_str(),
+                      domain.c_str());
+    }
+    return found;
 }

@@ -12,11 +12,14 @@ class Gettext
 public:
     /// Binds every text domain to the folder and selects "menu" as the default domain.
     static void init(const std::string& localeFolder);
-    /// Switches the language; null or empty asks the system for the user's language.
+    /// Switches the language; null or empty follows the system: the user's language when the
+    /// catalogues know it, else English.
     static void setLocale(const char* locale);
     /// Makes a language from the language table the thread's message language.
     static bool setWinThreadLocale(const std::string& code);
     static const std::string& getLocale() { return s_locale; }
+    /// True while the language is the system's (the last change asked for none in particular).
+    static bool followsSystem() { return s_followsSystem; }
     /// True once after each successful change.
     static bool getLocaleChanged();
     /// Forgets the chosen language (no change pending); the next setLocale sets it anew.
@@ -25,13 +28,15 @@ public:
     /// Every text domain the program binds, in binding order.
     static const std::vector<std::string>& getTextDomains();
 
-    /// The catalogue's translation of text in domain (the text itself when there is none).
+    /// The catalogue's translation of text in domain; the text itself when there is none, which a
+    /// language other than English logs once at the Debug level.
     static std::string translate(const std::string& text, const std::string& domain);
 
 private:
     static std::string s_locale;
     static bool s_changed;
-    static std::map<std::string, int> s_languages;
+    static bool s_followsSystem;
+    static const std::map<std::string, int> s_languages;
 };
 
 #endif

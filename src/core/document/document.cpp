@@ -136,6 +136,8 @@ void Document::update(float ms)
             break;
         case GAME_STATE_END:
             World::deleteWorld();
+            // The savegame was written for the last time: another copy may play the hero now.
+            m_heroLock.release();
             m_gui.sheet = GuiState::MAIN_MENU;
             m_gui.shownWindows = m_joinRefusal.hostVersion.empty() ? SHOW_START_MENU : SHOW_JOIN_GAME;
             m_gameState = GAME_STATE_NONE;

@@ -1,6 +1,7 @@
 #ifndef VELMORA_DOCUMENT_H
 #define VELMORA_DOCUMENT_H
 
+#include "filelock.h"
 #include "geometry.h"
 
 #include <functional>
@@ -163,6 +164,9 @@ public:
     Player* getLocalPlayer() const;
     /// The selected or created character outside a game.
     Player* getPlayer() const { return m_player.get(); }
+    /// Changes whenever that character is replaced (read from a savegame, made anew or dropped):
+    /// every character read outside a game has the id 0, so the id cannot tell them apart.
+    int getCharacterNumber() const { return m_characterNumber; }
 
     /// The versions of the last join that failed because the host runs another protocol version,
     /// as a message shows them (protocolversion::describe); empty host version when none. The join
@@ -260,6 +264,10 @@ public:
     bool writeSavegame(bool withShortkeys);
     static constexpr const char* SAVE_FAILED_WARNING =
         "The game could not be saved!\nCheck the save folder and the free disk space.";
+    static constexpr const char* HERO_IN_PLAY_WARNING = "This hero is in play in another copy of the program.";
+    /// The savegame's hero is in play in another copy of the program on this user folder (or in
+    /// another Document): it is not opened a second time.
+    bool isHeroInPlayElsewhere(const std::string& saveFile) const;
     /// Names the character being created and writes its file; false for a taken name or one
     /// that SaveNames::isValidHeroName refuses. When the creation was opened by the single-player
     /// button, the game starts with the new character.
@@ -306,6 +314,15 @@ private:
     bool checkCharacterSelected(const char* attempt);
     /// The local player owns the ability and it may go to the button.
     bool mayUseAction(const std::string& ability, bool left) const;
+    /// Takes the lock of the selected savegame's hero for the game about to start; false, with
+    /// HERO_IN_PLAY_WARNING, when another copy of the program plays that hero.
+    bool claimHero();
+    /// False, with HERO_IN_PLAY_WARNING, when another copy of the program plays the selected hero.
+    bool checkHeroFree();
+    /// Tells that the selected hero is in play elsewhere; false.
+    bool refuseHeroInPlay();
+    /// Replaces the selected or created character.
+    void setCharacter(std::unique_ptr<Player> player);
 
     DocumentClock m_clock;
     std::map<int, int> m_shortkeys;
@@ -315,6 +332,9 @@ private:
     bool m_server = false;
     bool m_singlePlayer = true;
     std::unique_ptr<Player> m_player;
+    int m_characterNumber = 0;
+    /// Held from the start of a game to its end: the hero's savegame is this copy's.
+    FileLock m_heroLock;
     /// The character creation was opened to start a single-player game.
     bool m_startAfterCreation = false;
     double m_autosaveStart = 0;

@@ -2,6 +2,7 @@
 
 #include "clientcommand.h"
 #include "document.h"
+#include "gettext.h"
 #include "logger.h"
 #include "player.h"
 #include "region.h"
@@ -13,7 +14,6 @@
 #include "creature.h"
 #include "damage.h"
 
-#include <libintl.h>
 #include <sstream>
 
 bool Document::checkCharacterSelected(const char* attempt)
@@ -34,7 +34,7 @@ void Document::onButtonStartSinglePlayer()
         m_startAfterCreation = true;
         return;
     }
-    if (!checkCharacterSelected("start"))
+    if (!checkCharacterSelected("start") || !claimHero())
         return;
     m_server = true;
     m_singlePlayer = true;
@@ -44,7 +44,7 @@ void Document::onButtonStartSinglePlayer()
 void Document::onButtonHostGame()
 {
     LOG_DEBUG("Host Game");
-    if (!checkCharacterSelected("host"))
+    if (!checkCharacterSelected("host") || !checkHeroFree())
         return;
     m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_HOST_GAME;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
@@ -52,7 +52,7 @@ void Document::onButtonHostGame()
 
 void Document::onButtonJoinGame()
 {
-    if (!checkCharacterSelected("join"))
+    if (!checkCharacterSelected("join") || !checkHeroFree())
         return;
     m_joinRefusal = JoinRefusal();
     m_gui.shownWindows = (m_gui.shownWindows & ~SHOW_START_MENU) | SHOW_JOIN_GAME;
@@ -62,6 +62,8 @@ void Document::onButtonJoinGame()
 void Document::onButtonStartHostGame()
 {
     LOG_DEBUG("start multiplayer game");
+    if (!claimHero())
+        return;
     m_server = true;
     m_singlePlayer = false;
     m_gameState = GAME_STATE_START;
@@ -69,6 +71,8 @@ void Document::onButtonStartHostGame()
 
 void Document::onButtonStartJoinGame()
 {
+    if (!claimHero())
+        return;
     m_server = false;
     m_singlePlayer = false;
     m_gameState = GAME_STATE_START;
@@ -90,7 +94,7 @@ void Document::onStartScreenClick()
 
 void Document::onButtonCreateNewChar()
 {
-    m_player.reset();
+    setCharacter(nullptr);
     m_startAfterCreation = false;
     m_gui.shownWindows = SHOW_CHAR_CREATE;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS | GUI_CHANGE_CHARACTER_PREVIEW;
@@ -426,11 +430,13 @@ std::string Document::getAbilityDescription(const std::string& ability) const
     text << Action::getName(ability) << "\n" << Action::getDescription(ability);
     if (!player->checkAbility(ability))
         for (int level : player->getRequiredLevels(ability))
-            text << "\n" << gettext("Required level") << ": " << level;
+            text << "\n" << Gettext::translate("Required level", "menu") << ": " << level;
     if (info->m_timerNr != 0)
     {
-        text << "\n" << gettext("Timer") << " " << info->m_timerNr;
-        text << "\n" << gettext("Cast delay") << ": " << static_cast<int>(info->m_timerValue) * 0.001 << " s";
+        text << "\n" << Gettext::translate("Timer", "menu") << " " << info->m_timerNr;
+        text << "\n"
+             << Gettext::translate("Cast delay", "menu") << ": " << static_cast<int>(info->m_timerValue) * 0.001
+             << " s";
     }
     int target = info->m_targetType;
     if (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE)

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "platformhelper.h"
 #include "player.h"
+#include "regularfile.h"
 #include "safefile.h"
 #include "savenames.h"
 #include "stdstreamconv.h"
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace
@@ -28,17 +28,37 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-/// Opens a savegame and reads its first byte; false when it cannot be opened.
-bool openSavegame(const std::string& path, std::fstream& file, char& first)
+/// A savegame file above this size is none the game wrote.
+const size_t MAX_SAVEGAME_BYTES = 16 * 1024 * 1024;
+
+/// Reads a savegame whole and its first byte; false, with the reason, when it is no regular
+/// file (a FIFO would never answer), cannot be read or is too large.
+bool openSavegame(const std::string& path, std::stringstream& file, char& first, std::string& error)
 {
     if (path.empty())
+    {
+        error = "no savegame file";
         return false;
-    file.open(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+    }
+    std::string content;
+    if (!RegularFile::read(path, content, error, MAX_SAVEGAME_BYTES + 1))
         return false;
+    if (content.size() > MAX_SAVEGAME_BYTES)
+    {
+        error = "larger than " + std::to_string(MAX_SAVEGAME_BYTES) + " bytes";
+        return false;
+    }
+    file.str(content);
     first = 0;
     file.get(first);
     return true;
+}
+
+/// The file whose lock says that a savegame's hero is in play: hidden beside the savegame.
+std::string heroLockPath(const std::string& saveFile)
+{
+    const std::filesystem::path path(saveFile);
+    return (path.parent_path() / ("." + path.filename().string() + ".lock")).string();
 }
 } // namespace
 
@@ -69,14 +89,15 @@ void Document::setSaveFile(const std::string& name)
     std::string path = SaveNames::resolveInFolder(getSavePath(""), file);
     if (!file.empty() && path.empty())
         LOG_ERROR("savegame name refused: %s", name.c_str());
-    std::fstream stream;
+    std::stringstream stream;
     char first = 0;
-    if (!endsWith(file, SAVE_SUFFIX) || !openSavegame(path, stream, first))
+    std::string error = "not a savegame name";
+    if (!endsWith(file, SAVE_SUFFIX) || !openSavegame(path, stream, first, error))
     {
         // No character is selected afterwards, and no file either.
-        LOG_WARNING("Could not load file %s", name.c_str());
+        LOG_WARNING("Could not load file %s: %s", name.c_str(), error.c_str());
         m_saveFile.clear();
-        m_player.reset();
+        setCharacter(nullptr);
         return;
     }
     m_saveFile = path;
@@ -87,7 +108,7 @@ void Document::setSaveFile(const std::string& name)
         return;
     }
     StdStreamConv cv(&stream);
-    m_player = Player::readCharacter(&cv);
+    setCharacter(Player::readCharacter(&cv));
     if (m_player == nullptr)
         LOG_ERROR("savegame cannot be read: %s", path.c_str());
     Options::getInstance().setDefaultSavegame(file);
@@ -96,9 +117,10 @@ void Document::setSaveFile(const std::string& name)
 void Document::loadSavegame()
 {
     LOG_DEBUG("savegame is %s", m_saveFile.c_str());
-    std::fstream stream;
+    std::stringstream stream;
     char first = 0;
-    if (!openSavegame(m_saveFile, stream, first))
+    std::string error;
+    if (!openSavegame(m_saveFile, stream, first, error))
     {
         if (m_saveFile.empty())
         {
@@ -111,7 +133,7 @@ void Document::loadSavegame()
         }
         else
         {
-            LOG_ERROR("could not open savegame: %s", m_saveFile.c_str());
+            LOG_ERROR("could not open savegame %s: %s", m_saveFile.c_str(), error.c_str());
             m_gameState = GAME_STATE_END;
         }
         return;
@@ -124,7 +146,7 @@ void Document::loadSavegame()
         return;
     }
     StdStreamConv cv(&stream);
-    m_player = Player::readCharacter(&cv);
+    setCharacter(Player::readCharacter(&cv));
     World* world = World::getWorld();
     if (m_player == nullptr || world == nullptr)
     {
@@ -269,7 +291,53 @@ bool Document::createNewCharacter(const std::string& name)
 
 void Document::createNewPlayer(const std::string& playerClass, const PlayerLook& look)
 {
-    m_player.reset(new Player(0, playerClass));
+    setCharacter(std::make_unique<Player>(0, playerClass));
     m_player->setLook(look);
     m_gui.changeFlags |= GUI_CHANGE_CHARACTER_PREVIEW;
+}
+
+void Document::setCharacter(std::unique_ptr<Player> player)
+{
+    m_player = std::move(player);
+    ++m_characterNumber;
+}
+
+bool Document::isHeroInPlayElsewhere(const std::string& saveFile) const
+{
+    const std::string lockPath = heroLockPath(saveFile);
+    if (saveFile.empty() || (m_heroLock.isHeld() && m_heroLock.getPath() == lockPath))
+        return false;
+    FileLock probe;
+    return probe.take(lockPath) == FileLock::BUSY;
+}
+
+bool Document::checkHeroFree()
+{
+    return !isHeroInPlayElsewhere(m_saveFile) || refuseHeroInPlay();
+}
+
+bool Document::refuseHeroInPlay()
+{
+    LOG_WARNING("%s is in play in another copy of the program", m_saveFile.c_str());
+    m_gui.warning = HERO_IN_PLAY_WARNING;
+    return false;
+}
+
+bool Document::claimHero()
+{
+    const std::string lockPath = heroLockPath(m_saveFile);
+    if (m_saveFile.empty() || (m_heroLock.isHeld() && m_heroLock.getPath() == lockPath))
+        return true;
+    switch (m_heroLock.take(lockPath))
+    {
+        case FileLock::TAKEN:
+            return true;
+        case FileLock::BUSY:
+            return refuseHeroInPlay();
+        case FileLock::FAILED:
+            // A save folder that takes no locks still lets the hero play; writing will tell.
+            LOG_WARNING("no lock for %s: %s", m_saveFile.c_str(), m_heroLock.getError().c_str());
+            return true;
+    }
+    return true;
 }

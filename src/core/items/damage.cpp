@@ -2,10 +2,10 @@
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "gettext.h"
 #include "scriptkeys.h"
 #include "scriptvalue.h"
 
-#include <libintl.h>
 #include <sstream>
 #include <vector>
 
@@ -25,7 +25,7 @@ const int s_multiplierModBits[NR_DAMAGE_TYPES] = {16, 19, 18, 17};
 
 std::string translate(const char* text)
 {
-    return gettext(text);
+    return Gettext::translate(text, "menu");
 }
 
 /// Integer text of a number, truncated toward zero.

@@ -2,7 +2,8 @@
 
 #include "item.h"
 
-#include <libintl.h>
+#include "gettext.h"
+
 #include <set>
 #include <sstream>
 
@@ -12,7 +13,7 @@ const char* const RED_COLOUR = "[colour='FFFF0000']";
 
 std::string tr(const char* text)
 {
-    return gettext(text);
+    return Gettext::translate(text, "menu");
 }
 
 std::string rarityColour(int rarity)
@@ -115,7 +116,7 @@ std::vector<std::string> Item::getDescription(float priceFactor, const ItemRequi
         {
             if (!first)
                 line += ", ";
-            line += gettext(name.c_str());
+            line += tr(name.c_str());
             first = false;
         }
         lines.push_back(line + TOOLTIP_BASE_COLOUR + "\n");

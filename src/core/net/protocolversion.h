@@ -13,7 +13,7 @@ namespace protocolversion
 {
 /// Raised with every change of what peers exchange. Builds before the check sent 1 as their
 /// connect data and send no hello.
-constexpr uint32_t CURRENT = 2;
+constexpr uint32_t CURRENT = 3;
 
 /// A peer's version as its connect request, refusal or hello carries it.
 struct PeerVersion

@@ -5,6 +5,7 @@
 #include "eventsystem.h"
 #include "gettext.h"
 #include "logger.h"
+#include "regularfile.h"
 #include "safefile.h"
 
 #include <lua.hpp>
@@ -119,15 +120,14 @@ int Options::getKeyForTarget(int target) const
 
 void Options::setLocale(const std::string& locale)
 {
-    if (locale.empty() || locale == "#default#")
-        return;
-    Gettext::setLocale(locale.c_str());
+    // "#default#" follows the system's language, also after another one was chosen.
+    Gettext::setLocale(locale == "#default#" ? nullptr : locale.c_str());
 }
 
 std::string Options::getLocale() const
 {
     const std::string& locale = Gettext::getLocale();
-    return locale.empty() ? "#default#" : locale;
+    return locale.empty() || Gettext::followsSystem() ? "#default#" : locale;
 }
 
 void Options::setMusicVolume(float volume)
@@ -227,8 +227,18 @@ bool Options::readFromFile(const std::string& path)
         setToDefault();
         return false;
     }
+    // A FIFO or device under the name would never answer.
+    std::string content;
+    std::string error;
     TiXmlDocument doc;
-    if (!doc.LoadFile(path.c_str()))
+    if (!RegularFile::read(path, content, error))
+    {
+        LOG_WARNING("could not read %s: %s", path.c_str(), error.c_str());
+        setToDefault();
+        return false;
+    }
+    doc.Parse(content.c_str());
+    if (doc.Error())
     {
         LOG_WARNING("could not read %s: %s", path.c_str(), doc.ErrorDesc());
         setToDefault();

@@ -39,7 +39,7 @@ public:
     bool isKeyReserved(int key) const { return m_reservedKeys.count(key) != 0; }
     const std::map<int, int>& getShortkeys() const { return m_shortkeys; }
 
-    /// "#default#" and empty leave the language as it is.
+    /// "#default#" and empty take the system's language (English when the catalogues lack it).
     void setLocale(const std::string& locale);
     std::string getLocale() const;
 
@@ -76,6 +76,10 @@ public:
     void setShowConsoleWindow(bool show) { m_showConsoleWindow = show; }
     int getShadowMode() const { return m_shadowMode; }
     void setShadowMode(int mode) { m_shadowMode = mode; }
+    /// The display modes: the exclusive full screen, a window, a window covering the desktop.
+    static constexpr int DISPLAY_FULL_SCREEN = 0;
+    static constexpr int DISPLAY_WINDOW = 1;
+    static constexpr int DISPLAY_WINDOWED_FULL_SCREEN = 2;
     int getDisplayMode() const { return m_displayMode; }
     void setDisplayMode(int mode) { m_displayMode = mode; }
     const std::string& getRenderSystemName() const { return m_renderSystemName; }

@@ -94,7 +94,7 @@ bool FixedObjectEditor::copyFrom(const std::string& subtype)
 
 void FixedObjectEditor::load(TiXmlElement* element)
 {
-    ObjectLoader::loadObject(element, true);
+    ObjectLoader::loadObject(element, true, XML_SOURCE);
 }
 
 void FixedObjectEditor::writeRecord(TiXmlElement* element)

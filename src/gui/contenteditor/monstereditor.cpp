@@ -43,7 +43,7 @@ bool MonsterEditor::copyFrom(const std::string& subtype)
 
 void MonsterEditor::load(TiXmlElement* element)
 {
-    ObjectLoader::loadMonster(element, true);
+    ObjectLoader::loadMonster(element, true, XML_SOURCE);
 }
 
 void MonsterEditor::writeRecord(TiXmlElement* element)

@@ -3,6 +3,7 @@
 #include "player.h"
 #include "region.h"
 #include "renderinfoeditor.h"
+#include "renderinforegistry.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -70,6 +71,7 @@ bool ObjectTypeEditor::onCopyDataClicked(const CEGUI::EventArgs& /*args*/)
     const std::string subtype = getComboboxSelection(m_widgets.copyBox, "");
     if (subtype.empty() || !copyFrom(subtype))
         return true;
+    m_copiedLook = RenderInfoRegistry::getGraphicType(subtype);
     m_widgetsChanged = true;
     m_xmlSubmitted = true;
     return true;
@@ -80,6 +82,8 @@ bool ObjectTypeEditor::onSubmitXMLClicked(const CEGUI::EventArgs& /*args*/)
     TiXmlElement* element = submitXml(m_widgets.xml, *m_document);
     if (element == nullptr)
         return true;
+    // The XML says all now, its look among it.
+    m_copiedLook.clear();
     load(element);
     const std::vector<std::string> types = registeredTypes();
     if (std::binary_search(types.begin(), types.end(), m_subtype))
@@ -101,10 +105,23 @@ bool ObjectTypeEditor::createObject(const CEGUI::EventArgs& /*args*/)
         return true;
     }
     // The type gets a frozen copy of the look, while the document keeps naming the live one.
-    const std::string snapshot = renderInfo->snapshotRenderInfo();
+    // Without a mesh in the render info tab the type keeps a look of its own: the one the
+    // XML names, or the copied type's; with none of them it would stand there unseen.
     const char* name = look->Attribute("name");
     const std::string remembered = name != nullptr ? name : "";
-    look->SetAttribute("name", snapshot);
+    std::string shown;
+    if (!renderInfo->getRenderInfo().getObjects().empty())
+        shown = renderInfo->snapshotRenderInfo();
+    else if (!remembered.empty() && remembered != RenderInfoEditor::RENDER_INFO)
+        shown = remembered;
+    else
+        shown = m_copiedLook;
+    if (shown.empty() || RenderInfoRegistry::getRenderInfo(shown) == nullptr)
+    {
+        showStatus("No look: choose a mesh in the render info tab or copy a type. Nothing was created");
+        return true;
+    }
+    look->SetAttribute("name", shown);
     load(element);
     if (name != nullptr)
         look->SetAttribute("name", remembered);

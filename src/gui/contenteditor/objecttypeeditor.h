@@ -41,8 +41,10 @@ public:
 
     bool onCopyDataClicked(const CEGUI::EventArgs& args);
     bool onSubmitXMLClicked(const CEGUI::EventArgs& args);
-    /// Registers the element's type with a snapshot of the render info tab's look and
-    /// creates an object of it at the position (the player's when both are 0).
+    /// Registers the element's type with a snapshot of the render info tab's look (without a
+    /// mesh there: the look the XML names, else that of the type copied since the last submitted
+    /// XML) and creates an object of it at the position (the player's when both are 0). Without
+    /// any look it creates nothing and says so.
     bool createObject(const CEGUI::EventArgs& args);
     bool deleteAllObjects(const CEGUI::EventArgs& args);
     bool onGetPlayerPositionClicked(const CEGUI::EventArgs& args);
@@ -59,8 +61,10 @@ protected:
     virtual std::vector<std::string> registeredTypes() const = 0;
     /// Copies the registered type into the record; false (logged by the registry) without one.
     virtual bool copyFrom(const std::string& subtype) = 0;
-    /// Registers the element's type, replacing one of the same subtype without a warning.
+    /// Registers the element's type, replacing one of the same subtype without a warning; the
+    /// loader's warnings name XML_SOURCE as their file.
     virtual void load(TiXmlElement* element) = 0;
+    static constexpr const char* XML_SOURCE = "XML of the content editor";
     virtual void writeRecord(TiXmlElement* element) = 0;
     /// Shows the record in the widgets; the updating guard is set.
     virtual void showRecord() = 0;
@@ -72,6 +76,8 @@ private:
     std::unique_ptr<TiXmlDocument> m_document;
     std::string m_element;
     std::vector<std::pair<int, int>> m_created;
+    /// The render info of the type copied last; empty before a copy and after a submitted XML.
+    std::string m_copiedLook;
 };
 
 #endif

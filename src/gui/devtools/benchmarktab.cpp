@@ -3,6 +3,7 @@
 #include "debugpanel.h"
 #include "devtoolwindows.h"
 #include "gamescript.h"
+#include "instancelock.h"
 #include "logger.h"
 #include "platformhelper.h"
 #include "widgetregistry.h"
@@ -91,7 +92,7 @@ BenchmarkTab::~BenchmarkTab()
 
 std::string BenchmarkTab::logName()
 {
-    return PlatformHelper::getUserDirectoryName() + "/BenchLog.log";
+    return PlatformHelper::getUserDirectoryName() + "/" + InstanceLock::ownFileName("BenchLog.log");
 }
 
 std::string BenchmarkTab::configFile()

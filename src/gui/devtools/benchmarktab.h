@@ -27,7 +27,8 @@ public:
     void messageLogged(const std::string& message);
     void update(OIS::Keyboard* /*keyboard*/, OIS::Mouse* /*mouse*/) override {}
 
-    /// The name of the benchmark log that start-up creates.
+    /// The name of the benchmark log that start-up creates: this copy's of the program
+    /// ("BenchLog-2.log" for the second copy in one user folder).
     static std::string logName();
     /// The render-system configuration that OGRE uses.
     static std::string configFile();

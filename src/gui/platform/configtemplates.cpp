@@ -6,11 +6,11 @@ namespace configtemplates
 {
 std::string ogreConfig(const std::string& resolution, const std::string& colourDepth)
 {
-    return "Render System=OpenGL Rendering Subsystem\n\n[OpenGL Rendering Subsystem]\nFSAA=0\nFull Screen=Yes\n"
+    return "Render System=OpenGL Rendering Subsystem\n\n[OpenGL Rendering Subsystem]\nFSAA=0\nFull Screen=No\n"
            "RTT Preferred Mode=FBO\nVideo Mode=" +
            resolution +
            "\n\n[Direct3D9 Rendering Subsystem]\nAllow NVPerfHUD=No\nFSAA=0\nFloating-point mode=Fastest\n"
-           "Full Screen=Yes\nResource Creation Policy=Create on all devices\nVSync=No\nVideo Mode=" +
+           "Full Screen=No\nResource Creation Policy=Create on all devices\nVSync=No\nVideo Mode=" +
            resolution + colourDepth + "\n";
 }
 

@@ -8,7 +8,8 @@
 /// writes into the user folder.
 namespace configtemplates
 {
-/// "ogre.cfg" for a desktop: resolution "<w> x <h>", colour depth " @ <bits>-bit colour".
+/// "ogre.cfg" for a desktop: resolution "<w> x <h>", colour depth " @ <bits>-bit colour". A window of
+/// the desktop's size, which the start-up makes the windowed full screen the options recommend.
 std::string ogreConfig(const std::string& resolution, const std::string& colourDepth);
 /// "plugins.cfg" loading the plugins from the given folder.
 std::string pluginsConfig(const std::string& pluginFolder);

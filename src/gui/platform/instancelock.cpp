@@ -1,11 +1,16 @@
 #include "instancelock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+namespace
+{
+/// The number of the copy this program is; 0 while it holds no lock.
+int s_ownNumber = 0;
+} // namespace
 
 InstanceLock::InstanceLock(const std::string& folder)
 {
@@ -17,24 +22,16 @@ InstanceLock::InstanceLock(const std::string& folder)
     }
     for (int number = 1; number <= MAX_COPIES; ++number)
     {
-        const std::string path = folder + "/" + numberedName("velmora.lock", number);
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
+        const FileLock::Result result = m_lock.take(folder + "/" + numberedName("velmora.lock", number));
+        if (result == FileLock::TAKEN)
         {
-            m_error = std::strerror(errno);
-            return;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        {
-            m_fd = fd;
             m_number = number;
+            s_ownNumber = number;
             return;
         }
-        int error = errno;
-        close(fd);
-        if (error != EWOULDBLOCK)
+        if (result == FileLock::FAILED)
         {
-            m_error = std::strerror(error);
+            m_error = m_lock.getError();
             return;
         }
     }
@@ -43,8 +40,13 @@ InstanceLock::InstanceLock(const std::string& folder)
 
 InstanceLock::~InstanceLock()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (m_number > 0 && s_ownNumber == m_number)
+        s_ownNumber = 0;
+}
+
+std::string InstanceLock::ownFileName(const std::string& name)
+{
+    return numberedName(name, s_ownNumber);
 }
 
 std::string InstanceLock::numberedName(const std::string& name, int number)

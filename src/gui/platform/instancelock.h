@@ -1,6 +1,8 @@
 #ifndef VELMORA_INSTANCELOCK_H
 #define VELMORA_INSTANCELOCK_H
 
+#include "filelock.h"
+
 #include <string>
 
 /// Tells copies of the program that share a user folder apart, so that they do
@@ -31,9 +33,12 @@ public:
     std::string fileName(const std::string& name) const { return numberedName(name, m_number); }
 
     static std::string numberedName(const std::string& name, int number);
+    /// The name of one of the files of the copy this program is, whoever holds its lock (the
+    /// benchmark log, read by the developer tools): the first copy's name while none is held.
+    static std::string ownFileName(const std::string& name);
 
 private:
-    int m_fd = -1;
+    FileLock m_lock;
     int m_number = 0;
     std::string m_error;
 };

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "action.h"
+#include "benchmarktab.h"
 #include "clientservices.h"
 #include "configtemplates.h"
 #include "contenteditor.h"
@@ -303,7 +304,7 @@ bool Application::init()
     std::string base = PlatformHelper::getBaseDirectory();
     if (PHYSFS_mount(base.c_str(), nullptr, 1) == 0)
     {
-        std::printf("PHYSFS_addToSearchPath \t failed: %s\n", physfsError().c_str());
+        std::printf("Error: cannot read the program folder %s: %s\n", base.c_str(), physfsError().c_str());
         return false;
     }
     if (PHYSFS_setWriteDir(base.c_str()) == 0)
@@ -431,7 +432,7 @@ bool Application::initOgre()
     LOG_DEBUG("init ogre");
     m_renderWindow = m_root->initialise(true, "Velmora");
     Options& options = Options::getInstance();
-    options.setDisplayMode(m_renderWindow->isFullScreen() ? 0 : 1);
+    options.setDisplayMode(m_renderWindow->isFullScreen() ? Options::DISPLAY_FULL_SCREEN : Options::DISPLAY_WINDOW);
 
     std::vector<std::string> names;
     for (Ogre::RenderSystem* system : m_root->getAvailableRenderers())
@@ -467,7 +468,7 @@ bool Application::initOgre()
         LOG_DEBUG("Windowed (Fullscreen) mode selected; desktop at %d x %d.", screen.width, screen.height);
         LOG_DEBUG("Correcting settings.");
         desktop::makeBorderless(window);
-        options.setDisplayMode(2);
+        options.setDisplayMode(Options::DISPLAY_WINDOWED_FULL_SCREEN);
     }
 
     Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::TFO_ANISOTROPIC);
@@ -481,8 +482,7 @@ bool Application::initOgre()
     // The message pump serves only the windows it is told about.
     OgreBites::WindowEventUtilities::_addRenderWindow(m_renderWindow);
     OgreBites::WindowEventUtilities::addWindowEventListener(m_renderWindow, this);
-    Ogre::LogManager::getSingleton().createLog(
-        PlatformHelper::getUserDirectoryName() + "/" + m_instanceLock->fileName("BenchLog.log"), false, true, false);
+    Ogre::LogManager::getSingleton().createLog(BenchmarkTab::logName(), false, true, false);
     return true;
 }
 
@@ -583,6 +583,9 @@ bool Application::initGettext()
     if (locations->empty())
         throw std::out_of_range("the resource group \"translation\" has no location");
     Gettext::init(locations->front());
+    // Options without a language of their own follow the system's.
+    if (Gettext::getLocale().empty())
+        Gettext::setLocale(nullptr);
     return true;
 }
 
@@ -590,7 +593,8 @@ bool Application::initCEGUI()
 {
     LOG_DEBUG("init CEGUI");
     CEGUI::DefaultLogger* logger = new CEGUI::DefaultLogger();
-    logger->setLoggingLevel(CEGUI::Informative);
+    // Informative adds a line per widget made: megabytes at every start.
+    logger->setLoggingLevel(CEGUI::Standard);
     logger->setLogFilename(getUserPath() + "/" + m_instanceLock->fileName("CEGUI.log"), false);
 
     CEGUI::OgreRenderer::bootstrapSystem(*m_renderWindow);

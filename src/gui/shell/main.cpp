@@ -7,6 +7,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,9 +18,11 @@ namespace
 void setWorkingDirectoryToExecutable()
 {
     std::string folder = PlatformHelper::getExecutableDirectory();
-    if (PlatformHelper::getExecutablePath().empty() || chdir(folder.c_str()) != 0)
-        std::printf("Error: Cannot retrieve executable file path to set proper CWD. Pray with me that it was "
-                    "already set correctly!\n");
+    if (PlatformHelper::getExecutablePath().empty())
+        std::printf("Error: the system does not tell the program's path; its files are looked for in the current "
+                    "folder\n");
+    else if (chdir(folder.c_str()) != 0)
+        std::printf("Error: cannot enter the program folder %s: %s\n", folder.c_str(), std::strerror(errno));
 }
 } // namespace
 

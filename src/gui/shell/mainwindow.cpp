@@ -238,10 +238,12 @@ void MainWindow::destroyMouse()
 
 void MainWindow::updatePointerGrab()
 {
-    // In full screen (or when asked to in a window) the pointer stays in the
-    // window, but only while the window has the focus: a desktop's window
-    // switcher must be able to take it.
-    bool wanted = m_renderWindow->isFullScreen() || Options::getInstance().getGrabMouseWhenWindowed();
+    // In full screen, the windowed one among it (or when asked to in a window) the
+    // pointer stays in the window, but only while the window has the focus: a
+    // desktop's window switcher must be able to take it.
+    const Options& options = Options::getInstance();
+    bool wanted = m_renderWindow->isFullScreen() || options.getDisplayMode() == Options::DISPLAY_WINDOWED_FULL_SCREEN ||
+                  options.getGrabMouseWhenWindowed();
     if (!wanted && !m_pointerGrabbed)
         return;
     if (wanted)
@@ -559,6 +561,8 @@ void MainWindow::applyGuiState()
         if (Window* options = getWindow("Options"))
             sheet->addChild(options->getCEGUIWindow());
         ClientServices::get().stopMusic();
+        // The next track is named, be it the one before.
+        m_musicTrack.clear();
         if (Window* panel = getWindow("ControlPanel"); panel != nullptr && gui.sheet == GuiState::GAME_SCREEN)
             panel->updateSilently();
         gui.changeFlags &= ~GUI_CHANGE_SHEET;
@@ -695,12 +699,18 @@ void MainWindow::updatePartyInfo()
 bool MainWindow::mouseMoved(const OIS::MouseEvent& event)
 {
     const OIS::MouseState& state = event.state;
+    const bool used = context().injectMousePosition(static_cast<float>(state.X.abs), static_cast<float>(state.Y.abs));
+    float wheel = static_cast<float>(state.Z.rel);
     if (state.Z.rel != 0)
-        context().injectMouseWheelChange(static_cast<float>(state.Z.rel) / 120.0f);
-    m_document->onCameraMove(static_cast<float>(state.X.rel), static_cast<float>(state.Y.rel),
-                             static_cast<float>(state.Z.rel));
+    {
+        context().injectMouseWheelChange(wheel / 120.0f);
+        // The wheel scrolls a window under the pointer; only over the game field does it zoom.
+        if (context().getWindowContainingMouse() != m_gameScreenSheet)
+            wheel = 0;
+    }
+    m_document->onCameraMove(static_cast<float>(state.X.rel), static_cast<float>(state.Y.rel), wheel);
     placeCursorItemImage(state.X.abs, state.Y.abs);
-    return context().injectMousePosition(static_cast<float>(state.X.abs), static_cast<float>(state.Y.abs));
+    return used;
 }
 
 void MainWindow::placeCursorItemImage(int x, int y)
@@ -760,8 +770,13 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
         m_document->onDropCursorItem();
         return false;
     }
-    Vector ground =
-        getGroundPosition(static_cast<float>(event.state.X.abs), static_cast<float>(event.state.Y.abs), false);
+    const float x = static_cast<float>(event.state.X.abs);
+    const float y = static_cast<float>(event.state.Y.abs);
+    // The click is on what lies under the pointer now: the last frame's picking may have
+    // seen the pointer elsewhere, when it moved in the same capture as the press.
+    if (m_overlays != nullptr && localPlayerInRegion() != nullptr)
+        m_overlays->updateObjectInfo(x, y, gui.leftButtonHeld || gui.rightButtonHeld);
+    Vector ground = getGroundPosition(x, y, false);
     if (id == OIS::MB_Left)
     {
         gui.leftButtonHeld = true;

@@ -148,6 +148,8 @@ private:
     WindowCalls m_windowCalls;
     WindowVisibility m_windowVisibility;
     std::chrono::steady_clock::time_point m_chatUpdate = std::chrono::steady_clock::now();
+    /// The music track started last on this sheet.
+    std::string m_musicTrack;
 };
 
 #endif

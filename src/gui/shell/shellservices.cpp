@@ -1,9 +1,9 @@
 #include "shellservices.h"
 
+#include "benchmarktab.h"
 #include "contenteditor.h"
 #include "itemwindow.h"
 #include "logger.h"
-#include "platformhelper.h"
 #include "renderinforegistry.h"
 
 #include <OgreLogManager.h>
@@ -20,7 +20,7 @@ Ogre::Log* benchmarkLog()
         return nullptr;
     try
     {
-        return manager->getLog(PlatformHelper::getUserDirectoryName() + "/BenchLog.log");
+        return manager->getLog(BenchmarkTab::logName());
     }
     catch (const Ogre::Exception&)
     {

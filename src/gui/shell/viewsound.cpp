@@ -49,7 +49,10 @@ void MainWindow::updateMusic()
     std::string path = MusicManager::findTrack(track);
     if (path.empty())
         return;
-    LOG_INFO("Playing music %s", path.c_str());
+    // A track that starts again at its end (the menu's, or the only one of a region) is named once.
+    if (path != m_musicTrack)
+        LOG_INFO("Playing music %s", path.c_str());
+    m_musicTrack = path;
     music.play(path);
     music.update();
 }

@@ -119,6 +119,9 @@ void ControlPanel::updateTranslation()
     };
     for (const auto& [name, text] : tooltips)
         setTooltipText(widgetregistry::get(name), translate(text));
+    // The abilities are described again in the new language.
+    for (AbilitySlot& slot : m_abilities)
+        slot.described.clear();
 }
 
 void ControlPanel::update()

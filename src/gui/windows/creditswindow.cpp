@@ -1,5 +1,6 @@
 #include "creditswindow.h"
 
+#include "gettext.h"
 #include "guitext.h"
 #include "widgetregistry.h"
 
@@ -13,6 +14,11 @@
 namespace
 {
 const char* const FONT = "DejaVuSerif-12";
+
+std::string translate(const std::string& text)
+{
+    return text.empty() ? text : Gettext::translate(text, "menu");
+}
 
 double steadyMilliseconds()
 {
@@ -55,12 +61,8 @@ CreditsWindow::CreditsWindow(Document* document, Clock clock)
     text->setProperty("VertFormatting", "TopAligned");
     widgetregistry::add(m_window);
 
-    std::string joined;
     text->setFont(FONT);
-    const CEGUI::UVector2 size = getTooltipSizeFromLines(buildLines(getCreditsText()), text->getFont(), joined);
-    text->setHeight(size.d_y);
     text->setMaxSize(CEGUI::USize(CEGUI::UDim(5, 5), CEGUI::UDim(5, 5)));
-    text->setText(CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(joined.c_str())));
     text->setProperty("BackgroundColours", "tl:99000000 tr:99000000 bl:99000000 br:99000000");
     text->setAlpha(0.9f);
     updateTranslation();
@@ -70,6 +72,9 @@ CreditsWindow::CreditsWindow(Document* document, Clock clock)
 void CreditsWindow::updateTranslation()
 {
     CEGUI::Window* text = widgetregistry::get("CreditWindow");
+    std::string joined;
+    getTooltipSizeFromLines(buildLines(getCreditsText()), text->getFont(), joined);
+    text->setText(CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(joined.c_str())));
     const CEGUI::UVector2 size = getTooltipSize(text->getText().c_str(), text->getFont());
     // The size is a part of the display; the pane that holds the text is smaller.
     const float display = CEGUI::System::getSingleton().getRenderer()->getDisplaySize().d_height;
@@ -120,8 +125,9 @@ std::vector<std::string> CreditsWindow::buildLines(const std::string& text)
     std::vector<std::string> lines;
     for (const auto& [name, values] : sections)
     {
-        lines.push_back(makeColouredText(TEXT_COLOUR_RED, name.size() > 2 ? name.substr(2) : ""));
-        lines.insert(lines.end(), values.begin(), values.end());
+        lines.push_back(makeColouredText(TEXT_COLOUR_RED, name.size() > 2 ? translate(name.substr(2)) : ""));
+        for (const std::string& value : values)
+            lines.push_back(translate(value));
         lines.push_back(" ");
     }
     return lines;

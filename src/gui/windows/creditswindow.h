@@ -22,14 +22,14 @@ public:
 
     /// Scrolls while the window shows; while it is hidden the scrolling starts again.
     void update() override;
-    /// The text's height in the current font (the text itself is not translated).
+    /// The text in the current language, and its height in the window's font.
     void updateTranslation() override;
 
     /// The built-in credits, in the format of a configuration file with "=" as the separator.
     static const std::string& getCreditsText();
-    /// The lines shown for a credits text: per section, in ascending order of the section names,
-    /// its heading (the name without its sort letter and blank) after the red colour tag, then the
-    /// value of each entry, then a line of one blank.
+    /// The lines shown for a credits text, translated: per section, in ascending order of the section
+    /// names, its heading (the name without its sort letter and blank) after the red colour tag, then
+    /// the value of each entry, then a line of one blank.
     static std::vector<std::string> buildLines(const std::string& text);
     /// The scroll position (0 top, 1 end) after the window has shown for this many milliseconds.
     static float scrollPosition(double shownMs);

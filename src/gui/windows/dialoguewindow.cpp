@@ -163,7 +163,7 @@ void DialogueWindow::buildBars()
     m_skipAll = create("TaharezLook/Button", "DialogueSkipAllButton", m_lowerBar, at(0.82f, 0.82f), size(0.06f, 0.18f));
     m_skipAll->setInheritsAlpha(false);
     m_skipAll->setAlwaysOnTop(true);
-    m_skipAll->setText("Skip");
+    updateTranslation();
     m_skipAll->subscribeEvent(CEGUI::PushButton::EventClicked, skip());
 
     widgetregistry::add(m_lowerBar);
@@ -456,6 +456,11 @@ CEGUI::Window* DialogueWindow::getAnswerLabel(int i, CEGUI::Window* question)
     widgetregistry::add(label);
     m_answers.push_back(label);
     return label;
+}
+
+void DialogueWindow::updateTranslation()
+{
+    setText(m_skipAll, menuText("Skip"));
 }
 
 bool DialogueWindow::onSkipClicked(const CEGUI::EventArgs& args)

@@ -46,8 +46,8 @@ public:
     /// The bars and speaker panes, then the bubbles and the question window. The caller
     /// makes sure that a local player stands in a region.
     void update() override;
-    /// The only fixed text, "Skip", is not translated.
-    void updateTranslation() override {}
+    /// The only fixed text, that of the skip button.
+    void updateTranslation() override;
     /// The bubbles over speaking creatures and the question window.
     void updateSpeechBubbles();
 

@@ -125,6 +125,42 @@ WrappedText wrapTextToWidth(const CEGUI::String& text, float width, const CEGUI:
     return result;
 }
 
+std::string joinTooltipLines(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (const std::string& line : lines)
+    {
+        if (line.empty())
+            continue;
+        joined += line;
+        // A line may bring its own line feed, colour tags after it: one ends it, not two.
+        const std::string visible = stripColourMarkup(line);
+        if (visible.empty() || visible.back() != '\n')
+            joined += '\n';
+    }
+    return joined;
+}
+
+CEGUI::Sizef getTextPixelSize(const std::string& text, const CEGUI::Font* font)
+{
+    font = fontOrDefault(font);
+    float widest = 0;
+    size_t count = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (font != nullptr)
+            widest = std::max(widest, font->getTextExtent(stripColourMarkup(toCegui(text.substr(start, end - start)))));
+        ++count;
+        start = end + 1;
+    }
+    const float lineSpacing = font == nullptr ? 0.0f : font->getLineSpacing();
+    return CEGUI::Sizef(widest, lineSpacing * static_cast<float>(count));
+}
+
 CEGUI::UVector2 getTooltipSizeFromLines(const std::vector<std::string>& lines, const CEGUI::Font* font,
                                         std::string& joined)
 {
@@ -133,24 +169,12 @@ CEGUI::UVector2 getTooltipSizeFromLines(const std::vector<std::string>& lines, c
     if (CEGUI::System::getSingletonPtr() != nullptr)
         display = CEGUI::System::getSingleton().getRenderer()->getDisplaySize();
 
-    joined.clear();
-    float widest = 0;
-    size_t lineFeeds = 0;
-    for (const std::string& line : lines)
-    {
-        if (line.empty())
-            continue;
-        joined += line;
-        joined += '\n';
-        if (font != nullptr)
-            widest = std::max(widest, font->getTextExtent(stripColourMarkup(toCegui(line))));
-        for (size_t found = line.find('\n'); found != std::string::npos; found = line.find('\n', found + 2))
-            ++lineFeeds;
-    }
-    const size_t count = std::max(lines.size() + 1, lineFeeds);
+    joined = joinTooltipLines(lines);
+    const CEGUI::Sizef text = getTextPixelSize(joined, font);
+    // One line more than the text: room for the frame.
     const float lineSpacing = font == nullptr ? 0.0f : font->getLineSpacing();
-    return CEGUI::UVector2(CEGUI::UDim(widest / display.d_width + 0.05f, 0),
-                           CEGUI::UDim(lineSpacing * static_cast<float>(count) / display.d_height, 0));
+    return CEGUI::UVector2(CEGUI::UDim(text.d_width / display.d_width + 0.05f, 0),
+                           CEGUI::UDim((text.d_height + lineSpacing) / display.d_height, 0));
 }
 
 CEGUI::UVector2 getTooltipSize(const std::string& text, const CEGUI::Font* font)

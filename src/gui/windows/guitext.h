@@ -2,6 +2,7 @@
 #define VELMORA_GUITEXT_H
 
 #include <CEGUI/ForwardRefs.h>
+#include <CEGUI/Size.h>
 #include <CEGUI/String.h>
 #include <CEGUI/UDim.h>
 #include <CEGUI/Vector.h>
@@ -42,8 +43,16 @@ std::vector<std::string> splitLines(const std::string& text);
 /// Inserts line feeds in front of the words that would pass the width in pixels;
 /// a word wider than the width stays whole on its own line.
 WrappedText wrapTextToWidth(const CEGUI::String& text, float width, const CEGUI::Font* font, float xScale = 1.0f);
+/// The text of a tooltip showing the lines: each line that is not empty, ended by one
+/// line feed (its own, before colour tags or not, or one added).
+std::string joinTooltipLines(const std::vector<std::string>& lines);
+/// The pixels the text takes in the font (null: the GUI's default font): its widest
+/// line without colour tags, and the line spacing times its lines (each line feed ends
+/// one; empty lines between others count).
+CEGUI::Sizef getTextPixelSize(const std::string& text, const CEGUI::Font* font);
 /// The size, in parts of the display, of a tooltip showing the lines in the font
-/// (null: the GUI's default font); the text for the tooltip goes to joined.
+/// (null: the GUI's default font): the text with one spare line, and a twentieth of
+/// the display wider; the text for the tooltip goes to joined.
 CEGUI::UVector2 getTooltipSizeFromLines(const std::vector<std::string>& lines, const CEGUI::Font* font,
                                         std::string& joined);
 /// The size of a tooltip showing the text's lines.

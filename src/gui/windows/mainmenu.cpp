@@ -75,7 +75,6 @@ MainMenu::MainMenu(Document* document, Clock clock)
         button->subscribeEvent(CEGUI::PushButton::EventClicked, CEGUI::Event::Subscriber(&MainMenu::onButton, this));
         widgetregistry::get(std::string(BUTTONS[i].name) + "Label")->setMousePassThroughEnabled(true);
     }
-    setText(widgetregistry::get("VelmoraVersionLabel"), "Version: " + getVersionText());
 
     if (Ogre::Root* root = Ogre::Root::getSingletonPtr())
     {
@@ -115,6 +114,7 @@ void MainMenu::updateTranslation()
 {
     for (const MenuButton& button : BUTTONS)
         setText(widgetregistry::get(std::string(button.name) + "Label"), translate(button.label));
+    setText(widgetregistry::get("VelmoraVersionLabel"), translate("Version: ") + getVersionText());
     m_deleteQuestion->updateTranslation();
     m_savegameList->updateTranslation();
     m_savegameList->update();
@@ -206,7 +206,10 @@ void MainMenu::updateCharacterPreview()
         return;
     }
     const std::string& renderInfo = character->getLook().m_renderInfo;
-    const std::string key = character->getNameId() + renderInfo;
+    // Another character of the same class and look (every one read outside a game has the id 0) is
+    // another figure.
+    const std::string key =
+        character->getNameId() + renderInfo + "#" + std::to_string(m_document->getCharacterNumber());
     if (key != m_previewKey)
         destroyPreview();
     m_previewKey = key;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -52,7 +53,7 @@ const std::pair<const char*, const char*> LANGUAGES[] = {
 const char* const SHADOW_MODES[] = {"Off", "Simple (Higher quality)", "Simple (Lower quality)",
                                     "Simulated (Experimental 1)", "Simulated (Experimental 2)"};
 const int MAX_SHADOW_MODE = 4;
-const int WINDOWED_FULLSCREEN = 2;
+const int WINDOWED_FULLSCREEN = Options::DISPLAY_WINDOWED_FULL_SCREEN;
 
 /// The tabs, in their order: the tab's widget and its caption.
 const std::pair<const char*, const char*> TABS[] = {
@@ -104,6 +105,23 @@ void selectRow(CEGUI::Combobox* box, size_t index)
         box->setText(box->getListboxItemFromIndex(index)->getText());
     }
     box->handleUpdatedListItemData();
+}
+
+/// Gives the first rows of the box the captions, and the box the text of its selected row.
+void retext(CEGUI::Combobox* box, const std::vector<std::string>& captions)
+{
+    for (size_t i = 0; i < captions.size() && i < box->getItemCount(); ++i)
+        box->getListboxItemFromIndex(i)->setText(utf8(captions[i]));
+    if (const CEGUI::ListboxItem* selected = box->getSelectedItem())
+        box->setText(selected->getText());
+    box->handleUpdatedListItemData();
+}
+
+/// The captions of the display modes, the windowed full screen recommended.
+std::vector<std::string> displayModeCaptions()
+{
+    return {translate("Fullscreen (Exclusive Mode)"), translate("Window (With Borders)"),
+            translate("Window (Fullscreen)") + translate(" - recommended")};
 }
 
 /// The index of the selected row; false when none is selected.
@@ -280,14 +298,14 @@ void OptionsWindow::createVideoBoxes()
 {
     const Options& options = Options::getInstance();
     CEGUI::Combobox* displayModes = combobox("DisplayModeBox");
-    displayModes->addItem(new StrListItem(utf8(translate("Fullscreen (Exclusive Mode)")), "", 0));
-    displayModes->addItem(new StrListItem(utf8(translate("Window (With Borders)")), "", 0));
+    const std::vector<std::string> captions = displayModeCaptions();
+    displayModes->addItem(new StrListItem(utf8(captions[0]), "", 0));
+    displayModes->addItem(new StrListItem(utf8(captions[1]), "", 0));
     const bool windowedFullscreen = options.getWindowedFullscreenSupported();
     if (windowedFullscreen)
     {
         LOG_DEBUG("Windowed fullscreen mode supported! Adding combobox item.");
-        displayModes->addItem(
-            new StrListItem(utf8(translate("Window (Fullscreen)") + translate(" - recommended")), "", 0));
+        displayModes->addItem(new StrListItem(utf8(captions[WINDOWED_FULLSCREEN]), "", 0));
     }
     else
         LOG_DEBUG("Windowed fullscreen mode NOT supported!");
@@ -322,6 +340,12 @@ void OptionsWindow::createVideoBoxes()
     }
     resolutions->setReadOnly(true);
     resolutions->setEnabled(displayMode != WINDOWED_FULLSCREEN);
+    // A window covering the desktop has the desktop's size, which the video modes need not list.
+    if (displayMode == WINDOWED_FULLSCREEN)
+    {
+        const desktop::ScreenMode screen = desktop::queryScreen();
+        resolutions->setText(utf8(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
+    }
     resolutions->handleUpdatedListItemData();
 
     CEGUI::Combobox* shadows = combobox("ShadowsDropDownList");
@@ -358,6 +382,21 @@ void OptionsWindow::updateTranslation()
         setText(widgetregistry::get("ShortkeyLabel" + std::to_string(i)), translate(SHORTKEY_ROWS[i].caption));
     for (const auto& [widget, caption] : CAPTIONS)
         setText(widgetregistry::get(widget), translate(caption));
+    // The rows of the lists of fixed choices.
+    std::vector<std::string> difficulties;
+    for (const char* difficulty : DIFFICULTIES)
+        difficulties.push_back(translate(difficulty));
+    std::vector<std::string> colours;
+    for (const auto& colour : COLOURS)
+        colours.push_back(translate(colour.first));
+    std::vector<std::string> shadows;
+    for (const char* mode : SHADOW_MODES)
+        shadows.push_back(translate(mode));
+    retext(combobox("DifficultyBox"), difficulties);
+    retext(combobox("EHColorBox"), colours);
+    retext(combobox("ShadowsDropDownList"), shadows);
+    retext(combobox("DisplayModeBox"), displayModeCaptions());
+    retext(combobox("LanguageBox"), {translate("System default")});
 }
 
 float OptionsWindow::textSpeedOf(float position)

@@ -58,7 +58,7 @@ struct LabelKind
 
 const LabelKind LABELS[] = {
     {"PlayerImage", "TaharezLook/StaticImage", 0.01f, 0.13f},
-    {"PlayerParty", "TaharezLook/StaticText", 0.15f, 0.06f},
+    {"PlayerLevel", "TaharezLook/StaticText", 0.15f, 0.06f},
     {"PlayerName", "TaharezLook/StaticText", 0.21f, 0.3f},
     {"PlayerClass", "TaharezLook/StaticText", 0.53f, 0.15f},
 };
@@ -139,7 +139,6 @@ void PartyInfo::addRow()
         widgetregistry::add(label);
     }
     rowWidget("PlayerImage", row)->setID(static_cast<CEGUI::uint>(row));
-    rowWidget("PlayerParty", row)->setText("0");
     rowWidget("PlayerName", row)->setText("Name");
     rowWidget("PlayerClass", row)->setText("Klasse");
     for (const ButtonKind& kind : BUTTONS)
@@ -206,9 +205,9 @@ void PartyInfo::update()
         CEGUI::Window* image = rowWidget("PlayerImage", row);
         setVisible(image, true);
         setProperty(image, "Image", knownImage(other->getEmotionImage("normal")));
-        CEGUI::Window* party = rowWidget("PlayerParty", row);
-        setVisible(party, true);
-        setText(party, std::to_string(otherParty != nullptr ? otherParty->getId() : other->getFraction()));
+        CEGUI::Window* level = rowWidget("PlayerLevel", row);
+        setVisible(level, true);
+        setText(level, std::to_string(static_cast<int>(other->getBaseAttr().m_level)));
         CEGUI::Window* name = rowWidget("PlayerName", row);
         setVisible(name, true);
         // Names come from peers: shown as they are.

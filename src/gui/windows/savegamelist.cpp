@@ -6,6 +6,8 @@
 #include "logger.h"
 #include "markup.h"
 #include "options.h"
+#include "pngheader.h"
+#include "regularfile.h"
 #include "savenames.h"
 #include "stdstreamconv.h"
 #include "widgetregistry.h"
@@ -13,10 +15,10 @@
 #include <CEGUI/CEGUI.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace
 {
@@ -26,12 +28,15 @@ const char* const ROW_LAYOUT = "SaveItem.layout";
 const std::string ROW_ROOT = "SaveItemRoot";
 const std::string AVATAR_IMAGESET = "SaveItemRootAvatarImageset";
 const std::string AVATAR_IMAGE = "MainMenuAvatarImg";
+const char* const SCROLLBAR = "SavegameScrollbar";
 const char* const DEFAULT_AVATAR = "MainMenu/Logo";
 const char* const ROW_IMAGE = "MainMenu/RowNormal";
 const char* const ROW_HOVER_IMAGE = "MainMenu/RowHover";
 const char* const ROW_SELECTED_IMAGE = "MainMenu/RowSelected";
 /// A portrait file above this size is no picture the game wrote.
-const std::uintmax_t MAX_PORTRAIT_BYTES = 16 * 1024 * 1024;
+const size_t MAX_PORTRAIT_BYTES = 16 * 1024 * 1024;
+/// The header a row shows lies in the first bytes of a savegame.
+const size_t HEADER_BYTES = 4096;
 
 std::string translate(const std::string& text)
 {
@@ -53,7 +58,7 @@ std::string portraitOf(const std::string& saveFile)
     return saveFile.substr(0, saveFile.size() - SAVE_SUFFIX.size()) + PORTRAIT_SUFFIX;
 }
 
-/// The text savegames of the save folder by file name.
+/// The files of the save folder named like savegames, by file name.
 std::vector<std::string> listSavegames()
 {
     std::vector<std::string> files;
@@ -79,7 +84,7 @@ struct SavegameHeader
 };
 
 /// Reads the header after the first character; false when the stream ends early.
-bool readHeader(std::fstream& stream, SavegameHeader& header)
+bool readHeader(std::stringstream& stream, SavegameHeader& header)
 {
     StdStreamConv cv(&stream);
     int version = 0;
@@ -108,6 +113,40 @@ CEGUI::String utf8(const std::string& text)
 {
     return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
 }
+
+/// Lends bytes to CEGUI for reading: the container never frees them, whatever its reader throws.
+class LentBytes
+{
+public:
+    explicit LentBytes(std::string& bytes)
+    {
+        m_data.setData(reinterpret_cast<CEGUI::uint8*>(bytes.data()));
+        m_data.setSize(bytes.size());
+    }
+    ~LentBytes()
+    {
+        m_data.setData(nullptr);
+        m_data.setSize(0);
+    }
+    LentBytes(const LentBytes&) = delete;
+    LentBytes& operator=(const LentBytes&) = delete;
+
+    const CEGUI::RawDataContainer& get() const { return m_data; }
+
+private:
+    CEGUI::RawDataContainer m_data;
+};
+
+/// Forgets the image and the texture of a portrait, where they exist.
+void destroyPicture(const std::string& imageset, const std::string& image)
+{
+    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+    if (images.isDefined(image))
+        images.destroy(image);
+    CEGUI::Renderer* renderer = CEGUI::System::getSingleton().getRenderer();
+    if (renderer->isTextureDefined(imageset))
+        renderer->destroyTexture(imageset);
+}
 } // namespace
 
 SavegameList::SavegameList(Document* document) : Window(document)
@@ -123,6 +162,15 @@ SavegameList::SavegameList(Document* document) : Window(document)
     m_window->setProperty("SizingEnabled", "false");
     m_window->setAlpha(0);
     m_window->setInheritsAlpha(false);
+    m_window->subscribeEvent(CEGUI::Window::EventMouseWheel,
+                             CEGUI::Event::Subscriber(&SavegameList::onMouseWheel, this));
+    m_window->subscribeEvent(CEGUI::Window::EventSized,
+                             [this](const CEGUI::EventArgs&)
+                             {
+                                 if (!m_layingOut)
+                                     layout();
+                                 return true;
+                             });
 
     CEGUI::Window* button = manager.createWindow("TaharezLook/Button", "NewCharButton");
     m_window->addChild(button);
@@ -138,6 +186,16 @@ SavegameList::SavegameList(Document* document) : Window(document)
     button->setProperty("PushedImage", "MainMenu/SPBtnPushed");
     button->subscribeEvent(CEGUI::PushButton::EventClicked,
                            CEGUI::Event::Subscriber(&SavegameList::onNewCharButton, this));
+    button->subscribeEvent(CEGUI::Window::EventMouseWheel, CEGUI::Event::Subscriber(&SavegameList::onMouseWheel, this));
+
+    m_scrollbar = manager.createWindow("TaharezLook/VerticalScrollbar", SCROLLBAR);
+    m_window->addChild(m_scrollbar);
+    m_scrollbar->setPosition(CEGUI::UVector2(CEGUI::UDim(1, -SCROLLBAR_WIDTH), pixels(0)));
+    m_scrollbar->setSize(CEGUI::USize(pixels(SCROLLBAR_WIDTH), CEGUI::UDim(1, 0)));
+    m_scrollbar->setInheritsAlpha(false);
+    m_scrollbar->setVisible(false);
+    m_scrollbar->subscribeEvent(CEGUI::Scrollbar::EventScrollPositionChanged,
+                                CEGUI::Event::Subscriber(&SavegameList::onScrolled, this));
     widgetregistry::add(m_window);
     updateTranslation();
 }
@@ -149,14 +207,33 @@ void SavegameList::updateTranslation()
 
 std::string SavegameList::getRowFile(int row) const
 {
-    return row >= 0 && row < getRowCount() ? m_rowFiles[static_cast<size_t>(row)] : std::string();
+    return row >= 0 && row < getRowCount() ? m_rows[static_cast<size_t>(row)].file : std::string();
 }
 
-CEGUI::Window* SavegameList::getRow(int index)
+int SavegameList::getShownIndex(int row) const
 {
+    for (size_t i = 0; i < m_shownRowOf.size(); ++i)
+        if (m_shownRowOf[i] == row && row >= 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+size_t SavegameList::getLoadedPortraitCount() const
+{
+    return static_cast<size_t>(std::count_if(m_portraits.begin(), m_portraits.end(),
+                                             [](const auto& portrait) { return portrait.second.loaded; }));
+}
+
+float SavegameList::rowStep() const
+{
+    return m_rowHeight + ROW_GAP;
+}
+
+CEGUI::Window* SavegameList::getShownRow(size_t index)
+{
+    if (index < m_shownRows.size())
+        return m_shownRows[index];
     const std::string prefix = std::to_string(index);
-    if (CEGUI::Window* row = widgetregistry::find(prefix + ROW_ROOT))
-        return row;
     CEGUI::Window* row = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(ROW_LAYOUT);
     // Every widget of a row gets the row's number in front of its name.
     std::vector<CEGUI::Window*> pending = {row};
@@ -178,132 +255,258 @@ CEGUI::Window* SavegameList::getRow(int index)
     noMultiClick(remove);
     remove->subscribeEvent(CEGUI::PushButton::EventClicked,
                            CEGUI::Event::Subscriber(&SavegameList::onDeleteButton, this));
+    for (CEGUI::Window* widget : {row, remove})
+        widget->subscribeEvent(CEGUI::Window::EventMouseWheel,
+                               CEGUI::Event::Subscriber(&SavegameList::onMouseWheel, this));
     for (const char* part : {"SaveItemName", "SaveItemDescription", "SaveItemAvatar"})
         widgetregistry::get(prefix + part)->setMousePassThroughEnabled(true);
-    ++m_createdRows;
+    m_shownRows.push_back(row);
+    m_shownRowOf.push_back(-1);
     return row;
 }
 
 void SavegameList::update()
 {
-    const float height = m_window->getPixelSize().d_width / 4;
-    m_rowFiles.clear();
+    m_rows.clear();
     for (const std::string& file : listSavegames())
     {
-        int index = getRowCount();
-        if (fillRow(index, file))
-            m_rowFiles.push_back(file);
+        const std::string path = SaveNames::resolveInFolder(saveFolder(), file);
+        std::string start;
+        std::string error;
+        if (path.empty() || !RegularFile::read(path, start, error, HEADER_BYTES) || start.empty() || start[0] != '0')
+            continue;
+        std::stringstream stream(start.substr(1));
+        SavegameHeader header;
+        Row row;
+        row.file = file;
+        // A header cut short still gets its row, so that the savegame can be deleted.
+        row.complete = readHeader(stream, header);
+        row.name = row.complete ? header.name : file.substr(0, file.size() - SAVE_SUFFIX.size());
+        row.playerClass = header.playerClass;
+        row.level = header.level;
+        m_rows.push_back(std::move(row));
     }
-    const int rows = getRowCount();
-    for (int i = 0; i < m_createdRows; ++i)
-    {
-        CEGUI::Window* row = widgetregistry::get(std::to_string(i) + ROW_ROOT);
-        if (i < rows)
-        {
-            row->setPosition(CEGUI::UVector2(pixels(0), pixels((height + ROW_GAP) * static_cast<float>(i))));
-            row->setSize(CEGUI::USize(CEGUI::UDim(1, 0), pixels(height)));
-        }
-        setVisible(row, i < rows);
-    }
-    CEGUI::Window* button = widgetregistry::get("NewCharButton");
-    button->setPosition(CEGUI::UVector2(pixels(0), pixels((height + ROW_GAP) * static_cast<float>(rows) + 1)));
-    button->setSize(CEGUI::USize(CEGUI::UDim(1, 0), pixels(height)));
-    markSelectedRow();
+    // A savegame selected since the last refresh (a new hero, the one just played) comes into view.
+    const std::string selected = std::filesystem::path(m_document->getSaveFile()).filename().string();
+    const bool newSelection = selected != m_selectedAtUpdate;
+    m_selectedAtUpdate = selected;
+    layout();
+    if (!newSelection)
+        return;
+    for (int row = 0; row < getRowCount(); ++row)
+        if (m_rows[static_cast<size_t>(row)].file == selected)
+            scrollToRow(row);
 }
 
-bool SavegameList::fillRow(int index, const std::string& file)
+void SavegameList::layout()
 {
-    const std::string path = SaveNames::resolveInFolder(saveFolder(), file);
-    std::fstream stream;
-    if (!path.empty())
-        stream.open(path, std::ios::in | std::ios::binary);
-    char first = 0;
-    if (!stream.is_open() || !stream.get(first) || first != '0')
-        return false;
-    SavegameHeader header;
-    bool complete = readHeader(stream, header);
+    m_layingOut = true;
+    const CEGUI::Sizef size = m_window->getPixelSize();
+    m_rowHeight = size.d_width / 4;
+    const float step = rowStep();
+    const size_t count = m_rows.size();
+    // The rows and the button below them.
+    const float content = step * static_cast<float>(count) + 1 + m_rowHeight;
+    const float view = size.d_height;
+    const bool scrolls = view > 0 && content > view;
+    m_scroll = std::clamp(m_scroll, 0.0f, scrolls ? content - view : 0.0f);
+    const CEGUI::UDim width(1, scrolls ? -SCROLLBAR_WIDTH - ROW_GAP : 0);
 
-    CEGUI::Window* row = getRow(index);
-    const std::string prefix = std::to_string(index);
-    std::string image = getPortraitImage(file);
-    setProperty(widgetregistry::get(prefix + "SaveItemAvatar"), "Image", image.empty() ? DEFAULT_AVATAR : image);
-    // A header cut short still gets its row, so that the savegame can be deleted.
-    const std::string name = complete ? header.name : file.substr(0, file.size() - SAVE_SUFFIX.size());
-    setText(widgetregistry::get(prefix + "SaveItemName"), escapeMarkup(name));
-    std::string description;
-    if (complete)
-        description =
-            translate("Level") + " " + std::to_string(header.level) + " " + escapeMarkup(translate(header.playerClass));
-    setText(widgetregistry::get(prefix + "SaveItemDescription"), description);
-    setTooltipText(row, escapeMarkup(file));
+    const size_t first = std::min(count, static_cast<size_t>(m_scroll / step));
+    const size_t inView = view > 0 ? static_cast<size_t>(std::ceil(view / step)) + 1 : 0;
+    const size_t shown = std::min(inView, count - first);
+    for (size_t i = 0; i < std::max(shown, m_shownRows.size()); ++i)
+    {
+        if (i >= shown)
+        {
+            m_shownRowOf[i] = -1;
+            setVisible(m_shownRows[i], false);
+            continue;
+        }
+        CEGUI::Window* widget = getShownRow(i);
+        const size_t row = first + i;
+        m_shownRowOf[i] = static_cast<int>(row);
+        widget->setPosition(CEGUI::UVector2(pixels(0), pixels(step * static_cast<float>(row) - m_scroll)));
+        widget->setSize(CEGUI::USize(width, pixels(m_rowHeight)));
+        fillShownRow(i, m_rows[row]);
+        setVisible(widget, true);
+    }
+    CEGUI::Window* button = widgetregistry::get("NewCharButton");
+    button->setPosition(CEGUI::UVector2(pixels(0), pixels(step * static_cast<float>(count) + 1 - m_scroll)));
+    button->setSize(CEGUI::USize(width, pixels(m_rowHeight)));
+
+    setVisible(m_scrollbar, scrolls);
+    auto* scrollbar = static_cast<CEGUI::Scrollbar*>(m_scrollbar);
+    if (scrolls)
+    {
+        scrollbar->setDocumentSize(content);
+        scrollbar->setPageSize(view);
+        scrollbar->setStepSize(step);
+        scrollbar->setScrollPosition(m_scroll);
+    }
+    markSelectedRow();
+    dropUnusedPortraits();
+    m_layingOut = false;
+}
+
+void SavegameList::scrollToRow(int row)
+{
+    if (row < 0 || row >= getRowCount())
+        return;
+    const float top = rowStep() * static_cast<float>(row);
+    const float view = m_window->getPixelSize().d_height;
+    if (top < m_scroll)
+        m_scroll = top;
+    else if (top + m_rowHeight > m_scroll + view)
+        m_scroll = top + m_rowHeight - view;
+    else
+        return;
+    layout();
+}
+
+bool SavegameList::onScrolled(const CEGUI::EventArgs& /*args*/)
+{
+    if (m_layingOut)
+        return true;
+    m_scroll = static_cast<CEGUI::Scrollbar*>(m_scrollbar)->getScrollPosition();
+    layout();
     return true;
 }
 
-std::string SavegameList::getPortraitImage(const std::string& saveFile)
+bool SavegameList::onMouseWheel(const CEGUI::EventArgs& args)
 {
-    const std::string portrait = portraitOf(saveFile);
+    const float change = static_cast<const CEGUI::MouseEventArgs&>(args).wheelChange;
+    m_scroll -= change * rowStep();
+    layout();
+    return true;
+}
+
+void SavegameList::fillShownRow(size_t index, Row& row)
+{
+    const std::string prefix = std::to_string(index);
+    const std::string image = getPortraitImage(row);
+    setProperty(widgetregistry::get(prefix + "SaveItemAvatar"), "Image", image.empty() ? DEFAULT_AVATAR : image);
+    setText(widgetregistry::get(prefix + "SaveItemName"), escapeMarkup(row.name));
+    std::string description;
+    if (row.complete)
+        description =
+            translate("Level") + " " + std::to_string(row.level) + " " + escapeMarkup(translate(row.playerClass));
+    setText(widgetregistry::get(prefix + "SaveItemDescription"), description);
+    setTooltipText(m_shownRows[index], escapeMarkup(row.file));
+}
+
+std::string SavegameList::getPortraitImage(Row& row)
+{
+    const std::string portrait = portraitOf(row.file);
     const std::string imageset = portrait + AVATAR_IMAGESET;
     const std::string image = imageset + "/" + AVATAR_IMAGE;
-    const std::string path = SaveNames::resolveInFolder(saveFolder(), portrait);
+    if (!row.portraitResolved)
+    {
+        row.portraitPath = SaveNames::resolveInFolder(saveFolder(), portrait);
+        row.portraitResolved = true;
+    }
     long long time = 0;
-    const bool present = modificationTime(path, time);
-    auto tried = m_portraitTimes.find(imageset);
+    const bool present = modificationTime(row.portraitPath, time);
+    auto tried = m_portraits.find(portrait);
     // This version of the file was read already, whether it showed or not.
-    if (present && tried != m_portraitTimes.end() && tried->second == time)
-        return CEGUI::ImageManager::getSingleton().isDefined(image) ? image : "";
+    if (present && tried != m_portraits.end() && tried->second.time == time)
+    {
+        tried->second.lastUse = ++m_useCount;
+        return tried->second.loaded ? image : "";
+    }
     // A portrait written anew (after a game, or for a new hero of a deleted one's name) replaces the old.
-    if (tried != m_portraitTimes.end() || CEGUI::ImageManager::getSingleton().isDefined(image))
+    if (tried != m_portraits.end() || CEGUI::ImageManager::getSingleton().isDefined(image))
         dropPortrait(portrait);
     if (!present)
         return "";
-    m_portraitTimes[imageset] = time;
+    const bool loaded = loadPortrait(portrait, row.portraitPath, image);
+    Portrait& record = m_portraits[portrait];
+    record.time = time;
+    record.loaded = loaded;
+    record.lastUse = ++m_useCount;
+    return loaded ? image : "";
+}
+
+bool SavegameList::loadPortrait(const std::string& portrait, const std::string& path, const std::string& image)
+{
     // Read from the save folder itself: a portrait written while the program runs is
     // not in the resource system's index.
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) > MAX_PORTRAIT_BYTES || error)
+    std::string bytes;
+    std::string refusal;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // The size comes from the file's header, before a decoder sees it.
+    const bool read = RegularFile::read(path, bytes, refusal, MAX_PORTRAIT_BYTES + 1);
+    if (read && bytes.size() > MAX_PORTRAIT_BYTES)
+        refusal = "larger than " + std::to_string(MAX_PORTRAIT_BYTES) + " bytes";
+    else if (read && !pngheader::readSize(bytes, width, height))
+        refusal = "no PNG picture";
+    else if (read && (width > MAX_PORTRAIT_SIDE || height > MAX_PORTRAIT_SIDE))
+        refusal = std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+                  std::to_string(MAX_PORTRAIT_SIDE) + " x " + std::to_string(MAX_PORTRAIT_SIDE);
+    if (!refusal.empty())
     {
-        LOG_WARNING("portrait %s not shown: too large", portrait.c_str());
-        return "";
+        LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), refusal.c_str());
+        return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const std::string imageset = portrait + AVATAR_IMAGESET;
     CEGUI::System& system = CEGUI::System::getSingleton();
     try
     {
         CEGUI::Texture& texture = system.getRenderer()->createTexture(imageset);
-        CEGUI::RawDataContainer data;
-        data.setData(reinterpret_cast<CEGUI::uint8*>(bytes.data()));
-        data.setSize(bytes.size());
-        CEGUI::Texture* decoded = system.getImageCodec().load(data, &texture);
-        // The bytes stay the vector's.
-        data.setData(nullptr);
-        if (decoded == nullptr || bytes.empty())
-            CEGUI_THROW(CEGUI::FileIOException("not a picture"));
-        auto& picture =
-            static_cast<CEGUI::BasicImage&>(CEGUI::ImageManager::getSingleton().create("BasicImage", image));
-        picture.setTexture(&texture);
-        const CEGUI::Sizef size = texture.getOriginalDataSize();
-        picture.setArea(CEGUI::Rectf(0, 0, size.d_width, size.d_height));
-        picture.setAutoScaled(CEGUI::ASM_Disabled);
+        LentBytes data(bytes);
+        if (system.getImageCodec().load(data.get(), &texture) != nullptr)
+        {
+            auto& picture =
+                static_cast<CEGUI::BasicImage&>(CEGUI::ImageManager::getSingleton().create("BasicImage", image));
+            picture.setTexture(&texture);
+            const CEGUI::Sizef size = texture.getOriginalDataSize();
+            picture.setArea(CEGUI::Rectf(0, 0, size.d_width, size.d_height));
+            picture.setAutoScaled(CEGUI::ASM_Disabled);
+            return true;
+        }
+        refusal = "not a picture";
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        refusal = e.getMessage().c_str();
     }
     catch (const std::exception& e)
     {
-        LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), e.what());
-        dropPortrait(portrait);
-        m_portraitTimes[imageset] = time;
-        return "";
+        refusal = e.what();
     }
-    return image;
+    LOG_WARNING("portrait %s not shown: %s", portrait.c_str(), refusal.c_str());
+    destroyPicture(imageset, image);
+    return false;
 }
 
 void SavegameList::updatePortraits()
 {
-    for (int i = 0; i < getRowCount(); ++i)
+    for (size_t i = 0; i < m_shownRows.size(); ++i)
     {
-        const std::string image = getPortraitImage(m_rowFiles[static_cast<size_t>(i)]);
+        if (m_shownRowOf[i] < 0)
+            continue;
+        const std::string image = getPortraitImage(m_rows[static_cast<size_t>(m_shownRowOf[i])]);
         setProperty(widgetregistry::get(std::to_string(i) + "SaveItemAvatar"), "Image",
                     image.empty() ? DEFAULT_AVATAR : image);
     }
+    dropUnusedPortraits();
+}
+
+void SavegameList::dropUnusedPortraits()
+{
+    size_t loaded = getLoadedPortraitCount();
+    if (loaded <= MAX_LOADED_PORTRAITS)
+        return;
+    // The portraits of the rows in view were used last, so they stay.
+    std::vector<std::pair<std::uint64_t, std::string>> byUse;
+    for (const auto& [file, portrait] : m_portraits)
+        if (portrait.loaded)
+            byUse.emplace_back(portrait.lastUse, file);
+    std::sort(byUse.begin(), byUse.end());
+    for (size_t i = 0; i < byUse.size() && loaded > MAX_LOADED_PORTRAITS; ++i, --loaded)
+        dropPortrait(byUse[i].second);
 }
 
 void SavegameList::dropPortrait(const std::string& portraitFile)
@@ -311,31 +514,28 @@ void SavegameList::dropPortrait(const std::string& portraitFile)
     const std::string imageset = portraitFile + AVATAR_IMAGESET;
     const std::string image = imageset + "/" + AVATAR_IMAGE;
     // No row may show the picture that goes.
-    for (int i = 0; i < m_createdRows; ++i)
+    for (size_t i = 0; i < m_shownRows.size(); ++i)
     {
         CEGUI::Window* avatar = widgetregistry::get(std::to_string(i) + "SaveItemAvatar");
         if (avatar->getProperty("Image") == utf8(image))
             avatar->setProperty("Image", DEFAULT_AVATAR);
     }
-    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-    if (images.isDefined(image))
-        images.destroy(image);
-    CEGUI::Renderer* renderer = CEGUI::System::getSingleton().getRenderer();
-    if (renderer->isTextureDefined(imageset))
-        renderer->destroyTexture(imageset);
-    m_portraitTimes.erase(imageset);
+    destroyPicture(imageset, image);
+    m_portraits.erase(portraitFile);
 }
 
 void SavegameList::markSelectedRow()
 {
     const std::string selected = std::filesystem::path(m_document->getSaveFile()).filename().string();
-    for (int i = 0; i < getRowCount(); ++i)
+    for (size_t i = 0; i < m_shownRows.size(); ++i)
     {
-        CEGUI::Window* row = widgetregistry::get(std::to_string(i) + ROW_ROOT);
-        const char* image = m_rowFiles[static_cast<size_t>(i)] == selected ? ROW_SELECTED_IMAGE : ROW_IMAGE;
-        setProperty(row, "NormalImage", image);
-        setProperty(row, "PushedImage", image);
-        setProperty(row, "HoverImage", m_rowFiles[static_cast<size_t>(i)] == selected ? image : ROW_HOVER_IMAGE);
+        if (m_shownRowOf[i] < 0)
+            continue;
+        const bool chosen = m_rows[static_cast<size_t>(m_shownRowOf[i])].file == selected;
+        const char* image = chosen ? ROW_SELECTED_IMAGE : ROW_IMAGE;
+        setProperty(m_shownRows[i], "NormalImage", image);
+        setProperty(m_shownRows[i], "PushedImage", image);
+        setProperty(m_shownRows[i], "HoverImage", chosen ? image : ROW_HOVER_IMAGE);
     }
 }
 
@@ -345,6 +545,10 @@ void SavegameList::selectDefaultSavegame()
     if (!file.empty())
         m_document->setSaveFile(file);
     markSelectedRow();
+    const std::string selected = std::filesystem::path(m_document->getSaveFile()).filename().string();
+    for (int row = 0; row < getRowCount(); ++row)
+        if (!selected.empty() && m_rows[static_cast<size_t>(row)].file == selected)
+            scrollToRow(row);
 }
 
 bool SavegameList::onNewCharButton(const CEGUI::EventArgs& /*args*/)
@@ -357,7 +561,10 @@ std::string SavegameList::selectRowOf(const CEGUI::Window* widget)
 {
     while (widget != nullptr && widget->getParent() != m_window)
         widget = widget->getParent();
-    const std::string file = widget != nullptr ? getRowFile(static_cast<int>(widget->getID())) : std::string();
+    auto shown = std::find(m_shownRows.begin(), m_shownRows.end(), widget);
+    if (shown == m_shownRows.end())
+        return std::string();
+    const std::string file = getRowFile(m_shownRowOf[static_cast<size_t>(shown - m_shownRows.begin())]);
     if (file.empty())
         return file;
     m_document->setSaveFile(file);
@@ -376,6 +583,13 @@ bool SavegameList::onDeleteButton(const CEGUI::EventArgs& args)
     m_deleteFile = selectRowOf(static_cast<const CEGUI::WindowEventArgs&>(args).window);
     if (m_deleteFile.empty())
         return true;
+    // Another copy of the program would write the hero back.
+    if (m_document->isHeroInPlayElsewhere(m_document->getSaveFile()))
+    {
+        m_document->getGuiState().warning = Document::HERO_IN_PLAY_WARNING;
+        m_deleteFile.clear();
+        return true;
+    }
     CEGUI::Window* question = widgetregistry::get("DeleteChar");
     question->setInheritsAlpha(false);
     question->setVisible(true);

@@ -12,6 +12,9 @@
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 TooltipManager* instance = nullptr;
@@ -62,8 +65,10 @@ Tooltip* TooltipManager::createTooltip(CEGUI::Window* hovered, const std::vector
         LOG_ERROR("No game screen for a tooltip");
         return nullptr;
     }
+    // The tooltip shows its text in the font it was measured with.
+    const CEGUI::Font* shownFont = font != nullptr ? font : m_defaultFont;
     std::string text;
-    const CEGUI::UVector2 size = getTooltipSizeFromLines(lines, font != nullptr ? font : m_defaultFont, text);
+    const CEGUI::UVector2 size = getTooltipSizeFromLines(lines, shownFont, text);
 
     // Attaching needs the group's head; without one the tooltip starts a group.
     if (placement != NEW_GROUP && m_head == nullptr)
@@ -75,17 +80,10 @@ Tooltip* TooltipManager::createTooltip(CEGUI::Window* hovered, const std::vector
     {
         if (placement == NEW_GROUP)
         {
-            const CEGUI::Sizef display = m_system->getRenderer()->getDisplaySize();
-            const float mouseY = m_system->getDefaultGUIContext().getMouseCursor().getPosition().d_y;
-            // Away from the mouse: at the top left while it is in the lower half,
-            // else ending 110 pixels above the bottom.
-            float y = 20;
-            if (mouseY < display.d_height / 2)
-                y = display.d_height - 110 - display.d_height * size.d_y.d_scale;
-            const CEGUI::UVector2 position(CEGUI::UDim(0, 20), CEGUI::UDim(0, y));
             fadeOutAll();
-            tooltip->create(text, position, size);
+            tooltip->create(text, CEGUI::UVector2(), size);
             m_head = tooltip.get();
+            m_pointer = m_system->getDefaultGUIContext().getMouseCursor().getPosition();
             if (hovered != nullptr && !hovered->isUserStringDefined(FADE_ON_LEAVE))
             {
                 // One connection per widget, for its whole life: its leaving fades whatever is shown then.
@@ -99,15 +97,12 @@ Tooltip* TooltipManager::createTooltip(CEGUI::Window* hovered, const std::vector
             Tooltip* last = m_head;
             while (last->getNext() != nullptr)
                 last = last->getNext();
-            CEGUI::UVector2 position(CEGUI::UDim(0, 20), CEGUI::UDim(0, 20));
-            if (CEGUI::Window* lastWidget = last->getWidget())
-            {
-                position = lastWidget->getPosition();
-                position.d_x += lastWidget->getWidth();
-            }
-            tooltip->create(text, position, size);
+            tooltip->create(text, CEGUI::UVector2(), size);
             last->setNext(tooltip.get());
         }
+        if (shownFont != nullptr)
+            tooltip->getWidget()->setFont(shownFont);
+        placeGroup();
     }
     catch (const CEGUI::Exception& e)
     {
@@ -117,6 +112,55 @@ Tooltip* TooltipManager::createTooltip(CEGUI::Window* hovered, const std::vector
     Tooltip* result = tooltip.get();
     m_tooltips[result->getName()] = std::move(tooltip);
     return result;
+}
+
+std::vector<CEGUI::Vector2f> TooltipManager::placeBesidePointer(const CEGUI::Vector2f& pointer,
+                                                                const CEGUI::Sizef& display,
+                                                                const std::vector<CEGUI::Sizef>& sizes)
+{
+    float width = 0;
+    float height = 0;
+    for (const CEGUI::Sizef& size : sizes)
+    {
+        width += size.d_width;
+        height = std::max(height, size.d_height);
+    }
+    // Right of and below the pointer, clear of the arrow; left of or above it where the
+    // screen ends; pushed inside the screen where neither side has room.
+    auto place = [](float at, float length, float screen)
+    {
+        float start = at + POINTER_CLEARANCE;
+        if (start + length > screen)
+            start = at - POINTER_GAP - length >= 0 ? at - POINTER_GAP - length : screen - length;
+        return std::floor(std::max(0.0f, start));
+    };
+    float x = place(pointer.d_x, width, display.d_width);
+    const float y = place(pointer.d_y, height, display.d_height);
+    std::vector<CEGUI::Vector2f> positions;
+    for (const CEGUI::Sizef& size : sizes)
+    {
+        positions.emplace_back(x, y);
+        x += size.d_width;
+    }
+    return positions;
+}
+
+void TooltipManager::placeGroup()
+{
+    std::vector<CEGUI::Window*> widgets;
+    std::vector<CEGUI::Sizef> sizes;
+    for (Tooltip* tooltip = m_head; tooltip != nullptr; tooltip = tooltip->getNext())
+    {
+        if (CEGUI::Window* widget = tooltip->getWidget())
+        {
+            widgets.push_back(widget);
+            sizes.push_back(widget->getPixelSize());
+        }
+    }
+    const std::vector<CEGUI::Vector2f> positions =
+        placeBesidePointer(m_pointer, m_system->getRenderer()->getDisplaySize(), sizes);
+    for (size_t i = 0; i < widgets.size(); ++i)
+        widgets[i]->setPosition(CEGUI::UVector2(CEGUI::UDim(0, positions[i].d_x), CEGUI::UDim(0, positions[i].d_y)));
 }
 
 Tooltip* TooltipManager::createTooltip(CEGUI::Window* hovered, const std::string& text, const CEGUI::Font* font,

@@ -3,6 +3,7 @@
 #include "document.h"
 #include "gettext.h"
 #include "itemlist.h"
+#include "markup.h"
 #include "player.h"
 #include "widgetregistry.h"
 
@@ -89,8 +90,19 @@ TradeWindow::TradeWindow(Document* document) : ItemWindow(document)
 
 void TradeWindow::updateTranslation()
 {
-    setText(widgetregistry::get("TradeLabel"), Gettext::translate("Chest", "menu"));
+    updateTitle();
     setText(widgetregistry::get("TradeCloseButton"), Gettext::translate("Ok", "menu"));
+}
+
+void TradeWindow::updateTitle()
+{
+    const Player* player = getPlayer();
+    const Creature* partner = player != nullptr ? player->getTradePartner() : nullptr;
+    // The player's own stash is his chest; a trader is named as the game names him.
+    std::string title = Gettext::translate("Chest", "menu");
+    if (partner != nullptr && partner->getId() != player->getId())
+        title = escapeMarkup(partner->getName().getTranslation());
+    setText(widgetregistry::get("TradeLabel"), title);
 }
 
 void TradeWindow::reset()
@@ -123,6 +135,7 @@ Equipement* TradeWindow::getGoods() const
 void TradeWindow::update()
 {
     m_soundPlayed = m_silent;
+    updateTitle();
     const Equipement* goods = getGoods();
     if (goods == nullptr)
         return;

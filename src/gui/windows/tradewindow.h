@@ -52,6 +52,8 @@ public:
     bool onCloseButton(const CEGUI::EventArgs& args);
 
 private:
+    /// The title names the trader, or says "Chest" for the player's own stash.
+    void updateTitle();
     /// The partner's items, or the player's stash; null without a player, partner or items.
     Equipement* getGoods() const;
     /// The grid of a slot's window ID: 0 big, 1 medium, 2 small.

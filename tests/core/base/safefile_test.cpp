@@ -1,6 +1,7 @@
 #include "safefile.h"
 
 #include "logcapture.h"
+#include "tempfoldertest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,7 @@ bool exists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-class SafeFileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmora-safefile-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        chmod(m_dir.c_str(), 0700);
-        std::string command = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(command.c_str()));
-    }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
-};
+using SafeFileTest = TempFolderTest;
 } // namespace
 
 TEST_F(SafeFileTest, WritesANewFileAndReplacesAnOldOneWhole)

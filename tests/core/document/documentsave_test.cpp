@@ -1,5 +1,6 @@
 #include "documenttestutil.h"
 #include "gamedata.h"
+#include "logcapture.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,98 @@ TEST_F(DocumentFixture, BrokenSavegamesAreRefusedWithoutACrash)
         EXPECT_EQ(m_document->getShortkeys(), c.keys) << c.content;
         World::deleteWorld();
     }
+}
+
+TEST_F(DocumentFixture, ASavegameOrOptionsFileThatIsNoRegularFileIsSkippedWithoutWaiting)
+{
+    // Nothing ever writes into the FIFOs: opening one to read must not wait for a writer.
+    const std::string fifo = saveFile("fifo.sav");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string folder = saveFile("folder.sav");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string good = saveFile("good.sav");
+    for (const char* name : {"fifo.sav", "folder.sav"})
+    {
+        LogCapture log;
+        writeFile(good, savegameFile("good"));
+        m_document->setSaveFile("good.sav");
+        ASSERT_NE(m_document->getPlayer(), nullptr);
+        m_document->setSaveFile(name);
+        EXPECT_EQ(m_document->getPlayer(), nullptr) << name;
+        EXPECT_EQ(m_document->getSaveFile(), "") << name;
+        EXPECT_EQ(log.count(std::string("Could not load file ") + name + ": not a regular file"), 1u) << name;
+    }
+
+    // The chosen savegame replaced by a FIFO before the game loads it: the game ends.
+    m_document->setSaveFile("good.sav");
+    std::remove(good.c_str());
+    ASSERT_EQ(0, mkfifo(good.c_str(), 0600));
+    World::createWorld(true, 0, true, 1);
+    m_document->setServer(true);
+    m_document->setGameState(GAME_STATE_CONNECT);
+    m_document->update(10);
+    EXPECT_EQ(m_document->getGameState(), GAME_STATE_END);
+
+    const std::string options = Document::getOptionsPath();
+    m_files.push_back(options);
+    ASSERT_EQ(0, mkfifo(options.c_str(), 0600));
+    LogCapture log;
+    EXPECT_FALSE(m_document->loadSettings());
+    EXPECT_EQ(log.count("not a regular file"), 1u);
+}
+
+TEST_F(DocumentFixture, AHeroInPlayInAnotherCopyCannotBeOpenedASecondTimeButOtherHeroesCan)
+{
+    writeFile(saveFile("Anna.sav"), savegameFile("Anna"));
+    writeFile(saveFile("Bert.sav"), savegameFile("Bert"));
+    m_files.push_back(Document::getSavePath(".Anna.sav.lock"));
+    m_files.push_back(Document::getSavePath(".Bert.sav.lock"));
+    m_document->setSaveFile("Anna.sav");
+    m_document->onButtonStartSinglePlayer();
+    ASSERT_EQ(m_document->getGameState(), GAME_STATE_START);
+    EXPECT_FALSE(m_document->isHeroInPlayElsewhere(m_document->getSaveFile()));
+
+    // Another copy on the same user folder: every way into a game with Anna is refused.
+    Document other;
+    other.setSaveFile("Anna.sav");
+    EXPECT_TRUE(other.isHeroInPlayElsewhere(other.getSaveFile()));
+    struct Way
+    {
+        const char* name;
+        void (Document::*button)();
+    };
+    const Way ways[] = {
+        {"single player", &Document::onButtonStartSinglePlayer},
+        {"host", &Document::onButtonHostGame},
+        {"join", &Document::onButtonJoinGame},
+        {"start hosting", &Document::onButtonStartHostGame},
+        {"start joining", &Document::onButtonStartJoinGame},
+    };
+    for (const Way& way : ways)
+    {
+        LogCapture log;
+        other.getGuiState().shownWindows = SHOW_START_MENU;
+        other.getGuiState().warning.clear();
+        (other.*way.button)();
+        EXPECT_EQ(other.getGameState(), GAME_STATE_NONE) << way.name;
+        EXPECT_EQ(other.getGuiState().shownWindows, SHOW_START_MENU) << way.name;
+        EXPECT_EQ(other.getGuiState().warning, Document::HERO_IN_PLAY_WARNING) << way.name;
+        EXPECT_EQ(log.count("Anna.sav is in play in another copy of the program"), 1u) << way.name;
+    }
+
+    // It plays another hero.
+    other.setSaveFile("Bert.sav");
+    other.onButtonStartSinglePlayer();
+    EXPECT_EQ(other.getGameState(), GAME_STATE_START);
+
+    // The end of the first copy's game frees Anna.
+    m_document->setGameState(GAME_STATE_END);
+    m_document->update(10);
+    Document third;
+    third.setSaveFile("Anna.sav");
+    third.onButtonStartSinglePlayer();
+    EXPECT_EQ(third.getGameState(), GAME_STATE_START);
+    EXPECT_TRUE(m_document->isHeroInPlayElsewhere(m_document->getSaveFile()));
 }
 
 TEST_F(DocumentFixture, AFailedWriteKeepsTheOldFile)

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,100 @@ namespace
 {
 /// Milliseconds of one frame.
 const float FRAME = 50.0f;
+
+/// Watches a hero's first fight in the forest: the goblins that show themselves together (within a few
+/// steps of each other in one frame) are a pack, and the pack of the first goblin that comes near the
+/// hero is the one he meets first. Decided when the pack is dead or the hero is, or when he goes home
+/// alive.
+class FirstPack
+{
+public:
+    /// One look after a frame of the given milliseconds; true once decided.
+    bool look(float ms)
+    {
+        Player* me = PlayThrough::localPlayer();
+        Region* region = me != nullptr ? me->getRegion() : nullptr;
+        if (region == nullptr || region->getName() != "forest")
+        {
+            // Gone home alive after the fight: the goblins left of the pack are out of it.
+            m_beaten = m_pack >= 0 && me != nullptr && me->getState() == GameObject::STATE_ACTIVE;
+            return m_beaten;
+        }
+        m_time += ms;
+        note(region);
+        if (m_pack < 0)
+        {
+            for (const auto& [id, pack] : m_packOf)
+            {
+                WorldObject* goblin = region->getObject(id);
+                if (goblin != nullptr && goblin->getState() == GameObject::STATE_ACTIVE &&
+                    goblin->getPosition().distanceTo(me->getPosition()) < CONTACT)
+                {
+                    m_pack = pack;
+                    m_start = m_time;
+                }
+            }
+            return false;
+        }
+        if (me->getState() != GameObject::STATE_ACTIVE)
+            return true;
+        for (const auto& [id, pack] : m_packOf)
+        {
+            WorldObject* goblin = region->getObject(id);
+            if (pack == m_pack && goblin != nullptr && goblin->getState() == GameObject::STATE_ACTIVE)
+                return m_time - m_start > LIMIT;
+        }
+        m_beaten = true;
+        return true;
+    }
+
+    bool beaten() const { return m_beaten; }
+    /// Milliseconds from the first contact to the end of the fight.
+    double fightTime() const { return m_time - m_start; }
+    int packSize() const
+    {
+        int size = 0;
+        for (const auto& entry : m_packOf)
+            size += entry.second == m_pack ? 1 : 0;
+        return size;
+    }
+
+private:
+    /// How near a goblin comes for the fight to have begun, how near the goblins of a pack show themselves,
+    /// and how long a fight may last.
+    static constexpr float CONTACT = 6.0f;
+    static constexpr float PACK = 8.0f;
+    static constexpr double LIMIT = 180000.0;
+
+    void note(Region* region)
+    {
+        std::vector<WorldObject*> fresh;
+        for (const auto& entry : region->getObjects())
+        {
+            WorldObject* object = entry.second;
+            if (object->isCreature() && object->getType() == "MONSTER" &&
+                object->getSubtype().compare(0, 6, "goblin") == 0 && m_packOf.count(object->getId()) == 0)
+                fresh.push_back(object);
+        }
+        for (size_t i = 0; i < fresh.size(); ++i)
+        {
+            int pack = m_packs;
+            for (size_t j = 0; j < i; ++j)
+                if (fresh[j]->getPosition().distanceTo(fresh[i]->getPosition()) < PACK)
+                    pack = m_packOf[fresh[j]->getId()];
+            if (pack == m_packs)
+                ++m_packs;
+            m_packOf[fresh[i]->getId()] = pack;
+        }
+    }
+
+    double m_time = 0;
+    double m_start = 0;
+    std::map<int, int> m_packOf;
+    int m_packs = 0;
+    int m_pack = -1;
+    bool m_beaten = false;
+};
 
 class PlayThroughTest : public ::testing::Test
 {
@@ -167,5 +263,54 @@ TEST_F(PlayThroughTest, HunterLooksRoundTheForestForGoblinsNotYetShown)
     ASSERT_TRUE(playToEnd(play, steps));
     EXPECT_LE(PlayThrough::KILLS_NEEDED, PlayThrough::questKills());
     EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), "search")) << ::testing::PrintToString(steps);
+}
+
+// A new hero of either class with the starting kit walks east into the forest and takes on the first goblins
+// he meets, clicking at a person's pace and drinking a draught at half health: he beats that pack in most
+// forests, the goblins' camp with its chief among them.
+TEST_F(PlayThroughTest, ANewHeroOfEitherClassBeatsTheFirstGoblinPackInMostForests)
+{
+    const int SEEDS = 10;
+    for (const char* playerClass : {"warrior", "archer"})
+    {
+        int beaten = 0;
+        double fightTime = 0;
+        std::ostringstream runs;
+        for (int seed = 1; seed <= SEEDS; ++seed)
+        {
+            m_document.reset(new Document(clock()));
+            ASSERT_TRUE(PlayThrough::createCharacter(*m_document, m_name, playerClass));
+            ASSERT_TRUE(startSinglePlayer());
+            World::getWorld()->setSeed(seed);
+            std::vector<std::string> steps;
+            PlayThrough play([&steps](const std::string& line) { steps.push_back(line); });
+            play.setPace(700.0f, 0.5f);
+            FirstPack fight;
+            bool decided = false;
+            for (int frames = 0; frames < 12000 && !decided; ++frames)
+            {
+                frame();
+                play.step(FRAME);
+                decided = fight.look(FRAME);
+            }
+            ASSERT_TRUE(decided) << playerClass << " in forest " << seed << ": no fight within ten minutes, "
+                                 << ::testing::PrintToString(steps) << "; before:" << runs.str();
+            runs << " " << seed << (fight.beaten() ? "+" : "-") << fight.packSize() << "/"
+                 << static_cast<int>(fight.fightTime() / 1000.0) << "s";
+            if (fight.beaten())
+            {
+                ++beaten;
+                fightTime += fight.fightTime();
+            }
+            // Every forest from the same start: the quest's count and the scripts' state go with the game.
+            m_document.reset();
+            PlayThrough::unloadApplicationData();
+            std::remove(m_file.c_str());
+            ASSERT_TRUE(PlayThrough::loadApplicationData(VELMORA_GAME_DATA));
+        }
+        std::printf("%s: %d of %d first packs beaten, %.1f s a fight on average; forest+/-pack/time:%s\n", playerClass,
+                    beaten, SEEDS, beaten > 0 ? fightTime / beaten / 1000.0 : 0.0, runs.str().c_str());
+        EXPECT_GE(beaten, 8) << playerClass << ":" << runs.str();
+    }
 }
 } // namespace

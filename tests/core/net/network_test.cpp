@@ -430,15 +430,16 @@ TEST(ProtocolVersionTest, TheDataWordCarriesTheVersionAndTheDictionary)
 TEST(ProtocolVersionTest, AHostRefusesAClientOfAnotherVersionWithItsOwnInTheRefusal)
 {
     const enet_uint32 own = protocolversion::toWord(protocolversion::own());
+    const std::string current = std::to_string(protocolversion::CURRENT);
     const struct
     {
         const char* name;
         enet_uint32 word;
-        const char* logged;
+        std::string logged;
     } cases[] = {
-        {"a build before the check", 1, "a client of version 1 was refused: this host runs version 2"},
-        {"a later version", 9u << 16, "a client of version 9 was refused: this host runs version 2"},
-        {"another dictionary", otherDictionaryWord(), "a client of version 2, dictionary "},
+        {"a build before the check", 1, "a client of version 1 was refused: this host runs version " + current},
+        {"a later version", 9u << 16, "a client of version 9 was refused: this host runs version " + current},
+        {"another dictionary", otherDictionaryWord(), "a client of version " + current + ", dictionary "},
     };
     for (const auto& c : cases)
     {

@@ -1,7 +1,10 @@
 #include "options.h"
 
 #include "clientservices.h"
+#include "gettext.h"
+#include "savedlanguage.h"
 #include "scripttestutil.h"
+#include "tempfoldertest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +28,11 @@ std::string readFile(const std::string& path)
     return out.str();
 }
 
-class OptionsTest : public ::testing::Test
+class OptionsTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmora-options-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, std::system(command.c_str()));
-    }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
+    // Reading a language changes the program's.
+    SavedLanguage m_language;
 };
 } // namespace
 
@@ -256,6 +247,48 @@ TEST_F(OptionsTest, WrittenSettingsReadBackEqual)
     EXPECT_EQ(written.getDebugOptions(), read.getDebugOptions());
     // "#default#" written as the language changes nothing when read back.
     EXPECT_EQ("#default#", read.getLocale());
+}
+
+TEST_F(OptionsTest, TheSystemLanguageChosenAfterAnotherOneTakesItsPlaceAtOnce)
+{
+    struct Case
+    {
+        const char* system;
+        const char* chosen;
+        const char* language; // of the program after "#default#"
+    };
+    const Case cases[] = {{"C.UTF-8", "de_DE", "en"}, {"de_DE.UTF-8", "en_GB", "de"}, {"fr_FR.UTF-8", "de_DE", "en"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.system);
+        SavedLanguage::setSystemLanguage(c.system);
+        Options options;
+        options.setLocale(c.chosen);
+        EXPECT_EQ(c.chosen, options.getLocale());
+        options.setLocale("#default#");
+        EXPECT_EQ(c.language, Gettext::getLocale());
+        EXPECT_EQ("#default#", options.getLocale());
+        ASSERT_TRUE(options.writeToFile(path("options.xml")));
+        EXPECT_NE(std::string::npos, readFile(path("options.xml")).find("<Language locale=\"#default#\" />"));
+        // A language chosen again is taken again.
+        options.setLocale(c.chosen);
+        EXPECT_EQ(c.chosen, Gettext::getLocale());
+    }
+}
+
+TEST_F(OptionsTest, TheLanguageOfTheFileIsKeptWhenReadBeforeTheCataloguesAreBound)
+{
+    // The program reads its options before it binds the message catalogues.
+    Gettext::cleanup();
+    {
+        std::ofstream file(path("options.xml"));
+        file << "<Options><Language locale=\"de_DE\"/></Options>";
+    }
+    Options options;
+    ASSERT_TRUE(options.readFromFile(path("options.xml")));
+    EXPECT_EQ("de_DE", options.getLocale());
+    ASSERT_TRUE(options.writeToFile(path("again.xml")));
+    EXPECT_NE(std::string::npos, readFile(path("again.xml")).find("<Language locale=\"de_DE\" />"));
 }
 
 TEST_F(OptionsTest, AFailedWriteReportsAndLeavesTheOldFileWhole)

@@ -90,7 +90,7 @@ TEST_F(FixedObjectEditorTest, ACopiedTypeKeepsTheDocumentsSubtypeAndLook)
     EXPECT_EQ(text(W::FO_LAYER), "Base");
 }
 
-TEST_F(FixedObjectEditorTest, WithoutAPreviewAutodetectChangesNothingAndWithoutAGameCreateOnlyRegisters)
+TEST_F(FixedObjectEditorTest, WithoutAPreviewAutodetectChangesNothingAndWithoutAGameCreateNeedsALookAndOnlyRegisters)
 {
     click(W::FO_DETECT_RECT);
     click(W::FO_DETECT_CIRCLE);
@@ -99,6 +99,13 @@ TEST_F(FixedObjectEditorTest, WithoutAPreviewAutodetectChangesNothingAndWithoutA
     EXPECT_DOUBLE_EQ(ContentEditorTab::getSpinnerValue(W::FO_WIDTH, 0), 2.0);
     EXPECT_FALSE(text(W::STATUS).empty());
 
+    // Without a mesh in the render info tab and without a copied type there is no look: nothing is made.
+    click(W::FO_CREATE);
+    EXPECT_EQ(ObjectFactory::getFixedObjectData(FixedObjectEditor::SUBTYPE), nullptr);
+    EXPECT_EQ(text(W::STATUS).rfind("No look", 0), 0u) << text(W::STATUS);
+
+    editortest::choose(W::RI_MESH_SELECTOR, "tree.mesh");
+    frame();
     click(W::FO_CREATE);
     EXPECT_TRUE(m_tab->getCreatedObjects().empty());
     ASSERT_NE(ObjectFactory::getFixedObjectData(FixedObjectEditor::SUBTYPE), nullptr);

@@ -1,9 +1,16 @@
 #include "monstereditor.h"
 
+#include "clientservices.h"
 #include "editortest.h"
 #include "editorwidgets.h"
+#include "logcapture.h"
 #include "objectfactory.h"
+#include "objectloader.h"
+#include "renderinforegistry.h"
 #include "world.h"
+
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -53,6 +60,18 @@ TEST_F(MonsterEditorTest, ASubmittedTypeRegistersUnderItsSubtypeAndTheTabKeepsEd
     EXPECT_DOUBLE_EQ(ContentEditorTab::getSpinnerValue(W::MONSTER_RADIUS, 0), 0.9f);
 }
 
+TEST_F(MonsterEditorTest, AWarningAboutSubmittedXmlNamesTheEditorAndNoFileReadBefore)
+{
+    // A data file read before (it holds no objects): its name must not stick to the editor's XML.
+    ASSERT_TRUE(ObjectLoader::loadObjectData(VELMORA_TEST_DATA "/gamedata/playerclasses/classes.xml"));
+    LogCapture log;
+    type(W::MONSTER_XML, "<Monster subtype=\"EditorMonster\"><a/></Monster>");
+    click(W::MONSTER_SUBMIT);
+    frame();
+    EXPECT_EQ(log.count("XML of the content editor : unexpected element of <Monster>: a"), 1u) << log.text();
+    EXPECT_EQ(log.count("classes.xml"), 0u) << log.text();
+}
+
 TEST_F(MonsterEditorTest, OnAHostTheStatusSaysThatClientsSeeTheChangeOnlyAsTheGameSendsIt)
 {
     struct Case
@@ -74,5 +93,62 @@ TEST_F(MonsterEditorTest, OnAHostTheStatusSaysThatClientsSeeTheChangeOnlyAsTheGa
         World::deleteWorld();
         EXPECT_EQ(status.rfind("Loaded EditorMonster into this game.", 0), 0u) << status;
         EXPECT_EQ(status.find("Clients") != std::string::npos, c.note) << status;
+    }
+}
+
+TEST_F(MonsterEditorTest, WithoutAMeshInTheRenderInfoTabACopiedTypeKeepsItsLookAndNoneMakesNothing)
+{
+    // The game's loaders map each type to its look, through the client's services.
+    struct Mappings : ClientServices
+    {
+        void registerGraphicMapping(const std::string& type, const std::string& graphic) override
+        {
+            RenderInfoRegistry::registerGraphicMapping(type, graphic);
+        }
+    };
+    struct Installed
+    {
+        Installed() { ClientServices::install(new Mappings); }
+        ~Installed() { ClientServices::install(nullptr); }
+    } installed;
+    RenderInfoRegistry::registerRenderInfo("goblin", std::make_unique<RenderInfo>(), false);
+    RenderInfoRegistry::registerGraphicMapping("goblin", "goblin");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        const char* look;
+    };
+    const Case cases[] = {
+        {"nothing copied", [] {}, nullptr},
+        {"goblin copied",
+         []
+         {
+             editortest::choose(W::MONSTER_COPY_BOX, "goblin");
+             click(W::MONSTER_COPY_BUTTON);
+         },
+         "goblin"},
+        {"XML submitted after the copy", [] { click(W::MONSTER_SUBMIT); }, nullptr},
+        {"a look named in the XML",
+         []
+         {
+             type(W::MONSTER_XML, "<Monster subtype=\"EditorMonster\"><RenderInfo name=\"goblin\"/></Monster>");
+             click(W::MONSTER_SUBMIT);
+         },
+         "goblin"},
+    };
+    for (const Case& c : cases)
+    {
+        c.before();
+        frame();
+        click(W::MONSTER_CREATE);
+        const std::string status = text(W::STATUS);
+        if (c.look == nullptr)
+        {
+            EXPECT_EQ(status.rfind("No look", 0), 0u) << c.name << ": " << status;
+            continue;
+        }
+        EXPECT_EQ(status.rfind("Loaded EditorMonster", 0), 0u) << c.name << ": " << status;
+        EXPECT_EQ(RenderInfoRegistry::getGraphicType(MonsterEditor::SUBTYPE), c.look) << c.name;
     }
 }

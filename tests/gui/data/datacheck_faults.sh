@@ -25,6 +25,10 @@ sed -i 's/DejaVuSerif.ttf/DejaVuSerif-Bold.ttf/' "$s/resources/gui/fonts/DejaVuS
 sed -i 's/PlusBtnPressed/PlusButtonPressed/' "$s/resources/gui/imagesets/CharScreen.imageset"
 sed -i 's/image="Items\/short_sword"/image="Items\/lost_sword"/' "$s/data/items/items.xml"
 printf '<RenderInfo name="half">\n<Entity>\n' > "$s/data/renderinfo/broken.xml"
+# Texts a player would read in English in a German game.
+sed -i 's/name="Short sword"/name="Rusty sword"/' "$s/data/items/items.xml"
+sed -i 's/"Safe roads\."/"Mind the wolves."/' "$s/data/npc/trader.xml"
+sed -i 's/Killed: \$1 of 5\./Slain: $1 of 5./' "$s/data/quests/goblins.xml"
 
 cd "$work"
 if "$check" "$s" > out.txt 2>&1; then
@@ -37,7 +41,10 @@ for expected in "sound/block.wav" "coins.wav: sound file of coins" "models/sword
     "mesh shrub.mesh not found" "particle template Velmora/Smoke not found" "unknown sound clink" \
     "no bone Crown" "TaharezLook/CustomTooltip" "DejaVuSerif-8.font" \
     "CharScreen/PlusBtnPressed" "item picture not defined by the GUI files: Items/lost_sword" \
-    "Failed to load file $s/data/renderinfo/broken.xml"; do
+    "Failed to load file $s/data/renderinfo/broken.xml" \
+    'no German text for "Rusty sword" in the domain velmora' \
+    'no German text for "Mind the wolves." in the domain velmora' \
+    'town. Slain: $1 of 5." in the domain velmora'; do
     if ! grep -qF "$expected" out.txt; then
         echo "not named: $expected"
         status=1

@@ -4,9 +4,11 @@ a warrior takes the trader's goblin quest in the dialogue window, fights goblins
 with the mouse, drinks from the belt, picks up loot, spends the points of a new level in the
 character screen and the skill tree, binds the learned ability to a key and fights with it,
 finishes the quest, sells and buys in the trade window, wears the better sword from the
-inventory, saves, quits, and finds it all again after a restart.
+inventory, saves, quits, and finds it all again after a restart. It plays in the system's
+language (C.UTF-8: English) or in the language given, chosen in the options of an earlier run;
+no step may leave a message id, an internal name or an untranslated text on the screen.
 
-Usage: solo_session.py <velmora> <make_share.sh> <built share> <work folder>"""
+Usage: solo_session.py <velmora> <make_share.sh> <built share> <work folder> [<locale>]"""
 
 import os
 import sys
@@ -19,23 +21,27 @@ import gamedriver as g  # noqa: E402
 
 SEED = 7
 HERO = "Hilda"
-QUEST = "Goblins in the woods"
 
 
 def main():
     velmora, make_share, share, work = sys.argv[1:5]
+    language = sys.argv[5] if len(sys.argv) > 5 else None
     os.makedirs(work, exist_ok=True)
-    hero = g.Player("solo", work, g.Build(velmora, make_share, share), seed=SEED)
+    hero = g.Player("solo", work, g.Build(velmora, make_share, share), seed=SEED, language=language)
     session = g.Session(work, [hero])
     fight = g.Fight(hero)
+    t = hero.texts.text
+    quest = t("Goblins in the woods")
 
     with session.step("start the program"):
         hero.prepare()
+        if language:
+            hero.store_language()
         hero.launch()
         g.check(not hero.widgets("0SaveItem"), "a savegame list in a new program folder")
 
     with session.step("create a warrior"):
-        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
+        g.create_hero(hero, HERO, t("Warrior", "menu"), button="SinglePlayerButton")
         s = hero.wait("the game in the town", g.in_game, limit=90)
         me = hero.me(s)
         g.check(me["class"] == "warrior" and me["name"] == HERO, f"the hero is {me['name']}, a {me['class']}")
@@ -45,14 +51,14 @@ def main():
     with session.step("take the goblin quest in the dialogue window"):
         g.talk_to(hero, "trader")
         g.read_until(hero, lambda s: hero.shows("SpeakerTextLabel1", s), "greeting")
-        g.answer(hero, "Can I help you?")
-        g.answer(hero, "I will.")
+        g.answer(hero, t("Can I help you?"))
+        g.answer(hero, t("I will."))
         hero.wait("the quest taken", lambda s: hero.quest("goblins", s)["state"] == 1, limit=20)
         g.end_conversation(hero)
 
     with session.step("the quest journal lists the quest"):
         g.toggle_window(hero, "q", g.QUEST_INFO)
-        g.read_journal(hero, QUEST, "Killed: 0 of 5")
+        g.read_journal(hero, quest, t(g.KILLS).replace("$1", "0"))
     g.toggle_window(hero, "q", g.QUEST_INFO, shown=False)
 
     with session.step("walk to the forest"):
@@ -124,7 +130,7 @@ def main():
         # The loot may hold a long sword too: the reward is the new one.
         carried = {i["id"] for i in hero.items()}
         g.talk_to(hero, "trader")
-        g.answer(hero, "The goblins are dealt with.")
+        g.answer(hero, t("The goblins are dealt with."))
         hero.wait("the quest finished", lambda s: hero.quest("goblins", s)["state"] == 2, limit=20)
         s = hero.wait("the reward", lambda s: any(i["subtype"] == "long_sword" and i["id"] not in carried
                                                   for i in hero.items(s)), limit=20)
@@ -133,7 +139,7 @@ def main():
 
     with session.step("sell the reward in the trade window"):
         g.talk_to(hero, "trader")
-        g.answer(hero, "Show me your wares.")
+        g.answer(hero, t("Show me your wares."))
         hero.wait("the trade window", lambda s: s["shown_windows"] & g.TRADE and hero.me(s)["trade_partner"], limit=20)
         hero.click_widget("MediumTabButton")
         sword = next(i for i in hero.items() if i["id"] == reward)
@@ -149,7 +155,8 @@ def main():
             if w.get("image") == "Items/short_sword":
                 # A magical good shows its name in green in the tooltip.
                 tips = g.tooltip_text(hero, w["name"])
-                if any("Hovered" in tip and "FF00A000']Short sword" in tip for tip in tips):
+                hovered = t("Hovered:\n", "menu").strip()
+                if any(hovered in tip and "FF00A000']" + t("Short sword") in tip for tip in tips):
                     better = w["name"]
                     break
         g.check(better is not None, "the trader sells no magical short sword")
@@ -199,7 +206,7 @@ def main():
         g.check(again == kept, f"the game came back otherwise:\n  saved  {kept}\n  loaded {again}")
         g.toggle_window(hero, "q", g.QUEST_INFO)
         hero.click_widget("QuestDoneBox")
-        g.read_journal(hero, QUEST, "driven off")
+        g.read_journal(hero, quest, t("The goblins are driven off. Mara is grateful."))
 
     with session.step("leave and quit"):
         g.toggle_window(hero, "q", g.QUEST_INFO, shown=False)

@@ -221,6 +221,8 @@ TEST_F(GameCharWindowsTest, TheUpgradeButtonOpensTheCharacterScreenWhereAnAddBut
 
 TEST_F(GameCharWindowsTest, AnAbilityLearnedInTheSkillTreeAndBoundToAKeyIsUsedInAFight)
 {
+    ASSERT_EQ(hero()->getLeftAction(), "attack");
+    const Ogre::Image attack = screenshot("ability_attack");
     hero()->setSkillPoints(1);
     frames(3);
     ASSERT_TRUE(shown("SkillUpgradeButton"));
@@ -238,6 +240,11 @@ TEST_F(GameCharWindowsTest, AnAbilityLearnedInTheSkillTreeAndBoundToAKeyIsUsedIn
     EXPECT_FALSE(shown("SkillButton0"));
     EXPECT_FLOAT_EQ(widgetregistry::get("SkillImage0")->getAlpha(), 1.0f);
     EXPECT_FLOAT_EQ(widgetregistry::get("SkillDependencyConnection0")->getAlpha(), 1.0f);
+    // Its tooltip shows beside the pointer, not over the health bar.
+    const std::vector<std::string> tooltips = tooltipsOver("SkillImage0");
+    ASSERT_EQ(tooltips.size(), 1u);
+    EXPECT_NE(tooltips[0].find("Bash"), std::string::npos) << tooltips[0];
+    screenshot("skill_tooltip");
 
     // "g" pressed over the icon binds it.
     auto [x, y] = centreOf("SkillImage0");
@@ -256,6 +263,10 @@ TEST_F(GameCharWindowsTest, AnAbilityLearnedInTheSkillTreeAndBoundToAKeyIsUsedIn
     // The key makes it the left action, and a click on a goblin uses it.
     key("g");
     ASSERT_EQ(hero()->getLeftAction(), "bash");
+    // The left button's slot shows the bound ability's picture, not the sword of the attack.
+    frames(3);
+    const CEGUI::Rectf slot = widgetregistry::get("LeftClickAbilityImage")->getUnclippedInnerRect().get();
+    EXPECT_GT(pictureDifference(attack, screenshot("ability_bash"), slot), 0.1f);
     const Vector& at = hero()->getPosition();
     const int id = region()->createObject("goblin", at.m_x + 2.5f, at.m_y + 1.0f, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
     m_created.push_back(id);
@@ -392,7 +403,8 @@ TEST_F(GameCharWindowsTest, AHostSeesTheJoinedPlayerInThePartyWindowAndHisChatLi
     EXPECT_EQ(text("PlayerName0"), CHARACTER);
     EXPECT_EQ(text("PlayerName1"), "Peer");
     EXPECT_EQ(text("PlayerClass1"), "Archer");
-    EXPECT_EQ(text("PlayerParty1"), text("PlayerParty0")) << "one party for all";
+    EXPECT_EQ(text("PlayerLevel0"), std::to_string(static_cast<int>(player()->getBaseAttr().m_level)));
+    EXPECT_EQ(text("PlayerLevel1"), "1") << "the peer's level";
     EXPECT_FALSE(widgetregistry::get("PlayerImage1")->getProperty("Image").empty()) << "the peer's portrait";
     EXPECT_FALSE(shown("PlayerName2"));
     screenshot("party_two_players");

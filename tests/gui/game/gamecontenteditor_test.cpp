@@ -339,6 +339,66 @@ TEST_F(GameContentEditorTest, ACreatedMonsterFightsTheHero)
     heal();
 }
 
+TEST_F(GameContentEditorTest, AMonsterCopiedWithoutALookOfTheEditorsShowsTheCopiedLook)
+{
+    // No mesh in the render info tab.
+    showPage(W::RENDER_INFO_TAB, W::RI_TABS, W::RI_XML_PAGE);
+    widgetregistry::get(W::RI_XML)->setText("<RenderInfo/>");
+    clickOn(W::RI_SUBMIT);
+    ASSERT_TRUE(m_tab->getRenderInfo().getObjects().empty());
+    auto* tab = dynamic_cast<MonsterEditor*>(m_editor->getComponent(ContentEditor::MONSTER_EDITOR));
+    ASSERT_NE(tab, nullptr);
+
+    // Nothing to look like: nothing is made.
+    showPage(W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_XML_PAGE);
+    widgetregistry::get(W::MONSTER_XML)
+        ->setText("<Monster subtype=\"EditorMonster\"><RenderInfo name=\"EditorRenderInfo\"/></Monster>");
+    clickOn(W::MONSTER_SUBMIT);
+    showPage(W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_CREATE_PAGE);
+    clickOn(W::MONSTER_PLAYER_POSITION);
+    stepUp(W::MONSTER_POS_X, 6);
+    clickOn(W::MONSTER_CREATE);
+    EXPECT_TRUE(tab->getCreatedObjects().empty());
+    EXPECT_NE(text(W::STATUS).find("No look"), std::string::npos) << text(W::STATUS);
+
+    // A copied goblin looks like a goblin.
+    showPage(W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_PROPERTIES_PAGE);
+    chooseInComboBox(W::MONSTER_COPY_BOX, "goblin");
+    clickOn(W::MONSTER_COPY_BUTTON);
+    showPage(W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_CREATE_PAGE);
+    clickOn(W::MONSTER_CREATE);
+    ASSERT_EQ(tab->getCreatedObjects().size(), 1u) << text(W::STATUS);
+    const int id = tab->getCreatedObjects()[0].second;
+    frames(3);
+    GraphicObject* shown = scene()->getGraphicObject(id);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getType(), "goblin");
+    EXPECT_NE(shown->getEntity("mainmesh"), nullptr);
+    hold("Control_L k");
+    frames(5);
+    screenshot("contenteditor_copied_look");
+
+    showPage(W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_CREATE_PAGE);
+    clickOn(W::MONSTER_DELETE_ALL);
+    EXPECT_EQ(region()->getObject(id), nullptr);
+    heal();
+}
+
+TEST_F(GameContentEditorTest, TheWheelOverTheEditorLeavesTheGameCameraAlone)
+{
+    showEditorAt(W::RI_TABS, W::RI_MESH_PAGE);
+    PlayerCamera& camera = player()->getCamera();
+    for (const char* widget : {W::RI_MESH_SELECTOR, W::RI_PREVIEW})
+    {
+        auto [x, y] = centreOf(widgetregistry::get(widget));
+        mouseTo(x, y);
+        const float distance = camera.m_goalDistance;
+        xdotool("click 5");
+        frames(3);
+        EXPECT_EQ(camera.m_goalDistance, distance) << widget;
+    }
+}
+
 namespace
 {
 /// The inventory slot that shows a place of the equipment.

@@ -150,6 +150,20 @@ TEST_F(GameConversationTest, ClickingTheTraderShowsTheConversationWhoseAnswerTak
     EXPECT_EQ(quest->getState(), 1);
 }
 
+TEST_F(GameConversationTest, AClickThatComesWithTheMoveOntoTheTraderTalksToHer)
+{
+    xdotool("mousemove 5 5");
+    ASSERT_TRUE(framesUntil([] { return document()->getGuiState().hoveredObject == 0; }, 3000));
+    // The move and the click reach the program in one frame, before any picking saw the trader.
+    auto [x, y] = pixelOf(m_trader->getPosition());
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20) + " click 1");
+    frames(1);
+    const Command& planned =
+        hero()->getNextCommand().m_type != "noaction" ? hero()->getNextCommand() : hero()->getCommand();
+    EXPECT_NE(planned.m_type, "walk") << "walks to the ground under her";
+    ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0; }, 10000)) << "no conversation";
+}
+
 TEST_F(GameConversationTest, ACreatureThatSpeaksGetsABubbleOverItsHead)
 {
     SpeakText call;

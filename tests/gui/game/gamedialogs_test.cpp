@@ -25,24 +25,6 @@ CEGUI::GUIContext& context()
     return CEGUI::System::getSingleton().getDefaultGUIContext();
 }
 
-/// Mean colour difference of two pictures in the rectangle (pixels).
-float difference(const Ogre::Image& a, const Ogre::Image& b, const CEGUI::Rectf& area)
-{
-    float sum = 0;
-    int count = 0;
-    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < a.getHeight(); y += 2)
-    {
-        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < a.getWidth(); x += 2)
-        {
-            const Ogre::ColourValue p = a.getColourAt(x, y, 0);
-            const Ogre::ColourValue q = b.getColourAt(x, y, 0);
-            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-            ++count;
-        }
-    }
-    return count == 0 ? 0.0f : sum / float(count);
-}
-
 /// Pixels in the rectangle (pixels) whose colour passes the test.
 int countPixels(const Ogre::Image& image, const CEGUI::Rectf& area, bool (*test)(const Ogre::ColourValue&))
 {
@@ -55,14 +37,15 @@ int countPixels(const Ogre::Image& image, const CEGUI::Rectf& area, bool (*test)
     return count;
 }
 
-/// The game screen with a slot to hover, removed again afterwards.
+/// The game screen with an invisible slot to hover, removed again afterwards.
 class GameDialogsTest : public GameTest
 {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        m_slot = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/StaticImage", "DialogsTestSlot");
+        // A widget that draws nothing: the dialogs' pictures show only what the game shows.
+        m_slot = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "DialogsTestSlot");
         m_slot->setPosition(CEGUI::UVector2(CEGUI::UDim(0.6f, 0), CEGUI::UDim(0.7f, 0)));
         m_slot->setSize(CEGUI::USize(CEGUI::UDim(0.05f, 0), CEGUI::UDim(0.05f, 0)));
         widgetregistry::get("GameScreen")->addChild(m_slot);
@@ -106,11 +89,15 @@ TEST_F(GameDialogsTest, TooltipsFadeInBesideEachOtherAndGoWhenTheMouseLeaves)
     const Ogre::Image shown = screenshot("tooltips");
     const CEGUI::Rectf headArea = head->getWidget()->getUnclippedOuterRect().get();
     const CEGUI::Rectf attachedArea = attached->getWidget()->getUnclippedOuterRect().get();
-    EXPECT_FLOAT_EQ(headArea.left(), 20);
-    EXPECT_FLOAT_EQ(headArea.top(), 20);
+    // Beside the pointer, the attached one right of the head.
+    const CEGUI::Vector2f pointer = context().getMouseCursor().getPosition();
+    EXPECT_FALSE(headArea.isPointInRect(pointer));
+    EXPECT_FALSE(attachedArea.isPointInRect(pointer));
+    EXPECT_LE(std::abs(headArea.top() - pointer.d_y), TooltipManager::POINTER_CLEARANCE + headArea.getHeight());
     EXPECT_NEAR(attachedArea.left(), headArea.right(), 0.5f);
-    EXPECT_GT(difference(before, shown, headArea), 0.1f);
-    EXPECT_GT(difference(before, shown, attachedArea), 0.1f);
+    EXPECT_EQ(attachedArea.top(), headArea.top());
+    EXPECT_GT(pictureDifference(before, shown, headArea), 0.1f);
+    EXPECT_GT(pictureDifference(before, shown, attachedArea), 0.1f);
     // The tagged lines show in their colours, the rest in black.
     auto red = [](const Ogre::ColourValue& c) { return c.r > 0.6f && c.g < 0.35f && c.b < 0.35f; };
     auto blue = [](const Ogre::ColourValue& c) { return c.b > 0.6f && c.r < 0.35f && c.g < 0.45f; };
@@ -124,7 +111,7 @@ TEST_F(GameDialogsTest, TooltipsFadeInBesideEachOtherAndGoWhenTheMouseLeaves)
     m_slot->fireEvent(CEGUI::Window::EventMouseLeavesArea, left);
     framesFor(500);
     EXPECT_EQ(tooltips->getTooltipCount(), 0u);
-    EXPECT_LT(difference(before, screenshot("tooltips_gone"), headArea), 0.05f);
+    EXPECT_LT(pictureDifference(before, screenshot("tooltips_gone"), headArea), 0.05f);
 }
 
 TEST_F(GameDialogsTest, TheSaveAndExitQuestionOpensModallyAndAQuestionShowsItsImages)

@@ -107,7 +107,7 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMou
     screenshot("walk_arrived");
 }
 
-TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroThereAndTheNextClickBack)
+TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroToTheGroundsEdgeAndTheNextClickBack)
 {
     ASSERT_EQ("town", region()->getName());
     const Vector home = player()->getPosition();
@@ -134,7 +134,9 @@ TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroThereAndThe
     EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(Vector(66.0f, 40.0f)), 1.0f);
     EXPECT_TRUE(framesUntil(idle, 15000))
         << "still walking at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
-    EXPECT_GT(player()->getPosition().m_x, 63.0f);
+    // At the border, the whole body on the ground: beyond it lies the black.
+    EXPECT_GT(player()->getPosition().m_x, 62.5f);
+    EXPECT_LE(player()->getPosition().m_x + player()->getShape()->getOuterRadius(), 64.0f);
     screenshot("border_reached");
 
     const Vector back(56.0f, 38.0f);

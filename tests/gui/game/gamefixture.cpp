@@ -12,6 +12,8 @@
 #include "platformhelper.h"
 #include "region.h"
 #include "scene.h"
+#include "tooltip.h"
+#include "tooltipmanager.h"
 #include "widgetregistry.h"
 #include "world.h"
 #include "worldobject.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -327,6 +330,78 @@ std::pair<int, int> GameTest::pixelOf(const Vector& point)
     const Ogre::Viewport* viewport = scene()->getViewport();
     return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
             static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
+}
+
+float GameTest::pictureDifference(const Ogre::Image& a, const Ogre::Image& b, const CEGUI::Rectf& area)
+{
+    float sum = 0;
+    int count = 0;
+    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < a.getHeight(); y += 2)
+    {
+        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < a.getWidth(); x += 2)
+        {
+            const Ogre::ColourValue p = a.getColourAt(x, y, 0);
+            const Ogre::ColourValue q = b.getColourAt(x, y, 0);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0f : sum / float(count);
+}
+
+std::vector<std::string> GameTest::tooltipsOver(const std::string& widget)
+{
+    TooltipManager* manager = TooltipManager::getSingletonPtr();
+    auto shown = [manager]
+    {
+        std::vector<CEGUI::Window*> widgets;
+        CEGUI::Window* sheet = widgetregistry::get("GameScreen");
+        for (size_t i = 0; i < sheet->getChildCount(); ++i)
+        {
+            CEGUI::Window* child = sheet->getChildAtIdx(i);
+            const Tooltip* tooltip = manager->getTooltip(child->getName().c_str());
+            if (tooltip != nullptr && !tooltip->isFadingOut() && !tooltip->isFinished())
+                widgets.push_back(child);
+        }
+        std::sort(widgets.begin(), widgets.end(),
+                  [](const CEGUI::Window* a, const CEGUI::Window* b)
+                  { return a->getUnclippedOuterRect().get().left() < b->getUnclippedOuterRect().get().left(); });
+        return widgets;
+    };
+    // From elsewhere, so that entering the widget asks for its tooltips again.
+    xdotool("mousemove 2 2");
+    frames(3);
+    auto [x, y] = centreOf(widget);
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    std::vector<std::string> texts;
+    if (manager == nullptr || !framesUntil([&] { return !shown().empty(); }, 3000))
+        return texts;
+    framesFor(300);
+    const CEGUI::Vector2f pointer = CEGUI::System::getSingleton().getDefaultGUIContext().getMouseCursor().getPosition();
+    const CEGUI::Sizef display = CEGUI::System::getSingleton().getRenderer()->getDisplaySize();
+    CEGUI::Rectf group(display.d_width, display.d_height, 0, 0);
+    for (CEGUI::Window* tooltip : shown())
+    {
+        const CEGUI::Rectf area = tooltip->getUnclippedOuterRect().get();
+        group = CEGUI::Rectf(std::min(group.left(), area.left()), std::min(group.top(), area.top()),
+                             std::max(group.right(), area.right()), std::max(group.bottom(), area.bottom()));
+        // What the GUI draws of the text fits the look's text area (8 and 6 pixels in).
+        const CEGUI::RenderedString& text = tooltip->getRenderedString();
+        EXPECT_LE(text.getVerticalExtent(tooltip), area.getHeight() - 12) << tooltip->getText();
+        EXPECT_LE(text.getHorizontalExtent(tooltip), area.getWidth() - 16) << tooltip->getText();
+        texts.push_back(tooltip->getText().c_str());
+    }
+    EXPECT_GE(group.left(), 0);
+    EXPECT_GE(group.top(), 0);
+    EXPECT_LE(group.right(), display.d_width);
+    EXPECT_LE(group.bottom(), display.d_height);
+    EXPECT_FALSE(group.isPointInRect(pointer)) << "over the pointer";
+    // Beside the pointer: its corner nearest to the pointer lies within the arrow's size.
+    const float dx = std::max({group.left() - pointer.d_x, pointer.d_x - group.right(), 0.0f});
+    const float dy = std::max({group.top() - pointer.d_y, pointer.d_y - group.bottom(), 0.0f});
+    EXPECT_LE(dx, TooltipManager::POINTER_CLEARANCE + 1) << "pointer " << pointer.d_x << " " << pointer.d_y;
+    EXPECT_LE(dy, TooltipManager::POINTER_CLEARANCE + 1) << "pointer " << pointer.d_x << " " << pointer.d_y;
+    return texts;
 }
 
 void GameTest::clickAt(int x, int y, int button)

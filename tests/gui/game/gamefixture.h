@@ -4,12 +4,14 @@
 #include "player.h"
 
 #include <CEGUI/ForwardRefs.h>
+#include <CEGUI/Rect.h>
 #include <OgreImage.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "geometry.h"
 
@@ -68,6 +70,8 @@ protected:
     static Ogre::Image screenshot(const std::string& name);
     /// The folder screenshots go to, with a final "/".
     static std::string screenshotFolder();
+    /// Mean colour difference of two pictures in the rectangle (pixels), every second pixel.
+    static float pictureDifference(const Ogre::Image& a, const Ogre::Image& b, const CEGUI::Rectf& area);
 
     /// The local player stands in its region and the scene of that region is built.
     static bool isInGame();
@@ -103,6 +107,10 @@ public:
     static std::pair<int, int> pixelOf(const Vector& point);
     /// Moves the mouse there and clicks the button (1 left, 3 right), with frames between.
     static void clickAt(int x, int y, int button = 1);
+    /// Moves the mouse onto the widget and waits until tooltips that do not fade show;
+    /// expects them side by side beside the pointer, inside the screen, each with room
+    /// for its whole text. Their texts from left to right; empty when none came.
+    static std::vector<std::string> tooltipsOver(const std::string& widget);
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include <CEGUI/CEGUI.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -152,6 +153,26 @@ TEST_F(GameItemWindowsTest, TheInventoryKeyOpensItAndASwordPutOnTheWeaponSlotIsW
     EXPECT_FLOAT_EQ(hero()->getBaseActionDamage().getSumMaxDamage(), armedDamage);
     screenshot("inventory_sword_worn");
 
+    // The tooltips of a sword beside the worn one, and of the worn one, show beside the
+    // pointer to their last line, the damage among them.
+    Item* other = give(sword->m_subtype, Equipement::MEDIUM_ITEMS + free);
+    frames(3);
+    std::vector<std::string> tooltips = tooltipsOver(slot);
+    ASSERT_EQ(tooltips.size(), 2u) << "the hovered sword and the worn one";
+    EXPECT_NE(tooltips[0].find("Hovered:"), std::string::npos) << tooltips[0];
+    EXPECT_NE(tooltips[1].find("Equipped:"), std::string::npos) << tooltips[1];
+    for (const std::string& text : tooltips)
+        EXPECT_NE(text.find("Damage"), std::string::npos) << text;
+    screenshot("inventory_tooltips");
+    tooltips = tooltipsOver("WeaponItemLabel");
+    ASSERT_EQ(tooltips.size(), 1u);
+    EXPECT_NE(tooltips[0].find("Equipped:"), std::string::npos) << tooltips[0];
+    xdotool("mousemove 5 5");
+    Item* none = nullptr;
+    items()->swapItem(none, Equipement::MEDIUM_ITEMS + free);
+    EXPECT_EQ(none, other);
+    delete none;
+
     xdotool("key i");
     frames(3);
     EXPECT_FALSE(document()->getGuiState().shownWindows & SHOW_INVENTORY);
@@ -206,6 +227,8 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     EXPECT_TRUE(shown("Inventory"));
     frames(10);
     screenshot("trade");
+    EXPECT_EQ(widgetregistry::get("TradeLabel")->getText(), trader->getName().getTranslation().c_str())
+        << "the window names the trader";
     // With too little gold the dearer goods turn red.
     items()->setGold(30);
     frames(3);
@@ -220,6 +243,11 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     ASSERT_NE(good, nullptr) << "the trader sells medium goods";
     const int price = good->m_price;
     EXPECT_EQ(property("TraderMediumItem0Label", "Image"), ItemWindow::getItemImage(good->m_subtype));
+    // Its tooltip shows beside the pointer, to the last line.
+    const std::vector<std::string> tooltips = tooltipsOver("TraderMediumItem0Label");
+    ASSERT_FALSE(tooltips.empty());
+    EXPECT_NE(tooltips.front().find("Value: " + std::to_string(price)), std::string::npos) << tooltips.front();
+    screenshot("trade_tooltip");
     clickOn("TraderMediumItem0Label");
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), good);
     EXPECT_EQ(items()->getGold(), 1000 - price);
@@ -240,6 +268,26 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     frames(3);
     EXPECT_EQ(property("TraderMediumItem0Label", "Image"), ItemWindow::getItemImage(good->m_subtype))
         << "the trader has it back";
+
+    // A right click on a draught of a stack in the belt sells that one; the rest stays in the belt.
+    give("small_heal", Equipement::EXTRA_ITEMS);
+    int small = 0;
+    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
+        ++small;
+    give("small_heal", Equipement::SMALL_ITEMS + small);
+    const int draughts = items()->countItems("small_heal");
+    const int goldBefore = items()->getGold();
+    frames(3);
+    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
+    clickOn("InventoryItem0", 3);
+    frames(3);
+    EXPECT_GT(items()->getGold(), goldBefore);
+    EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr) << "nothing on the cursor";
+    ASSERT_NE(items()->getItem(Equipement::EXTRA_ITEMS), nullptr) << "the rest stays in its slot";
+    EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS)->m_subtype, "small_heal");
+    EXPECT_EQ(property("InventoryItem0", "Image"), "Items/small_heal");
+    screenshot("trade_sold_from_belt");
 
     clickOn("TradeCloseButton");
     ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() == 0 && hero()->getDialogueId() == 0; }, 3000));

@@ -12,6 +12,8 @@
 #include <CEGUI/CEGUI.h>
 #include <Ogre.h>
 
+#include <filesystem>
+
 namespace
 {
 /// The start menu after a game, as the save-and-exit question leaves it.
@@ -62,7 +64,8 @@ TEST_F(GameStartMenuTest, TheCharacterJustPlayedStandsInTheCampAndTheListShowsIt
             row = i;
     }
     ASSERT_GE(row, 0);
-    const std::string prefix = std::to_string(row);
+    ASSERT_GE(list->getShownIndex(row), 0);
+    const std::string prefix = std::to_string(list->getShownIndex(row));
     EXPECT_EQ(widgetregistry::get(prefix + "SaveItemName")->getText(), CHARACTER);
     EXPECT_EQ(widgetregistry::get(prefix + "SaveItemAvatar")->getProperty("Image"),
               std::string(CHARACTER) + ".pngSaveItemRootAvatarImageset/MainMenuAvatarImg");
@@ -74,6 +77,23 @@ TEST_F(GameStartMenuTest, TheCharacterJustPlayedStandsInTheCampAndTheListShowsIt
     frames(5);
     EXPECT_EQ(character->getAction().m_type, own.m_type);
     EXPECT_EQ(character->getAction().m_elapsedTime, own.m_elapsedTime);
+
+    // Another savegame of the same class and look is another figure by the fire, though every
+    // character read outside a game has the id 0. The figure that shows now is marked.
+    const std::string twin = Document::getSavePath("Twin.sav");
+    std::filesystem::copy_file(document()->getSaveFile(), twin);
+    list->update();
+    preview->getTopNode()->setScale(2, 2, 2);
+    ASSERT_EQ(list->getRowFile(row + 1), "Twin.sav");
+    click(std::to_string(list->getShownIndex(row + 1)) + "SaveItemRoot");
+    frames(1);
+    ASSERT_EQ(document()->getSaveFile(), twin);
+    ASSERT_NE(menu()->getPreview(), nullptr);
+    EXPECT_EQ(menu()->getPreview()->getTopNode()->getScale(), Ogre::Vector3::UNIT_SCALE);
+    std::filesystem::remove(twin);
+    std::filesystem::remove(Document::getSavePath("Twin.png"));
+    list->update();
+    click(prefix + "SaveItemRoot");
 
     // Deleting the savegame takes the character and, in the next step, its figure.
     click(prefix + "SaveItemDelete");

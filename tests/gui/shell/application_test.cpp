@@ -125,6 +125,8 @@ TEST_F(ApplicationTest, TheViewAppliesTheSheetAndTheShownWindowsOnlyWhenFlagged)
     CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
     GuiState& gui = s_app->getDocument()->getGuiState();
     CEGUI::Window* saveExit = widgetregistry::get("SaveExitWindow");
+    // Run first, the test finds the start-up's changes still waiting: they are applied first.
+    frames(1);
 
     gui.sheet = GuiState::GAME_SCREEN;
     gui.shownWindows = SHOW_SAVE_EXIT;

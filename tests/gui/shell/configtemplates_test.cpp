@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(ConfigTemplates, OgreConfigCarriesTheDesktopModeInBothSections)
+TEST(ConfigTemplates, OgreConfigAsksForAWindowOfTheDesktopsSizeInBothSections)
 {
     EXPECT_EQ(configtemplates::ogreConfig("1920 x 1080", " @ 32-bit colour"),
               "Render System=OpenGL Rendering Subsystem\n"
               "\n"
               "[OpenGL Rendering Subsystem]\n"
               "FSAA=0\n"
-              "Full Screen=Yes\n"
+              "Full Screen=No\n"
               "RTT Preferred Mode=FBO\n"
               "Video Mode=1920 x 1080\n"
               "\n"
@@ -17,7 +17,7 @@ TEST(ConfigTemplates, OgreConfigCarriesTheDesktopModeInBothSections)
               "Allow NVPerfHUD=No\n"
               "FSAA=0\n"
               "Floating-point mode=Fastest\n"
-              "Full Screen=Yes\n"
+              "Full Screen=No\n"
               "Resource Creation Policy=Create on all devices\n"
               "VSync=No\n"
               "Video Mode=1920 x 1080 @ 32-bit colour\n");

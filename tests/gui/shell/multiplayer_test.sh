@@ -106,8 +106,9 @@ after client "shown windows 0x80" click client 500 400
 create_hero client Guest
 
 # The options of the host: the real render system and its modes, then "k" for the character screen.
+# The first start runs in the windowed full screen: the resolution is the desktop's.
 after host "shown windows 0x2080" click host 153 530
-grep -qF "Used resolution is: [1024 x  768]" "$(out host)" || fail "the options do not show the resolution in use"
+grep -qF "Used resolution is: [1024 x 768]" "$(out host)" || fail "the options do not show the resolution in use"
 click host 578 134
 click host 911 314
 screenshot host options_graphic

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program from a fresh program folder on the X display that
 # xvfb.sh gives it. The first run writes the user folder, shows the start menu in
-# full screen without holding the keyboard, and ends with exit code 0 when the
+# the windowed full screen without holding the keyboard, and ends with exit code 0 when the
 # window is closed; the second keeps the user's files, logs the frame
 # statistics, writes the options on the way out, and a copy started beside it
 # logs to files of its own; the third, without data, fails its start-up with a
@@ -58,7 +58,7 @@ run() {
 
 # The desktop's keys work: nothing holds the keyboard, and the pointer is free while another window has the focus.
 grabs() {
-  "$grabprobe" "$1" || fail "the full-screen window holds the keyboard or keeps the pointer without the focus"
+  "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
   echo "screenshot: $work/startmenu.png"
@@ -68,8 +68,12 @@ run grabs
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
+# The first start uses the display mode the options window recommends: a window covering the desktop.
+grep -q 'display_mode="2"' "$prog/.velmora/options.xml" || fail "the first start is not in the windowed full screen"
 # Every imageset is read once: the GUI library warns of each image read again.
 grep -q "Using existing" "$prog/.velmora/CEGUI.log" && fail "an imageset was read twice"
+# The GUI library's log says what matters, not every widget it makes.
+grep -q "(Info)" "$prog/.velmora/CEGUI.log" && fail "CEGUI.log lists every widget: $(wc -c <"$prog/.velmora/CEGUI.log") bytes"
 
 expect "Application got a window closing event."
 expect "deleting application"
@@ -93,9 +97,11 @@ statistics() {
   launch "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy ended during the start-up"; }
   grep -qF "Another copy of the program uses the user folder $prog/.velmora: this one writes velmora-2.log" \
     "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy did not say that it logs elsewhere"; }
-  for f in velmora-2.log ogre-2.log CEGUI-2.log; do
+  for f in velmora-2.log ogre-2.log CEGUI-2.log BenchLog-2.log; do
     [ -s "$prog/.velmora/$f" ] || fail "the second copy did not write $f"
   done
+  # Its benchmark tab reads the log it writes.
+  if grep -F "no benchmark log" "$work/second.txt"; then fail "the second copy looks for another copy's benchmark log"; fi
   window=$(xdotool search --name '^Velmora$' | grep -v "^$1\$" | head -1 || true)
   [ -n "$window" ] || fail "no window of the second copy"
   close "$window" $pid
@@ -128,10 +134,21 @@ expect "deleting application"
 grep -q "Application initialized" "$work/out.txt" && fail "the start-up went on without its data"
 
 # Folders the user cannot write: one clear line, exit code 1. Root may write
-# anywhere, so then the program runs as nobody.
+# anywhere, so then the program runs as nobody, from a program folder of its own
+# outside the build tree (which may lie in a home folder nobody can enter).
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  outside="$(mktemp -d /tmp/velmora-startup-XXXXXX)"
+  trap 'rm -rf "$outside"' EXIT
+  chmod 755 "$outside"
+  cp -a "$prog/velmora" "$prog/.velmora" "$outside/"
+  if ! "${as_user[@]}" test -x "$outside/velmora"; then
+    echo "SKIP: the user 65534 cannot run $outside/velmora: the folders it cannot write are not tried"
+    echo "OK"
+    exit 0
+  fi
+  prog="$outside"
 else
   chmod a-w "$prog"
 fi
@@ -145,7 +162,7 @@ readonly_run() {
 mv "$prog/.velmora" "$work/user"
 readonly_run "a program folder without a user folder" "Error: cannot create the user folder $prog/.velmora: "
 mv "$work/user" "$prog/.velmora"
-[ "$(id -u)" -eq 0 ] || chmod a-w "$prog/.velmora"
+[ "$(id -u)" -eq 0 ] || chmod a-w "$prog"
 readonly_run "a user folder that cannot be written" "Error: cannot use the user folder $prog/.velmora: "
 chmod -R u+w "$prog"
 

@@ -104,7 +104,7 @@ TEST(GuiText, WrappingBreaksInFrontOfTheWordThatPassesTheWidth)
         EXPECT_LE(font()->getTextExtent(line.c_str()), width + extent(" ")) << line;
 }
 
-TEST(GuiText, TooltipSizeCountsOneLineMoreAndMeasuresVisibleCharacters)
+TEST(GuiText, TooltipSizeHoldsEveryShownLineAndOneMoreAndMeasuresVisibleCharacters)
 {
     const float lineHeight = font()->getLineSpacing() / TEST_DISPLAY_HEIGHT;
     std::string joined = "old";
@@ -115,16 +115,34 @@ TEST(GuiText, TooltipSizeCountsOneLineMoreAndMeasuresVisibleCharacters)
     EXPECT_EQ(size.d_y.d_offset, 0);
     EXPECT_EQ(joined, "");
 
+    // Empty lines are left out.
     size = getTooltipSizeFromLines({"Sword", "", RED + "Damage 5-8", "Weight 3"}, font(), joined);
     EXPECT_EQ(joined, "Sword\n" + RED + "Damage 5-8\nWeight 3\n");
     EXPECT_FLOAT_EQ(size.d_x.d_scale, extent("Damage 5-8") / TEST_DISPLAY_WIDTH + 0.05f);
-    EXPECT_FLOAT_EQ(size.d_y.d_scale, 5 * lineHeight);
+    EXPECT_FLOAT_EQ(size.d_y.d_scale, 4 * lineHeight);
 
-    // Line feeds inside the lines count when they are more than the lines.
-    size = getTooltipSizeFromLines({"a\nb\nc\nd"}, font(), joined);
-    EXPECT_FLOAT_EQ(size.d_y.d_scale, 3 * lineHeight);
+    // A line that ends with its own line feed, colour tags after it or not, gets no second one;
+    // line feeds inside a line count as lines.
+    const std::string header = "[colour='FF0000FF']Hovered:\n[colour='FF000000']";
+    size = getTooltipSizeFromLines({header, "Sword\n", "Damage:\n5-8\n", "a\nb"}, font(), joined);
+    EXPECT_EQ(joined, header + "Sword\nDamage:\n5-8\na\nb\n");
+    EXPECT_FLOAT_EQ(size.d_y.d_scale, 7 * lineHeight);
+    EXPECT_FLOAT_EQ(size.d_x.d_scale, extent("Hovered:") / TEST_DISPLAY_WIDTH + 0.05f);
 
     size = getTooltipSize("one\n\ntwo\nthree", font());
     EXPECT_FLOAT_EQ(size.d_y.d_scale, 4 * lineHeight);
     EXPECT_FLOAT_EQ(size.d_x.d_scale, extent("three") / TEST_DISPLAY_WIDTH + 0.05f);
+}
+
+TEST(GuiText, TextPixelSizeCountsEveryLineTheTextShows)
+{
+    const float line = font()->getLineSpacing();
+    const struct
+    {
+        const char* text;
+        int lines;
+    } cases[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"a\n\nb\n", 3}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(getTextPixelSize(c.text, font()).d_height, c.lines * line) << c.text;
+    EXPECT_FLOAT_EQ(getTextPixelSize(RED + "Damage 5-8\nab", font()).d_width, extent("Damage 5-8"));
 }

@@ -216,6 +216,9 @@ TEST_F(ItemWindowTest, HoveringTheWornWeaponShowsItAsEquippedBesideTheOtherSet)
     EXPECT_NE(texts[0].find("short_sword"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1].rfind("Equipped (secondary):\n", 0), 0u) << texts[1];
     EXPECT_NE(texts[1].find("great_axe"), std::string::npos) << texts[1];
+    // One line each: no empty line between them.
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
 }
 
 TEST_F(ItemWindowTest, AnItemOnTheCursorIsShownInsteadOfTheWornOnesAndEmptySlotsShowNothing)

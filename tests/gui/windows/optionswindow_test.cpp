@@ -10,6 +10,7 @@
 
 #include "guiteardown.h"
 #include "logcapture.h"
+#include "savedlanguage.h"
 
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
@@ -332,13 +333,16 @@ TEST_F(OptionsWindowTest, TheStoredLanguageIsSelectedAndAChoiceWithoutCatalogues
     EXPECT_FALSE(Gettext::getLocaleChanged());
     EXPECT_TRUE(log.contains("has no location")) << log.text();
 
-    // "System default" changes no language.
+    // "System default" takes the system's language at once, English under the C locale.
+    SavedLanguage system;
+    SavedLanguage::setSystemLanguage("C.UTF-8");
     m_folder = ".";
-    choose("LanguageBox", 0);
-    EXPECT_EQ(Options::getInstance().getLocale(), "en_US");
-    EXPECT_FALSE(Gettext::getLocaleChanged());
     choose("LanguageBox", 1);
     EXPECT_EQ(Options::getInstance().getLocale(), "de_DE");
+    EXPECT_TRUE(Gettext::getLocaleChanged());
+    choose("LanguageBox", 0);
+    EXPECT_EQ(Options::getInstance().getLocale(), "#default#");
+    EXPECT_EQ(Gettext::getLocale(), "en");
     EXPECT_TRUE(Gettext::getLocaleChanged());
 }
 
@@ -375,6 +379,17 @@ TEST_F(OptionsWindowTest, TheVideoListsFollowTheDriverAndTheDisplayMode)
     choose("VideoDriverBox", 1);
     EXPECT_EQ(selectedRow("ResolutionBox"), -1);
     EXPECT_EQ(text("ResolutionBox"), "");
+}
+
+TEST_F(OptionsWindowTest, AGameInTheWindowedFullScreenShowsTheDesktopsSizeThatTheModesNeedNotList)
+{
+    Options::getInstance().setDisplayMode(2);
+    Options::getInstance().setUsedResolution("1000 x 700");
+    open();
+    const desktop::ScreenMode screen = desktop::queryScreen();
+    EXPECT_EQ(text("DisplayModeBox"), "Window (Fullscreen) - recommended");
+    EXPECT_TRUE(box("ResolutionBox")->isDisabled());
+    EXPECT_EQ(text("ResolutionBox"), std::to_string(screen.width) + " x " + std::to_string(screen.height));
 }
 
 TEST_F(OptionsWindowTest, WithoutWindowedFullScreenAStoredWindowedFullScreenShowsAWindow)

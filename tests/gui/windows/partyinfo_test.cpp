@@ -104,12 +104,23 @@ TEST_F(PartyInfoTest, ASinglePlayerGameShowsOneRowWithoutButtons)
     newGame(1, true);
     m_window->update();
     EXPECT_EQ(widgetregistry::get("PlayerName0")->getText(), "P0");
-    EXPECT_EQ(widgetregistry::get("PlayerParty0")->getText(), "0");
+    EXPECT_EQ(widgetregistry::get("PlayerLevel0")->getText(), "1");
     EXPECT_EQ(widgetregistry::get("PlayerClass0")->getText(), "");
     EXPECT_EQ(buttonsOf(0), "");
     EXPECT_EQ(m_window->getRowPlayer(0), m_players[0]->getId());
-    for (const char* widget : {"PlayerImage1", "PlayerName1", "PlayerParty1", "PlayerClass1", "ApplyButton1"})
+    for (const char* widget : {"PlayerImage1", "PlayerName1", "PlayerLevel1", "PlayerClass1", "ApplyButton1"})
         EXPECT_FALSE(widgetregistry::get(widget)->isVisible()) << widget;
+}
+
+TEST_F(PartyInfoTest, EachRowShowsItsPlayersLevelWhateverHisParty)
+{
+    newGame(3, true);
+    m_players[1]->getBaseAttr().m_level = 7;
+    m_players[2]->getBaseAttr().m_level = 12;
+    m_window->update();
+    EXPECT_EQ(widgetregistry::get("PlayerLevel0")->getText(), "1");
+    EXPECT_EQ(widgetregistry::get("PlayerLevel1")->getText(), "7");
+    EXPECT_EQ(widgetregistry::get("PlayerLevel2")->getText(), "12");
 }
 
 TEST_F(PartyInfoTest, EachRowOffersWhatAppliesBetweenTheLocalPlayerAndItsPlayer)
@@ -184,7 +195,7 @@ TEST_F(PartyInfoTest, EveryPlayerHasARowAndTheRowsFollowThePlayers)
     m_window->update();
     EXPECT_EQ(widgetregistry::get("PlayerName2")->getText(), "P3");
     EXPECT_EQ(m_window->getRowPlayer(2), m_players[3]->getId());
-    for (const char* widget : {"PlayerImage", "PlayerParty", "PlayerName", "PlayerClass", "ApplyButton"})
+    for (const char* widget : {"PlayerImage", "PlayerLevel", "PlayerName", "PlayerClass", "ApplyButton"})
         EXPECT_FALSE(widgetregistry::get(widget + std::to_string(8))->isVisible()) << widget;
 }
 

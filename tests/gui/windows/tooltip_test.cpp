@@ -106,20 +106,105 @@ TEST_F(Tooltips, FadeInStayUntilTheMouseLeavesThenFadeOutAndGo)
     EXPECT_EQ(tooltips->getTooltipCount(), 0u);
 }
 
-TEST_F(Tooltips, TheTooltipKeepsAwayFromTheMouse)
+TEST_F(Tooltips, TheTooltipStandsBesideThePointerInsideTheScreen)
 {
-    // Mouse in the lower half: top left, 20 pixels from both edges.
-    Tooltip* top = create("Shield");
-    EXPECT_EQ(pixels(top->getWidget()->getPosition()), CEGUI::Vector2f(20, 20));
     const CEGUI::UVector2 size = getTooltipSize("Shield", font());
-    EXPECT_EQ(top->getWidget()->getSize(), CEGUI::USize(size.d_x, size.d_y));
+    const float width = size.d_x.d_scale * TEST_DISPLAY_WIDTH;
+    const float height = size.d_y.d_scale * TEST_DISPLAY_HEIGHT;
+    const float clear = TooltipManager::POINTER_CLEARANCE;
+    const float gap = TooltipManager::POINTER_GAP;
+    struct Case
+    {
+        float x, y;
+        float left, top;
+    };
+    const Case cases[] = {
+        // Room right and below: right of and below the arrow.
+        {500, 300, 500 + clear, 300 + clear},
+        // At the right and the bottom edge: left of and above the pointer.
+        {1010, 760, 1010 - gap - width, 760 - gap - height},
+        // The top left corner.
+        {0, 0, clear, clear},
+    };
+    for (const Case& c : cases)
+    {
+        moveMouse(c.x, c.y);
+        Tooltip* tooltip = create("Shield");
+        const CEGUI::Rectf area = tooltip->getWidget()->getUnclippedOuterRect().get();
+        EXPECT_NEAR(area.left(), c.left, 1.0f) << c.x << "," << c.y;
+        EXPECT_NEAR(area.top(), c.top, 1.0f) << c.x << "," << c.y;
+        EXPECT_EQ(tooltip->getWidget()->getSize(), CEGUI::USize(size.d_x, size.d_y));
+    }
+}
 
-    // Mouse in the upper half: the bottom edge 110 pixels above the screen's.
-    moveMouse(500, 100);
-    Tooltip* bottom = create("Shield\nArmour 4");
-    const CEGUI::Rectf area = bottom->getWidget()->getUnclippedOuterRect().get();
-    EXPECT_FLOAT_EQ(area.left(), 20);
-    EXPECT_NEAR(area.bottom(), TEST_DISPLAY_HEIGHT - 110, 0.5f);
+TEST(TooltipPlacement, AGroupStandsSideBySideAndInsideTheScreen)
+{
+    const CEGUI::Sizef display(800, 600);
+    const CEGUI::Sizef small(100, 50);
+    const CEGUI::Sizef tall(120, 200);
+    const float clear = TooltipManager::POINTER_CLEARANCE;
+    const float gap = TooltipManager::POINTER_GAP;
+    struct Case
+    {
+        CEGUI::Vector2f pointer;
+        std::vector<CEGUI::Sizef> sizes;
+        std::vector<CEGUI::Vector2f> expected;
+    };
+    const Case cases[] = {
+        // Right of and below the pointer, each beside the one before, tops aligned.
+        {{100, 100}, {small, tall}, {{100 + clear, 100 + clear}, {200 + clear, 100 + clear}}},
+        // The group is too wide right of the pointer: it ends left of it.
+        {{700, 100}, {small, tall}, {{700 - gap - 220, 100 + clear}, {700 - gap - 120, 100 + clear}}},
+        // Too tall below: the tallest ends above the pointer.
+        {{100, 500}, {small, tall}, {{100 + clear, 500 - gap - 200}, {200 + clear, 500 - gap - 200}}},
+        // No room on either side: pushed inside the screen.
+        {{400, 300}, {CEGUI::Sizef(700, 500)}, {{100, 100}}},
+        // Larger than the screen: from its top left corner.
+        {{400, 300}, {CEGUI::Sizef(900, 700)}, {{0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<CEGUI::Vector2f> positions = TooltipManager::placeBesidePointer(c.pointer, display, c.sizes);
+        ASSERT_EQ(positions.size(), c.expected.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            EXPECT_EQ(positions[i], c.expected[i]) << c.pointer.d_x << "," << c.pointer.d_y << " #" << i;
+            EXPECT_GE(positions[i].d_x, 0);
+            EXPECT_GE(positions[i].d_y, 0);
+        }
+    }
+}
+
+TEST_F(Tooltips, AnItemDescriptionShowsEveryLineWithinItsFrame)
+{
+    // Item descriptions end each line with a line feed, and damage comes as lines of its own.
+    const std::vector<std::string> lines = {"[colour='FF0000FF']Hovered:\n[colour='FF000000']",
+                                            "Short sword\n",
+                                            "Value: 30\n",
+                                            "Selling Value: 15\n",
+                                            "Range: 1\n",
+                                            "Damage:\n",
+                                            "5-8 physical damage\n",
+                                            "Attack: 10"};
+    moveMouse(900, 700);
+    Tooltip* tooltip = tooltips->createTooltip(slot, lines, font(), TooltipManager::NEW_GROUP);
+    ASSERT_NE(tooltip, nullptr);
+    CEGUI::Window* widget = tooltip->getWidget();
+    EXPECT_EQ(widget->getText(), "[colour='FF0000FF']Hovered:\n[colour='FF000000']Short sword\nValue: 30\n"
+                                 "Selling Value: 15\nRange: 1\nDamage:\n5-8 physical damage\nAttack: 10\n");
+
+    // What the GUI draws of the text fits the look's text area, 8 pixels in from the
+    // sides and 6 from the top and bottom: nothing is cut off or wrapped.
+    const CEGUI::Sizef outer = widget->getPixelSize();
+    const CEGUI::RenderedString& shown = widget->getRenderedString();
+    EXPECT_EQ(shown.getLineCount(), 9u); // the last one empty
+    EXPECT_LE(shown.getVerticalExtent(widget), outer.d_height - 12);
+    EXPECT_LE(shown.getHorizontalExtent(widget), outer.d_width - 16);
+    const CEGUI::Rectf area = widget->getUnclippedOuterRect().get();
+    EXPECT_GE(area.left(), 0);
+    EXPECT_GE(area.top(), 0);
+    EXPECT_LE(area.right(), TEST_DISPLAY_WIDTH);
+    EXPECT_LE(area.bottom(), TEST_DISPLAY_HEIGHT);
 }
 
 TEST_F(Tooltips, AttachedTooltipsStandSideBySideAndANewGroupFadesEveryOther)
@@ -161,7 +246,8 @@ TEST_F(Tooltips, AttachingWithoutAGroupStartsOne)
 {
     Tooltip* tooltip = create("Ring", TooltipManager::ATTACH);
     ASSERT_NE(tooltip, nullptr);
-    EXPECT_EQ(pixels(tooltip->getWidget()->getPosition()), CEGUI::Vector2f(20, 20));
+    EXPECT_EQ(pixels(tooltip->getWidget()->getPosition()),
+              CEGUI::Vector2f(500 + TooltipManager::POINTER_CLEARANCE, 600 + TooltipManager::POINTER_CLEARANCE));
 
     // Also once the group's head has faded and gone.
     tooltips->fadeOutAll();

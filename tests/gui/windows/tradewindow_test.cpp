@@ -161,3 +161,16 @@ TEST_F(TradeWindowTest, ATradersItemShowsItsPlainValueAndTheStashShowsThePlayers
     m_trade->update();
     EXPECT_EQ(slot("TraderMediumItem", 0)->getProperty("Image"), "Items/short_sword");
 }
+
+TEST_F(TradeWindowTest, TheTitleNamesTheTraderAndThePlayersOwnStashIsAChest)
+{
+    m_trade->update();
+    EXPECT_EQ(widgetregistry::get("TradeLabel")->getText(), "trader") << "a trader without a name of his own";
+    m_trader->setName(TranslatableString("Mara [the] trader", ""));
+    m_trade->update();
+    EXPECT_EQ(widgetregistry::get("TradeLabel")->getText(), "Mara \\[the] trader") << "shown as it is";
+
+    m_player->setTradePartner(m_player->getId());
+    m_trade->update();
+    EXPECT_EQ(widgetregistry::get("TradeLabel")->getText(), "Chest");
+}

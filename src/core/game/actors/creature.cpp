@@ -78,7 +78,8 @@ bool Creature::init()
 
 TranslatableString Creature::getName() const
 {
-    if (m_name.getRawText().empty() && !m_refName.empty())
+    // The reference name is the scripts' key: a creature of a named type shows that name.
+    if (m_name.getRawText().empty() && !m_refName.empty() && ObjectFactory::getMonsterData(m_subtype) == nullptr)
         return TranslatableString(m_refName, "velmora");
     return WorldObject::getName();
 }

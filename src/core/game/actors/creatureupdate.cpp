@@ -596,13 +596,18 @@ void Creature::handleCollisions(float time)
         return;
 
     // The region's border stops a walker as an obstacle does: it slides along it. The region would
-    // refuse the step, and a walk that goes nowhere without being stopped would never end.
+    // refuse the step, and a walk that goes nowhere without being stopped would never end. The
+    // whole body stays inside, where the ground is; a body over the border may only come back.
     const Vector& pos = getPosition();
     Vector next = pos + getSpeed() * time;
+    const float radius = m_shape.getOuterRadius();
+    const Vector end(4.0f * region->getDimX(), 4.0f * region->getDimY());
+    auto outward = [radius](float from, float to, float limit)
+    { return (to > from && to + radius > limit) || (to < from && to - radius < 0.0f); };
     Vector inside = getSpeed();
-    if (!region->contains(Vector(next.m_x, pos.m_y)))
+    if (outward(pos.m_x, next.m_x, end.m_x))
         inside.m_x = 0;
-    if (!region->contains(Vector(pos.m_x, next.m_y)))
+    if (outward(pos.m_y, next.m_y, end.m_y))
         inside.m_y = 0;
     if (inside.m_x != getSpeed().m_x || inside.m_y != getSpeed().m_y)
         setSpeed(walkingSpeed(inside), true);
@@ -644,7 +649,9 @@ void Creature::handleCollisions(float time)
         }
     }
     // A slide along an object must not lead over the border either.
-    if (getSpeed().getLength() > MIN_SPEED_LENGTH && !region->contains(getPosition() + getSpeed() * time))
+    next = pos + getSpeed() * time;
+    if (getSpeed().getLength() > MIN_SPEED_LENGTH &&
+        (outward(pos.m_x, next.m_x, end.m_x) || outward(pos.m_y, next.m_y, end.m_y)))
         setSpeed(Vector(0, 0), true);
 
     if (getSpeed().getLength() <= MIN_SPEED_LENGTH)

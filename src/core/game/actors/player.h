@@ -209,7 +209,8 @@ private:
     // The steps of an item command on equipment place p.
     /// A left click: the cursor's item goes to the place (worn, or swapped), or the place's to the cursor.
     void clickItemPlace(int p);
-    /// A right click in a trade: the partner buys the item, or the stash takes it.
+    /// A right click in a trade: the partner buys the item, or the stash takes it; an emptied belt
+    /// place is refilled.
     void tradeItem(int p, Creature* partner);
     void drinkItem(int p, const Item& item);
     /// Opens a portal home where the player stands, outside the home region.

@@ -31,6 +31,24 @@ bool isExtraPlace(int position)
     return position >= Equipement::EXTRA_ITEMS && position < Equipement::EXTRA_ITEMS + Equipement::NR_EXTRA_PLACES;
 }
 
+/// A belt place takes the last item of the kind from the small inventory; other places nothing.
+void refillBeltPlace(Equipement& equipement, int position, int type, const std::string& subtype)
+{
+    if (!isExtraPlace(position))
+        return;
+    const std::vector<std::unique_ptr<Item>>& small = equipement.getInventory().getItems(ITEM_SMALL);
+    for (int i = static_cast<int>(small.size()) - 1; i >= 0; --i)
+    {
+        if (small[i] != nullptr && small[i]->m_type == type && small[i]->m_subtype == subtype)
+        {
+            Item* refill = nullptr;
+            equipement.swapItem(refill, Equipement::SMALL_ITEMS + i);
+            equipement.swapItem(refill, position);
+            return;
+        }
+    }
+}
+
 /// The size class an inventory position holds: 0 big, 1 medium, 2 small.
 int sizeOfPlace(int position)
 {
@@ -280,6 +298,8 @@ void Player::tradeItem(int p, Creature* partner)
     Equipement* equipement = m_equipement.get();
     Item* taken = nullptr;
     equipement->swapItem(taken, p);
+    const int type = taken->m_type;
+    const std::string subtype = taken->m_subtype;
     if (partner != this)
     {
         int gold = equipement->getGold();
@@ -292,6 +312,9 @@ void Player::tradeItem(int p, Creature* partner)
     }
     equipement->swapItem(taken, p);
     delete taken;
+    // What is left of a stack in the belt stays there.
+    if (equipement->getItem(p) == nullptr)
+        refillBeltPlace(*equipement, p, type, subtype);
 }
 
 void Player::drinkItem(int p, const Item& item)
@@ -331,20 +354,7 @@ void Player::useUpItem(int p)
     const int type = used->m_type;
     const std::string subtype = used->m_subtype;
     delete used;
-    if (!isExtraPlace(p))
-        return;
-    // A belt place is refilled from the small inventory.
-    const std::vector<std::unique_ptr<Item>>& small = equipement->getInventory().getItems(ITEM_SMALL);
-    for (int i = static_cast<int>(small.size()) - 1; i >= 0; --i)
-    {
-        if (small[i] != nullptr && small[i]->m_type == type && small[i]->m_subtype == subtype)
-        {
-            Item* refill = nullptr;
-            equipement->swapItem(refill, Equipement::SMALL_ITEMS + i);
-            equipement->swapItem(refill, p);
-            break;
-        }
-    }
+    refillBeltPlace(*equipement, p, type, subtype);
 }
 
 void Player::swapEquipItems(int from, int to)

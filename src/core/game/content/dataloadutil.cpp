@@ -16,7 +16,7 @@ bool loadFile(const std::string& path, std::string& currentFile, const std::func
     TiXmlDocument doc;
     if (!XMLUtil::loadDocument(doc, path))
         return false;
-    currentFile = path;
+    SourceScope source(currentFile, path);
     walk(&doc);
     return true;
 }

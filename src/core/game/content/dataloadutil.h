@@ -13,9 +13,27 @@ struct Shape;
 /// Pieces shared by the readers of the game data files.
 namespace dataload
 {
+/// Names where the XML a loader reads comes from (the first word of its warnings) while it lives;
+/// the name before comes back afterwards, so that no warning names a file read earlier.
+class SourceScope
+{
+public:
+    SourceScope(std::string& current, const std::string& source) : m_current(current), m_previous(current)
+    {
+        m_current = source;
+    }
+    ~SourceScope() { m_current = m_previous; }
+    SourceScope(const SourceScope&) = delete;
+    SourceScope& operator=(const SourceScope&) = delete;
+
+private:
+    std::string& m_current;
+    std::string m_previous;
+};
+
 /// Loads and parses the file (XMLUtil::loadDocument) and hands the document to walk; on failure
-/// logs an Error naming the file and returns false. On success the path becomes the loader's
-/// current file before the walk.
+/// logs an Error naming the file and returns false. The path is the loader's current file
+/// during the walk.
 bool loadFile(const std::string& path, std::string& currentFile, const std::function<void(TiXmlNode*)>& walk);
 /// Limits of the data files (data/README.md): a size or count beyond one is refused.
 /// Cells along each side of a region.

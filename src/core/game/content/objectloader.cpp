@@ -87,8 +87,9 @@ bool ObjectLoader::loadProjectileData(const std::string& path)
     return dataload::loadFile(path, s_currentFile, [](TiXmlNode* doc) { loadProjectile(doc); });
 }
 
-bool ObjectLoader::loadMonster(TiXmlNode* node, bool silent)
+bool ObjectLoader::loadMonster(TiXmlNode* node, bool silent, const std::string& source)
 {
+    dataload::SourceScope scope(s_currentFile, source.empty() ? s_currentFile : source);
     XMLUtil::walk(node,
                   [silent, node](TiXmlNode* visited)
                   {
@@ -368,8 +369,9 @@ void ObjectLoader::readPlayerClass(TiXmlElement* element)
     ObjectFactory::registerPlayer(subtype, data.release());
 }
 
-bool ObjectLoader::loadObject(TiXmlNode* node, bool silent)
+bool ObjectLoader::loadObject(TiXmlNode* node, bool silent, const std::string& source)
 {
+    dataload::SourceScope scope(s_currentFile, source.empty() ? s_currentFile : source);
     XMLUtil::walk(node,
                   [silent, node](TiXmlNode* visited)
                   {

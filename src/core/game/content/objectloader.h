@@ -18,18 +18,19 @@ public:
     static bool loadObjectData(const std::string& path);
     static bool loadProjectileData(const std::string& path);
 
-    /// Finds "Monster", "MonsterGroup" and "EmotionSet" elements at any depth.
-    static bool loadMonster(TiXmlNode* node, bool silent);
+    /// Finds "Monster", "MonsterGroup" and "EmotionSet" elements at any depth. The warnings
+    /// name the source, when one is given, instead of the file being read.
+    static bool loadMonster(TiXmlNode* node, bool silent, const std::string& source = "");
     /// Finds "PlayerClass" elements at any depth.
     static bool loadPlayer(TiXmlNode* node);
-    /// Finds "Object", "ScriptObject" and "Treasure" elements at any depth.
-    static bool loadObject(TiXmlNode* node, bool silent);
+    /// Finds "Object", "ScriptObject" and "Treasure" elements at any depth; source as for loadMonster.
+    static bool loadObject(TiXmlNode* node, bool silent, const std::string& source = "");
     /// Finds "Projectile" elements at any depth.
     static bool loadProjectile(TiXmlNode* node);
     static bool loadEmotionSet(TiXmlElement* element);
     static bool loadCreatureBaseAttr(TiXmlElement* element, BaseAttributes& attributes);
 
-    /// The last file that was read; the first argument of every warning.
+    /// The file being read, the first argument of every warning; "" between files.
     static const std::string& getCurrentFile() { return s_currentFile; }
 
 private:

@@ -34,7 +34,7 @@ public:
     static void loadQuestsNode(TiXmlNode* node);
     static void loadQuest(TiXmlElement* element, Quest* quest);
 
-    /// The last world, NPC or quest file that was read; the first argument of every warning.
+    /// The world, NPC or quest file being read, the first argument of every warning; "" between files.
     static const std::string& getCurrentFile() { return s_currentFile; }
 
 private:

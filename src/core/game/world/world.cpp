@@ -621,16 +621,22 @@ private:
     Shape m_probe;
 };
 
-/// Cells wholly outside the region are obstacles: no walker can stand there, and a field that led
-/// through them would send its walker against the region's border, where it stops.
+/// Cells where the walker's body would cross the region's border are obstacles, as the cells
+/// where it would meet an obstacle are: a walker keeps its whole body inside the region, and a
+/// field that led through them would send it against the border, where it stops.
 void markOutside(const Region& region, const PathfindInfo& info, Matrix2d<char>& block)
 {
     const int side = block.getXDim();
     const float c = info.getCellSize();
+    const float body = info.m_baseSize * 0.5f;
     const Vector min = info.m_center - Vector(info.getHalfExtent(), info.getHalfExtent());
     // The region covers [0, 4 x cells) on each axis.
     const Vector size(4.0f * region.getDimX(), 4.0f * region.getDimY());
-    auto outside = [c](float low, float end) { return low + c <= 0.0f || low >= end; };
+    auto outside = [c, body](float low, float end)
+    {
+        const float centre = low + 0.5f * c;
+        return centre < body || centre > end - body;
+    };
     std::vector<bool> column(side);
     std::vector<bool> row(side);
     bool any = false;

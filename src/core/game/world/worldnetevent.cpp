@@ -252,6 +252,7 @@ bool writeFloatingText(World&, Region* region, const NetEvent& event, CharConv* 
     cv->writeShort(text.m_size);
     cv->writeFloat(text.m_position.m_x);
     cv->writeFloat(text.m_position.m_y);
+    cv->writeString(text.m_colour);
     return true;
 }
 
@@ -560,6 +561,7 @@ bool readFloatingText(World&, Region* region, const NetEvent& event, CharConv* c
     cv->readShort(text->m_size);
     cv->readFloat(text->m_position.m_x);
     cv->readFloat(text->m_position.m_y);
+    cv->readString(text->m_colour);
     if (cv->failed())
     {
         LOG_ERROR("floating text %i ends early", event.m_id);

@@ -1,9 +1,11 @@
 #include "creature.h"
 #include "creaturetestutil.h"
 #include "dialogue.h"
+#include "gamedata.h"
 #include "item.h"
 #include "itemlist.h"
 #include "npcdata.h"
+#include "objectfactory.h"
 
 using namespace creaturetest;
 
@@ -64,6 +66,22 @@ TEST_F(CreatureTest, NamesComeFromTheOwnNameThenTheReferenceName)
     c.setName(TranslatableString("Gorm", "velmora"));
     EXPECT_EQ("Gorm", c.getName().getRawText());
     EXPECT_EQ("smith", c.getDisplayName());
+}
+
+TEST_F(CreatureTest, ACreatureOfANamedTypeShowsTheTypesNameNotItsReferenceName)
+{
+    auto* data = new MonsterBasicData;
+    data->m_name = TranslatableString("Gorm the smith", "velmora");
+    ObjectFactory::registerMonster("tester", data, true);
+    TestCreature c(3, "MONSTER");
+    c.setRefName("smith");
+    EXPECT_EQ("Gorm the smith", c.getName().getRawText());
+    EXPECT_EQ("velmora", c.getName().getDomain());
+    // The scripts and the trade still find it by the reference name.
+    EXPECT_EQ("smith", c.getDisplayName());
+    c.setName(TranslatableString("Gorm the elder", "velmora"));
+    EXPECT_EQ("Gorm the elder", c.getName().getRawText());
+    ObjectFactory::reset();
 }
 
 TEST_F(CreatureTest, ATraderSellsAndBuysItsItemBackAtThePricePaid)

@@ -330,6 +330,7 @@ TEST_F(CreatureUpdateTest, AWalkerSlidesAlongAnObstacleAndStopsAtItsGoalObject)
 TEST_F(CreatureUpdateTest, AWalkOverTheRegionsBorderStopsThereAndTheNextCommandIsTaken)
 {
     // The region is 64 units wide; goals beyond its east border, straight ahead and aslant.
+    // The walker stops with its whole body inside, where the ground ends.
     const struct
     {
         Vector goal;
@@ -345,6 +346,7 @@ TEST_F(CreatureUpdateTest, AWalkOverTheRegionsBorderStopsThereAndTheNextCommandI
         run(m_region, 200, idle);
         ASSERT_TRUE(idle()) << c.goal.m_x << " " << c.goal.m_y;
         EXPECT_GT(walker->getPosition().m_x, 63.0f);
+        EXPECT_LE(walker->getPosition().m_x + walker->getShape()->getOuterRadius(), 64.0f);
         EXPECT_NEAR(c.y, walker->getPosition().m_y, 1.0f);
 
         walker->getNextCommand() = command("walk", 56, 30);
@@ -353,6 +355,23 @@ TEST_F(CreatureUpdateTest, AWalkOverTheRegionsBorderStopsThereAndTheNextCommandI
         EXPECT_LT(walker->getPosition().distanceTo(Vector(56, 30)), 1.5f);
         // Out of the region; the test keeps the stand-in player.
         m_region->deleteObject(walker->getId());
+    }
+}
+
+TEST_F(CreatureUpdateTest, ABodyOverTheBorderMayComeBackButNotGoFartherOut)
+{
+    // Placed with its edge over the south border, as a script may put it.
+    Walker* walker = spawn<Walker>(103300, "PLAYER", 1, 30, 0.2f);
+    const struct
+    {
+        Vector speed;
+        bool moves;
+    } cases[] = {{Vector(0, -0.002f), false}, {Vector(0, 0.002f), true}, {Vector(0.002f, 0), true}};
+    for (const auto& c : cases)
+    {
+        walker->setSpeed(c.speed, false);
+        walker->handleCollisions(50);
+        EXPECT_EQ(walker->getSpeed().getLength() > 0.0f, c.moves) << c.speed.m_x << " " << c.speed.m_y;
     }
 }
 

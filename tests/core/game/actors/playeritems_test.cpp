@@ -89,6 +89,32 @@ TEST_F(PlayerItemsTest, ABeltPotionHealsAndIsRefilledFromTheHighestSmallPlace)
     EXPECT_EQ("use_potion", m_region->getSounds().back().m_name);
 }
 
+TEST_F(PlayerItemsTest, ABeltPotionSoldWhileTradingIsRefilledAndNothingGoesToTheCursor)
+{
+    Player* player = addPlayer(10);
+    auto* trader = new creaturetest::TestCreature(30, "NPC");
+    trader->setEquipement(new Equipement(5, 5, 5));
+    ASSERT_TRUE(m_region->insertObject(trader, 12, 10));
+    player->setTradePartner(trader->getId());
+    trader->setTradePartner(player->getId());
+    place(player, "heal_potion", Equipement::EXTRA_ITEMS);
+    place(player, "heal_potion", Equipement::SMALL_ITEMS + 3);
+    const int gold = player->getEquipement()->getGold();
+
+    click(player, COMMAND_ITEM_RIGHT_CLICK, Equipement::EXTRA_ITEMS);
+    EXPECT_GT(player->getEquipement()->getGold(), gold);
+    EXPECT_EQ("heal_potion", at(player, Equipement::EXTRA_ITEMS)) << "the rest of the stack stays in the belt";
+    EXPECT_EQ("-", at(player, Equipement::SMALL_ITEMS + 3));
+    EXPECT_EQ("-", at(player, Equipement::CURSOR_ITEM));
+    EXPECT_EQ(1, player->getEquipement()->countItems("heal_potion"));
+
+    // The last one leaves its place empty.
+    click(player, COMMAND_ITEM_RIGHT_CLICK, Equipement::EXTRA_ITEMS);
+    EXPECT_EQ("-", at(player, Equipement::EXTRA_ITEMS));
+    EXPECT_EQ("-", at(player, Equipement::CURSOR_ITEM));
+    EXPECT_EQ(0, player->getEquipement()->countItems("heal_potion"));
+}
+
 TEST_F(PlayerItemsTest, ATownPortalLeadsToTheReviveRegionAndWaypointTravelBack)
 {
     Region* town = new Region(16, 16, 2, "town");

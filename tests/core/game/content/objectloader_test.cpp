@@ -76,7 +76,8 @@ TEST_F(ObjectLoaderTest, MonsterFiles)
                        {"resistance exceeds resistance cap", "unexpected element of <BasicAttributes>: Stray",
                         "unexpected element of <Monster>: Monster", "unexpected element of <MonsterGroup>: Leader"}),
               log);
-    EXPECT_EQ(DIR + "monsters/monsters.xml", ObjectLoader::getCurrentFile());
+    // No later warning names the file once it is read.
+    EXPECT_EQ("", ObjectLoader::getCurrentFile());
     EXPECT_EQ(std::vector<std::string>{"goblin=goblin.mesh"}, m_mappings);
     EXPECT_EQ((std::vector<std::string>{"goblin", "rat"}), ObjectFactory::getRegisteredNames("monsters"));
     EXPECT_EQ("MONSTER", ObjectFactory::getObjectType("rat"));

@@ -592,7 +592,7 @@ TEST_F(NetEventTest, ACutDialogueRecordChangesNothing)
     }
 }
 
-TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
+TEST_F(NetEventTest, FloatingTextLosesThePacketsAgeAndKeepsItsColour)
 {
     static int id = 0;
     m_age = 2;
@@ -614,6 +614,7 @@ TEST_F(NetEventTest, FloatingTextLosesThePacketsAge)
                   EXPECT_EQ(0.2f, text.m_rise);
                   EXPECT_EQ(FloatingText::BIG, text.m_size);
                   EXPECT_EQ(Vector(3.0f, 4.0f), text.m_position);
+                  EXPECT_EQ("FF00FF00", text.m_colour) << "as the host shows it";
               }};
     run(c);
     m_age = 0;

@@ -163,17 +163,18 @@ TEST_F(ObstacleGridTest, ObjectTheStartProbeMissesLeavesNoMark)
     EXPECT_EQ((std::map<int, int>{{0, 400}}), histogram());
 }
 
-TEST_F(ObstacleGridTest, CellsWhollyOutsideTheRegionAreObstacles)
+TEST_F(ObstacleGridTest, CellsWhereTheWalkersBodyWouldCrossTheBorderAreObstacles)
 {
-    // The region is 64 x 64 units; the record's cells are 0.5 units wide.
+    // The region is 64 x 64 units; the record's cells are 0.5 units wide, the walker's body 0.5 in radius:
+    // a cell is free when its centre lies at least 0.5 inside the border.
     const struct
     {
         Vector centre;
         std::function<bool(int)> outside;
     } cases[] = {
-        {Vector(1.0f, 1.0f), [](int g) { return g < 8; }},     // from -4: cells 0 to 7 end at 0 or before
-        {Vector(63.0f, 63.0f), [](int g) { return g >= 12; }}, // from 58: cell 12 starts at 64
-        {Vector(63.9f, 32.0f), [](int g) { return g >= 11; }}, // from 58.9: cell 10 holds the border
+        {Vector(1.0f, 1.0f), [](int g) { return g < 9; }},     // from -4: cell 9's centre lies at 0.75
+        {Vector(63.0f, 63.0f), [](int g) { return g >= 11; }}, // from 58: cell 10's centre lies at 63.25
+        {Vector(63.9f, 32.0f), [](int g) { return g >= 9; }},  // from 58.9: cell 8's centre lies at 63.15
     };
     for (const auto& c : cases)
     {
