@@ -165,6 +165,7 @@ public:
     /// -1 for an unknown name.
     short getRegionId(const std::string& name) const;
     void setRegionId(const std::string& name, short id) { m_regionIds[name] = id; }
+    const std::map<std::string, short>& getRegionIds() const { return m_regionIds; }
     void setStartPosition(const std::string& region, const std::string& location);
     /// The world-map entry of a region (replacing one of its id).
     void setWaypointInfo(const WaypointInfo& info) { m_waypointInfos[info.m_id] = info; }
