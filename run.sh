@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Sets up (packages, build) and starts the game.
+# Sets up (the game's packages, the build of the program and its data) and starts the game.
 set -euo pipefail
+started="${EPOCHREALTIME/,/.}"
 source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
 cd "$ROOT"
-configure_and_build build
+set_up="${EPOCHREALTIME/,/.}"
+configure_and_build build -- velmora
+built="${EPOCHREALTIME/,/.}"
+awk -v a="$started" -v b="$set_up" -v c="$built" \
+  'BEGIN { printf "set-up %.1f s (packages), build %.1f s, together %.1f s\n", b - a, c - b, c - a }'
 if [ -z "${DISPLAY:-}" ]; then
   cat <<'TEXT'
 No display: Velmora opens a window on an X desktop (the DISPLAY variable names it) and draws

@@ -64,8 +64,10 @@ def log(text):
 
 
 class Display:
-    """An Xvfb display of its own; a display that a GL client has just left sometimes
-    refuses the next connection, so each start takes a new number."""
+    """An Xvfb display of its own. The server picks a free number itself (-displayfd), so
+    programs started at the same moment, here or by other tests, never share one; it never
+    resets (-noreset), so a program that connects just as another leaves finds it up. Each
+    start is a new server."""
 
     def __init__(self, size):
         self.size = size
@@ -73,20 +75,17 @@ class Display:
         self.process = None
 
     def start(self):
-        for _ in range(20):
-            n = 100 + random.randrange(5000)
-            if os.path.exists(f"/tmp/.X{n}-lock"):
-                continue
+        for _ in range(3):
+            read, write = os.pipe()
             self.process = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{self.size}x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                    self.name = f":{n}"
-                    return
-                if self.process.poll() is not None:
-                    break
-                time.sleep(0.05)
+                ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp", "-screen", "0", f"{self.size}x24"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
+            os.close(write)
+            with os.fdopen(read) as numbers:
+                number = numbers.readline().strip()
+            if number.isdigit():
+                self.name = f":{number}"
+                return
             self.stop()
         raise StepFailed("no Xvfb display")
 

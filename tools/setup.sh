@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (only the missing ones), then
-# configures and builds into build/.
+# Installs the Debian packages that are missing: those the game needs to build and
+# run, and with the argument "tests" those the tests need too. Then defines
+# configure_and_build for the scripts that source it.
+# Usage: source tools/setup.sh [tests]
 set -euo pipefail
 
+# The game: compiler, build tools, libraries, what makes its data, and OpenGL.
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config gettext
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
-  libtinyxml-dev libenet-dev zlib1g-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
-  xvfb xauth x11-utils xdotool libgl1-mesa-dri imagemagick x11-apps netpbm sox python3 fonts-dejavu-core universal-ctags
+  libtinyxml-dev libenet-dev zlib1g-dev libx11-dev libgtest-dev libbenchmark-dev libgl1-mesa-dri
+  sox python3 fonts-dejavu-core
 )
+# The tests: the sanitizer and fuzz build, the format check, displays and the programs
+# that drive and picture them, and the generators of committed files (tools/generated.sh).
+TEST_PACKAGES=(
+  clang libclang-rt-14-dev clang-format-14
+  xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil universal-ctags
+)
+wanted=("${PACKAGES[@]}")
+[ "${1:-}" = "tests" ] && wanted+=("${TEST_PACKAGES[@]}")
 
 # One query for all packages; a package dpkg does not know is missing too.
-installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)"
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)"
+declare -A have
+for p in $installed; do have[$p]=1; done
 missing=()
-for p in "${PACKAGES[@]}"; do
-  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+for p in "${wanted[@]}"; do
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # dpkg without a sync after each file: a fresh machine installs in less time.
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends \
+    -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,7 +55,8 @@ configure_and_build() {
   [ $# -gt 0 ] && { shift; targets=("$@"); }
   local stamp="$dir/.velmora-configure"
   if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]-}" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    # Other options start from an empty cache: CMake refuses a compiler changed in its cache.
+    cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
     echo "${options[*]-}" >"$stamp"
   fi
   if [ ${#targets[@]} -gt 0 ]; then

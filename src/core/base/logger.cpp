@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 LogDispatcher* LogDispatcher::s_instance = nullptr;
 
@@ -152,6 +153,16 @@ void qualifiedName(const char* pretty, char* out, size_t n)
 {
     if (n == 0)
         return;
+    // clang names an anonymous namespace "(anonymous namespace)", gcc "{anonymous}": the lines of both read alike.
+    static const char clangAnonymous[] = "(anonymous namespace)";
+    if (std::strstr(pretty, clangAnonymous) != nullptr)
+    {
+        std::string alike(pretty);
+        for (size_t at = alike.find(clangAnonymous); at != std::string::npos; at = alike.find(clangAnonymous, at))
+            alike.replace(at, sizeof(clangAnonymous) - 1, "{anonymous}");
+        qualifiedName(alike.c_str(), out, n);
+        return;
+    }
     const char* operatorWord = nullptr;
     const char* end = nameEnd(pretty, operatorWord);
     const char* begin = nameBegin(pretty, operatorWord != nullptr ? operatorWord : end);

@@ -238,12 +238,11 @@ void MainWindow::destroyMouse()
 
 void MainWindow::updatePointerGrab()
 {
-    // In full screen, the windowed one among it (or when asked to in a window) the
-    // pointer stays in the window, but only while the window has the focus: a
-    // desktop's window switcher must be able to take it.
-    const Options& options = Options::getInstance();
-    bool wanted = m_renderWindow->isFullScreen() || options.getDisplayMode() == Options::DISPLAY_WINDOWED_FULL_SCREEN ||
-                  options.getGrabMouseWhenWindowed();
+    // In full screen (or when asked to in a window) the pointer stays in the
+    // window, but only while the window has the focus: a desktop's window
+    // switcher must be able to take it. A window covering the desktop leaves
+    // the pointer free, as a window does.
+    bool wanted = m_renderWindow->isFullScreen() || Options::getInstance().getGrabMouseWhenWindowed();
     if (!wanted && !m_pointerGrabbed)
         return;
     if (wanted)

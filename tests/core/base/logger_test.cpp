@@ -209,6 +209,8 @@ TEST(LoggerNameTest, QualifiedNameFromPrettyFunction)
         {"Probe::operator bool() const", "Probe::operator bool"},
         {"int main(int, char**)", "main"},
         {"{anonymous}::helper()::<lambda(int)>", "{anonymous}::helper"},
+        // clang's name of an anonymous namespace.
+        {"void (anonymous namespace)::Probe::member()", "{anonymous}::Probe::member"},
     };
     for (const auto& c : cases)
     {

@@ -17,10 +17,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +158,18 @@ private:
     int m_input = -1;
 };
 
+/// The display number an Xvfb started with "-displayfd" writes to the pipe; -1 when it wrote
+/// none within a minute.
+int readDisplayNumber(int pipe)
+{
+    std::string number;
+    pollfd wait{pipe, POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 60000) == 1 && read(pipe, &c, 1) == 1 && c != '\n')
+        number += c;
+    return number.empty() ? -1 : std::atoi(number.c_str());
+}
+
 /// A UDP port of the loopback that is free now.
 int freePort()
 {
@@ -180,12 +192,6 @@ bool fileContains(const std::string& path, const std::string& part)
     std::stringstream content;
     content << file.rdbuf();
     return content.str().find(part) != std::string::npos;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }
 } // namespace
 
@@ -369,24 +375,18 @@ TEST_F(GameCharWindowsTest, AHostSeesTheJoinedPlayerInThePartyWindowAndHisChatLi
     ASSERT_TRUE(hosting);
     ASSERT_FALSE(document()->isSinglePlayer());
 
-    // The client runs on a display of its own.
-    int display = 0;
-    std::unique_ptr<ChildProcess> xserver;
-    for (int attempt = 0; attempt < 20 && display == 0; ++attempt)
-    {
-        const int n = 100 + (static_cast<int>(getpid()) * 7 + attempt * 131) % 5000;
-        if (exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            continue;
-        xserver = std::make_unique<ChildProcess>(
-            "Xvfb",
-            std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-            std::vector<std::string>{}, "/dev/null");
-        for (int i = 0; i < 50 && !exists("/tmp/.X11-unix/X" + std::to_string(n)) && xserver->running(); ++i)
-            usleep(100000);
-        if (exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            display = n;
-    }
-    ASSERT_NE(display, 0) << "no display for the client";
+    // The client runs on a display of its own, whose number the server picks and writes to the pipe.
+    int numbers[2];
+    ASSERT_EQ(pipe(numbers), 0);
+    auto xserver =
+        std::make_unique<ChildProcess>("Xvfb",
+                                       std::vector<std::string>{"-displayfd", std::to_string(numbers[1]), "-noreset",
+                                                                "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                       std::vector<std::string>{}, "/dev/null");
+    close(numbers[1]);
+    const int display = readDisplayNumber(numbers[0]);
+    close(numbers[0]);
+    ASSERT_GE(display, 0) << "no display for the client";
     auto onClient = [display](const std::string& arguments)
     { EXPECT_EQ(std::system(("DISPLAY=:" + std::to_string(display) + " xdotool " + arguments).c_str()), 0); };
     const std::string output = peer + "out.txt";

@@ -108,6 +108,12 @@ protected:
         const int id =
             region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 1.0f, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
         m_created.push_back(id);
+        // It would walk to the player: the pointer put on it must stay on it, however long a frame takes.
+        if (auto* creature = dynamic_cast<Creature*>(region()->getObject(id)))
+        {
+            creature->getBaseAttr().m_walkSpeed = 0;
+            creature->recalcAttributes();
+        }
         frames(3);
         return region()->getObject(id);
     }

@@ -1,15 +1,16 @@
 // Tells what another X client may grab while the game runs, as a desktop's
-// window switcher would try it. Usage: grabprobe <window id of the game>
+// window switcher would try it. Usage: grabprobe <window id of the game> [free]
 //   1. the keyboard must be free;
-//   2. the pointer must be held by the game, whose window has the focus;
+//   2. the pointer must be held by the game, whose window has the focus ("free": must stay free);
 //   3. once this program's own window takes the focus, the pointer must come free;
-//   4. once the game's window has the focus again, the game must take the pointer back.
+//   4. once the game's window has the focus again, the game must take the pointer back ("free": not).
 // Prints one line per step; exit code 0 when all hold, 1 otherwise.
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -46,9 +47,9 @@ bool report(bool ok, const char* what)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "free") == 0))
     {
-        std::fprintf(stderr, "usage: grabprobe <window id>\n");
+        std::fprintf(stderr, "usage: grabprobe <window id> [free]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const Window game = std::strtoul(argv[1], nullptr, 0);
+    const bool held = argc == 2;
     bool ok = true;
 
     int keyboard = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -67,7 +69,12 @@ int main(int argc, char** argv)
 
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XSync(display, False);
-    ok = report(waitForPointer(display, true), "the game holds the pointer while its window has the focus") && ok;
+    // A pointer that must stay free is asked after the game had time to take it.
+    if (!held)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    ok = report(waitForPointer(display, held), held ? "the game holds the pointer while its window has the focus"
+                                                    : "the game leaves the pointer free") &&
+         ok;
 
     Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
     XMapRaised(display, own);
@@ -88,7 +95,11 @@ int main(int argc, char** argv)
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XDestroyWindow(display, own);
     XSync(display, False);
-    ok = report(waitForPointer(display, true), "the game takes the pointer back with the focus") && ok;
+    if (!held)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    ok = report(waitForPointer(display, held),
+                held ? "the game takes the pointer back with the focus" : "the pointer stays free with the focus") &&
+         ok;
     XCloseDisplay(display);
     return ok ? 0 : 1;
 }

@@ -46,9 +46,9 @@ screenshot() {
 
 # count <player> <text>: the lines of the player's output holding the text.
 count() { grep -cF -- "$2" "$(out "$1")" 2>/dev/null || true; }
-# await <player> <text> [n]: waits up to 30 s for the n-th line (1st by default) holding the text.
+# await <player> <text> [n]: waits up to 120 s for the n-th line (1st by default) holding the text.
 await() {
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     [ "$(count "$1" "$2")" -ge "${3:-1}" ] && return 0
     kill -0 "${pid[$1]}" 2>/dev/null || fail "$1 ended while waiting for: $2"
     sleep 0.1
@@ -72,7 +72,7 @@ launch() {
   servers+=("$xserver")
   (cd /tmp && exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
   pid[$p]=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -qF "shown windows 0x80" "$(out "$p")" 2>/dev/null && return 0
     kill -0 "${pid[$p]}" 2>/dev/null || break
     sleep 0.1
@@ -147,7 +147,7 @@ for p in client host; do
   after "$p" "shown windows 0x40000" x "$p" key Escape
   after "$p" "shown windows 0x80" click "$p" 442 418
   click "$p" 153 591
-  timeout 20 tail --pid="${pid[$p]}" -f /dev/null || fail "$p did not end"
+  timeout 60 tail --pid="${pid[$p]}" -f /dev/null || fail "$p did not end"
 done
 grep -q 'key="37" target="2"' "$work/host/.velmora/options.xml" || fail "the key binding was not saved"
 

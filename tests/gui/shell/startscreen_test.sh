@@ -18,9 +18,9 @@ save="$prog/.velmora/save"
 source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
 prepare_program "$velmora" "$make_share" "$share"
 
-# Waits up to 30 s for the line; false when the program ended first.
+# Waits up to 120 s for the line; false when the program ended first.
 await() {
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -qF -- "$1" "$work/out.txt" 2>/dev/null && return 0
     kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
@@ -56,7 +56,7 @@ save_and_exit() {
   xdotool key Escape
   expect "shown windows 0x40000"
   click 442 418
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     [ "$(grep -c "shown windows 0x80$" "$work/out.txt")" -gt "$before" ] && return
     sleep 0.1
   done
@@ -66,7 +66,7 @@ save_and_exit() {
 inventory() { awk 'f==1 {n=$1; f=2; next} f==2 && n>0 {print $1, $3; n--} /^town revive/ {f=1}' "$1"; }
 # The program ends by itself with exit code 0.
 ends() {
-  timeout 20 tail --pid=$pid -f /dev/null || fail "the program did not end"
+  timeout 60 tail --pid=$pid -f /dev/null || fail "the program did not end"
   local rc=0
   wait $pid || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"

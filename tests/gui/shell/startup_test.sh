@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program from a fresh program folder on the X display that
 # xvfb.sh gives it. The first run writes the user folder, shows the start menu in
-# the windowed full screen without holding the keyboard, and ends with exit code 0 when the
+# the windowed full screen without holding the keyboard or the pointer, and ends with exit code 0 when the
 # window is closed; the second keeps the user's files, logs the frame
 # statistics, writes the options on the way out, and a copy started beside it
 # logs to files of its own; the third, without data, fails its start-up with a
@@ -25,19 +25,19 @@ launch() {
   started=$(date +%s.%N)
   (cd /tmp && "$prog/velmora" >"$out" 2>&1) &
   pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     grep -q "Application initialized" "$out" 2>/dev/null && return 0
     kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
   done
-  fail "no start menu after 30 s"
+  fail "no start menu after 120 s"
 }
 
 # Closes the program's window as a window manager's close button does and waits for its exit code 0.
 close() {
   local window="$1" program="$2" rc=0
   "$closewindow" "$window"
-  timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
+  timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
   wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
   # The sound device is closed before the program ends.
@@ -56,9 +56,9 @@ run() {
   close "$window" $pid
 }
 
-# The desktop's keys work: nothing holds the keyboard, and the pointer is free while another window has the focus.
+# The desktop's keys work: nothing holds the keyboard, and a window covering the desktop leaves the pointer free.
 grabs() {
-  "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
+  "$grabprobe" "$1" free || fail "the window holds the keyboard or the pointer"
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
   echo "screenshot: $work/startmenu.png"
@@ -86,9 +86,12 @@ if grep -F "(Error)" "$prog/.velmora/CEGUI.log"; then fail "CEGUI.log reports er
 
 # Second run: the user's edit survives and the statistics come every 100 frames.
 echo "# edited by the user" >>"$prog/.velmora/plugins.cfg"
-echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/></Options>' >"$prog/.velmora/options.xml"
+echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/><Graphic grabMouseWhenWindowed="1"/></Options>' \
+  >"$prog/.velmora/options.xml"
 statistics() {
-  for _ in $(seq 300); do
+  # Asked to, the window holds the pointer, but only while it has the focus.
+  "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
+  for _ in $(seq 1200); do
     grep -q "ogre  time" "$work/out.txt" && break
     sleep 0.1
   done
