@@ -129,6 +129,9 @@ begin_stage "format check"
 find src tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
   xargs -0 clang-format-14 --dry-run --Werror
 
+begin_stage "function length check (at most 150 lines in src)"
+python3 tools/functionlength.py src
+
 # Optimised a little, with its assertions: the play-throughs under the sanitizers are the
 # longest tests of the run.
 begin_stage "sanitizer build (clang; ASan + UBSan: game logic, sound layer, fuzzers)"

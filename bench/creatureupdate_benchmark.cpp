@@ -48,7 +48,7 @@ void BM_CreatureWalk(benchmark::State& state)
     EventSystem::init();
     World::createWorld(true, 0, true, 1);
     Region* region = new Region(64, 64, 1, "bench");
-    World::getWorld()->insertRegion(1, region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
     addAbility("<Ability type=\"noaction\" time=\"200\"/>");
     addAbility("<Ability type=\"walk\" base_ability=\"walk\" time=\"1\"/>");
     Random::srand(17);

@@ -61,7 +61,7 @@ public:
         m_world->setNetwork(m_network);
 
         m_region = new Region(cells, cells, 1, "arena");
-        m_world->insertRegion(1, m_region);
+        m_world->insertRegion(1, std::unique_ptr<Region>(m_region));
         m_world->setRegionId("arena", 1);
         m_region->addLocation("start", Vector(m_centre, m_centre));
         m_world->setStartPosition("arena", "start");
@@ -155,7 +155,7 @@ private:
         bool archer = (slot + 1) % 2 == 1;
         Player* player = new Player(World::newObjectId(), archer ? "archer" : "warrior");
         m_region->insertObject(player, m_centre + slot, m_centre);
-        m_world->insertPlayer(player, slot);
+        m_world->insertPlayer(std::unique_ptr<Player>(player), slot);
         if (slot == -1)
             m_world->setLocalPlayer(player);
         player->calcActionDamages();

@@ -29,7 +29,7 @@ void BM_MonsterAIFrame(benchmark::State& state)
     World::createWorld(true, 0, true, 8);
     World::getWorld()->createFraction("MONSTER");
     Region* region = new Region(64, 64, 1, "bench");
-    World::getWorld()->insertRegion(1, region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
     loadAbility("<Ability type=\"walk\" time=\"500\"/>");
     loadAbility("<Ability type=\"attack\" time=\"1000\" target_type=\"melee\"/>");
     loadAbility("<Ability type=\"fireball\" time=\"1000\" target_type=\"ranged\"/>");
@@ -45,7 +45,7 @@ void BM_MonsterAIFrame(benchmark::State& state)
         player->getBaseAttr().m_maxHealth = 100;
         player->recalcAttributes();
         region->insertObject(player, 120 + Random::randomFloat() * 16, 120 + Random::randomFloat() * 16);
-        World::getWorld()->insertPlayer(player, i);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), i);
     }
 
     MonsterBasicData type;

@@ -27,7 +27,7 @@ void BM_RegionUpdate(benchmark::State& state)
     EventSystem::init();
     World::createWorld(true, 0, true, 1);
     Region* region = new Region(64, 64, 1, "bench");
-    World::getWorld()->insertRegion(1, region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
     Random::srand(31);
 
     for (int i = 0; i < 500; ++i)

@@ -69,14 +69,14 @@ bench::CountingNetwork* makeHost(int walkers)
     bench::CountingNetwork* network = new bench::CountingNetwork(8);
     world->setNetwork(network);
     Region* region = new Region(64, 64, 1, "bench");
-    world->insertRegion(1, region);
+    world->insertRegion(1, std::unique_ptr<Region>(region));
     for (int i = 0; i < walkers; ++i)
         region->insertObject(new Walker(World::newObjectId(), "MONSTER"), 8.0f + Random::randomFloat() * 240.0f,
                              8.0f + Random::randomFloat() * 240.0f);
     for (int slot = -1; slot < CLIENTS; ++slot)
     {
         Player* player = new Player(World::newObjectId(), "");
-        world->insertPlayer(player, slot);
+        world->insertPlayer(std::unique_ptr<Player>(player), slot);
         if (slot == -1)
             world->setLocalPlayer(player);
         region->insertObject(player, 128.0f + slot, 128.0f);

@@ -9,6 +9,7 @@
 #include "fuzzsupport.h"
 #include "netevent.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "treasure.h"
 #include "waypoint.h"
 #include "world.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A client's world: objects change only through what the server sends.
     World::createWorld(false, 0, false, 1);
     Region* region = new Region(16, 16, 1, "fuzz");
-    World::getWorld()->insertRegion(1, region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
     std::unique_ptr<WorldObject> object = makeObject(data[0], 5);
     object->fromString(&cv);
     const Vector at = object->getPosition();
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object.release();
     else
         placed = nullptr;
-    fuzz::check(region->checkIntegrity());
+    fuzz::check(regioncheck::isConsistent(*region));
 
     for (int n = 0; placed != nullptr && n < 256 && !cv.failed() && cv.remaining() > 0; ++n)
     {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         NetEvent event(static_cast<unsigned char>(type), mask, placed->getId());
         placed->processNetEvent(&event, &cv);
-        fuzz::check(region->checkIntegrity());
+        fuzz::check(regioncheck::isConsistent(*region));
     }
     World::deleteWorld();
     return 0;

@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "player.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "world.h"
 #include "worldobject.h"
 #include "zephnetworkpacket.h"
@@ -34,9 +35,9 @@ Region* makeClient()
     World* world = World::getWorld();
     world->setNetwork(nullptr);
     Region* region = new Region(16, 16, 1, "fuzz");
-    world->insertRegion(1, region);
+    world->insertRegion(1, std::unique_ptr<Region>(region));
     Player* player = new Player(1, "");
-    world->insertPlayer(player, -1);
+    world->insertPlayer(std::unique_ptr<Player>(player), World::LOCAL_SLOT);
     world->setLocalPlayer(player);
     region->insertObject(player, 10.0f, 10.0f);
     region->insertObject(makeObject(2, "MONSTER"), 20.0f, 20.0f);
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 region->checkRegionData(&packet.cv());
                 break;
         }
-        fuzz::check(region->checkIntegrity());
+        fuzz::check(regioncheck::isConsistent(*region));
     }
     World::deleteWorld();
     return 0;

@@ -17,7 +17,7 @@ PACKAGES=(
 # that drive and picture them, and the generators of committed files (tools/generated.sh).
 TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format-14
-  xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil
+  xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil universal-ctags
 )
 wanted=("${PACKAGES[@]}")
 [ "${1:-}" = "tests" ] && wanted+=("${TEST_PACKAGES[@]}")

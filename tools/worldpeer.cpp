@@ -121,7 +121,7 @@ void addStartRegion(World* world)
         return;
     Region* region = new Region(16, 16, 1, "start");
     region->addLocation("gate", Vector(20.0f, 20.0f));
-    world->insertRegion(1, region);
+    world->insertRegion(1, std::unique_ptr<Region>(region));
 }
 
 /// A region data request as a client that asks for a region not its own would send.
@@ -180,7 +180,7 @@ void run(World* world, const std::string& name)
             if (line == "quit")
                 return;
             if (line.compare(0, 5, "chat ") == 0)
-                world->handleMessage(TranslatableString(line.substr(5), ""), -1);
+                world->handleMessage(TranslatableString(line.substr(5), ""), World::LOCAL_SLOT);
             if (line.compare(0, 6, "forge ") == 0 && !world->isServer())
                 forgeRequest(world, static_cast<short>(std::atoi(line.c_str() + 6)));
             if (line.compare(0, 8, "rawchat ") == 0 && !world->isServer())

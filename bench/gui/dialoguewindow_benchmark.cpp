@@ -51,13 +51,13 @@ public:
         Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(32, 32, 1, "benchregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         auto* warrior = new PlayerBasicData();
         warrior->m_subtype = "warrior";
         ObjectFactory::registerPlayer("warrior", warrior);
         m_player = new Player(World::newObjectId(), "warrior");
         m_region->insertObject(m_player, 64, 64);
-        World::getWorld()->insertPlayer(m_player, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_player);
         m_document.setGameState(GAME_STATE_RUNNING);
 

@@ -47,7 +47,7 @@ public:
         Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         auto* region = new Region(16, 16, 1, "benchregion");
-        World::getWorld()->insertRegion(1, region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
         for (int i = 0; i < 6; ++i)
         {
             auto* data = new ItemBasicData();
@@ -68,7 +68,7 @@ public:
         ObjectFactory::registerPlayer("warrior", warrior);
         m_player = new Player(World::newObjectId(), "warrior");
         region->insertObject(m_player, 8, 8);
-        World::getWorld()->insertPlayer(m_player, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_player);
 
         Equipement* items = m_player->getEquipement();

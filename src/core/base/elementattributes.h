@@ -20,8 +20,6 @@ public:
     void getString(const std::string& name, std::string& value, const std::string& def) const;
     void getBool(const std::string& name, bool& value, bool def) const;
 
-    bool hasAttribute(const std::string& name) const { return m_attributes.count(name) != 0; }
-
 private:
     std::map<std::string, std::string> m_attributes;
 };

@@ -100,6 +100,53 @@ bool isIdentifierChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+/// Where the name ends: at the parameter list, the first '(' outside template brackets. An
+/// operator's symbol ("operator<", "operator()", "operator bool") belongs to the name;
+/// operatorWord then points at the word.
+const char* nameEnd(const char* pretty, const char*& operatorWord)
+{
+    int angle = 0;
+    for (const char* end = pretty; *end != '\0'; ++end)
+    {
+        if (*end == '<')
+            ++angle;
+        else if (*end == '>')
+            --angle;
+        else if (*end == '(' && angle <= 0)
+            return end;
+        else if (angle <= 0 && std::strncmp(end, "operator", 8) == 0 && !isIdentifierChar(end[8]) &&
+                 (end == pretty || !isIdentifierChar(end[-1])))
+        {
+            operatorWord = end;
+            end += 8;
+            if (end[0] == '(' && end[1] == ')')
+                end += 2;
+            while (*end != '\0' && *end != '(')
+                ++end;
+            return end;
+        }
+    }
+    return pretty + std::strlen(pretty);
+}
+
+/// Where the name begins: after the last blank before from outside template brackets (the
+/// return type).
+const char* nameBegin(const char* pretty, const char* from)
+{
+    int angle = 0;
+    for (const char* p = from; p > pretty; --p)
+    {
+        char c = p[-1];
+        if (c == '>')
+            ++angle;
+        else if (c == '<')
+            --angle;
+        else if (c == ' ' && angle <= 0)
+            return p;
+    }
+    return pretty;
+}
 } // namespace
 
 void qualifiedName(const char* pretty, char* out, size_t n)
@@ -116,48 +163,9 @@ void qualifiedName(const char* pretty, char* out, size_t n)
         qualifiedName(alike.c_str(), out, n);
         return;
     }
-    // The name ends at the parameter list: the first '(' outside template brackets.
-    // An operator's symbol ("operator<", "operator()", "operator bool") belongs to the name.
-    const char* end = pretty;
-    const char* tail = nullptr;
-    int angle = 0;
-    for (; *end != '\0'; ++end)
-    {
-        if (*end == '<')
-            ++angle;
-        else if (*end == '>')
-            --angle;
-        else if (*end == '(' && angle <= 0)
-            break;
-        else if (angle <= 0 && std::strncmp(end, "operator", 8) == 0 && !isIdentifierChar(end[8]) &&
-                 (end == pretty || !isIdentifierChar(end[-1])))
-        {
-            tail = end;
-            end += 8;
-            if (end[0] == '(' && end[1] == ')')
-                end += 2;
-            while (*end != '\0' && *end != '(')
-                ++end;
-            break;
-        }
-    }
-    // It starts after the last blank before it outside template brackets (the return type).
-    const char* scanFrom = (tail != nullptr) ? tail : end;
-    const char* begin = pretty;
-    angle = 0;
-    for (const char* p = scanFrom; p > pretty; --p)
-    {
-        char c = p[-1];
-        if (c == '>')
-            ++angle;
-        else if (c == '<')
-            --angle;
-        else if (c == ' ' && angle <= 0)
-        {
-            begin = p;
-            break;
-        }
-    }
+    const char* operatorWord = nullptr;
+    const char* end = nameEnd(pretty, operatorWord);
+    const char* begin = nameBegin(pretty, operatorWord != nullptr ? operatorWord : end);
     size_t len = static_cast<size_t>(end - begin);
     if (len >= n)
         len = n - 1;

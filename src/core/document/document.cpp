@@ -274,7 +274,7 @@ void Document::sendCommand(const ClientCommand& command) const
 {
     World* world = World::getWorld();
     if (world != nullptr)
-        world->handleCommand(command, -1, 0);
+        world->handleCommand(command, World::LOCAL_SLOT, 0);
 }
 
 void Document::sendCommand(int code, int id, const std::string& action) const

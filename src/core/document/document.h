@@ -149,7 +149,6 @@ public:
     void setServer(bool server) { m_server = server; }
     bool isSinglePlayer() const { return m_singlePlayer; }
     void setSinglePlayer(bool singlePlayer) { m_singlePlayer = singlePlayer; }
-    float getShutdownTime() const { return m_shutdownTime; }
 
     GuiState& getGuiState() { return m_gui; }
     const GuiState& getGuiState() const { return m_gui; }

@@ -262,7 +262,7 @@ void Document::sendChatMessage(const std::string& text)
     }
     World* world = World::getWorld();
     if (world != nullptr)
-        world->handleMessage(TranslatableString(World::cutChatLine(text), ""), -1);
+        world->handleMessage(TranslatableString(World::cutChatLine(text), ""), World::LOCAL_SLOT);
 }
 
 void Document::onTakeItem(int id)
@@ -438,13 +438,11 @@ std::string Document::getAbilityDescription(const std::string& ability) const
              << Gettext::translate("Cast delay", "menu") << ": " << static_cast<int>(info->m_timerValue) * 0.001
              << " s";
     }
-    Creature* creature = dynamic_cast<Creature*>(player);
     int target = info->m_targetType;
-    if (creature != nullptr &&
-        (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE))
+    if (target == AbilityInfo::MELEE || target == AbilityInfo::RANGED || target == AbilityInfo::CIRCLE)
     {
         Damage damage;
-        creature->calcDamage(ability, damage);
+        player->calcDamage(ability, damage);
         std::string line = damage.getDamageString();
         if (!line.empty())
             text << "\n" << line;

@@ -2,6 +2,7 @@
 
 #include "clientcommand.h"
 #include "document.h"
+#include "fraction.h"
 #include "options.h"
 #include "player.h"
 #include "region.h"
@@ -14,7 +15,6 @@ namespace
 {
 /// Belt keys use the item places 3500 to 3509.
 const int BELT_PLACE_OFFSET = 3470;
-const int HOSTILE = 2;
 } // namespace
 
 void Document::onLeftMouseButtonClick(float x, float y)
@@ -74,7 +74,7 @@ void Document::updateHeldTarget()
         return;
     WorldObject* hovered = region->getObject(m_gui.hoveredObject);
     if (hovered != nullptr && hovered->isCreature() &&
-        world->getCreatureRelation(player->getFraction(), hovered) == HOSTILE)
+        world->getCreatureRelation(player->getFraction(), hovered) == Fraction::HOSTILE)
         m_gui.clickTarget = m_gui.hoveredObject;
 }
 

@@ -7,6 +7,8 @@
 #include "logger.h"
 #include "xmlutil.h"
 
+#include <algorithm>
+#include <set>
 #include <tinyxml.h>
 
 std::map<std::string, std::unique_ptr<AbilityInfo>> Action::s_abilityInfo;
@@ -105,6 +107,45 @@ std::string Action::translateInfoText(const std::string& type, std::string Abili
     return Gettext::translate(info->*text, "velmora");
 }
 
+namespace
+{
+/// The names of the game's built-in code, by part; none installed for a part its library lacks.
+std::vector<std::string>& codeNames(Action::CodePart part)
+{
+    static std::vector<std::string> names[Action::NR_CODE_PARTS];
+    return names[part];
+}
+
+bool& codeNamesInstalled(Action::CodePart part)
+{
+    static bool installed[Action::NR_CODE_PARTS] = {};
+    return installed[part];
+}
+
+/// The names without code already named in a Warning for the file being loaded.
+std::set<std::string>& warnedNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+} // namespace
+
+std::string Action::s_loadingFile;
+
+bool Action::setCodeNames(CodePart part, const std::vector<std::string>& names)
+{
+    codeNames(part) = names;
+    codeNamesInstalled(part) = true;
+    return true;
+}
+
+CppCode Action::findCode(CodePart part, const std::string& name)
+{
+    const std::vector<std::string>& names = codeNames(part);
+    auto it = std::find(names.begin(), names.end(), name);
+    return CppCode{name, it != names.end() ? static_cast<int>(it - names.begin()) : -1};
+}
+
 bool Action::loadAbilityData(const std::string& file)
 {
     TiXmlDocument doc(file.c_str());
@@ -113,7 +154,10 @@ bool Action::loadAbilityData(const std::string& file)
         LOG_DEBUG("Failed to load file %s", file.c_str());
         return false;
     }
+    s_loadingFile = file;
+    warnedNames().clear();
     XMLUtil::findElements(&doc, "Ability", &Action::loadAbility);
+    s_loadingFile.clear();
     return true;
 }
 
@@ -169,13 +213,13 @@ void Action::loadAbility(TiXmlElement* element)
                 info.m_flags |= AbilityInfo::MUTE_AFFECTED;
         }
         else if (name == "Effect")
-            loadEffectImplementation(child, info.m_effect);
+            loadEffectImplementation(child, info.m_effect, EFFECT_CODE);
         else if (name == "Damage")
-            loadEffectImplementation(child, info.m_damage);
+            loadEffectImplementation(child, info.m_damage, DAMAGE_CODE);
         else if (name == "BaseAttributesMod")
-            loadEffectImplementation(child, info.m_baseModImplementation);
+            loadEffectImplementation(child, info.m_baseModImplementation, BASE_MOD_CODE);
         else if (name == "DynAttributesMod")
-            loadEffectImplementation(child, info.m_dynModImplementation);
+            loadEffectImplementation(child, info.m_dynModImplementation, DYN_MOD_CODE);
         else if (name == "Projectile")
         {
             a.getString("type", info.m_projectileType, "");
@@ -198,14 +242,22 @@ void Action::loadAbility(TiXmlElement* element)
     }
 }
 
-bool Action::loadEffectImplementation(TiXmlElement* element, AbilityImplementation& implementation)
+bool Action::loadEffectImplementation(TiXmlElement* element, AbilityImplementation& implementation, CodePart part)
 {
     for (TiXmlElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
     {
         if (child->ValueStr() == "CppImplementation")
         {
             const char* type = child->Attribute("type");
-            implementation.m_cppImplementation.push_back(type != nullptr ? type : "");
+            CppCode code{type != nullptr ? type : "", -1};
+            if (part != NR_CODE_PARTS && codeNamesInstalled(part))
+            {
+                code = findCode(part, code.m_name);
+                if (code.m_index < 0 && warnedNames().insert(std::to_string(part) + code.m_name).second)
+                    LOG_WARNING("%s: no built-in code is named \"%s\"",
+                                s_loadingFile.empty() ? "ability data" : s_loadingFile.c_str(), code.m_name.c_str());
+            }
+            implementation.m_cppImplementation.push_back(code);
         }
         else if (child->ValueStr() == "LuaImplementation")
         {

@@ -5,14 +5,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CharConv;
 class TiXmlElement;
 
+/// A piece of built-in code the ability data names, with its index in the game's table of
+/// that part (-1: the game has no code of that name).
+struct CppCode
+{
+    std::string m_name;
+    int m_index = -1;
+};
+
 /// The effects of one part of an ability: built-in kinds by name and one piece of Lua code.
 struct AbilityImplementation
 {
-    std::list<std::string> m_cppImplementation;
+    std::list<CppCode> m_cppImplementation;
     /// Code reference of the scripting facade; -2 none.
     int m_luaImplementation = -2;
 };
@@ -103,8 +112,26 @@ public:
     static bool loadAbilityData(const std::string& file);
     /// Reads one "Ability" element into the table; a type already there is kept.
     static void loadAbility(TiXmlElement* element);
+    /// The parts of an ability whose built-in code the game names.
+    enum CodePart
+    {
+        EFFECT_CODE,
+        DAMAGE_CODE,
+        BASE_MOD_CODE,
+        DYN_MOD_CODE,
+        NR_CODE_PARTS,
+    };
+    /// Installs the names of the game's built-in code of a part, in the order of its table: the
+    /// names the ability data gives are resolved to these indices as it loads (a part without
+    /// installed names keeps index -1 and gets no Warning). Returns true.
+    static bool setCodeNames(CodePart part, const std::vector<std::string>& names);
+    /// The name with its index among the part's names (-1 when the part has no code of that name).
+    static CppCode findCode(CodePart part, const std::string& name);
     /// Reads the "CppImplementation" and "LuaImplementation" children of the element; always true.
-    static bool loadEffectImplementation(TiXmlElement* element, AbilityImplementation& implementation);
+    /// Names of a part with installed names are resolved; one without code gets a Warning naming the
+    /// file, once per file.
+    static bool loadEffectImplementation(TiXmlElement* element, AbilityImplementation& implementation,
+                                         CodePart part = NR_CODE_PARTS);
     /// Releases the Lua code of every entry and empties the table.
     static void clearAbilityData();
 
@@ -123,6 +150,8 @@ private:
     static std::string translateInfoText(const std::string& type, std::string AbilityInfo::*text);
 
     static std::map<std::string, std::unique_ptr<AbilityInfo>> s_abilityInfo;
+    /// The file loadAbilityData reads, for the Warnings.
+    static std::string s_loadingFile;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "attributes.h"
 
 #include "eventsystem.h"
+#include "scriptkeys.h"
 #include "scriptvalue.h"
 #include "xmlutil.h"
 
@@ -16,42 +17,75 @@ const char* const s_immunityXmlNames[NR_STATUS_EFFECTS] = {
     "dstatus_confuse_immune_time", "dstatus_mute_immune_time",   "dstatus_paralyze_immune_time",
     "dstatus_frozen_immune_time",  "dstatus_burning_immune_time"};
 
-// Script keys of the resistances and their caps, in element order.
-const char* const s_resistKeys[NR_DAMAGE_TYPES] = {"resist_phys", "resist_air", "resist_ice", "resist_fire"};
-const char* const s_maxResistKeys[NR_DAMAGE_TYPES] = {"max_resist_phys", "max_resist_air", "max_resist_ice",
-                                                      "max_resist_fire"};
-
-/// The int16 fields that BaseAttributes and BaseAttributesMod share by script key.
-struct ShortKey
+/// A script never makes a speed or willpower 0: they are divisors of the creature rules.
+template <auto Member, short Least> void storeAtLeast(lua_State* L, BaseAttributes& attributes)
 {
-    const char* key;
-    short BaseAttributes::*base;
-    short BaseAttributesMod::*mod;
-    int netBit;
-};
-
-const ShortKey s_shortKeys[] = {
-    {"strength", &BaseAttributes::m_strength, &BaseAttributesMod::m_dstrength, NET_ATTR_LEVEL},
-    {"dexterity", &BaseAttributes::m_dexterity, &BaseAttributesMod::m_ddexterity, NET_ATTR_LEVEL},
-    {"willpower", &BaseAttributes::m_willpower, &BaseAttributesMod::m_dwillpower, NET_ATTR_LEVEL},
-    {"magic_power", &BaseAttributes::m_magicPower, &BaseAttributesMod::m_dmagicPower, NET_ATTR_LEVEL},
-    {"block", &BaseAttributes::m_block, &BaseAttributesMod::m_dblock, 0},
-    {"attack", &BaseAttributes::m_attack, &BaseAttributesMod::m_dattack, 0},
-    {"power", &BaseAttributes::m_power, &BaseAttributesMod::m_dpower, 0},
-    {"armor", &BaseAttributes::m_armor, &BaseAttributesMod::m_darmor, 0},
-    {"attack_speed", &BaseAttributes::m_attackSpeed, &BaseAttributesMod::m_dattackSpeed, NET_ATTR_SPEED},
-    {"walk_speed", &BaseAttributes::m_walkSpeed, &BaseAttributesMod::m_dwalkSpeed, NET_ATTR_SPEED},
-};
-
-const ShortKey* findShortKey(const std::string& key)
-{
-    for (const ShortKey& k : s_shortKeys)
-    {
-        if (key == k.key)
-            return &k;
-    }
-    return nullptr;
+    attributes.*Member = std::max(scriptvalue::toShort(L, -1), Least);
 }
+
+using BaseKey = scriptkeys::Key<BaseAttributes>;
+
+const BaseKey BASE_KEYS[] = {
+    scriptkeys::member<&BaseAttributes::m_strength>("strength", NET_ATTR_LEVEL),
+    scriptkeys::member<&BaseAttributes::m_dexterity>("dexterity", NET_ATTR_LEVEL),
+    {"willpower", &scriptkeys::pushMember<&BaseAttributes::m_willpower>,
+     &storeAtLeast<&BaseAttributes::m_willpower, BaseAttributes::MIN_MAIN_ATTRIBUTE>, NET_ATTR_LEVEL},
+    scriptkeys::member<&BaseAttributes::m_magicPower>("magic_power", NET_ATTR_LEVEL),
+    scriptkeys::member<&BaseAttributes::m_block>("block"),
+    scriptkeys::member<&BaseAttributes::m_attack>("attack"),
+    scriptkeys::member<&BaseAttributes::m_power>("power"),
+    scriptkeys::member<&BaseAttributes::m_armor>("armor"),
+    {"attack_speed", &scriptkeys::pushMember<&BaseAttributes::m_attackSpeed>,
+     &storeAtLeast<&BaseAttributes::m_attackSpeed, BaseAttributes::MIN_SPEED>, NET_ATTR_SPEED},
+    {"walk_speed", &scriptkeys::pushMember<&BaseAttributes::m_walkSpeed>,
+     &storeAtLeast<&BaseAttributes::m_walkSpeed, BaseAttributes::MIN_SPEED>, NET_ATTR_SPEED},
+    scriptkeys::element<&BaseAttributes::m_resistances, DAMAGE_PHYSICAL>("resist_phys"),
+    scriptkeys::element<&BaseAttributes::m_resistances, DAMAGE_AIR>("resist_air"),
+    scriptkeys::element<&BaseAttributes::m_resistances, DAMAGE_ICE>("resist_ice"),
+    scriptkeys::element<&BaseAttributes::m_resistances, DAMAGE_FIRE>("resist_fire"),
+    scriptkeys::element<&BaseAttributes::m_resistancesCap, DAMAGE_PHYSICAL>("max_resist_phys"),
+    scriptkeys::element<&BaseAttributes::m_resistancesCap, DAMAGE_AIR>("max_resist_air"),
+    scriptkeys::element<&BaseAttributes::m_resistancesCap, DAMAGE_ICE>("max_resist_ice"),
+    scriptkeys::element<&BaseAttributes::m_resistancesCap, DAMAGE_FIRE>("max_resist_fire"),
+    scriptkeys::member<&BaseAttributes::m_level>("level", NET_ATTR_LEVEL),
+    {"max_health", &scriptkeys::pushMember<&BaseAttributes::m_maxHealth>,
+     [](lua_State* L, BaseAttributes& attributes)
+     { attributes.m_maxHealth = std::max(scriptvalue::toFloat(L, -1), 1.0f); }},
+};
+
+// Scripts read the power modifier but do not set it.
+const scriptkeys::Key<BaseAttributesMod> MOD_KEYS[] = {
+    scriptkeys::member<&BaseAttributesMod::m_dstrength>("strength"),
+    scriptkeys::member<&BaseAttributesMod::m_ddexterity>("dexterity"),
+    scriptkeys::member<&BaseAttributesMod::m_dwillpower>("willpower"),
+    scriptkeys::member<&BaseAttributesMod::m_dmagicPower>("magic_power"),
+    scriptkeys::member<&BaseAttributesMod::m_dblock>("block"),
+    scriptkeys::member<&BaseAttributesMod::m_dattack>("attack"),
+    scriptkeys::readOnly<&BaseAttributesMod::m_dpower>("power"),
+    scriptkeys::member<&BaseAttributesMod::m_darmor>("armor"),
+    scriptkeys::member<&BaseAttributesMod::m_dattackSpeed>("attack_speed"),
+    scriptkeys::member<&BaseAttributesMod::m_dwalkSpeed>("walk_speed"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistances, DAMAGE_PHYSICAL>("resist_phys"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistances, DAMAGE_AIR>("resist_air"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistances, DAMAGE_ICE>("resist_ice"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistances, DAMAGE_FIRE>("resist_fire"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistancesCap, DAMAGE_PHYSICAL>("max_resist_phys"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistancesCap, DAMAGE_AIR>("max_resist_air"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistancesCap, DAMAGE_ICE>("max_resist_ice"),
+    scriptkeys::element<&BaseAttributesMod::m_dresistancesCap, DAMAGE_FIRE>("max_resist_fire"),
+    scriptkeys::member<&BaseAttributesMod::m_time>("time"),
+    scriptkeys::member<&BaseAttributesMod::m_dmaxHealth>("max_health"),
+    scriptkeys::member<&BaseAttributesMod::m_flag>("flag"),
+};
+
+const scriptkeys::Key<DynAttributesMod> DYN_MOD_KEYS[] = {
+    scriptkeys::member<&DynAttributesMod::m_dhealth>("health"),
+};
+
+const scriptkeys::Key<DynAttributes> DYN_KEYS[] = {
+    scriptkeys::member<&DynAttributes::m_health>("health", NET_ATTR_HEALTH),
+    scriptkeys::member<&DynAttributes::m_experience>("experience", NET_ATTR_EXPERIENCE),
+};
 
 /// health keeps its share of the maximum; a maximum of 0 leaves it as it is.
 // True for a whole or half number small enough that float sums of such numbers are exact.
@@ -134,64 +168,16 @@ void BaseAttributes::init()
 int BaseAttributes::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
-    if (L == nullptr)
-        return 0;
-    if (const ShortKey* k = findShortKey(key))
-    {
-        scriptvalue::pushNumber(L, this->*(k->base));
-        return 1;
-    }
-    int i = findElementKey(s_resistKeys, key);
-    if (i >= 0)
-    {
-        scriptvalue::pushNumber(L, m_resistances[i]);
-        return 1;
-    }
-    i = findElementKey(s_maxResistKeys, key);
-    if (i >= 0)
-    {
-        scriptvalue::pushNumber(L, m_resistancesCap[i]);
-        return 1;
-    }
-    if (key == "level")
-        scriptvalue::pushNumber(L, m_level);
-    else if (key == "max_health")
-        scriptvalue::pushNumber(L, m_maxHealth);
-    else
-        return 0;
-    return 1;
+    return L != nullptr && scriptkeys::push(L, *this, BASE_KEYS, key) ? 1 : 0;
 }
 
 bool BaseAttributes::setValue(const std::string& key, int& netEventMask)
 {
     lua_State* L = EventSystem::getLuaState();
-    if (L == nullptr)
+    const BaseKey* stored = L != nullptr ? scriptkeys::store(L, *this, BASE_KEYS, key) : nullptr;
+    if (stored == nullptr)
         return false;
-    int i = -1;
-    if (const ShortKey* k = findShortKey(key))
-    {
-        short value = scriptvalue::toShort(L, -1);
-        // Speeds and willpower are divisors of the creature rules: a script never makes them 0.
-        if (k->base == &BaseAttributes::m_walkSpeed || k->base == &BaseAttributes::m_attackSpeed)
-            value = std::max(value, MIN_SPEED);
-        else if (k->base == &BaseAttributes::m_willpower)
-            value = std::max(value, MIN_MAIN_ATTRIBUTE);
-        this->*(k->base) = value;
-        netEventMask |= k->netBit;
-    }
-    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
-        m_resistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
-        m_resistancesCap[i] = scriptvalue::toShort(L, -1);
-    else if (key == "level")
-    {
-        m_level = scriptvalue::toInt8(L, -1);
-        netEventMask |= NET_ATTR_LEVEL;
-    }
-    else if (key == "max_health")
-        m_maxHealth = std::max(scriptvalue::toFloat(L, -1), 1.0f);
-    else
-        return false;
+    netEventMask |= stored->netBits;
     scriptvalue::pop(L);
     return true;
 }
@@ -453,58 +439,13 @@ void BaseAttributesMod::init()
 int BaseAttributesMod::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
-    if (L == nullptr)
-        return 0;
-    if (const ShortKey* k = findShortKey(key))
-    {
-        scriptvalue::pushNumber(L, this->*(k->mod));
-        return 1;
-    }
-    int i = findElementKey(s_resistKeys, key);
-    if (i >= 0)
-    {
-        scriptvalue::pushNumber(L, m_dresistances[i]);
-        return 1;
-    }
-    i = findElementKey(s_maxResistKeys, key);
-    if (i >= 0)
-    {
-        scriptvalue::pushNumber(L, m_dresistancesCap[i]);
-        return 1;
-    }
-    if (key == "time")
-        scriptvalue::pushNumber(L, m_time);
-    else if (key == "max_health")
-        scriptvalue::pushNumber(L, m_dmaxHealth);
-    else if (key == "flag")
-        scriptvalue::pushString(L, m_flag);
-    else
-        return 0;
-    return 1;
+    return L != nullptr && scriptkeys::push(L, *this, MOD_KEYS, key) ? 1 : 0;
 }
 
 bool BaseAttributesMod::setValue(const std::string& key)
 {
     lua_State* L = EventSystem::getLuaState();
-    if (L == nullptr)
-        return false;
-    // Scripts read the power modifier but do not set it.
-    if (key == "power")
-        return false;
-    int i = -1;
-    if (const ShortKey* k = findShortKey(key))
-        this->*(k->mod) = scriptvalue::toShort(L, -1);
-    else if ((i = findElementKey(s_resistKeys, key)) >= 0)
-        m_dresistances[i] = scriptvalue::toShort(L, -1);
-    else if ((i = findElementKey(s_maxResistKeys, key)) >= 0)
-        m_dresistancesCap[i] = scriptvalue::toShort(L, -1);
-    else if (key == "time")
-        m_time = scriptvalue::toFloat(L, -1);
-    else if (key == "max_health")
-        m_dmaxHealth = scriptvalue::toFloat(L, -1);
-    else if (key == "flag")
-        m_flag = scriptvalue::toString(L, -1);
-    else
+    if (L == nullptr || scriptkeys::store(L, *this, MOD_KEYS, key) == nullptr)
         return false;
     scriptvalue::pop(L);
     return true;
@@ -570,12 +511,11 @@ int DynAttributesMod::getValue(const std::string& key) const
         return 0;
     int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
+    {
         scriptvalue::pushNumber(L, m_dimmunityTime[i]);
-    else if (key == "health")
-        scriptvalue::pushNumber(L, m_dhealth);
-    else
-        return 0;
-    return 1;
+        return 1;
+    }
+    return scriptkeys::push(L, *this, DYN_MOD_KEYS, key) ? 1 : 0;
 }
 
 bool DynAttributesMod::setValue(const std::string& key)
@@ -586,9 +526,7 @@ bool DynAttributesMod::setValue(const std::string& key)
     int i = findStatusKey(key, "_immune_time");
     if (i >= 0)
         m_dimmunityTime[i] = scriptvalue::toFloat(L, -1);
-    else if (key == "health")
-        m_dhealth = scriptvalue::toFloat(L, -1);
-    else
+    else if (scriptkeys::store(L, *this, DYN_MOD_KEYS, key) == nullptr)
         return false;
     scriptvalue::pop(L);
     return true;
@@ -633,14 +571,11 @@ int DynAttributes::getValue(const std::string& key) const
         return 0;
     int i = findStatusKey(key, "_time");
     if (i >= 0)
+    {
         scriptvalue::pushNumber(L, m_statusTimer[i]);
-    else if (key == "health")
-        scriptvalue::pushNumber(L, m_health);
-    else if (key == "experience")
-        scriptvalue::pushNumber(L, m_experience);
-    else
-        return 0;
-    return 1;
+        return 1;
+    }
+    return scriptkeys::push(L, *this, DYN_KEYS, key) ? 1 : 0;
 }
 
 bool DynAttributes::setValue(const std::string& key, int& netEventMask)
@@ -654,16 +589,8 @@ bool DynAttributes::setValue(const std::string& key, int& netEventMask)
         m_statusTimer[i] = scriptvalue::toFloat(L, -1);
         netEventMask |= NET_ATTR_STATUS;
     }
-    else if (key == "health")
-    {
-        m_health = scriptvalue::toFloat(L, -1);
-        netEventMask |= NET_ATTR_HEALTH;
-    }
-    else if (key == "experience")
-    {
-        m_experience = scriptvalue::toFloat(L, -1);
-        netEventMask |= NET_ATTR_EXPERIENCE;
-    }
+    else if (const scriptkeys::Key<DynAttributes>* stored = scriptkeys::store(L, *this, DYN_KEYS, key))
+        netEventMask |= stored->netBits;
     else
         return false;
     scriptvalue::pop(L);

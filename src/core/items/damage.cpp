@@ -3,6 +3,7 @@
 #include "charconv.h"
 #include "eventsystem.h"
 #include "gettext.h"
+#include "scriptkeys.h"
 #include "scriptvalue.h"
 
 #include <sstream>
@@ -181,6 +182,22 @@ std::string Damage::getStatusName(int status)
     return translate(s_statusNames[status]);
 }
 
+namespace
+{
+const scriptkeys::Key<Damage> SCRIPT_KEYS[] = {
+    scriptkeys::member<&Damage::m_attack>("attack"),
+    scriptkeys::member<&Damage::m_power>("power"),
+    scriptkeys::member<&Damage::m_critChance>("crit_chance"),
+    scriptkeys::member<&Damage::m_taunt>("taunt"),
+    scriptkeys::member<&Damage::m_attacker>("attacker"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::UNBLOCKABLE, true>("blockable"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::IGNORE_ARMOR>("ignore_armor"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::NOVISUALIZE, true>("visualize"),
+    scriptkeys::flag<&Damage::m_specialFlags, Damage::VISUALIZE_SMALL>("visualize_small"),
+    scriptkeys::member<&Damage::m_extraDamageRace>("extra_dmg_race"),
+};
+} // namespace
+
 int Damage::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
@@ -204,29 +221,7 @@ int Damage::getValue(const std::string& key) const
         scriptvalue::pushNumber(L, m_statusPower[i]);
         return 1;
     }
-    if (key == "attack")
-        scriptvalue::pushNumber(L, m_attack);
-    else if (key == "power")
-        scriptvalue::pushNumber(L, m_power);
-    else if (key == "crit_chance")
-        scriptvalue::pushNumber(L, m_critChance);
-    else if (key == "taunt")
-        scriptvalue::pushNumber(L, m_taunt);
-    else if (key == "blockable")
-        scriptvalue::pushBool(L, !(m_specialFlags & UNBLOCKABLE));
-    else if (key == "ignore_armor")
-        scriptvalue::pushBool(L, (m_specialFlags & IGNORE_ARMOR) != 0);
-    else if (key == "visualize")
-        scriptvalue::pushBool(L, !(m_specialFlags & NOVISUALIZE));
-    else if (key == "visualize_small")
-        scriptvalue::pushBool(L, (m_specialFlags & VISUALIZE_SMALL) != 0);
-    else if (key == "extra_dmg_race")
-        scriptvalue::pushString(L, m_extraDamageRace);
-    else if (key == "attacker")
-        scriptvalue::pushNumber(L, m_attacker);
-    else
-        return 0;
-    return 1;
+    return scriptkeys::push(L, *this, SCRIPT_KEYS, key) ? 1 : 0;
 }
 
 bool Damage::setValue(const std::string& key)
@@ -234,14 +229,6 @@ bool Damage::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    auto setFlag = [this](int flag, bool on)
-    {
-        if (on)
-            m_specialFlags |= flag;
-        else
-            m_specialFlags &= ~flag;
-    };
-
     int i = findElementKey(s_damageKeys, key);
     if (i >= 0)
         scriptvalue::toPair(L, -1, m_minDamage[i], m_maxDamage[i]);
@@ -249,27 +236,7 @@ bool Damage::setValue(const std::string& key)
         m_multiplier[i] = scriptvalue::toFloat(L, -1);
     else if ((i = findStatusKey(key)) >= 0)
         m_statusPower[i] = scriptvalue::toShort(L, -1);
-    else if (key == "attack")
-        m_attack = scriptvalue::toFloat(L, -1);
-    else if (key == "power")
-        m_power = scriptvalue::toFloat(L, -1);
-    else if (key == "crit_chance")
-        m_critChance = scriptvalue::toFloat(L, -1);
-    else if (key == "taunt")
-        m_taunt = scriptvalue::toShort(L, -1);
-    else if (key == "blockable")
-        setFlag(UNBLOCKABLE, !scriptvalue::toBool(L, -1));
-    else if (key == "ignore_armor")
-        setFlag(IGNORE_ARMOR, scriptvalue::toBool(L, -1));
-    else if (key == "visualize")
-        setFlag(NOVISUALIZE, !scriptvalue::toBool(L, -1));
-    else if (key == "visualize_small")
-        setFlag(VISUALIZE_SMALL, scriptvalue::toBool(L, -1));
-    else if (key == "extra_dmg_race")
-        m_extraDamageRace = scriptvalue::toString(L, -1);
-    else if (key == "attacker")
-        m_attacker = scriptvalue::toInt(L, -1);
-    else
+    else if (scriptkeys::store(L, *this, SCRIPT_KEYS, key) == nullptr)
         return false;
     scriptvalue::pop(L);
     return true;

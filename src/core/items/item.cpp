@@ -7,6 +7,7 @@
 #include "gettext.h"
 #include "itemfactory.h"
 #include "logger.h"
+#include "scriptkeys.h"
 #include "scriptvalue.h"
 
 #include <algorithm>
@@ -176,22 +177,24 @@ const char* itemRarityName(int rarity)
 
 // ---------------------------------------------------------------- WeaponAttribute
 
+namespace
+{
+const scriptkeys::Key<WeaponAttribute> WEAPON_KEYS[] = {
+    scriptkeys::member<&WeaponAttribute::m_weaponType>("weapon_type"),
+    scriptkeys::member<&WeaponAttribute::m_attackRange>("attack_range"),
+    scriptkeys::member<&WeaponAttribute::m_twoHanded>("two_handed"),
+    scriptkeys::member<&WeaponAttribute::m_attackSpeed>("attack_speed"),
+};
+} // namespace
+
 int WeaponAttribute::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    if (key == "weapon_type")
-        scriptvalue::pushString(L, m_weaponType);
-    else if (key == "attack_range")
-        scriptvalue::pushNumber(L, m_attackRange);
-    else if (key == "two_handed")
-        scriptvalue::pushBool(L, m_twoHanded);
-    else if (key == "attack_speed")
-        scriptvalue::pushNumber(L, m_attackSpeed);
-    else
-        return m_damage.getValue(key);
-    return 1;
+    if (scriptkeys::push(L, *this, WEAPON_KEYS, key))
+        return 1;
+    return m_damage.getValue(key);
 }
 
 bool WeaponAttribute::setValue(const std::string& key)
@@ -199,15 +202,7 @@ bool WeaponAttribute::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    if (key == "weapon_type")
-        m_weaponType = scriptvalue::toString(L, -1);
-    else if (key == "attack_range")
-        m_attackRange = scriptvalue::toFloat(L, -1);
-    else if (key == "two_handed")
-        m_twoHanded = scriptvalue::toBool(L, -1);
-    else if (key == "attack_speed")
-        m_attackSpeed = scriptvalue::toShort(L, -1);
-    else
+    if (scriptkeys::store(L, *this, WEAPON_KEYS, key) == nullptr)
         return m_damage.setValue(key);
     scriptvalue::pop(L);
     return true;
@@ -464,39 +459,57 @@ bool Item::fromStringComplete(CharConv* cv)
     return !cv->failed();
 }
 
+namespace
+{
+void storePrice(lua_State* L, Item& item)
+{
+    int price = scriptvalue::toInt(L, -1);
+    item.m_price = item.m_type == ITEM_GOLD_TYPE ? Item::boundGold(price) : Item::boundPrice(price);
+}
+
+const scriptkeys::Key<Item> ITEM_KEYS[] = {
+    {"type", [](lua_State* L, const Item& item) { scriptvalue::pushString(L, itemTypeName(item.m_type)); }, nullptr},
+    scriptkeys::member<&Item::m_subtype>("subtype"),
+    {"size", [](lua_State* L, const Item& item) { scriptvalue::pushString(L, itemSizeName(item.m_size)); },
+     [](lua_State* L, Item& item)
+     {
+         int size = itemSizeByName(scriptvalue::toString(L, -1));
+         if (size >= 0)
+             item.m_size = size;
+     }},
+    {"price", &scriptkeys::pushMember<&Item::m_price>, &storePrice},
+    {"value", &scriptkeys::pushMember<&Item::m_price>, &storePrice},
+    scriptkeys::member<&Item::m_magicPower>("magic_power"),
+    scriptkeys::member<&Item::m_charRequirement>("char_requirement"),
+    {"level_requirement",
+     [](lua_State* L, const Item& item)
+     { scriptvalue::pushNumber(L, std::abs(static_cast<int>(item.m_levelRequirement))); },
+     &scriptkeys::storeMember<&Item::m_levelRequirement>},
+    {"rarity", [](lua_State* L, const Item& item) { scriptvalue::pushString(L, itemRarityName(item.m_rarity)); },
+     [](lua_State* L, Item& item)
+     {
+         int rarity = rarityByName(scriptvalue::toString(L, -1));
+         if (rarity >= 0)
+             item.m_rarity = rarity;
+     }},
+};
+} // namespace
+
 int Item::getValue(const std::string& key) const
 {
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    if (key == "type")
-        scriptvalue::pushString(L, itemTypeName(m_type));
-    else if (key == "subtype")
-        scriptvalue::pushString(L, m_subtype);
-    else if (key == "size")
-        scriptvalue::pushString(L, itemSizeName(m_size));
-    else if (key == "price" || key == "value")
-        scriptvalue::pushNumber(L, m_price);
-    else if (key == "magic_power")
-        scriptvalue::pushNumber(L, m_magicPower);
-    else if (key == "char_requirement")
-        scriptvalue::pushString(L, m_charRequirement);
-    else if (key == "level_requirement")
-        scriptvalue::pushNumber(L, std::abs(static_cast<int>(m_levelRequirement)));
-    else if (key == "rarity")
-        scriptvalue::pushString(L, itemRarityName(m_rarity));
-    else
-    {
-        int n = 0;
-        if (m_weaponAttribute)
-            n = m_weaponAttribute->getValue(key);
-        if (n == 0 && m_useupEffect)
-            n = m_useupEffect->getValue(key);
-        if (n == 0 && m_equipEffect)
-            n = m_equipEffect->getValue(key);
-        return n;
-    }
-    return 1;
+    if (scriptkeys::push(L, *this, ITEM_KEYS, key))
+        return 1;
+    int n = 0;
+    if (m_weaponAttribute)
+        n = m_weaponAttribute->getValue(key);
+    if (n == 0 && m_useupEffect)
+        n = m_useupEffect->getValue(key);
+    if (n == 0 && m_equipEffect)
+        n = m_equipEffect->getValue(key);
+    return n;
 }
 
 bool Item::setValue(const std::string& key)
@@ -504,49 +517,26 @@ bool Item::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return false;
-    if (key == "subtype")
-        m_subtype = scriptvalue::toString(L, -1);
-    else if (key == "size")
+    if (scriptkeys::store(L, *this, ITEM_KEYS, key) != nullptr)
     {
-        int size = itemSizeByName(scriptvalue::toString(L, -1));
-        if (size >= 0)
-            m_size = size;
+        scriptvalue::pop(L);
+        return true;
     }
-    else if (key == "price" || key == "value")
-        m_price =
-            m_type == ITEM_GOLD_TYPE ? boundGold(scriptvalue::toInt(L, -1)) : boundPrice(scriptvalue::toInt(L, -1));
-    else if (key == "magic_power")
-        m_magicPower = scriptvalue::toFloat(L, -1);
-    else if (key == "char_requirement")
-        m_charRequirement = scriptvalue::toString(L, -1);
-    else if (key == "level_requirement")
-        m_levelRequirement = scriptvalue::toInt8(L, -1);
-    else if (key == "rarity")
+    if (m_weaponAttribute && m_weaponAttribute->setValue(key))
+        return true;
+    if (m_useupEffect && m_useupEffect->setValue(key))
+        return true;
+    bool made = false;
+    if (!m_equipEffect)
     {
-        int rarity = rarityByName(scriptvalue::toString(L, -1));
-        if (rarity >= 0)
-            m_rarity = rarity;
+        m_equipEffect = std::make_unique<BaseAttributesMod>();
+        made = true;
     }
-    else
-    {
-        if (m_weaponAttribute && m_weaponAttribute->setValue(key))
-            return true;
-        if (m_useupEffect && m_useupEffect->setValue(key))
-            return true;
-        bool made = false;
-        if (!m_equipEffect)
-        {
-            m_equipEffect = std::make_unique<BaseAttributesMod>();
-            made = true;
-        }
-        if (m_equipEffect->setValue(key))
-            return true;
-        if (made)
-            m_equipEffect.reset();
-        return false;
-    }
-    scriptvalue::pop(L);
-    return true;
+    if (m_equipEffect->setValue(key))
+        return true;
+    if (made)
+        m_equipEffect.reset();
+    return false;
 }
 
 void Item::calcPrice()

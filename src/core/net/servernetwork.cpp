@@ -72,7 +72,7 @@ void ServerNetwork::kickSlot(int slot)
 int ServerNetwork::popNewLogin()
 {
     if (m_newLogins.empty())
-        return -2;
+        return NO_SLOT;
     int slot = m_newLogins.front();
     m_newLogins.pop_front();
     return slot;

@@ -29,10 +29,11 @@ public:
     /// Deletes the slot and its queued packets.
     virtual void kickSlot(int slot);
 
-    /// The oldest slot number that connected and was not yet taken, or -2.
-    int popNewLogin();
+    /// No slot: what a search or the logins give when there is none.
+    static constexpr int NO_SLOT = -2;
 
-    int getSlotCount() const { return m_slotCount; }
+    /// The oldest slot number that connected and was not yet taken, or NO_SLOT.
+    int popNewLogin();
 
 protected:
     /// The slot when it is in range, exists and is connected, else null.

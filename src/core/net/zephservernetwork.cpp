@@ -64,7 +64,7 @@ int ZEPHServerNetwork::findSlot(const ZEPHPeer& peer) const
         if (slot != nullptr && zephPeersEqual(&slot->getPeer(), &peer))
             return i;
     }
-    return -2;
+    return NO_SLOT;
 }
 
 void ZEPHServerNetwork::update()
@@ -91,14 +91,14 @@ void ZEPHServerNetwork::update()
 void ZEPHServerNetwork::handleData(ZEPHRawPacket* record)
 {
     int slot = findSlot(record->peer);
-    if (slot == -2 && !zephPeerConnected(&record->peer))
+    if (slot == NO_SLOT && !zephPeerConnected(&record->peer))
     {
         // Sent before it learnt that it was refused or kicked.
         LOG_DEBUG("data of a closed connection dropped");
         zephPacketFree(record);
         return;
     }
-    if (slot == -2)
+    if (slot == NO_SLOT)
     {
         LOG_ERROR("Received message from unknown sender");
         zephPacketFree(record);

@@ -43,7 +43,7 @@ public:
     int getPort() const;
 
 private:
-    /// The slot of the transport peer, or -2.
+    /// The slot of the transport peer, or NO_SLOT.
     int findSlot(const ZEPHPeer& peer) const;
     void handleData(ZEPHRawPacket* record);
     void handleConnect(const ZEPHRawPacket& record);

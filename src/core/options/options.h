@@ -37,7 +37,6 @@ public:
     /// The lowest key bound to the target, 0 when none.
     int getKeyForTarget(int target) const;
     bool isKeyReserved(int key) const { return m_reservedKeys.count(key) != 0; }
-    const std::set<int>& getReservedKeys() const { return m_reservedKeys; }
     const std::map<int, int>& getShortkeys() const { return m_shortkeys; }
 
     /// "#default#" and empty take the system's language (English when the catalogues lack it).

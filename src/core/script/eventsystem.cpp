@@ -48,7 +48,6 @@ struct ReferencesGuard
 ReferencesGuard s_referencesGuard;
 } // namespace
 int EventSystem::s_nextCodeReference = 1;
-std::map<int, std::string> EventSystem::s_playerUpdateCodes;
 std::vector<std::string> EventSystem::s_domainStack;
 
 namespace

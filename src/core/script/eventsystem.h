@@ -121,7 +121,6 @@ public:
     static void setBaseMod(BaseAttributesMod* mod) { s_baseMod = mod; }
     static BaseAttributesMod* getBaseMod() { return s_baseMod; }
     static void setDynMod(DynAttributesMod* mod) { s_dynMod = mod; }
-    static DynAttributesMod* getDynMod() { return s_dynMod; }
     static void setEvent(Event* event) { s_event = event; }
     static Event* getEvent() { return s_event; }
     // Savegames and per-player script texts (scriptsavegame.cpp).
@@ -136,7 +135,6 @@ public:
     /// "writeString", "writeNewline" and "writeUpdateString".
     static void registerSavegameFunctions();
 
-    static void setCharConv(CharConv* cv) { s_charConv = cv; }
     static CharConv* getCharConv() { return s_charConv; }
     /// Replaces the current item; an unplaced one is deleted through the item deleter.
     static void setItem(Item* item);
@@ -314,7 +312,6 @@ private:
     static Shape (*s_areaLookup)(const Region*, const std::string&);
     static std::map<int, CodeReference> s_codeReferences;
     static int s_nextCodeReference;
-    static std::map<int, std::string> s_playerUpdateCodes;
     static std::vector<std::string> s_domainStack;
     static std::vector<std::pair<std::string, lua_CFunction>>& functions();
 };

@@ -7,6 +7,7 @@
 #include "datareloadbits.h"
 #include "event.h"
 #include "eventsystem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "player.h"
 #include "region.h"
@@ -169,10 +170,10 @@ int EventSystem::getRelation(lua_State* L)
         return 0;
     }
     World* world = World::getWorld();
-    int relation = 0;
+    int relation = Fraction::NEUTRAL;
     if (world != nullptr)
         relation = world->getRelation(fractionOf(L, 1, world), fractionOf(L, 2, world));
-    const char* name = relation == 1 ? "allied" : relation == 2 ? "hostile" : "neutral";
+    const char* name = relation == Fraction::ALLIED ? "allied" : relation == Fraction::HOSTILE ? "hostile" : "neutral";
     lua_pushstring(L, name);
     return 1;
 }
@@ -185,11 +186,11 @@ int EventSystem::setRelation(lua_State* L)
         return 0;
     }
     std::string name = lua_tostring(L, 3);
-    int relation = 0;
+    int relation = Fraction::NEUTRAL;
     if (name == "allied" || name == "ALLIED")
-        relation = 1;
+        relation = Fraction::ALLIED;
     else if (name == "hostile" || name == "HOSTILE")
-        relation = 2;
+        relation = Fraction::HOSTILE;
     if (World::getWorld() != nullptr)
         World::getWorld()->setRelation(std::string(lua_tostring(L, 1)), std::string(lua_tostring(L, 2)), relation);
     return 0;
@@ -205,7 +206,7 @@ int EventSystem::printMessage(lua_State* L)
     TranslatableString message;
     getTranslatableString(L, message, 1);
     if (World::getWorld() != nullptr)
-        World::getWorld()->handleMessage(message, -2);
+        World::getWorld()->handleMessage(message, World::NO_SLOT);
     return 0;
 }
 

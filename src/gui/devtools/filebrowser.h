@@ -63,7 +63,6 @@ public:
 
     CEGUI::Window* getOkButton() const { return m_ok; }
     CEGUI::Window* getCancelButton() const { return m_cancel; }
-    CEGUI::Window* getRoot() const { return m_root; }
     /// The current folder, ending with "/".
     const std::string& getFolder() const { return m_folder; }
     /// Whether a browser's widgets exist.

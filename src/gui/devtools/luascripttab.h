@@ -43,7 +43,6 @@ public:
     /// The page of the selected tab; null without pages.
     TextFileEditWindow* getSelectedPage() const;
     size_t getPageCount() const;
-    FileBrowser* getOpenDialog() const { return m_openDialog.get(); }
 
 private:
     void createMenuBar();

@@ -634,14 +634,7 @@ void Scene::updateCharacterView()
     if (m_preview != nullptr)
     {
         // The idle pose: the action the player would have without any.
-        std::string idle = "noaction";
-        if (auto* creature = dynamic_cast<Creature*>(player))
-        {
-            Action current = creature->getAction();
-            creature->getAction().m_type = "noaction";
-            idle = creature->getActionName();
-            creature->getAction() = current;
-        }
+        std::string idle = player != nullptr ? player->getIdleActionName() : "noaction";
         m_preview->updateAction(idle, 0.5f, 0);
         m_preview->update(0.0f);
     }

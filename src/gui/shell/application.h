@@ -52,7 +52,6 @@ public:
     bool isShutdown() const { return m_shutdown; }
     Document* getDocument() const { return m_document.get(); }
     MainWindow* getMainWindow() const { return m_mainWindow.get(); }
-    Ogre::RenderWindow* getRenderWindow() const { return m_renderWindow; }
     /// The user folder's absolute path, without a final "/".
     static std::string getUserPath();
 

@@ -20,8 +20,6 @@ public:
     /// Advances the time; the character to type again now, or 0.
     uint32_t update(float ms);
 
-    uint32_t getCharacter() const { return m_character; }
-
 private:
     uint32_t m_character = 0;
     bool m_started = false;

@@ -684,7 +684,7 @@ void MainWindow::updatePartyInfo()
     {
         for (int id : party->getMembers())
         {
-            const auto* member = dynamic_cast<const Creature*>(world->getPlayer(id));
+            const Player* member = world->getPlayer(id);
             if (id == player->getId() || member == nullptr)
                 continue;
             members.push_back({id, member->getEmotionImage(member->getSpeakText().m_emotion),

@@ -3,6 +3,7 @@
 #include "creature.h"
 #include "document.h"
 #include "dropitem.h"
+#include "fraction.h"
 #include "graphicobject.h"
 #include "item.h"
 #include "itemlist.h"
@@ -25,7 +26,6 @@
 
 namespace
 {
-const int HOSTILE = 2;
 /// Heights over the ground where a creature's body and an item on the ground show.
 const float BODY_HEIGHT = 1.0f;
 const float GROUND_HEIGHT = 0.1f;
@@ -225,8 +225,8 @@ void describeObjects(JsonObject& parent, const Region& region, const WorldObject
             entry.add("health", c->getDynAttr().m_health);
             entry.add("max_health", c->getBaseAttrMod().m_maxHealth);
             entry.add("action", c->getAction().m_type);
-            entry.add("hostile",
-                      world != nullptr && world->getCreatureRelation(player.getFraction(), object) == HOSTILE);
+            entry.add("hostile", world != nullptr &&
+                                     world->getCreatureRelation(player.getFraction(), object) == Fraction::HOSTILE);
         }
     }
 }

@@ -37,7 +37,6 @@ public:
     SavegameList* getSavegameList() const { return m_savegameList.get(); }
     /// The preview's figure; null without a character.
     GraphicObject* getPreview() const { return m_preview; }
-    const PreviewAction& getPreviewAction() const { return m_previewAction; }
     bool isSceneBuilt() const { return m_sceneBuilt; }
     /// The text after "Version: ".
     static std::string getVersionText();

@@ -57,7 +57,7 @@ Worldmap::Worldmap(Document* document) : Window(document)
 void Worldmap::update()
 {
     World* world = World::getWorld();
-    const auto* player = dynamic_cast<const Player*>(m_document->getLocalPlayer());
+    const Player* player = m_document->getLocalPlayer();
     if (world == nullptr || player == nullptr)
         return;
     const auto& entries = world->getWaypointInfos();

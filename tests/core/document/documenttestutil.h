@@ -102,10 +102,10 @@ protected:
         m_network = new FakeClientNetwork;
         World::getWorld()->setNetwork(m_network);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         m_player = worldtest::newPlayer(World::newObjectId());
         m_player->setFraction(0);
-        World::getWorld()->insertPlayer(m_player, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_player);
         ASSERT_TRUE(m_region->insertObject(m_player, 10.0f, 10.0f));
         m_document->setServer(true);

@@ -8,6 +8,15 @@
 
 namespace
 {
+/// The names of the built-in code of an ability part.
+std::list<std::string> namesOf(const AbilityImplementation& implementation)
+{
+    std::list<std::string> names;
+    for (const CppCode& code : implementation.m_cppImplementation)
+        names.push_back(code.m_name);
+    return names;
+}
+
 const std::string DIR = VELMORA_TEST_DATA "/abilities/";
 
 class ActionTest : public ::testing::Test
@@ -41,7 +50,7 @@ TEST_F(ActionTest, LoadsAbilityFileWithItsLogLines)
     EXPECT_EQ(0.6f, attack->m_criticalPercent);
     EXPECT_EQ(AbilityInfo::MELEE, attack->m_targetType);
     EXPECT_EQ("noaction", attack->m_baseAbility);
-    EXPECT_EQ(std::list<std::string>{"dmg_at_target"}, attack->m_damage.m_cppImplementation);
+    EXPECT_EQ((std::list<std::string>{"dmg_at_target"}), namesOf(attack->m_damage));
 
     const AbilityInfo* cry = Action::getActionInfo("battle_cry");
     ASSERT_NE(nullptr, cry);
@@ -53,7 +62,7 @@ TEST_F(ActionTest, LoadsAbilityFileWithItsLogLines)
     EXPECT_EQ(30000.0f, cry->m_timerValue);
     EXPECT_EQ(6.0f, cry->m_radius);
     EXPECT_EQ(AbilityInfo::SELF, cry->m_targetType);
-    EXPECT_EQ((std::list<std::string>{"dmg_at_target", "basemod_at_self"}), cry->m_effect.m_cppImplementation);
+    EXPECT_EQ((std::list<std::string>{"dmg_at_target", "basemod_at_self"}), namesOf(cry->m_effect));
     EXPECT_NE(-2, cry->m_baseModImplementation.m_luaImplementation);
     EXPECT_EQ(-2, cry->m_effect.m_luaImplementation);
 
@@ -68,7 +77,7 @@ TEST_F(ActionTest, LoadsAbilityFileWithItsLogLines)
     EXPECT_EQ(0.01f, bolt->m_projectileSpeed);
     EXPECT_EQ(0.2f, bolt->m_projectileRadius);
     EXPECT_EQ(AbilityInfo::EXPLODES | AbilityInfo::BOUNCING, bolt->m_projectileFlags);
-    EXPECT_EQ((std::list<std::string>{"proj_at_target", "dmg_at_target"}), bolt->m_damage.m_cppImplementation)
+    EXPECT_EQ((std::list<std::string>{"proj_at_target", "dmg_at_target"}), namesOf(bolt->m_damage))
         << "several elements of one kind add to one implementation";
 }
 
@@ -112,7 +121,7 @@ TEST_F(ActionTest, LuaImplementationAndZeroTime)
     const AbilityInfo* zap = Action::getActionInfo("zap");
     ASSERT_NE(nullptr, zap);
     EXPECT_EQ(1.0f, zap->m_time) << "an action time is a divisor";
-    EXPECT_EQ(std::list<std::string>{""}, zap->m_effect.m_cppImplementation);
+    EXPECT_EQ((std::list<std::string>{""}), namesOf(zap->m_effect));
     EXPECT_EQ(-2, zap->m_dynModImplementation.m_luaImplementation);
     ASSERT_TRUE(EventSystem::executeCodeReference(zap->m_effect.m_luaImplementation));
     lua_getglobal(m_lua.get(), "zapped");

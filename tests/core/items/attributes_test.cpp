@@ -308,6 +308,49 @@ TEST(AttributeModTest, ScriptKeys)
     EXPECT_EQ(0x81000, mask);
 }
 
+// A modifier's keys read back what a script wrote; its power is only read.
+TEST(AttributeModTest, EveryKeyReadsBackWhatAScriptWrote)
+{
+    LuaState lua;
+    BaseAttributesMod mod;
+    const KeyCase cases[] = {
+        {"strength", "3"},
+        {"dexterity", "-4"},
+        {"willpower", "5"},
+        {"magic_power", "6"},
+        {"block", "7"},
+        {"attack", "8"},
+        {"armor", "9"},
+        {"attack_speed", "-300"},
+        {"walk_speed", "250"},
+        {"resist_phys", "10"},
+        {"resist_air", "11"},
+        {"resist_ice", "12"},
+        {"resist_fire", "13"},
+        {"max_resist_phys", "14"},
+        {"max_resist_air", "15"},
+        {"max_resist_ice", "16"},
+        {"max_resist_fire", "17"},
+        {"time", "2500"},
+        {"max_health", "20.5"},
+        {"flag", "'haste'"},
+    };
+    expectKeysReadBack(
+        lua, [&](const char* key) { return mod.setValue(key); }, [&](const char* key) { return mod.getValue(key); },
+        cases);
+    EXPECT_EQ(13, mod.m_dresistances[DAMAGE_FIRE]);
+    EXPECT_EQ(15, mod.m_dresistancesCap[DAMAGE_AIR]);
+
+    mod.m_dpower = 4;
+    lua.push("9");
+    EXPECT_FALSE(mod.setValue("power"));
+    EXPECT_EQ(4, mod.m_dpower);
+    lua_settop(lua.get(), 0);
+    ASSERT_EQ(1, mod.getValue("power"));
+    EXPECT_EQ(4, lua_tonumber(lua.get(), -1));
+    lua_settop(lua.get(), 0);
+}
+
 TEST(BaseAttributesTest, WriteToXML)
 {
     BaseAttributes b;

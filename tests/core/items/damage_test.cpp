@@ -184,3 +184,19 @@ TEST(DamageTest, ScriptKeys)
     EXPECT_EQ(0, d.getValue("fraction"));
     EXPECT_EQ(1, lua_gettop(L));
 }
+
+// Every number, flag and text key reads back what a script wrote.
+TEST(DamageTest, EveryKeyReadsBackWhatAScriptWrote)
+{
+    LuaState lua;
+    const KeyCase cases[] = {
+        {"attack", "12.5"},          {"power", "3"},
+        {"crit_chance", "0.25"},     {"taunt", "7"},
+        {"attacker", "4711"},        {"blockable", "false"},
+        {"ignore_armor", "true"},    {"visualize", "false"},
+        {"visualize_small", "true"}, {"extra_dmg_race", "\"goblin\""},
+    };
+    Damage d;
+    expectKeysReadBack(
+        lua, [&](const char* key) { return d.setValue(key); }, [&](const char* key) { return d.getValue(key); }, cases);
+}

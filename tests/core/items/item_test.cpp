@@ -333,6 +333,38 @@ TEST(ItemTest, ScriptKeys)
     EXPECT_EQ(0, lua_gettop(L));
 }
 
+// The item's own keys and its weapon's read back what a script wrote; the type is only read.
+TEST(ItemTest, EveryKeyReadsBackWhatAScriptWrote)
+{
+    LuaState lua;
+    Item item(4);
+    item.m_type = ITEM_WEAPON;
+    item.m_weaponAttribute = std::make_unique<WeaponAttribute>();
+    const KeyCase cases[] = {
+        {"subtype", "'short_sword'"},
+        {"size", "'big'"},
+        {"price", "250"},
+        {"value", "40"},
+        {"magic_power", "2.5"},
+        {"char_requirement", "'mage'"},
+        {"level_requirement", "12"},
+        {"rarity", "'unique'"},
+        {"weapon_type", "'sword'"},
+        {"attack_range", "3.5"},
+        {"two_handed", "true"},
+        {"attack_speed", "700"},
+    };
+    expectKeysReadBack(
+        lua, [&](const char* key) { return item.setValue(key); }, [&](const char* key) { return item.getValue(key); },
+        cases);
+    EXPECT_EQ(40, item.m_price) << "price and value are one number";
+
+    lua.push("'ring'");
+    EXPECT_FALSE(item.setValue("type"));
+    EXPECT_EQ(ITEM_WEAPON, item.m_type);
+    EXPECT_FALSE(item.m_equipEffect) << "a key nobody writes leaves no equip effect behind";
+}
+
 TEST(ItemTest, PriceIncrement)
 {
     struct Case

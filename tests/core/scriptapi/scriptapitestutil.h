@@ -142,7 +142,7 @@ protected:
     Region* addOtherRegion()
     {
         Region* other = new Region(16, 16, 2, "other");
-        World::getWorld()->insertRegion(2, other);
+        World::getWorld()->insertRegion(2, std::unique_ptr<Region>(other));
         return other;
     }
 

@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "scriptapi.h"
 
 #include "action.h"
@@ -135,7 +136,7 @@ TEST_F(ScriptCreationTest, ScriptObjectsTakeTheAreaAndLayer)
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getRenderInfo(), "");
     EXPECT_FLOAT_EQ(bare->getShape()->m_radius, 1.0f);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(ScriptCreationTest, AScriptObjectTheRegionRefusesIsDeleted)
@@ -143,7 +144,7 @@ TEST_F(ScriptCreationTest, AScriptObjectTheRegionRefusesIsDeleted)
     size_t before = m_region->getAllObjects().size();
     EXPECT_EQ(run("return createScriptObject('far', 'x', {'circle', {500, 500}, 1}, 'normal')"), "0");
     EXPECT_EQ(m_region->getAllObjects().size(), before);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(ScriptCreationTest, DeletingMarksTheObjectAndTheRegionRemovesIt)
@@ -164,7 +165,7 @@ TEST_F(ScriptCreationTest, DeletingMarksTheObjectAndTheRegionRemovesIt)
     m_region->update(10.0f);
     EXPECT_EQ(m_region->getObject(100), nullptr);
     EXPECT_EQ(m_region->getObject(200), player);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(ScriptCreationTest, UnitCommandsTakeGoalRangeFlagsAndTime)

@@ -220,7 +220,7 @@ TEST_F(ScriptDialogueTest, SpeakersAndTheCurrentDialogue)
 TEST_F(ScriptDialogueTest, RolePlayersAreTheMatchingMembersOfPartyZeroInIdOrder)
 {
     for (int id : {5, 3, 8})
-        World::getWorld()->insertPlayer(worldtest::newPlayer(id), -2);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(worldtest::newPlayer(id)), World::NO_SLOT);
     PlayerLook woman;
     woman.m_gender = 2;
     World::getWorld()->getPlayer(3)->setLook(woman);

@@ -49,7 +49,8 @@ protected:
     {
         Player* player = worldtest::newPlayer(id);
         player->setEquipement(new Equipement(5, 5, 5));
-        World::getWorld()->insertPlayer(player, id == 1000 ? -1 : -2);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(player),
+                                        id == 1000 ? World::LOCAL_SLOT : World::NO_SLOT);
         m_region->insertObject(player, x, y);
         return player;
     }

@@ -1,4 +1,5 @@
 #include "attributes.h"
+#include "regioncheck.h"
 #include "scriptapitestutil.h"
 
 #include <cstdlib>
@@ -128,7 +129,7 @@ TEST_F(ScriptApiTest, ObjectValuesAreReadAndWrittenInTheRegionAndOnPlayersAnywhe
     // A player in another region, and a script with no region at all.
     Region* other = addOtherRegion();
     Player* player = worldtest::newPlayer(7);
-    ASSERT_TRUE(World::getWorld()->insertPlayer(player, -1));
+    ASSERT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), World::LOCAL_SLOT));
     ASSERT_TRUE(other->insertObject(player, 20, 30));
     EXPECT_EQ(value("get(7, 'region')"), "other");
     EXPECT_EQ(value("get(7, 'position')[2]", nullptr), "30");
@@ -163,7 +164,7 @@ TEST_F(ScriptApiTest, MoveObjectSearchesAFreePlaceUnlessTheCheckIsFalse)
             EXPECT_LT((at - Vector(20, 20)).getLength(), 3.0f) << c.third;
         }
         EXPECT_NE(mover->getNetEventMask() & GameObject::NETEVENT_SHAPE, 0) << c.third;
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
     // A location name is a position; an unknown object or no region moves nothing.
     m_region->addLocation("gate", Vector(40, 40));

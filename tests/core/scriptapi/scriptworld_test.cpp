@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "scriptapi.h"
 
 #include "clientservices.h"
@@ -86,7 +87,7 @@ TEST_F(ScriptWorldTest, TeleportsMoveWithinTheRegionOrQueueForAnother)
     EXPECT_NEAR(m_player->getPosition().m_x, 30.0f, 1.2f);
     EXPECT_NEAR(m_player->getPosition().m_y, 30.0f, 1.2f);
     EXPECT_TRUE(m_region->getPlayerTeleports().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     EXPECT_EQ(run("return teleportPlayer(1000, 'cellar', 'stairs')"), "true");
     ASSERT_EQ(m_region->getPlayerTeleports().count(1000), 1u);

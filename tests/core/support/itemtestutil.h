@@ -37,6 +37,31 @@ public:
     }
 };
 
+/// A script key and the Lua text of a value written under it.
+struct KeyCase
+{
+    const char* key;
+    const char* value;
+};
+
+/// Every key takes the value of its text from the stack's top, pops it, and reads back the same
+/// value. set(key) and get(key) are the record's setValue and getValue.
+template <class Set, class Get, std::size_t N>
+void expectKeysReadBack(LuaState& lua, Set set, Get get, const KeyCase (&cases)[N])
+{
+    lua_State* L = lua.get();
+    for (const KeyCase& c : cases)
+    {
+        lua.push(c.value);
+        ASSERT_TRUE(set(c.key)) << c.key;
+        ASSERT_EQ(0, lua_gettop(L)) << c.key;
+        ASSERT_EQ(1, get(c.key)) << c.key;
+        lua.push(c.value);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << c.key << " reads back " << lua_tostring(L, -2);
+        lua_settop(L, 0);
+    }
+}
+
 /// Both parts absent, or both present and equal.
 template <typename T>
 void expectSamePart(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b, const std::string& what)

@@ -21,6 +21,7 @@
 #include "player.h"
 #include "projectile.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "trigger.h"
 #include "world.h"
 #include "worldobject.h"
@@ -326,7 +327,7 @@ protected:
         EventSystem::init();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     }
 
     void TearDown() override
@@ -350,7 +351,7 @@ protected:
         keepStandIn(object);
         bool inserted = m_region->insertObject(object, x, y);
         EXPECT_TRUE(inserted) << object->getId();
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         return object;
     }
 
@@ -358,10 +359,10 @@ protected:
     Player* addPlayer(int id, float x, float y, int slot = -2)
     {
         Player* player = newPlayer(id);
-        EXPECT_TRUE(World::getWorld()->insertPlayer(player, slot)) << id;
+        EXPECT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), slot)) << id;
         bool inserted = m_region->insertObject(player, x, y);
         EXPECT_TRUE(inserted) << id;
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         return player;
     }
 

@@ -274,7 +274,7 @@ TEST_F(GameFieldInputTest, AClickOnAPartyMembersPortraitIsAClickOnThatMember)
 {
     // A second warrior beside the player, in its party.
     Player* companion = new Player(World::newObjectId(), PLAYER_CLASS);
-    ASSERT_TRUE(world()->insertPlayer(companion, -2));
+    ASSERT_TRUE(world()->insertPlayer(std::unique_ptr<Player>(companion), World::NO_SLOT));
     const int id = companion->getId();
     // Dressed as a joining player is, so the portrait shows its face.
     std::list<PlayerLook> looks;

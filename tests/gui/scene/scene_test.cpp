@@ -451,7 +451,7 @@ TEST_F(SceneTest, APlayerWearsItsLookAndItsSword)
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(player->getEquipement()->swapItem(item, Equipement::WEAPON));
     EXPECT_EQ(item, nullptr);
-    ASSERT_TRUE(World::getWorld()->insertPlayer(player, -2));
+    ASSERT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT));
     ASSERT_TRUE(m_region->insertObject(player, 12, 14));
     player->getCamera().m_distance = 10.0f;
     player->getCamera().m_pitch = 30.0f;
@@ -530,7 +530,7 @@ TEST_F(SceneTest, EnteringAnotherRegionBuildsItsScene)
     Region* cave = new Region(4, 4, 2, "cave");
     cave->setGround("stone_floor");
     lightRegion(cave);
-    World::getWorld()->insertRegion(2, cave);
+    World::getWorld()->insertRegion(2, std::unique_ptr<Region>(cave));
     WorldObject* chest = createSceneObject("FIXED_OBJECT", "chest", GameObject::STATE_ACTIVE);
     cave->insertObject(chest, 6, 6);
     m_region->removeObject(m_player);

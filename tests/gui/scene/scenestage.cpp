@@ -70,7 +70,7 @@ Player* createScenePlayer(const std::string& renderInfo, int slot)
     player->getDynAttr().m_health = 100.0f;
     player->setState(GameObject::STATE_ACTIVE);
     player->clearNetEventMask();
-    World::getWorld()->insertPlayer(player, slot);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), slot);
     return player;
 }
 
@@ -80,7 +80,7 @@ Region* createSceneWorld(short id, short size)
     Region* region = new Region(size, size, id, "meadow");
     region->setGround("grass");
     lightRegion(region);
-    World::getWorld()->insertRegion(id, region);
+    World::getWorld()->insertRegion(id, std::unique_ptr<Region>(region));
     return region;
 }
 

@@ -145,7 +145,7 @@ TEST_F(CharInfoTest, DamageRowsBlockCaptionClassAndClosing)
     // A player of a class without a record: no class, no basic attack caption.
     World::getWorld()->deletePlayer(m_player);
     m_player = new Player(World::newObjectId(), "ghost");
-    World::getWorld()->insertPlayer(m_player, -1);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
     World::getWorld()->setLocalPlayer(m_player);
     m_screen->update();
     EXPECT_EQ(text("ClassValueLabel"), "");

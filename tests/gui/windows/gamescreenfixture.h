@@ -51,7 +51,7 @@ protected:
         Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "test [region]");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         auto* warrior = new PlayerBasicData();
         warrior->m_subtype = "warrior";
         warrior->m_basicAbility = "attack";
@@ -59,7 +59,7 @@ protected:
         m_player = new Player(World::newObjectId(), "warrior");
         m_player->setName(TranslatableString("Hero", ""));
         EXPECT_TRUE(m_region->insertObject(m_player, 32, 32));
-        World::getWorld()->insertPlayer(m_player, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_player);
         m_document.setGameState(GAME_STATE_RUNNING);
     }
@@ -88,7 +88,7 @@ protected:
     {
         auto* player = new Player(World::newObjectId(), "warrior");
         player->setName(TranslatableString(name, ""));
-        EXPECT_TRUE(World::getWorld()->insertPlayer(player, -2));
+        EXPECT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT));
         EXPECT_TRUE(m_region->insertObject(player, x, y));
         return player;
     }

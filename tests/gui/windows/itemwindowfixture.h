@@ -98,7 +98,7 @@ protected:
         Player::registerCreator();
         World::createWorld(true, 0, true, 1);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         addAbility("<Ability type=\"attack\" target_type=\"melee\" time=\"1000\"/>");
         addAbility("<Ability type=\"fire_ball\" target_type=\"ranged\" time=\"800\" timer_nr=\"1\" "
                    "timer_value=\"4000\"/>");
@@ -162,7 +162,7 @@ protected:
 
         m_player = new Player(World::newObjectId(), "warrior");
         EXPECT_TRUE(m_region->insertObject(m_player, 8, 8));
-        World::getWorld()->insertPlayer(m_player, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_player), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_player);
         m_document.setGameState(GAME_STATE_RUNNING);
     }

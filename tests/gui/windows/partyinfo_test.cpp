@@ -42,7 +42,7 @@ protected:
         {
             auto* player = new Player(World::newObjectId(), "warrior");
             player->setName(TranslatableString("P" + std::to_string(i), ""));
-            World::getWorld()->insertPlayer(player, i - 1);
+            World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), i - 1);
             m_players.push_back(player);
         }
         World::getWorld()->setLocalPlayer(m_players.front());
@@ -184,7 +184,7 @@ TEST_F(PartyInfoTest, EveryPlayerHasARowAndTheRowsFollowThePlayers)
     // A ninth player (a host is never asked for one, but a World may hold one) gets a row of his own.
     auto* ninth = new Player(World::newObjectId(), "warrior");
     ninth->setName(TranslatableString("[ninth]", ""));
-    World::getWorld()->insertPlayer(ninth, 8);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(ninth), 8);
     m_window->update();
     EXPECT_EQ(m_window->getRowCount(), 9);
     EXPECT_EQ(widgetregistry::get("PlayerName8")->getText(), "\\[ninth]") << "names from peers show as they are";

@@ -58,7 +58,7 @@ protected:
         World::getWorld()->deletePlayer(m_player);
         m_player = nullptr;
         m_mage = new Player(World::newObjectId(), "mage");
-        World::getWorld()->insertPlayer(m_mage, -1);
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(m_mage), World::LOCAL_SLOT);
         World::getWorld()->setLocalPlayer(m_mage);
 
         m_tree = std::make_unique<SkillTree>(&m_document, [](int key) { return "key" + std::to_string(key); });
@@ -227,7 +227,7 @@ TEST_F(SkillTreeTest, AnotherClassUnderTheSameIdIsBuiltAnewAndBadTabsAreSkipped)
     World::getWorld()->deletePlayer(m_mage);
     m_mage = nullptr;
     auto* warrior = new Player(id, "warrior");
-    World::getWorld()->insertPlayer(warrior, -1);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(warrior), World::LOCAL_SLOT);
     World::getWorld()->setLocalPlayer(warrior);
     LogCapture log;
     m_tree->update();

@@ -104,10 +104,15 @@ bool Creature::canAct() const
 
 std::string Creature::getActionName() const
 {
+    if (m_state != STATE_DEAD && m_action.m_type != "noaction")
+        return m_action.m_type;
+    return getIdleActionName();
+}
+
+std::string Creature::getIdleActionName() const
+{
     if (m_state == STATE_DEAD)
         return "die";
-    if (m_action.m_type != "noaction")
-        return m_action.m_type;
     if (!m_animationName.empty())
         return m_animationName;
     return m_speakText.isEmpty() ? "noaction" : "talk";

@@ -67,6 +67,8 @@ public:
     void processNetEvent(const NetEvent* event, CharConv* cv) override;
     /// What the view shows: "die" when dead, an animation or "talk" while idle, else the action.
     std::string getActionName() const override;
+    /// What the view shows without any action: "die" when dead, an animation, "talk" or "noaction".
+    std::string getIdleActionName() const;
     float getActionPercent() const override;
     void getFlags(std::set<std::string>& flags) const override;
     int getValue(const std::string& key) override;
@@ -195,7 +197,6 @@ public:
     const Command& getCommand() const { return m_command; }
     Command& getNextCommand() { return m_nextCommand; }
     std::list<std::pair<Command, float>>& getScriptCommands() { return m_scriptCommands; }
-    float getCommandTime() const { return m_commandTime; }
     void setCommandTime(float time) { m_commandTime = time; }
     BaseAttributes& getBaseAttr() { return m_baseAttributes; }
     const BaseAttributes& getBaseAttr() const { return m_baseAttributes; }
@@ -231,14 +232,24 @@ public:
     static float getStatusBaseDuration(int status);
 
 protected:
-    /// The parts of a NetEvent, read in the order of their mask bits (creatureforms.cpp).
-    struct NetEventRead;
+    /// The parts of a NetEvent in their order on the wire, each with its writer and reader
+    /// (creatureforms.cpp).
+    struct NetEventParts;
+    /// A client moves its copy so that it reaches where the received movement ends with the
+    /// action; delay is the packet's age (ms) when the event carries the action.
+    void followReceivedMovement(const Vector& position, const Vector& speed, float delay);
+    /// A client runs the received action on by the packet's age; an action that ended meanwhile
+    /// leaves the creature where the event placed it.
+    void catchUpReceivedAction(const Vector& position, float angle, bool moving, float delay);
 
     /// Number of ability timers a stream of the version carries.
     static int timerCount(const CharConv* cv);
     void writeStatus(CharConv* cv) const;
     /// Count, then name, timer number, time and timer value of each modified ability (and its rating).
     void writeAbilities(CharConv* cv, bool withRating) const;
+    /// Reads what writeAbilities wrote into the map, emptied first once the count is known to
+    /// fit; false (the entries read so far kept) when the stream ends early.
+    bool readAbilities(CharConv* cv, bool withRating, std::map<std::string, CreatureAbility>& abilities) const;
     /// False when the stream failed.
     bool readStatus(CharConv* cv);
     /// After a script wrote a dynamic attribute: revival of a dead creature, then pending levels.
@@ -253,6 +264,17 @@ protected:
     /// The player's figures of the hit (block chance, armour factor, attacker) for its window, and the attacking
     /// player's for its own.
     void noteCombatFigures(WorldObject* attackerObject, float blockChance, float armorFactor);
+    // The steps of takeDamage, in the order of their random rolls.
+    /// Rolls whether the hit is blocked; the chance goes to blockChance (0 when it cannot be).
+    bool rollBlock(const Damage& d, float& blockChance) const;
+    /// Rolls the physical share of the loss after resistance, health and armor.
+    float rollPhysicalLoss(const Damage& d, float& armorFactor);
+    /// The "Miss" text and the block sound.
+    void showBlock(const Damage& d, Region* region) const;
+    /// The loss after the rules of races: an extra-damage race is hit thrice (a critical hit).
+    float applyRaceRules(const Damage& d, const Creature* attacker, float loss, bool& critical) const;
+    /// Takes the loss off the health and tells the region: trigger, shield, damage text.
+    void sufferLoss(Damage& d, Region* region, float loss, bool critical);
     /// The status effects of the hit that overcome the willpower and no immunity holds off.
     void inflictStatusEffects(const Damage& damage);
     /// What the critical moment of the action acts on: its goal object; for melee what stands at the goal, else
@@ -262,6 +284,66 @@ protected:
     void countDownTimers(float time);
     /// The walking speed of a charge, which builds up while it runs.
     void charge(const Vector& goal);
+
+    // The steps of calcAction.
+    /// Where the command leads and how near the creature must come.
+    struct CommandGoal
+    {
+        Vector goal;
+        /// From the creature's edge (the item's position from its centre).
+        float distance = 0;
+        float range = 0;
+        /// The command's goal object, null for a point or an item.
+        WorldObject* object = nullptr;
+    };
+    /// The goal of the command: its point, item or object; false when the item or object is gone or inactive.
+    bool findCommandGoal(CommandGoal& aim);
+    /// A charge aims at the first enemy ahead within its range; without one it runs on.
+    void aimCharge(CommandGoal& aim);
+    /// The command's own action when it can act from here, else a step toward the goal.
+    void chooseActionToward(const CommandGoal& aim);
+
+    // The steps of performAction.
+    /// The share of the action done before (from) and after (to) a frame step.
+    struct ActionStep
+    {
+        float from = 0;
+        float to = 0;
+        /// The time (ms) the action took of the frame.
+        float used = 0;
+        bool finished = false;
+    };
+    /// Runs the action's and the command's time on by dt, which keeps what is left of it.
+    ActionStep advanceAction(float& dt);
+    /// The share of the action at which it strikes.
+    float criticalMoment(const AbilityInfo& info, float from) const;
+    /// The strike: a blind creature's goal goes astray, the target is chosen and hit.
+    void strikeAtCriticalMoment(const AbilityInfo& info, Region* region, World& world, Vector& goal);
+    /// The end of the action: a step's triggers, the command done when it was reached, then no action.
+    void endAction(Region* region, const Vector& goal);
+    /// The triggers of a finished step.
+    void announceStep(Region& region) const;
+
+    // The steps of update.
+    /// What one pass of the frame's loop did: used time, changed the state (the next pass follows at
+    /// once), or ends the frame.
+    enum StatePass
+    {
+        STATE_PASS_RAN,
+        STATE_PASS_CHANGED,
+        STATE_PASS_STOP,
+    };
+    /// The flame armour's fire on the creatures around.
+    void burnNeighbours(Region& region);
+    /// Poison and burning take health on the server's tick; frozen stops the frame, paralysed slows
+    /// it. Returns the frame time left to act.
+    float sufferStatus(float time, bool serverTick);
+    /// An active creature: dies at no health, else acts on and starts the next action.
+    StatePass passActive(float& time);
+    /// Chooses, starts and rates the damage of the next action.
+    void startNextAction();
+    /// A dying creature ends its dying action and becomes dead.
+    StatePass passDying(float& time);
     /// A "static_shield" projectile with the counter-discharge around the creature; nothing without that kind.
     void dischargeStaticShield(Region& region);
 

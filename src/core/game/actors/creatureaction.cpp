@@ -3,6 +3,7 @@
 #include "creature.h"
 
 #include "dropitem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "random.h"
 #include "region.h"
@@ -53,113 +54,105 @@ void Creature::calcAction()
     }
 
     addToNetEventMask(NETEVENT_ACTION);
-    Region* region = getRegion();
-    const Vector& pos = getPosition();
-    bool takeItem = m_command.m_type == "take_item";
-    float range = takeItem ? 2.0f : m_command.m_range;
-    Vector goal(m_command.m_goalX, m_command.m_goalY);
-    m_action.m_goalX = goal.m_x;
-    m_action.m_goalY = goal.m_y;
-    float distance = goal.distanceTo(pos) - m_shape.m_radius;
-
-    auto giveUp = [this]()
+    CommandGoal aim;
+    if (!findCommandGoal(aim))
     {
         m_action.m_type = "noaction";
         m_action.m_elapsedTime = 0;
         finishCommand(false, true);
-    };
-    WorldObject* goalObject = nullptr;
-    if (m_command.m_goalObjectId != 0 && !takeItem)
-    {
-        goalObject = region != nullptr ? region->getObject(m_command.m_goalObjectId) : nullptr;
-        if (goalObject == nullptr || goalObject->getState() != STATE_ACTIVE)
-        {
-            giveUp();
-            return;
-        }
-        goal = goalObject->getPosition();
-        distance = m_shape.getDistance(*goalObject->getShape());
+        return;
     }
+    if (isCharge(m_command.m_type))
+        aimCharge(aim);
+    chooseActionToward(aim);
+    if (m_action.m_type == "noaction")
+        finishCommand(true, false);
+}
+
+bool Creature::findCommandGoal(CommandGoal& aim)
+{
+    Region* region = getRegion();
+    const Vector& pos = getPosition();
+    bool takeItem = m_command.m_type == "take_item";
+    aim.range = takeItem ? 2.0f : m_command.m_range;
+    aim.goal = Vector(m_command.m_goalX, m_command.m_goalY);
+    m_action.m_goalX = aim.goal.m_x;
+    m_action.m_goalY = aim.goal.m_y;
+    aim.distance = aim.goal.distanceTo(pos) - m_shape.m_radius;
     if (takeItem)
     {
         DropItem* item = region != nullptr ? region->getDropItem(m_command.m_goalObjectId) : nullptr;
         if (item == nullptr)
+            return false;
+        aim.goal = item->getPosition();
+        aim.distance = aim.goal.distanceTo(pos);
+    }
+    else if (m_command.m_goalObjectId != 0)
+    {
+        aim.object = region != nullptr ? region->getObject(m_command.m_goalObjectId) : nullptr;
+        if (aim.object == nullptr || aim.object->getState() != STATE_ACTIVE)
+            return false;
+        aim.goal = aim.object->getPosition();
+        aim.distance = m_shape.getDistance(*aim.object->getShape());
+    }
+    return true;
+}
+
+void Creature::aimCharge(CommandGoal& aim)
+{
+    Region* region = getRegion();
+    World* world = World::getWorld();
+    if (!(m_action.m_goalObjectId == 0 || aim.range < aim.distance) || region == nullptr || world == nullptr)
+        return;
+    const Vector& pos = getPosition();
+    Shape ahead = m_shape;
+    ahead.m_center = pos + direction(pos, aim.goal) * aim.range;
+    WorldObjectList found;
+    region->getObjectsInShape(&ahead, &found, m_layer, GROUP_CREATURE, this);
+    region->getObjectsOnLine(Line(pos, ahead.m_center), &found, m_layer, GROUP_CREATURE, this);
+    for (WorldObject* object : found)
+    {
+        if (world->getRelation(m_fraction, object->getFraction()) == Fraction::HOSTILE)
         {
-            giveUp();
+            m_action.m_goalObjectId = object->getId();
+            aim.distance = object->getPosition().distanceTo(pos);
             return;
         }
-        goal = item->getPosition();
-        distance = goal.distanceTo(pos);
     }
+    // Nobody on the way: the charge runs on.
+    aim.range = 0;
+    aim.distance = 1;
+}
 
-    World* world = World::getWorld();
-    if (isCharge(m_command.m_type) && (m_action.m_goalObjectId == 0 || range < distance) && region != nullptr &&
-        world != nullptr)
-    {
-        Shape ahead = m_shape;
-        ahead.m_center = pos + direction(pos, goal) * range;
-        WorldObjectList found;
-        region->getObjectsInShape(&ahead, &found, m_layer, GROUP_CREATURE, this);
-        region->getObjectsOnLine(Line(pos, ahead.m_center), &found, m_layer, GROUP_CREATURE, this);
-        WorldObject* victim = nullptr;
-        for (WorldObject* object : found)
-        {
-            if (world->getRelation(m_fraction, object->getFraction()) == 2)
-            {
-                victim = object;
-                break;
-            }
-        }
-        if (victim != nullptr)
-        {
-            m_action.m_goalObjectId = victim->getId();
-            distance = victim->getPosition().distanceTo(pos);
-        }
-        else
-        {
-            range = 0;
-            distance = 1;
-        }
-    }
-
+void Creature::chooseActionToward(const CommandGoal& aim)
+{
     const AbilityInfo* info = Action::getActionInfo(m_command.m_type);
     bool berserk = m_dynAttributes.m_statusTimer[STATUS_BERSERK] > 0;
-    if (info != nullptr && info->m_targetType != AbilityInfo::MELEE && info->m_baseAbility != "walk" && !berserk)
+    bool fromAfar = info != nullptr && info->m_targetType != AbilityInfo::MELEE && info->m_baseAbility != "walk";
+    if ((fromAfar && !berserk) || (aim.distance < aim.range && m_command.m_type != "walk"))
     {
         m_action.m_type = m_command.m_type;
         m_action.m_goalObjectId = m_command.m_goalObjectId;
-        m_action.m_goalX = goal.m_x;
-        m_action.m_goalY = goal.m_y;
+        m_action.m_goalX = aim.goal.m_x;
+        m_action.m_goalY = aim.goal.m_y;
     }
-    else if (distance < range)
+    else if (aim.distance < aim.range)
     {
-        if (m_command.m_type == "walk")
-        {
-            m_action.m_type = "noaction";
-            finishCommand(true, false);
-        }
-        else
-        {
-            m_action.m_type = m_command.m_type;
-            m_action.m_goalObjectId = m_command.m_goalObjectId;
-            m_action.m_goalX = goal.m_x;
-            m_action.m_goalY = goal.m_y;
-        }
+        // Arrived.
+        m_action.m_type = "noaction";
+        finishCommand(true, false);
     }
     else
     {
         m_action.m_type = "walk";
-        m_action.m_goalX = goal.m_x;
-        m_action.m_goalY = goal.m_y;
+        m_action.m_goalX = aim.goal.m_x;
+        m_action.m_goalY = aim.goal.m_y;
         if (isCharge(m_command.m_type))
-            charge(goal);
+            charge(aim.goal);
         else
-            moveTowards(goal.m_x, goal.m_y, goalObject);
+            moveTowards(aim.goal.m_x, aim.goal.m_y, aim.object);
         m_action.m_goalObjectId = m_command.m_goalObjectId;
     }
-
-    if (m_action.m_type == "noaction")
-        finishCommand(true, false);
 }
 
 void Creature::charge(const Vector& goal)
@@ -281,7 +274,7 @@ WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, Wor
             region.getObjectsOnLine(Line(getPosition(), goal), &line, LAYER_AIR, GROUP_ALL, this);
             for (WorldObject* object : line)
             {
-                if (world.getCreatureRelation(m_fraction, object) == 2)
+                if (world.getCreatureRelation(m_fraction, object) == Fraction::HOSTILE)
                 {
                     target = object;
                     break;
@@ -298,7 +291,7 @@ WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, Wor
         for (WorldObject* object : found)
         {
             float distance = object->getPosition().distanceTo(goal);
-            if (world.getRelation(m_fraction, object->getFraction()) == 1 && distance < best)
+            if (world.getRelation(m_fraction, object->getFraction()) == Fraction::ALLIED && distance < best)
             {
                 best = distance;
                 target = object;
@@ -317,37 +310,11 @@ void Creature::performAction(float& dt)
     if (m_action.m_type == "noaction" && m_command.m_type != "noaction")
         return;
 
-    float p0 = m_action.m_time > 0 ? m_action.m_elapsedTime / m_action.m_time : 0;
-    float p1;
-    float used;
-    bool finished = dt >= m_action.m_time - m_action.m_elapsedTime;
-    if (finished)
-    {
-        used = std::max(0.0f, m_action.m_time - m_action.m_elapsedTime);
-        dt -= used;
-        p1 = 1;
-    }
-    else
-    {
-        m_action.m_elapsedTime += dt;
-        used = dt;
-        dt = 0;
-        p1 = m_action.m_elapsedTime / m_action.m_time;
-    }
-
-    if (m_commandTime > 0)
-    {
-        // The scripts learn of the timed-out command while its time still counts as running.
-        if (m_commandTime - dt <= 0)
-            finishCommand(false, false);
-        else
-            m_commandTime -= dt;
-    }
-
+    const ActionStep step = advanceAction(dt);
     if (m_action.m_type == "walk")
     {
-        handleCollisions(used);
-        Vector next = getPosition() + getSpeed() * used;
+        handleCollisions(step.used);
+        Vector next = getPosition() + getSpeed() * step.used;
         moveTo(next.m_x, next.m_y);
     }
 
@@ -360,42 +327,83 @@ void Creature::performAction(float& dt)
         return;
     }
 
-    float crit = info->m_criticalPercent;
-    if (m_action.m_type == "triple_shot" || m_action.m_type == "guided_triple_shot" || m_action.m_type == "whirl_blow")
-    {
-        if (p0 > 0.6f)
-            crit = 0.9f;
-        else if (p0 > 0.3f)
-            crit = 0.6f;
-    }
-
+    const float crit = criticalMoment(*info, step.from);
     Vector goal(m_action.m_goalX, m_action.m_goalY);
     World* world = World::getWorld();
     Region* region = getRegion();
-    if (p0 < crit && crit <= p1 && world != nullptr && world->isServer())
-    {
-        if (m_dynAttributes.m_statusTimer[STATUS_BLIND] > 0)
-        {
-            m_action.m_goalObjectId = 0;
-            float r = 0.5f * goal.distanceTo(getPosition());
-            Vector offset;
-            do
-            {
-                offset.m_x = r - Random::rand() * 2 * r / Random::MAX;
-                offset.m_y = r - Random::rand() * 2 * r / Random::MAX;
-            } while (offset.getLength() > r);
-            goal += offset;
-        }
+    if (step.from < crit && crit <= step.to && world != nullptr && world->isServer())
+        strikeAtCriticalMoment(*info, region, *world, goal);
+    if (step.finished)
+        endAction(region, goal);
+}
 
-        WorldObject* target = region != nullptr ? chooseTarget(*info, *region, *world, goal) : nullptr;
-        if (target != nullptr && target->isCreature())
-            goal = target->getPosition();
-        performActionCritPart(goal.m_x, goal.m_y, target);
+Creature::ActionStep Creature::advanceAction(float& dt)
+{
+    ActionStep step;
+    step.from = m_action.m_time > 0 ? m_action.m_elapsedTime / m_action.m_time : 0;
+    step.finished = dt >= m_action.m_time - m_action.m_elapsedTime;
+    if (step.finished)
+    {
+        step.used = std::max(0.0f, m_action.m_time - m_action.m_elapsedTime);
+        dt -= step.used;
+        step.to = 1;
+    }
+    else
+    {
+        m_action.m_elapsedTime += dt;
+        step.used = dt;
+        dt = 0;
+        step.to = m_action.m_elapsedTime / m_action.m_time;
     }
 
-    if (!finished)
-        return;
+    if (m_commandTime > 0)
+    {
+        // The scripts learn of the timed-out command while its time still counts as running.
+        if (m_commandTime - dt <= 0)
+            finishCommand(false, false);
+        else
+            m_commandTime -= dt;
+    }
+    return step;
+}
 
+float Creature::criticalMoment(const AbilityInfo& info, float from) const
+{
+    const std::string& type = m_action.m_type;
+    // Blows of several hits strike later the further they are.
+    if (type == "triple_shot" || type == "guided_triple_shot" || type == "whirl_blow")
+    {
+        if (from > 0.6f)
+            return 0.9f;
+        if (from > 0.3f)
+            return 0.6f;
+    }
+    return info.m_criticalPercent;
+}
+
+void Creature::strikeAtCriticalMoment(const AbilityInfo& info, Region* region, World& world, Vector& goal)
+{
+    if (m_dynAttributes.m_statusTimer[STATUS_BLIND] > 0)
+    {
+        m_action.m_goalObjectId = 0;
+        float r = 0.5f * goal.distanceTo(getPosition());
+        Vector offset;
+        do
+        {
+            offset.m_x = r - Random::rand() * 2 * r / Random::MAX;
+            offset.m_y = r - Random::rand() * 2 * r / Random::MAX;
+        } while (offset.getLength() > r);
+        goal += offset;
+    }
+
+    WorldObject* target = region != nullptr ? chooseTarget(info, *region, world, goal) : nullptr;
+    if (target != nullptr && target->isCreature())
+        goal = target->getPosition();
+    performActionCritPart(goal.m_x, goal.m_y, target);
+}
+
+void Creature::endAction(Region* region, const Vector& goal)
+{
     float dist = goal.distanceTo(getPosition());
     if (m_action.m_goalObjectId != 0 && m_action.m_type != "take_item" && region != nullptr)
     {
@@ -404,17 +412,7 @@ void Creature::performAction(float& dt)
             dist = m_shape.getDistance(*object->getShape());
     }
     if (m_action.m_type == "walk" && region != nullptr)
-    {
-        Trigger* trigger = new Trigger("unit_moved");
-        trigger->addVariable("unit", m_id);
-        region->insertTrigger(trigger);
-        if (m_type.kind() == ObjectTypeName::KIND_PLAYER)
-        {
-            trigger = new Trigger("player_moved");
-            trigger->addVariable("player", m_id);
-            region->insertTrigger(trigger);
-        }
-    }
+        announceStep(*region);
 
     const std::string& type = m_action.m_type;
     bool sameAsCommand = (type == m_command.m_type || type == baseAbilityOf(type)) && type != "walk";
@@ -437,6 +435,19 @@ void Creature::performAction(float& dt)
         addToNetEventMask(NETEVENT_ACTION);
     m_action.m_type = "noaction";
     m_action.m_elapsedTime = 0;
+}
+
+void Creature::announceStep(Region& region) const
+{
+    Trigger* trigger = new Trigger("unit_moved");
+    trigger->addVariable("unit", m_id);
+    region.insertTrigger(trigger);
+    if (m_type.kind() == ObjectTypeName::KIND_PLAYER)
+    {
+        trigger = new Trigger("player_moved");
+        trigger->addVariable("player", m_id);
+        region.insertTrigger(trigger);
+    }
 }
 
 int Creature::getTimerNr(const std::string& action) const

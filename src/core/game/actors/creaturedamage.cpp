@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -61,6 +62,32 @@ const MagicAttack MAGIC_ATTACKS[] = {
     {"magic_attack_air", DAMAGE_AIR, 8, 0, 2, 0},
 };
 
+/// The names of the damage kinds the ability data may give, for its check as it loads.
+std::vector<std::string> damageNames()
+{
+    std::vector<std::string> names;
+    for (const PhysicalAttack& kind : PHYSICAL_ATTACKS)
+        names.push_back(kind.name);
+    for (const MagicAttack& kind : MAGIC_ATTACKS)
+        names.push_back(kind.name);
+    // Abilities that scale the damage; the player's weapons (Player::calcBaseDamage).
+    for (const char* name : {"charge", "storm_charge", "small_numbers", "weapon_damage"})
+        names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> modNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : MOD_FLAG_NAMES)
+        names.push_back(entry.first);
+    return names;
+}
+
+[[maybe_unused]] const bool CODE_NAMES_SET = Action::setCodeNames(Action::DAMAGE_CODE, damageNames()) &&
+                                             Action::setCodeNames(Action::BASE_MOD_CODE, modNames()) &&
+                                             Action::setCodeNames(Action::DYN_MOD_CODE, {});
+
 /// Moves the physical multiplier onto the element that a weapon enchantment turned the damage into.
 void foldPhysicalMultiplier(Damage& d, int element)
 {
@@ -108,10 +135,11 @@ void Creature::calcDamage(const std::string& action, Damage& d)
     if (info == nullptr)
         return;
 
-    for (const std::string& name : info->m_damage.m_cppImplementation)
+    // By name: a kind of creature may add damage kinds of its own.
+    for (const CppCode& code : info->m_damage.m_cppImplementation)
     {
-        calcBaseDamage(name, d);
-        calcAbilityDamage(name, d);
+        calcBaseDamage(code.m_name, d);
+        calcAbilityDamage(code.m_name, d);
     }
     if (info->m_damage.m_luaImplementation != -2)
     {
@@ -237,13 +265,10 @@ void Creature::calcAbilityMods(const std::string& action, BaseAttributesMod& bas
     const AbilityInfo* info = Action::getActionInfo(action);
     if (info == nullptr)
         return;
-    for (const std::string& name : info->m_baseModImplementation.m_cppImplementation)
+    for (const CppCode& code : info->m_baseModImplementation.m_cppImplementation)
     {
-        for (const auto& entry : MOD_FLAG_NAMES)
-        {
-            if (name == entry.first)
-                baseMod.m_specialFlags |= entry.second;
-        }
+        if (code.m_index >= 0)
+            baseMod.m_specialFlags |= MOD_FLAG_NAMES[code.m_index].second;
     }
     if (info->m_baseModImplementation.m_luaImplementation != -2)
     {

@@ -4,6 +4,7 @@
 #include "dialogue.h"
 
 #include "eventsystem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "objectfactory.h"
 #include "projectile.h"
@@ -142,7 +143,7 @@ void projectilesAtEnemies(EffectRun& run, const Vector& center)
 {
     for (WorldObject* object : livingAround(run.region, center, run.radius, &run.self))
     {
-        if (run.world.getCreatureRelation(run.self.getFraction(), object) == 2)
+        if (run.world.getCreatureRelation(run.self.getFraction(), object) == Fraction::HOSTILE)
             launch(run, object->getPosition(), true, 0, nullptr);
     }
 }
@@ -165,7 +166,8 @@ void battleCry(EffectRun& run)
     for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
     {
         Creature* creature = toCreature(object);
-        if (creature == nullptr || run.world.getRelation(run.self.getFraction(), creature->getFraction()) != 2)
+        if (creature == nullptr ||
+            run.world.getRelation(run.self.getFraction(), creature->getFraction()) != Fraction::HOSTILE)
             continue;
         run.baseMod.m_dwalkSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_walkSpeed / 2));
         run.baseMod.m_dattackSpeed = static_cast<short>(-(creature->getBaseAttrMod().m_attackSpeed / 2));
@@ -179,7 +181,8 @@ void scare(EffectRun& run)
     for (WorldObject* object : livingAround(run.region, run.pos, run.radius, &run.self))
     {
         Creature* victim = toCreature(object);
-        if (victim == nullptr || run.world.getRelation(run.self.getFraction(), victim->getFraction()) != 2)
+        if (victim == nullptr ||
+            run.world.getRelation(run.self.getFraction(), victim->getFraction()) != Fraction::HOSTILE)
             continue;
         float ratio = static_cast<float>(run.damage.m_taunt) / victim->getBaseAttrMod().m_willpower;
         float chance = std::atan(ratio) / HALF_PI;
@@ -220,10 +223,11 @@ void speak(EffectRun& run)
 
 typedef void (*Effect)(EffectRun& run);
 
-/// The built-in effects by the name the ability data gives them.
-const std::map<std::string, Effect>& effects()
+/// The built-in effects with the names the ability data gives them; the data refers to them
+/// by their index, resolved as it loads.
+const std::vector<std::pair<std::string, Effect>>& effects()
 {
-    static const std::map<std::string, Effect> table = {
+    static const std::vector<std::pair<std::string, Effect>> table = {
         {"dmg_at_target", &damageTarget},
         {"dmg_at_enemies_in_radius", [](EffectRun& run) { damageAround(run, run.pos); }},
         {"dmg_at_enemies_around_target", [](EffectRun& run) { damageAround(run, run.goal); }},
@@ -271,6 +275,17 @@ const std::map<std::string, Effect>& effects()
     };
     return table;
 }
+
+/// The names of the effects, for the ability data as it loads.
+std::vector<std::string> effectNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : effects())
+        names.push_back(entry.first);
+    return names;
+}
+
+[[maybe_unused]] const bool EFFECT_NAMES_SET = Action::setCodeNames(Action::EFFECT_CODE, effectNames());
 /// The ability's Lua effect, with the goal, target, caster and projectile as globals.
 void runLuaEffect(EffectRun& run)
 {
@@ -318,15 +333,15 @@ void Creature::performActionCritPart(float goalX, float goalY, WorldObject* targ
             effectRun.projectileType = "ice_arrow";
     }
 
-    for (const std::string& name : info->m_effect.m_cppImplementation)
+    for (const CppCode& code : info->m_effect.m_cppImplementation)
     {
+        if (code.m_index < 0)
+            continue;
         effectRun.radius = info->m_radius < 0 ? m_command.m_range + m_shape.m_radius : info->m_radius;
         effectRun.aim = effectRun.goal - effectRun.pos;
         effectRun.aim.normalize();
         effectRun.front = effectRun.pos + effectRun.aim * (1.05f * effectRun.radius);
-        auto effect = effects().find(name);
-        if (effect != effects().end())
-            effect->second(effectRun);
+        effects()[code.m_index].second(effectRun);
     }
     if (info->m_effect.m_luaImplementation != -2)
         runLuaEffect(effectRun);

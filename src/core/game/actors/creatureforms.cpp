@@ -76,6 +76,35 @@ void Creature::writeAbilities(CharConv* cv, bool withRating) const
     }
 }
 
+bool Creature::readAbilities(CharConv* cv, bool withRating, std::map<std::string, CreatureAbility>& abilities) const
+{
+    short count = 0;
+    cv->readShort(count);
+    if (cv->failed())
+        return false;
+    if (!cv->countFits(count))
+    {
+        LOG_WARNING("invalid ability count %i for creature %i", count, m_id);
+        return false;
+    }
+    abilities.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name;
+        CreatureAbility ability;
+        cv->readString(name);
+        cv->readInt(ability.m_timerNr);
+        cv->readFloat(ability.m_time);
+        cv->readFloat(ability.m_timerValue);
+        if (withRating)
+            cv->readFloat(ability.m_rating);
+        if (cv->failed())
+            return false;
+        abilities[name] = ability;
+    }
+    return true;
+}
+
 void Creature::toString(CharConv* cv) const
 {
     WorldObject::toString(cv);
@@ -137,28 +166,8 @@ void Creature::fromString(CharConv* cv)
         cv->readFloat(m_timers[i]);
         cv->readFloat(m_timerMaxima[i]);
     }
-    short count = 0;
-    cv->readShort(count);
-    if (cv->failed())
+    if (!readAbilities(cv, false, m_modifiedAttributes.m_abilities))
         return;
-    if (!cv->countFits(count))
-    {
-        LOG_WARNING("invalid ability count %i for creature %i", count, m_id);
-        return;
-    }
-    m_modifiedAttributes.m_abilities.clear();
-    for (int i = 0; i < count; ++i)
-    {
-        std::string name;
-        CreatureAbility ability;
-        cv->readString(name);
-        cv->readInt(ability.m_timerNr);
-        cv->readFloat(ability.m_time);
-        cv->readFloat(ability.m_timerValue);
-        if (cv->failed())
-            return;
-        m_modifiedAttributes.m_abilities[name] = ability;
-    }
     Vector speed;
     cv->readFloat(speed.m_x);
     cv->readFloat(speed.m_y);
@@ -167,114 +176,50 @@ void Creature::fromString(CharConv* cv)
         setSpeed(speed, true);
 }
 
-void Creature::writeNetEvent(const NetEvent* event, CharConv* cv) const
+/// The parts of a creature's NetEvent in their order on the wire: the mask bits that carry each,
+/// how the host writes it and how a client reads it, side by side.
+struct Creature::NetEventParts
 {
-    WorldObject::writeNetEvent(event, cv);
-    int data = event->m_data;
-    if (data & NETEVENT_REFNAME)
-        cv->writeString(m_refName);
-    if (data & NETEVENT_COMMAND)
-        m_command.toString(cv);
-    if (data & NETEVENT_ACTION)
-    {
-        m_action.toString(cv);
-        cv->writeFloat(m_shape.m_center.m_x);
-        cv->writeFloat(m_shape.m_center.m_y);
-        cv->writeFloat(m_shape.m_angle);
-    }
-    if (data & NETEVENT_HEALTH)
-        cv->writeFloat(m_dynAttributes.m_health);
-    if (data & NETEVENT_LEVEL)
-        cv->writeFloat(m_modifiedAttributes.m_maxHealth);
-    if (data & NETEVENT_HIT_TIME)
-        cv->writeFloat(m_dynAttributes.m_hitTime);
-    if (data & NETEVENT_STATUS)
-        writeStatus(cv);
-    if (data & NETEVENT_TIMERS)
-    {
-        int timers = timerCount(cv);
-        for (int i = 0; i < timers; ++i)
-            cv->writeFloat(m_timers[i]);
-        for (int i = 0; i < timers; ++i)
-            cv->writeFloat(m_timerMaxima[i]);
-    }
-    if (data & NETEVENT_STATE)
-        cv->writeChar(static_cast<char>(m_state));
-    if (data & NETEVENT_ATTACK_WALK_SPEED)
-    {
-        cv->writeShort(m_modifiedAttributes.m_walkSpeed);
-        cv->writeShort(m_modifiedAttributes.m_attackSpeed);
-    }
-    if (data & NETEVENT_NEXT_COMMAND)
-        m_nextCommand.toString(cv);
-    if (data & NETEVENT_ABILITIES)
-        writeAbilities(cv, true);
-    if (data & NETEVENT_SPECIAL_FLAGS)
-        cv->writeInt(static_cast<int>(m_modifiedAttributes.m_specialFlags));
-    if (data & NETEVENT_EXPERIENCE)
-        cv->writeFloat(m_dynAttributes.m_experience);
-    if (data & NETEVENT_SPEED)
-    {
-        cv->writeFloat(m_speed.m_x);
-        cv->writeFloat(m_speed.m_y);
-    }
-    if (data & NETEVENT_LEVEL)
-    {
-        cv->writeChar(m_baseAttributes.m_level);
-        cv->writeFloat(m_baseAttributes.m_experience);
-        cv->writeFloat(m_baseAttributes.m_maxHealth);
-        cv->writeShort(m_baseAttributes.m_strength);
-        cv->writeShort(m_baseAttributes.m_dexterity);
-        cv->writeShort(m_baseAttributes.m_willpower);
-        cv->writeShort(m_baseAttributes.m_magicPower);
-    }
-    if (data & NETEVENT_SPEECH)
-    {
-        m_speakText.m_text.toString(cv);
-        cv->writeString(m_speakText.m_emotion);
-        cv->writeFloat(m_speakText.m_time);
-        cv->writeChar(m_speakText.m_inDialogue ? 1 : 0);
-        cv->writeFloat(m_speakText.m_elapsedTime);
-        cv->writeString(m_emotionSet);
-    }
-    if (data & NETEVENT_TRADE)
-    {
-        cv->writeInt(m_tradePartner);
-        cv->writeFloat(m_tradePriceFactor);
-    }
-    if (data & NETEVENT_DIALOGUE)
-        cv->writeInt(m_dialogueId);
-}
-
-/// What reading a NetEvent learns beside the creature's own fields, and a reader per part.
-struct Creature::NetEventRead
-{
+    typedef void (*Write)(const Creature& c, CharConv* cv);
     /// Reads one part; false ends the reading of the event.
-    typedef bool (*Part)(Creature& c, CharConv* cv, NetEventRead& read);
+    typedef bool (*Read)(Creature& c, CharConv* cv, NetEventParts& read);
     struct Entry
     {
-        /// The mask bits that carry the part; 0: always, a check between parts.
+        /// The mask bits that carry the part; 0: always, a check between parts that writes nothing.
         int bits;
-        Part read;
+        Write write;
+        Read read;
     };
-    static const Entry PARTS[];
+    static const Entry ENTRIES[];
 
+    // What reading learns beside the creature's own fields.
     Vector position;
     float angle = 0.0f;
     Vector speed;
     bool moving = false;
 
-    static bool refName(Creature& c, CharConv* cv, NetEventRead&)
+    static void writeRefName(const Creature& c, CharConv* cv) { cv->writeString(c.m_refName); }
+    static bool readRefName(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readString(c.m_refName);
         return true;
     }
-    static bool command(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeCommand(const Creature& c, CharConv* cv) { c.m_command.toString(cv); }
+    static bool readCommand(Creature& c, CharConv* cv, NetEventParts&)
     {
         c.m_command.fromString(cv);
         return true;
     }
-    static bool action(Creature& c, CharConv* cv, NetEventRead& read)
+
+    static void writeAction(const Creature& c, CharConv* cv)
+    {
+        c.m_action.toString(cv);
+        cv->writeFloat(c.m_shape.m_center.m_x);
+        cv->writeFloat(c.m_shape.m_center.m_y);
+        cv->writeFloat(c.m_shape.m_angle);
+    }
+    static bool readAction(Creature& c, CharConv* cv, NetEventParts& read)
     {
         c.m_action.fromString(cv);
         cv->readFloat(read.position.m_x);
@@ -282,27 +227,44 @@ struct Creature::NetEventRead
         cv->readFloat(read.angle);
         return true;
     }
-    static bool health(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeHealth(const Creature& c, CharConv* cv) { cv->writeFloat(c.m_dynAttributes.m_health); }
+    static bool readHealth(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readFloat(c.m_dynAttributes.m_health);
         return true;
     }
-    static bool maxHealth(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeMaxHealth(const Creature& c, CharConv* cv) { cv->writeFloat(c.m_modifiedAttributes.m_maxHealth); }
+    static bool readMaxHealth(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readFloat(c.m_modifiedAttributes.m_maxHealth);
         return true;
     }
-    static bool hitTime(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeHitTime(const Creature& c, CharConv* cv) { cv->writeFloat(c.m_dynAttributes.m_hitTime); }
+    static bool readHitTime(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readFloat(c.m_dynAttributes.m_hitTime);
         return true;
     }
-    static bool status(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeStatus(const Creature& c, CharConv* cv) { c.writeStatus(cv); }
+    static bool readStatus(Creature& c, CharConv* cv, NetEventParts&)
     {
         c.readStatus(cv);
         return true;
     }
-    static bool timers(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeTimers(const Creature& c, CharConv* cv)
+    {
+        int count = timerCount(cv);
+        for (int i = 0; i < count; ++i)
+            cv->writeFloat(c.m_timers[i]);
+        for (int i = 0; i < count; ++i)
+            cv->writeFloat(c.m_timerMaxima[i]);
+    }
+    static bool readTimers(Creature& c, CharConv* cv, NetEventParts&)
     {
         int count = timerCount(cv);
         for (int i = 0; i < count; ++i)
@@ -311,8 +273,11 @@ struct Creature::NetEventRead
             cv->readFloat(c.m_timerMaxima[i]);
         return true;
     }
-    static bool notFailed(Creature&, CharConv* cv, NetEventRead&) { return !cv->failed(); }
-    static bool state(Creature& c, CharConv* cv, NetEventRead&)
+
+    static bool notFailed(Creature&, CharConv* cv, NetEventParts&) { return !cv->failed(); }
+
+    static void writeState(const Creature& c, CharConv* cv) { cv->writeChar(static_cast<char>(c.m_state)); }
+    static bool readState(Creature& c, CharConv* cv, NetEventParts&)
     {
         char state = 0;
         cv->readChar(state);
@@ -335,42 +300,32 @@ struct Creature::NetEventRead
         c.setState(state, true);
         return true;
     }
-    static bool attackWalkSpeed(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeAttackWalkSpeed(const Creature& c, CharConv* cv)
+    {
+        cv->writeShort(c.m_modifiedAttributes.m_walkSpeed);
+        cv->writeShort(c.m_modifiedAttributes.m_attackSpeed);
+    }
+    static bool readAttackWalkSpeed(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readShort(c.m_modifiedAttributes.m_walkSpeed);
         cv->readShort(c.m_modifiedAttributes.m_attackSpeed);
         return true;
     }
-    static bool nextCommand(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeNextCommand(const Creature& c, CharConv* cv) { c.m_nextCommand.toString(cv); }
+    static bool readNextCommand(Creature& c, CharConv* cv, NetEventParts&)
     {
         c.m_nextCommand.fromString(cv);
         return true;
     }
-    static bool abilities(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeAbilities(const Creature& c, CharConv* cv) { c.writeAbilities(cv, true); }
+    static bool readAbilities(Creature& c, CharConv* cv, NetEventParts&)
     {
-        short count = 0;
-        cv->readShort(count);
-        if (cv->failed())
-            return false;
-        if (!cv->countFits(count))
-        {
-            LOG_WARNING("invalid ability count %i for creature %i", count, c.m_id);
-            return false;
-        }
         std::map<std::string, CreatureAbility> read;
-        for (int i = 0; i < count; ++i)
-        {
-            std::string name;
-            CreatureAbility ability;
-            cv->readString(name);
-            cv->readInt(ability.m_timerNr);
-            cv->readFloat(ability.m_time);
-            cv->readFloat(ability.m_timerValue);
-            cv->readFloat(ability.m_rating);
-            if (cv->failed())
-                return false;
-            read[name] = ability;
-        }
+        if (!c.readAbilities(cv, true, read))
+            return false;
         // The server sent the abilities as its modifiers left them: rebuilding them from the
         // base here would undo the modifiers on this side.
         std::map<std::string, CreatureAbility>& modified = c.m_modifiedAttributes.m_abilities;
@@ -391,7 +346,12 @@ struct Creature::NetEventRead
         modified.swap(abilities);
         return true;
     }
-    static bool specialFlags(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeSpecialFlags(const Creature& c, CharConv* cv)
+    {
+        cv->writeInt(static_cast<int>(c.m_modifiedAttributes.m_specialFlags));
+    }
+    static bool readSpecialFlags(Creature& c, CharConv* cv, NetEventParts&)
     {
         int flags = 0;
         cv->readInt(flags);
@@ -399,51 +359,92 @@ struct Creature::NetEventRead
             c.m_modifiedAttributes.m_specialFlags = static_cast<unsigned int>(flags);
         return true;
     }
-    static bool experience(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeExperience(const Creature& c, CharConv* cv) { cv->writeFloat(c.m_dynAttributes.m_experience); }
+    static bool readExperience(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readFloat(c.m_dynAttributes.m_experience);
         return true;
     }
-    static bool movement(Creature&, CharConv* cv, NetEventRead& read)
+
+    static void writeMovement(const Creature& c, CharConv* cv)
+    {
+        cv->writeFloat(c.m_speed.m_x);
+        cv->writeFloat(c.m_speed.m_y);
+    }
+    static bool readMovement(Creature&, CharConv* cv, NetEventParts& read)
     {
         cv->readFloat(read.speed.m_x);
         cv->readFloat(read.speed.m_y);
         read.moving = !cv->failed() && read.speed.getLength() > MIN_MOVING_SPEED;
         return true;
     }
-    static bool level(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeLevel(const Creature& c, CharConv* cv)
     {
+        const BaseAttributes& base = c.m_baseAttributes;
+        cv->writeChar(base.m_level);
+        cv->writeFloat(base.m_experience);
+        cv->writeFloat(base.m_maxHealth);
+        cv->writeShort(base.m_strength);
+        cv->writeShort(base.m_dexterity);
+        cv->writeShort(base.m_willpower);
+        cv->writeShort(base.m_magicPower);
+    }
+    static bool readLevel(Creature& c, CharConv* cv, NetEventParts&)
+    {
+        BaseAttributes& base = c.m_baseAttributes;
         char level = 0;
         cv->readChar(level);
-        c.m_baseAttributes.m_level = static_cast<signed char>(level);
-        cv->readFloat(c.m_baseAttributes.m_experience);
-        cv->readFloat(c.m_baseAttributes.m_maxHealth);
-        cv->readShort(c.m_baseAttributes.m_strength);
-        cv->readShort(c.m_baseAttributes.m_dexterity);
-        cv->readShort(c.m_baseAttributes.m_willpower);
-        cv->readShort(c.m_baseAttributes.m_magicPower);
+        base.m_level = static_cast<signed char>(level);
+        cv->readFloat(base.m_experience);
+        cv->readFloat(base.m_maxHealth);
+        cv->readShort(base.m_strength);
+        cv->readShort(base.m_dexterity);
+        cv->readShort(base.m_willpower);
+        cv->readShort(base.m_magicPower);
         return true;
     }
-    static bool speech(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeSpeech(const Creature& c, CharConv* cv)
     {
-        c.m_speakText.clear();
+        const SpeakText& speech = c.m_speakText;
+        speech.m_text.toString(cv);
+        cv->writeString(speech.m_emotion);
+        cv->writeFloat(speech.m_time);
+        cv->writeChar(speech.m_inDialogue ? 1 : 0);
+        cv->writeFloat(speech.m_elapsedTime);
+        cv->writeString(c.m_emotionSet);
+    }
+    static bool readSpeech(Creature& c, CharConv* cv, NetEventParts&)
+    {
+        SpeakText& speech = c.m_speakText;
+        speech.clear();
         char flag = 0;
-        c.m_speakText.m_text.fromString(cv);
-        cv->readString(c.m_speakText.m_emotion);
-        cv->readFloat(c.m_speakText.m_time);
+        speech.m_text.fromString(cv);
+        cv->readString(speech.m_emotion);
+        cv->readFloat(speech.m_time);
         cv->readChar(flag);
-        cv->readFloat(c.m_speakText.m_elapsedTime);
+        cv->readFloat(speech.m_elapsedTime);
         cv->readString(c.m_emotionSet);
-        c.m_speakText.m_inDialogue = flag != 0;
+        speech.m_inDialogue = flag != 0;
         return true;
     }
-    static bool trade(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeTrade(const Creature& c, CharConv* cv)
+    {
+        cv->writeInt(c.m_tradePartner);
+        cv->writeFloat(c.m_tradePriceFactor);
+    }
+    static bool readTrade(Creature& c, CharConv* cv, NetEventParts&)
     {
         cv->readInt(c.m_tradePartner);
         cv->readFloat(c.m_tradePriceFactor);
         return true;
     }
-    static bool dialogue(Creature& c, CharConv* cv, NetEventRead&)
+
+    static void writeDialogue(const Creature& c, CharConv* cv) { cv->writeInt(c.m_dialogueId); }
+    static bool readDialogue(Creature& c, CharConv* cv, NetEventParts&)
     {
         int id = 0;
         cv->readInt(id);
@@ -453,29 +454,38 @@ struct Creature::NetEventRead
     }
 };
 
-// The order in which writeNetEvent writes the parts.
-const Creature::NetEventRead::Entry Creature::NetEventRead::PARTS[] = {
-    {NETEVENT_REFNAME, &refName},
-    {NETEVENT_COMMAND, &command},
-    {NETEVENT_ACTION, &action},
-    {NETEVENT_HEALTH, &health},
-    {NETEVENT_LEVEL, &maxHealth},
-    {NETEVENT_HIT_TIME, &hitTime},
-    {NETEVENT_STATUS, &status},
-    {NETEVENT_TIMERS, &timers},
-    {0, &notFailed},
-    {NETEVENT_STATE, &state},
-    {NETEVENT_ATTACK_WALK_SPEED, &attackWalkSpeed},
-    {NETEVENT_NEXT_COMMAND, &nextCommand},
-    {NETEVENT_ABILITIES, &abilities},
-    {NETEVENT_SPECIAL_FLAGS, &specialFlags},
-    {NETEVENT_EXPERIENCE, &experience},
-    {NETEVENT_SPEED, &movement},
-    {NETEVENT_LEVEL, &level},
-    {NETEVENT_SPEECH, &speech},
-    {NETEVENT_TRADE, &trade},
-    {NETEVENT_DIALOGUE, &dialogue},
+const Creature::NetEventParts::Entry Creature::NetEventParts::ENTRIES[] = {
+    {NETEVENT_REFNAME, &writeRefName, &readRefName},
+    {NETEVENT_COMMAND, &writeCommand, &readCommand},
+    {NETEVENT_ACTION, &writeAction, &readAction},
+    {NETEVENT_HEALTH, &writeHealth, &readHealth},
+    {NETEVENT_LEVEL, &writeMaxHealth, &readMaxHealth},
+    {NETEVENT_HIT_TIME, &writeHitTime, &readHitTime},
+    {NETEVENT_STATUS, &writeStatus, &readStatus},
+    {NETEVENT_TIMERS, &writeTimers, &readTimers},
+    {0, nullptr, &notFailed},
+    {NETEVENT_STATE, &writeState, &readState},
+    {NETEVENT_ATTACK_WALK_SPEED, &writeAttackWalkSpeed, &readAttackWalkSpeed},
+    {NETEVENT_NEXT_COMMAND, &writeNextCommand, &readNextCommand},
+    {NETEVENT_ABILITIES, &writeAbilities, &readAbilities},
+    {NETEVENT_SPECIAL_FLAGS, &writeSpecialFlags, &readSpecialFlags},
+    {NETEVENT_EXPERIENCE, &writeExperience, &readExperience},
+    {NETEVENT_SPEED, &writeMovement, &readMovement},
+    {NETEVENT_LEVEL, &writeLevel, &readLevel},
+    {NETEVENT_SPEECH, &writeSpeech, &readSpeech},
+    {NETEVENT_TRADE, &writeTrade, &readTrade},
+    {NETEVENT_DIALOGUE, &writeDialogue, &readDialogue},
 };
+
+void Creature::writeNetEvent(const NetEvent* event, CharConv* cv) const
+{
+    WorldObject::writeNetEvent(event, cv);
+    for (const NetEventParts::Entry& part : NetEventParts::ENTRIES)
+    {
+        if (part.write != nullptr && (event->m_data & part.bits) != 0)
+            part.write(*this, cv);
+    }
+}
 
 void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
 {
@@ -489,68 +499,62 @@ void Creature::processNetEvent(const NetEvent* event, CharConv* cv)
     // The packet age comes in whole seconds; every time here is in milliseconds.
     float delay = delaySeconds * 1000.0f;
 
-    NetEventRead read;
+    NetEventParts read;
     read.position = m_shape.m_center;
     read.angle = m_shape.m_angle;
-    for (const NetEventRead::Entry& part : NetEventRead::PARTS)
+    for (const NetEventParts::Entry& part : NetEventParts::ENTRIES)
     {
         if ((part.bits == 0 || (data & part.bits) != 0) && !part.read(*this, cv, read))
             return;
     }
     if (cv->failed())
         return;
-    const Vector& eventPosition = read.position;
-    const float eventAngle = read.angle;
-    const Vector& receivedSpeed = read.speed;
-    const bool moving = read.moving;
-
-    if (moving)
-    {
-        float remaining = m_action.m_time - m_action.m_elapsedTime;
-        Vector goal = eventPosition + receivedSpeed * remaining;
-        float t = remaining;
-        if (data & NETEVENT_ACTION)
-            t -= delay;
-        if (t <= MIN_CORRECTION_TIME)
-        {
-            moveTo(goal.m_x, goal.m_y, true);
-        }
-        else
-        {
-            Vector speed = (goal - m_shape.m_center) * (1.0f / t);
-            setSpeed(speed, true);
-            if (speed.getLength() > 4 * receivedSpeed.getLength())
-            {
-                Vector place = goal - receivedSpeed * t;
-                moveTo(place.m_x, place.m_y, true);
-                setSpeed(receivedSpeed, true);
-            }
-        }
-    }
-
+    if (read.moving)
+        followReceivedMovement(read.position, read.speed, (data & NETEVENT_ACTION) ? delay : 0);
     if (data & NETEVENT_ACTION)
+        catchUpReceivedAction(read.position, read.angle, read.moving, delay);
+}
+
+void Creature::followReceivedMovement(const Vector& position, const Vector& speed, float delay)
+{
+    float remaining = m_action.m_time - m_action.m_elapsedTime;
+    Vector goal = position + speed * remaining;
+    float t = remaining - delay;
+    if (t <= MIN_CORRECTION_TIME)
     {
-        m_action.m_elapsedTime += delay;
-        if (m_action.m_elapsedTime > m_action.m_time)
-        {
-            if (!moving)
-            {
-                moveTo(eventPosition.m_x, eventPosition.m_y);
-                m_shape.m_angle = eventAngle;
-            }
-            m_action.m_type = "noaction";
-            m_action.m_elapsedTime = 0;
-        }
-        else
-        {
-            if (!moving && m_action.m_type != "noaction")
-            {
-                moveTo(eventPosition.m_x, eventPosition.m_y);
-                m_shape.m_angle = eventAngle;
-            }
-            const AbilityInfo* info = Action::getActionInfo(m_action.m_type);
-            if (info != nullptr && info->m_baseAbility == "walk" && moving)
-                m_shape.m_angle = std::atan2(m_speed.m_y, m_speed.m_x);
-        }
+        moveTo(goal.m_x, goal.m_y, true);
+        return;
     }
+    Vector correcting = (goal - m_shape.m_center) * (1.0f / t);
+    setSpeed(correcting, true);
+    if (correcting.getLength() > 4 * speed.getLength())
+    {
+        Vector place = goal - speed * t;
+        moveTo(place.m_x, place.m_y, true);
+        setSpeed(speed, true);
+    }
+}
+
+void Creature::catchUpReceivedAction(const Vector& position, float angle, bool moving, float delay)
+{
+    m_action.m_elapsedTime += delay;
+    if (m_action.m_elapsedTime > m_action.m_time)
+    {
+        if (!moving)
+        {
+            moveTo(position.m_x, position.m_y);
+            m_shape.m_angle = angle;
+        }
+        m_action.m_type = "noaction";
+        m_action.m_elapsedTime = 0;
+        return;
+    }
+    if (!moving && m_action.m_type != "noaction")
+    {
+        moveTo(position.m_x, position.m_y);
+        m_shape.m_angle = angle;
+    }
+    const AbilityInfo* info = Action::getActionInfo(m_action.m_type);
+    if (info != nullptr && info->m_baseAbility == "walk" && moving)
+        m_shape.m_angle = std::atan2(m_speed.m_y, m_speed.m_x);
 }

@@ -2,6 +2,7 @@
 // effects, race rules, and what the region's scripts and players learn of it.
 
 #include "creature.h"
+#include "fraction.h"
 #include "objectfactory.h"
 #include "projectile.h"
 #include "random.h"
@@ -54,28 +55,14 @@ bool Creature::takeDamage(Damage* damage)
     World* world = World::getWorld();
     if (world == nullptr || !world->isServer())
         return false;
-    if (!canAct() || d.m_attacker == m_id || world->getCreatureRelation(d.m_attackerFraction, this) != 2)
+    if (!canAct() || d.m_attacker == m_id ||
+        world->getCreatureRelation(d.m_attackerFraction, this) != Fraction::HOSTILE)
         return false;
 
-    const BaseAttributes& attr = m_modifiedAttributes;
-    DynAttributes& dyn = m_dynAttributes;
     Region* region = getRegion();
-
     float blockChance = 0;
-    bool blocked = false;
-    if (!(d.m_specialFlags & Damage::UNBLOCKABLE))
-    {
-        float block = attr.m_block;
-        if (dyn.m_statusTimer[STATUS_BLIND] > 0)
-            block *= 0.5f;
-        if (d.m_attack > 0 && block > 0)
-        {
-            blockChance = 1 - std::atan(d.m_attack / block) / HALF_PI;
-            blocked = blockChance > Random::randomFloat();
-        }
-    }
-
-    dyn.m_lastAttacker = d.m_attacker;
+    bool blocked = rollBlock(d, blockChance);
+    m_dynAttributes.m_lastAttacker = d.m_attacker;
     if (checkAbility("concentration"))
         d.m_statusPower[STATUS_CONFUSED] = 0;
     if (checkAbility("mental_wall"))
@@ -84,47 +71,69 @@ bool Creature::takeDamage(Damage* damage)
     bool critical = d.m_critChance > spreadRoll();
     if (critical)
         d.m_multiplier[DAMAGE_PHYSICAL] *= 3;
+    float armorFactor = 1;
+    float loss = rollPhysicalLoss(d, armorFactor);
 
+    WorldObject* attackerObject = region != nullptr ? region->getObject(d.m_attacker) : nullptr;
+    noteCombatFigures(attackerObject, blockChance, armorFactor);
+    if (blocked)
+    {
+        showBlock(d, region);
+        return true;
+    }
+    for (int element : {DAMAGE_AIR, DAMAGE_ICE, DAMAGE_FIRE})
+    {
+        float e = d.m_minDamage[element] + spreadRoll() * (d.m_maxDamage[element] - d.m_minDamage[element]);
+        loss += e * d.m_multiplier[element] * resistanceShare(m_modifiedAttributes, element);
+    }
+    inflictStatusEffects(d);
+    loss = applyRaceRules(d, dynamic_cast<Creature*>(attackerObject), loss, critical);
+    sufferLoss(d, region, loss, critical);
+    return true;
+}
+
+bool Creature::rollBlock(const Damage& d, float& blockChance) const
+{
+    if (d.m_specialFlags & Damage::UNBLOCKABLE)
+        return false;
+    float block = m_modifiedAttributes.m_block;
+    if (m_dynAttributes.m_statusTimer[STATUS_BLIND] > 0)
+        block *= 0.5f;
+    if (d.m_attack <= 0 || block <= 0)
+        return false;
+    blockChance = 1 - std::atan(d.m_attack / block) / HALF_PI;
+    return blockChance > Random::randomFloat();
+}
+
+float Creature::rollPhysicalLoss(const Damage& d, float& armorFactor)
+{
+    const BaseAttributes& attr = m_modifiedAttributes;
     float physical = d.m_minDamage[DAMAGE_PHYSICAL] +
                      spreadRoll() * (d.m_maxDamage[DAMAGE_PHYSICAL] - d.m_minDamage[DAMAGE_PHYSICAL]);
     physical *= d.m_multiplier[DAMAGE_PHYSICAL];
     physical *= resistanceShare(attr, DAMAGE_PHYSICAL);
     if (checkAbility("steadfast") && attr.m_maxHealth > 0)
-        physical *= 1 - (attr.m_maxHealth - dyn.m_health) * 0.5f / attr.m_maxHealth;
-
-    float armorFactor = 1;
+        physical *= 1 - (attr.m_maxHealth - m_dynAttributes.m_health) * 0.5f / attr.m_maxHealth;
     if (attr.m_armor > 0 && !(d.m_specialFlags & Damage::IGNORE_ARMOR) && physical > 0)
     {
         armorFactor = std::atan(d.m_power / attr.m_armor) / HALF_PI;
         physical *= armorFactor;
     }
-    float loss = physical;
+    return physical;
+}
 
-    WorldObject* attackerObject = region != nullptr ? region->getObject(d.m_attacker) : nullptr;
-    Creature* attacker = dynamic_cast<Creature*>(attackerObject);
-    noteCombatFigures(attackerObject, blockChance, armorFactor);
+void Creature::showBlock(const Damage& d, Region* region) const
+{
+    if (region == nullptr)
+        return;
+    short size = (d.m_specialFlags & Damage::VISUALIZE_SMALL) ? 1 : 2;
+    const Vector& at = getPosition();
+    region->createFloatingText(TranslatableString("Miss", "menu"), at.m_x, at.m_y, size, HIT_TEXT_COLOUR, 1000, 0.1f);
+    region->playSound("block", at.m_x, at.m_y, 1.0f);
+}
 
-    if (blocked)
-    {
-        if (region != nullptr)
-        {
-            short size = (d.m_specialFlags & Damage::VISUALIZE_SMALL) ? 1 : 2;
-            const Vector& at = getPosition();
-            region->createFloatingText(TranslatableString("Miss", "menu"), at.m_x, at.m_y, size, HIT_TEXT_COLOUR, 1000,
-                                       0.1f);
-            region->playSound("block", at.m_x, at.m_y, 1.0f);
-        }
-        return true;
-    }
-
-    for (int element : {DAMAGE_AIR, DAMAGE_ICE, DAMAGE_FIRE})
-    {
-        float e = d.m_minDamage[element] + spreadRoll() * (d.m_maxDamage[element] - d.m_minDamage[element]);
-        loss += e * d.m_multiplier[element] * resistanceShare(attr, element);
-    }
-
-    inflictStatusEffects(d);
-
+float Creature::applyRaceRules(const Damage& d, const Creature* attacker, float loss, bool& critical) const
+{
     if (!m_race.empty() && d.m_extraDamageRace == m_race)
     {
         loss *= 3;
@@ -138,7 +147,13 @@ bool Creature::takeDamage(Damage* damage)
             (race == "elemental" && checkAbility("dmgreduce_elemental")))
             loss *= 2.0f / 3.0f;
     }
+    return loss;
+}
 
+void Creature::sufferLoss(Damage& d, Region* region, float loss, bool critical)
+{
+    const BaseAttributes& attr = m_modifiedAttributes;
+    DynAttributes& dyn = m_dynAttributes;
     dyn.m_health -= loss;
     if (loss > 0)
     {
@@ -168,7 +183,6 @@ bool Creature::takeDamage(Damage* damage)
         int shown = static_cast<int>(std::min(loss + 0.5f, 2.0e9f));
         region->createDamageText(shown, getPosition().m_x, getPosition().m_y, size);
     }
-    return true;
 }
 
 void Creature::noteCombatFigures(WorldObject* attackerObject, float blockChance, float armorFactor)

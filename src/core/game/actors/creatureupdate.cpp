@@ -2,6 +2,7 @@
 
 #include "creature.h"
 
+#include "fraction.h"
 #include "logger.h"
 #include "pathfind.h"
 #include "random.h"
@@ -75,97 +76,25 @@ bool Creature::update(float time)
         LOG_DEBUG("elapsed time %f all time %f", m_action.m_elapsedTime, m_action.m_time);
 
     countDownTimers(time);
-    DynAttributes& dyn = m_dynAttributes;
-
     World* world = World::getWorld();
     bool serverTick = world != nullptr && world->isServer() && world->getTimerTick(World::TIMER_500MS);
     Region* region = getRegion();
     if (serverTick && (m_modifiedAttributes.m_specialFlags & BaseAttributes::FLAMEARMOR) && region != nullptr)
-    {
-        Damage flames;
-        flames.init();
-        flames.m_attacker = m_id;
-        flames.m_attackerFraction = m_fraction;
-        flames.m_minDamage[DAMAGE_FIRE] = m_modifiedAttributes.m_magicPower * 500 * 0.0003f;
-        flames.m_maxDamage[DAMAGE_FIRE] = m_modifiedAttributes.m_magicPower * 500 * 0.0005f;
-        flames.m_multiplier[DAMAGE_FIRE] = 1;
-        flames.m_specialFlags = Damage::NOVISUALIZE;
-        Shape around = Shape::circle(getPosition(), m_shape.m_radius + 1);
-        WorldObjectList found;
-        region->getObjectsInShape(&around, &found, LAYER_AIR, GROUP_CREATURE, this);
-        for (WorldObject* object : found)
-            object->takeDamage(&flames);
-    }
-
+        burnNeighbours(*region);
     if (m_state == STATE_ACTIVE)
-    {
-        const BaseAttributes& attr = m_modifiedAttributes;
-        if (serverTick && dyn.m_statusTimer[STATUS_POISONED] > 0)
-        {
-            dyn.m_health -= attr.m_maxHealth * 500 / 90000;
-            addToNetEventMask(NETEVENT_HEALTH);
-        }
-        if (serverTick && dyn.m_statusTimer[STATUS_BURNING] > 0)
-        {
-            dyn.m_health -= (100 - attr.m_resistances[DAMAGE_FIRE]) * 500 * attr.m_maxHealth / 6000000;
-            addToNetEventMask(NETEVENT_HEALTH);
-        }
-        if (dyn.m_statusTimer[STATUS_FROZEN] > 0)
-            time = 0;
-        if (dyn.m_statusTimer[STATUS_PARALYZED] > 0)
-            time *= 0.4f;
-        if (dyn.m_health <= 0)
-            die();
-    }
+        time = sufferStatus(time, serverTick);
 
     while (time > 0)
     {
         float before = time;
+        StatePass pass = STATE_PASS_RAN;
         if (m_state == STATE_ACTIVE)
         {
-            if (m_dynAttributes.m_health <= 0)
-            {
-                die();
-                // A kind whose death leaves it active would come back here forever.
-                if (m_state == STATE_ACTIVE)
-                    break;
-                continue;
-            }
-            if (m_action.m_type == "noaction")
-            {
-                calcAction();
-                initAction();
-                calcDamage(m_action.m_type, m_damage);
-            }
-            performAction(time);
-            // An action that ends exactly with the frame hands over at once: the next one starts at the
-            // same moment either way, and the clients learn of the end and the start in one event.
-            if (time <= 0 && m_action.m_type == "noaction" && m_state == STATE_ACTIVE && m_dynAttributes.m_health > 0)
-            {
-                calcAction();
-                initAction();
-                calcDamage(m_action.m_type, m_damage);
-            }
+            pass = passActive(time);
         }
         else if (m_state == STATE_DIEING)
         {
-            performAction(time);
-            if (m_action.m_type == "noaction")
-            {
-                setState(STATE_DEAD, true);
-                m_action.m_type = "dead";
-                m_action.m_time = (m_layer & LAYER_BASE) ? 1000 : 50;
-                m_action.m_elapsedTime = 0;
-                addToNetEventMask(NETEVENT_ACTION);
-                Region* own = getRegion();
-                if (own != nullptr)
-                {
-                    Trigger* trigger = new Trigger("unit_dead");
-                    trigger->addVariable("unit", m_id);
-                    own->insertTrigger(trigger);
-                }
-                continue;
-            }
+            pass = passDying(time);
         }
         else if (m_state == STATE_DEAD)
         {
@@ -178,11 +107,98 @@ bool Creature::update(float time)
         {
             time = 0;
         }
-        // A pass that used no time would be repeated forever.
-        if (time >= before)
+        if (pass == STATE_PASS_STOP)
+            break;
+        // A pass that used no time would be repeated forever, unless it changed the state.
+        if (pass == STATE_PASS_RAN && time >= before)
             break;
     }
     return true;
+}
+
+void Creature::burnNeighbours(Region& region)
+{
+    Damage flames;
+    flames.init();
+    flames.m_attacker = m_id;
+    flames.m_attackerFraction = m_fraction;
+    flames.m_minDamage[DAMAGE_FIRE] = m_modifiedAttributes.m_magicPower * 500 * 0.0003f;
+    flames.m_maxDamage[DAMAGE_FIRE] = m_modifiedAttributes.m_magicPower * 500 * 0.0005f;
+    flames.m_multiplier[DAMAGE_FIRE] = 1;
+    flames.m_specialFlags = Damage::NOVISUALIZE;
+    Shape around = Shape::circle(getPosition(), m_shape.m_radius + 1);
+    WorldObjectList found;
+    region.getObjectsInShape(&around, &found, LAYER_AIR, GROUP_CREATURE, this);
+    for (WorldObject* object : found)
+        object->takeDamage(&flames);
+}
+
+float Creature::sufferStatus(float time, bool serverTick)
+{
+    DynAttributes& dyn = m_dynAttributes;
+    const BaseAttributes& attr = m_modifiedAttributes;
+    if (serverTick && dyn.m_statusTimer[STATUS_POISONED] > 0)
+    {
+        dyn.m_health -= attr.m_maxHealth * 500 / 90000;
+        addToNetEventMask(NETEVENT_HEALTH);
+    }
+    if (serverTick && dyn.m_statusTimer[STATUS_BURNING] > 0)
+    {
+        dyn.m_health -= (100 - attr.m_resistances[DAMAGE_FIRE]) * 500 * attr.m_maxHealth / 6000000;
+        addToNetEventMask(NETEVENT_HEALTH);
+    }
+    if (dyn.m_statusTimer[STATUS_FROZEN] > 0)
+        time = 0;
+    if (dyn.m_statusTimer[STATUS_PARALYZED] > 0)
+        time *= 0.4f;
+    if (dyn.m_health <= 0)
+        die();
+    return time;
+}
+
+Creature::StatePass Creature::passActive(float& time)
+{
+    if (m_dynAttributes.m_health <= 0)
+    {
+        die();
+        // A kind whose death leaves it active would come back here forever.
+        return m_state == STATE_ACTIVE ? STATE_PASS_STOP : STATE_PASS_CHANGED;
+    }
+    if (m_action.m_type == "noaction")
+        startNextAction();
+    performAction(time);
+    // An action that ends exactly with the frame hands over at once: the next one starts at the
+    // same moment either way, and the clients learn of the end and the start in one event.
+    if (time <= 0 && m_action.m_type == "noaction" && m_state == STATE_ACTIVE && m_dynAttributes.m_health > 0)
+        startNextAction();
+    return STATE_PASS_RAN;
+}
+
+void Creature::startNextAction()
+{
+    calcAction();
+    initAction();
+    calcDamage(m_action.m_type, m_damage);
+}
+
+Creature::StatePass Creature::passDying(float& time)
+{
+    performAction(time);
+    if (m_action.m_type != "noaction")
+        return STATE_PASS_RAN;
+    setState(STATE_DEAD, true);
+    m_action.m_type = "dead";
+    m_action.m_time = (m_layer & LAYER_BASE) ? 1000 : 50;
+    m_action.m_elapsedTime = 0;
+    addToNetEventMask(NETEVENT_ACTION);
+    Region* own = getRegion();
+    if (own != nullptr)
+    {
+        Trigger* trigger = new Trigger("unit_dead");
+        trigger->addVariable("unit", m_id);
+        own->insertTrigger(trigger);
+    }
+    return STATE_PASS_CHANGED;
 }
 
 void Creature::countDownTimers(float time)
@@ -310,7 +326,8 @@ void Creature::adjustCommandForStatus()
         float best = 1000;
         for (WorldObject* candidate : candidates)
         {
-            if (candidate->getState() != STATE_ACTIVE || world->getCreatureRelation(m_fraction, candidate) != 2)
+            if (candidate->getState() != STATE_ACTIVE ||
+                world->getCreatureRelation(m_fraction, candidate) != Fraction::HOSTILE)
                 continue;
             float distance = candidate->getPosition().distanceTo(getPosition());
             if (distance < best)

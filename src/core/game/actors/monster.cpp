@@ -4,6 +4,7 @@
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "fraction.h"
 #include "item.h"
 #include "logger.h"
 #include "netevent.h"
@@ -346,7 +347,8 @@ void Monster::alarmAllies(int attacker)
     for (WorldObject* object : found)
     {
         Monster* ally = dynamic_cast<Monster*>(object);
-        if (ally != nullptr && ally->m_aiTarget == 0 && world->getCreatureRelation(m_fraction, ally) == 1)
+        if (ally != nullptr && ally->m_aiTarget == 0 &&
+            world->getCreatureRelation(m_fraction, ally) == Fraction::ALLIED)
             ally->m_aiTarget = attacker;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "monster.h"
 
+#include "fraction.h"
 #include "logger.h"
 #include "random.h"
 #include "region.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-const int RELATION_ALLIED = 1;
-const int RELATION_HOSTILE = 2;
 /// Allies farther away than this do not count for party abilities.
 const float ALLY_RADIUS = 12.0f;
 
@@ -85,7 +84,7 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
     {
         Creature* candidate = toCreature(object);
         if (candidate == nullptr || (candidate->getBaseAttrMod().m_specialFlags & BaseAttributes::IGNORED_BY_AI) ||
-            !candidate->canAct() || world->getCreatureRelation(m_fraction, candidate) != RELATION_HOSTILE)
+            !candidate->canAct() || world->getCreatureRelation(m_fraction, candidate) != Fraction::HOSTILE)
             continue;
         float distance = m_shape.getDistance(*candidate->getShape());
         if (!(distance < m_ai.m_sightRange))
@@ -99,7 +98,7 @@ void Monster::findEnemies(Region& region, const WorldObjectList& candidates)
                                 GROUP_ALL & ~GROUP_DEAD, candidate);
         bool free = std::all_of(m_inLine.begin(), m_inLine.end(),
                                 [&](WorldObject* blocker)
-                                { return world->getCreatureRelation(m_fraction, blocker) == RELATION_ALLIED; });
+                                { return world->getCreatureRelation(m_fraction, blocker) == Fraction::ALLIED; });
         if (free)
             m_enemiesInRange.emplace_back(candidate, distance);
     }
@@ -112,7 +111,7 @@ void Monster::chaseTarget(Region& region)
     Creature* target = usableWalk() ? toCreature(region.getObject(m_aiTarget)) : nullptr;
     if (target != nullptr && target->getState() == STATE_ACTIVE && target->getDialogueId() == 0 &&
         (!m_guarding || (target->getPosition() - m_guardPoint).getLength() <= m_guardRange) &&
-        World::getWorld()->getCreatureRelation(m_fraction, target) == RELATION_HOSTILE)
+        World::getWorld()->getCreatureRelation(m_fraction, target) == Fraction::HOSTILE)
     {
         float distance = m_shape.getDistance(*target->getShape());
         if (distance < m_ai.m_chaseRange)
@@ -137,7 +136,7 @@ void Monster::findAllies(Region& region, const WorldObjectList* nearby)
         if (nearby != nullptr && !withinShape(object, area, LAYER_AIR))
             continue;
         Creature* ally = toCreature(object);
-        if (ally == nullptr || world->getCreatureRelation(m_fraction, ally) != RELATION_ALLIED)
+        if (ally == nullptr || world->getCreatureRelation(m_fraction, ally) != Fraction::ALLIED)
             continue;
         m_allies.emplace_back(ally, ally == this ? 0.0f : m_shape.getDistance(*ally->getShape()));
     }

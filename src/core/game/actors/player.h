@@ -12,6 +12,7 @@
 #include <vector>
 
 class Dialogue;
+class Region;
 struct ClientCommand;
 struct ItemRequirementsMet;
 
@@ -150,7 +151,6 @@ public:
     Item* getShield() const;
     /// "#Unarmed", or "#OneHand"/"#TwoHands" and the weapon type.
     std::string getActionPrefix() const;
-    const std::string& getBaseAction() const { return m_baseAction; }
     std::string getLeftAction() const { return m_leftAction; }
     std::string getRightAction() const { return m_rightAction; }
     const std::string& getAlternateAction() const { return m_alternateAction; }
@@ -193,6 +193,33 @@ public:
     static void unregisterCreator();
 
 private:
+    // The steps of a click on the game field: each plans the next command.
+    void planCommand(const std::string& type, const Vector& at, int object, float range);
+    /// A click on an object; true for a melee blow whose goal must come into reach.
+    bool planTargetClick(const ClientCommand& command, int targetType, int id, const Region& region);
+    /// A left click on the ground: walk there, or take the item.
+    void planGroundClick(const ClientCommand& command, int id);
+    /// An ability used toward a point; true for a melee blow.
+    bool planAbilityClick(const ClientCommand& command, int targetType);
+    /// An ability the player lacks becomes its base ability, else no action.
+    void useOwnedAbility(const AbilityInfo* info);
+    /// A melee goal beyond the reach moves to just inside it.
+    void bringMeleeGoalIntoReach();
+
+    // The steps of an item command on equipment place p.
+    /// A left click: the cursor's item goes to the place (worn, or swapped), or the place's to the cursor.
+    void clickItemPlace(int p);
+    /// A right click in a trade: the partner buys the item, or the stash takes it; an emptied belt
+    /// place is refilled.
+    void tradeItem(int p, Creature* partner);
+    void drinkItem(int p, const Item& item);
+    /// Opens a portal home where the player stands, outside the home region.
+    void openTownPortal(int p);
+    /// A right click on an item that is not worn puts it on its worn place.
+    void wearItem(int p, Item* item);
+    /// Deletes the item of the place; a belt place is refilled from the small inventory.
+    void useUpItem(int p);
+
     /// Gold item in the region lying near the player is picked up when an action starts.
     void pickUpGold();
     /// Plays a sound at the player's position in its region.

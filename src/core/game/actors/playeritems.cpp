@@ -4,6 +4,7 @@
 #include "action.h"
 #include "clientcommand.h"
 #include "dropitem.h"
+#include "fraction.h"
 #include "item.h"
 #include "itemlist.h"
 #include "logger.h"
@@ -65,115 +66,136 @@ bool Player::onGamefieldClick(const ClientCommand& command)
     if (m_dialogueId != 0 || m_tradePartner != 0 || m_usingWaypoint || region == nullptr || region->getCutsceneMode())
         return true;
 
-    const std::string& action = command.m_action;
-    const int code = command.m_code;
-    const Vector goal = command.m_goal;
-    const AbilityInfo* info = Action::getActionInfo(action);
+    const AbilityInfo* info = Action::getActionInfo(command.m_action);
     int targetType = AbilityInfo::SELF;
     if (info == nullptr)
-        LOG_ERROR("action information missing for action %s", action.c_str());
+        LOG_ERROR("action information missing for action %s", command.m_action.c_str());
     else
         targetType = info->m_targetType;
-
     int id = command.m_id;
     if (targetType == AbilityInfo::SELF || targetType == AbilityInfo::PARTY || targetType == AbilityInfo::PARTY_ALL)
         id = 0;
 
-    Command& next = m_nextCommand;
-    const Command before = next;
-    const float attackRange = m_modifiedAttributes.m_attackRange;
-    auto plan = [&next](const std::string& type, const Vector& at, int object, float range)
-    {
-        next.m_type = type;
-        next.m_goalX = at.m_x;
-        next.m_goalY = at.m_y;
-        next.m_goalObjectId = object;
-        next.m_range = range;
-    };
+    const Command before = m_nextCommand;
     bool melee = false;
-
-    if (id != 0 && action != "take_item")
-    {
-        WorldObject* target = region->getObject(id);
-        World* world = World::getWorld();
-        if (target == nullptr)
-        {
-            next.m_type = "noaction";
-        }
-        else if (code == COMMAND_GAMEFIELD_CLICK)
-        {
-            int relation = world != nullptr ? world->getCreatureRelation(m_fraction, target) : 0;
-            bool offensive = targetType == AbilityInfo::MELEE || targetType == AbilityInfo::RANGED ||
-                             targetType == AbilityInfo::CIRCLE;
-            if (relation == 2 && offensive && target->getState() == STATE_ACTIVE)
-                plan(action, goal, id, attackRange);
-            if (target->isCreature() && (relation == 0 || relation == 1) && target != this)
-                plan("speak", goal, id, 3.0f);
-            if (!target->isCreature())
-            {
-                next.m_type = "use";
-                next.m_goalObjectId = id;
-                next.m_range = 1.0f;
-            }
-        }
-        else if (code == COMMAND_GAMEFIELD_RIGHT_CLICK)
-        {
-            plan(action, goal, id, attackRange);
-        }
-        else
-        {
-            plan(action, goal, 0, attackRange);
-            melee = targetType == AbilityInfo::MELEE;
-        }
-    }
-    else if (code == COMMAND_GAMEFIELD_CLICK)
-    {
-        if (action == "take_item")
-        {
-            next.m_type = "take_item";
-            next.m_goalObjectId = id;
-            next.m_goalX = goal.m_x;
-            next.m_goalY = goal.m_y;
-        }
-        else
-        {
-            plan("walk", goal, 0, m_shape.m_radius);
-        }
-    }
+    if (id != 0 && command.m_action != "take_item")
+        melee = planTargetClick(command, targetType, id, *region);
+    else if (command.m_code == COMMAND_GAMEFIELD_CLICK)
+        planGroundClick(command, id);
     else
-    {
-        switch (targetType)
-        {
-            case AbilityInfo::SELF:
-            case AbilityInfo::CIRCLE:
-                next.m_type = action;
-                next.m_goalX = 0;
-                next.m_goalY = 0;
-                next.m_goalObjectId = 0;
-                break;
-            case AbilityInfo::PARTY:
-            case AbilityInfo::PARTY_ALL:
-                if (getShape()->m_center.distanceTo(goal) < PARTY_CAST_RANGE)
-                {
-                    next.m_type = action;
-                    next.m_goalX = goal.m_x;
-                    next.m_goalY = goal.m_y;
-                    next.m_goalObjectId = 0;
-                }
-                break;
-            case AbilityInfo::RANGED:
-                plan(action, goal, 0, attackRange);
-                break;
-            case AbilityInfo::MELEE:
-                plan(action, goal, 0, attackRange);
-                melee = true;
-                break;
-            default:
-                next.m_type = "noaction";
-                break;
-        }
-    }
+        melee = planAbilityClick(command, targetType);
+    useOwnedAbility(info);
+    if (melee)
+        bringMeleeGoalIntoReach();
+    // A click that repeats the planned command tells the clients nothing new.
+    if (!m_nextCommand.sameRecord(before))
+        addToNetEventMask(NETEVENT_NEXT_COMMAND);
+    return true;
+}
 
+void Player::planCommand(const std::string& type, const Vector& at, int object, float range)
+{
+    m_nextCommand.m_type = type;
+    m_nextCommand.m_goalX = at.m_x;
+    m_nextCommand.m_goalY = at.m_y;
+    m_nextCommand.m_goalObjectId = object;
+    m_nextCommand.m_range = range;
+}
+
+bool Player::planTargetClick(const ClientCommand& command, int targetType, int id, const Region& region)
+{
+    WorldObject* target = region.getObject(id);
+    const float attackRange = m_modifiedAttributes.m_attackRange;
+    if (target == nullptr)
+    {
+        m_nextCommand.m_type = "noaction";
+        return false;
+    }
+    if (command.m_code == COMMAND_GAMEFIELD_RIGHT_CLICK)
+    {
+        planCommand(command.m_action, command.m_goal, id, attackRange);
+        return false;
+    }
+    if (command.m_code != COMMAND_GAMEFIELD_CLICK)
+    {
+        planCommand(command.m_action, command.m_goal, 0, attackRange);
+        return targetType == AbilityInfo::MELEE;
+    }
+    // A left click means what the clicked object says it means.
+    bool offensive =
+        targetType == AbilityInfo::MELEE || targetType == AbilityInfo::RANGED || targetType == AbilityInfo::CIRCLE;
+    int relation = region.getCreatureRelation(m_fraction, target);
+    switch (target->getClickAction(*this, relation))
+    {
+        case ClickAction::ATTACK:
+            if (offensive)
+                planCommand(command.m_action, command.m_goal, id, attackRange);
+            break;
+        case ClickAction::TALK:
+            planCommand("speak", command.m_goal, id, 3.0f);
+            break;
+        case ClickAction::USE:
+            // A hostile object an attack could hit is aimed at: the use keeps the clicked point.
+            if (relation == Fraction::HOSTILE && offensive && target->getState() == STATE_ACTIVE)
+                planCommand(command.m_action, command.m_goal, id, attackRange);
+            m_nextCommand.m_type = "use";
+            m_nextCommand.m_goalObjectId = id;
+            m_nextCommand.m_range = 1.0f;
+            break;
+        case ClickAction::NONE:
+            break;
+    }
+    return false;
+}
+
+void Player::planGroundClick(const ClientCommand& command, int id)
+{
+    if (command.m_action != "take_item")
+    {
+        planCommand("walk", command.m_goal, 0, m_shape.m_radius);
+        return;
+    }
+    m_nextCommand.m_type = "take_item";
+    m_nextCommand.m_goalObjectId = id;
+    m_nextCommand.m_goalX = command.m_goal.m_x;
+    m_nextCommand.m_goalY = command.m_goal.m_y;
+}
+
+bool Player::planAbilityClick(const ClientCommand& command, int targetType)
+{
+    const Vector& goal = command.m_goal;
+    switch (targetType)
+    {
+        case AbilityInfo::SELF:
+        case AbilityInfo::CIRCLE:
+            m_nextCommand.m_type = command.m_action;
+            m_nextCommand.m_goalX = 0;
+            m_nextCommand.m_goalY = 0;
+            m_nextCommand.m_goalObjectId = 0;
+            return false;
+        case AbilityInfo::PARTY:
+        case AbilityInfo::PARTY_ALL:
+            if (getShape()->m_center.distanceTo(goal) < PARTY_CAST_RANGE)
+            {
+                m_nextCommand.m_type = command.m_action;
+                m_nextCommand.m_goalX = goal.m_x;
+                m_nextCommand.m_goalY = goal.m_y;
+                m_nextCommand.m_goalObjectId = 0;
+            }
+            return false;
+        case AbilityInfo::RANGED:
+        case AbilityInfo::MELEE:
+            planCommand(command.m_action, goal, 0, m_modifiedAttributes.m_attackRange);
+            return targetType == AbilityInfo::MELEE;
+        default:
+            m_nextCommand.m_type = "noaction";
+            return false;
+    }
+}
+
+void Player::useOwnedAbility(const AbilityInfo* info)
+{
+    Command& next = m_nextCommand;
     if (!checkAbility(next.m_type) && info != nullptr)
     {
         LOG_DEBUG("Basisaktion von %s verwendet", next.m_type.c_str());
@@ -185,23 +207,20 @@ bool Player::onGamefieldClick(const ClientCommand& command)
         LOG_WARNING("player %i does not own the action %s", m_id, next.m_type.c_str());
         next.m_type = "noaction";
     }
+}
 
-    if (melee)
+void Player::bringMeleeGoalIntoReach()
+{
+    Command& next = m_nextCommand;
+    Vector d = Vector(next.m_goalX, next.m_goalY) - getPosition();
+    float reach = m_shape.m_radius + next.m_range;
+    float length = d.getLength();
+    if (length >= reach && length > 0)
     {
-        Vector d = Vector(next.m_goalX, next.m_goalY) - getPosition();
-        float reach = m_shape.m_radius + next.m_range;
-        float length = d.getLength();
-        if (length >= reach && length > 0)
-        {
-            Vector at = getPosition() + d * (reach * MELEE_REACH_SHARE / length);
-            next.m_goalX = at.m_x;
-            next.m_goalY = at.m_y;
-        }
+        Vector at = getPosition() + d * (reach * MELEE_REACH_SHARE / length);
+        next.m_goalX = at.m_x;
+        next.m_goalY = at.m_y;
     }
-    // A click that repeats the planned command tells the clients nothing new.
-    if (!next.sameRecord(before))
-        addToNetEventMask(NETEVENT_NEXT_COMMAND);
-    return true;
 }
 
 bool Player::useItem(const ClientCommand& command)
@@ -213,115 +232,129 @@ bool Player::useItem(const ClientCommand& command)
         p = Equipement::WEAPON2;
     else if (m_secondWeaponSet && p == Equipement::SHIELD)
         p = Equipement::SHIELD2;
-    Equipement* equipement = m_equipement.get();
-    Item* cursor = equipement->getItem(Equipement::CURSOR_ITEM);
 
     if (command.m_code == COMMAND_ITEM_CLICK)
     {
-        if (cursor != nullptr && p < Equipement::CURSOR_ITEM)
-        {
-            int worn = equipement->getWornPosition(cursor, m_secondWeaponSet, p);
-            if (!checkItemRequirements(cursor).m_all || worn == 0)
-                return true;
-            if (worn < Equipement::CURSOR_ITEM)
-                swapEquipItems(Equipement::CURSOR_ITEM, worn);
-            else
-                equipement->swapHandItem(worn);
-        }
-        else if (cursor != nullptr && p >= Equipement::CURSOR_ITEM)
-        {
-            bool fits = cursor->m_size == sizeOfPlace(p) &&
-                        (!isExtraPlace(p) || cursor->m_useupEffect || cursor->m_subtype == "town_portal");
-            if (fits)
-            {
-                equipement->swapHandItem(p);
-            }
-            else
-            {
-                Item* item = nullptr;
-                equipement->swapItem(item, Equipement::CURSOR_ITEM);
-                insertItem(item, false, true);
-            }
-        }
-        else if (cursor == nullptr && p > 0)
-        {
-            if (p < Equipement::CURSOR_ITEM)
-                swapEquipItems(Equipement::CURSOR_ITEM, p);
-            else
-                equipement->swapHandItem(p);
-        }
+        clickItemPlace(p);
         return true;
     }
-
     if (command.m_code != COMMAND_ITEM_RIGHT_CLICK)
         return true;
-    Item* item = equipement->getItem(p);
+    Item* item = m_equipement->getItem(p);
     if (item == nullptr)
         return true;
-
     Creature* partner = getTradePartner();
     if (m_tradePartner != 0 && partner != nullptr)
-    {
-        Item* taken = nullptr;
-        equipement->swapItem(taken, p);
-        const int type = taken->m_type;
-        const std::string subtype = taken->m_subtype;
-        if (partner != this)
-        {
-            int gold = equipement->getGold();
-            partner->buyTradeItem(taken, gold);
-            equipement->setGold(gold);
-        }
-        else if (m_stash->insertItem(taken, false, false, false) != 0)
-        {
-            taken = nullptr;
-        }
-        equipement->swapItem(taken, p);
-        delete taken;
-        // What is left of a stack in the belt stays there.
-        if (equipement->getItem(p) == nullptr)
-            refillBeltPlace(*equipement, p, type, subtype);
-        return true;
-    }
+        tradeItem(p, partner);
+    else if (item->m_useupEffect)
+        drinkItem(p, *item);
+    else if (item->m_subtype == "town_portal")
+        openTownPortal(p);
+    else
+        wearItem(p, item);
+    return true;
+}
 
-    if (!item->m_useupEffect)
+void Player::clickItemPlace(int p)
+{
+    Equipement* equipement = m_equipement.get();
+    Item* cursor = equipement->getItem(Equipement::CURSOR_ITEM);
+    if (cursor != nullptr && p < Equipement::CURSOR_ITEM)
     {
-        Region* region = getRegion();
-        if (item->m_subtype == "town_portal")
+        int worn = equipement->getWornPosition(cursor, m_secondWeaponSet, p);
+        if (!checkItemRequirements(cursor).m_all || worn == 0)
+            return;
+        if (worn < Equipement::CURSOR_ITEM)
+            swapEquipItems(Equipement::CURSOR_ITEM, worn);
+        else
+            equipement->swapHandItem(worn);
+    }
+    else if (cursor != nullptr)
+    {
+        bool fits = cursor->m_size == sizeOfPlace(p) &&
+                    (!isExtraPlace(p) || cursor->m_useupEffect || cursor->m_subtype == "town_portal");
+        if (fits)
         {
-            if (region == nullptr || region->getName() == m_revivePosition.m_region)
-                return true;
-            std::string location = "#townportal" + std::to_string(m_id);
-            region->setLocation(location, getPosition());
-            setPortalPosition(RegionLocation{region->getName(), location});
-            region->insertPlayerTeleport(m_id, m_revivePosition);
-            finishCommand(true, true);
+            equipement->swapHandItem(p);
         }
         else
         {
-            if (p >= Equipement::CURSOR_ITEM)
-            {
-                int worn = equipement->getWornPosition(item, m_secondWeaponSet, 0);
-                if (checkItemRequirements(item).m_all && worn >= 1 && worn <= Equipement::CURSOR_ITEM)
-                    swapEquipItems(p, worn);
-            }
-            return true;
+            Item* item = nullptr;
+            equipement->swapItem(item, Equipement::CURSOR_ITEM);
+            insertItem(item, false, true);
         }
     }
-    else
+    else if (p > 0)
     {
-        applyDynAttributesMod(*item->m_useupEffect);
-        playSound("use_potion");
+        if (p < Equipement::CURSOR_ITEM)
+            swapEquipItems(Equipement::CURSOR_ITEM, p);
+        else
+            equipement->swapHandItem(p);
     }
+}
 
-    // The item is used up; a belt place is refilled from the small inventory.
+void Player::tradeItem(int p, Creature* partner)
+{
+    Equipement* equipement = m_equipement.get();
+    Item* taken = nullptr;
+    equipement->swapItem(taken, p);
+    const int type = taken->m_type;
+    const std::string subtype = taken->m_subtype;
+    if (partner != this)
+    {
+        int gold = equipement->getGold();
+        partner->buyTradeItem(taken, gold);
+        equipement->setGold(gold);
+    }
+    else if (m_stash->insertItem(taken, false, false, false) != 0)
+    {
+        taken = nullptr;
+    }
+    equipement->swapItem(taken, p);
+    delete taken;
+    // What is left of a stack in the belt stays there.
+    if (equipement->getItem(p) == nullptr)
+        refillBeltPlace(*equipement, p, type, subtype);
+}
+
+void Player::drinkItem(int p, const Item& item)
+{
+    applyDynAttributesMod(*item.m_useupEffect);
+    playSound("use_potion");
+    useUpItem(p);
+}
+
+void Player::openTownPortal(int p)
+{
+    Region* region = getRegion();
+    if (region == nullptr || region->getName() == m_revivePosition.m_region)
+        return;
+    std::string location = "#townportal" + std::to_string(m_id);
+    region->setLocation(location, getPosition());
+    setPortalPosition(RegionLocation{region->getName(), location});
+    region->insertPlayerTeleport(m_id, m_revivePosition);
+    finishCommand(true, true);
+    useUpItem(p);
+}
+
+void Player::wearItem(int p, Item* item)
+{
+    if (p < Equipement::CURSOR_ITEM)
+        return;
+    int worn = m_equipement->getWornPosition(item, m_secondWeaponSet, 0);
+    if (checkItemRequirements(item).m_all && worn >= 1 && worn <= Equipement::CURSOR_ITEM)
+        swapEquipItems(p, worn);
+}
+
+void Player::useUpItem(int p)
+{
+    Equipement* equipement = m_equipement.get();
     Item* used = nullptr;
     equipement->swapItem(used, p);
     const int type = used->m_type;
     const std::string subtype = used->m_subtype;
     delete used;
     refillBeltPlace(*equipement, p, type, subtype);
-    return true;
 }
 
 void Player::swapEquipItems(int from, int to)

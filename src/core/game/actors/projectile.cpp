@@ -2,6 +2,7 @@
 
 #include "charconv.h"
 #include "eventsystem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "netevent.h"
 #include "objectfactory.h"
@@ -25,11 +26,9 @@ bool isServer()
 int relation(short fraction, const WorldObject* object)
 {
     World* world = World::getWorld();
-    return world != nullptr ? world->getCreatureRelation(fraction, object) : 0;
+    return world != nullptr ? world->getCreatureRelation(fraction, object) : Fraction::NEUTRAL;
 }
 
-const int RELATION_ALLIED = 1;
-const int RELATION_HOSTILE = 2;
 } // namespace
 
 Projectile::Projectile(const ProjectileData& data, int id)
@@ -282,7 +281,7 @@ void Projectile::steer(float step, WorldObject* attacker)
         region->getObjectsInShape(&search, &found, m_layer, WorldObject::GROUP_CREATURE, attacker);
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [this](WorldObject* object)
-                                   { return relation(m_fraction, object) != RELATION_HOSTILE; }),
+                                   { return relation(m_fraction, object) != Fraction::HOSTILE; }),
                     found.end());
         if (found.empty())
             return;
@@ -329,7 +328,7 @@ bool Projectile::bounce(const Vector& from)
         float best = 25.0f;
         for (WorldObject* object : found)
         {
-            if (m_hitObjects.count(object->getId()) != 0 || relation(m_fraction, object) != RELATION_HOSTILE)
+            if (m_hitObjects.count(object->getId()) != 0 || relation(m_fraction, object) != Fraction::HOSTILE)
                 continue;
             Vector d = object->getPosition() - from;
             float distance = d * d;
@@ -376,7 +375,7 @@ void Projectile::handleFlying(float step)
         for (WorldObject* object : found)
         {
             World* world = World::getWorld();
-            bool allied = world != nullptr && world->getRelation(m_fraction, object->getFraction()) == RELATION_ALLIED;
+            bool allied = world != nullptr && world->getRelation(m_fraction, object->getFraction()) == Fraction::ALLIED;
             if (!allied && m_hitObjects.count(object->getId()) == 0)
             {
                 hit = object;
@@ -431,7 +430,7 @@ void Projectile::handleGrowing(float step)
         region->getObjectsInShape(&m_shape, &found, m_layer, WorldObject::GROUP_CREATURE);
         for (WorldObject* object : found)
         {
-            if (relation(m_fraction, object) != RELATION_HOSTILE || m_hitObjects.count(object->getId()) != 0)
+            if (relation(m_fraction, object) != Fraction::HOSTILE || m_hitObjects.count(object->getId()) != 0)
                 continue;
             m_hitObjects.insert(object->getId());
             doEffect(object);
@@ -546,7 +545,7 @@ void Projectile::doEffect(WorldObject* target)
                 region->getObjectsInShape(&m_shape, &found, m_layer, WorldObject::GROUP_CREATURE);
                 for (WorldObject* candidate : found)
                 {
-                    if (world->getRelation(m_fraction, candidate->getFraction()) != RELATION_ALLIED)
+                    if (world->getRelation(m_fraction, candidate->getFraction()) != Fraction::ALLIED)
                     {
                         object = candidate;
                         break;
@@ -591,7 +590,7 @@ void Projectile::doEffect(WorldObject* target)
                 region->getObjectsInShape(&search, &found, m_layer, WorldObject::GROUP_CREATURE);
                 auto hostile = std::find_if(found.begin(), found.end(),
                                             [this](WorldObject* object)
-                                            { return relation(m_fraction, object) == RELATION_HOSTILE; });
+                                            { return relation(m_fraction, object) == Fraction::HOSTILE; });
                 if (hostile != found.end())
                 {
                     createFollowUp(data->m_newProjectileType, (*hostile)->getPosition(), false);

@@ -515,8 +515,8 @@ void ObjectLoader::readProjectile(TiXmlElement* element)
             AbilityImplementation effect;
             effect.m_luaImplementation = data->m_effectCode;
             Action::loadEffectImplementation(child, effect);
-            data->m_effects.insert(data->m_effects.end(), effect.m_cppImplementation.begin(),
-                                   effect.m_cppImplementation.end());
+            for (const CppCode& code : effect.m_cppImplementation)
+                data->m_effects.push_back(code.m_name);
             data->m_effectCode = effect.m_luaImplementation;
         }
     }

@@ -5,6 +5,7 @@
 #include "elementattributes.h"
 #include "event.h"
 #include "eventsystem.h"
+#include "fraction.h"
 #include "logger.h"
 #include "npcdata.h"
 #include "quest.h"
@@ -378,11 +379,11 @@ void WorldLoader::loadFraction(TiXmlElement* element)
         std::string relation;
         attr.getString("fraction", fraction, "");
         attr.getString("relation", relation, "");
-        int value = 0;
+        int value = Fraction::NEUTRAL;
         if (relation == "ALLIED" || relation == "allied")
-            value = 1;
+            value = Fraction::ALLIED;
         else if (relation == "HOSTILE" || relation == "hostile")
-            value = 2;
+            value = Fraction::HOSTILE;
         world->setRelation(type, fraction, value);
     }
 }

@@ -123,7 +123,6 @@ public:
     const std::string& getTopicBase() const { return m_topicBase; }
     void setTopicBase(const std::string& topicBase) { m_topicBase = topicBase; }
     const std::string& getCurrentTopic() const { return m_currentTopic; }
-    int getMainPlayerId() const { return m_mainPlayer; }
     int getPlayerCount() const { return m_playerCount; }
     const std::map<std::string, int>& getSpeakers() const { return m_speakers; }
     int getPositionId(int position) const { return position >= 0 && position < 4 ? m_positions[position] : 0; }
@@ -143,7 +142,6 @@ private:
     Creature* getCreature(int id) const;
     /// Runs the topic's effect when it exists and its condition holds.
     void runTopic(const std::string& topic, int answerId);
-    void openTrade();
     void closeTrade(Creature* player);
     /// Plays the queue's front commands until a text shows; false when the update must stop.
     bool playCommands();

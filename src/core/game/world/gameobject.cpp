@@ -6,6 +6,7 @@
 #include "netevent.h"
 #include "objectfactory.h"
 #include "region.h"
+#include "scriptkeys.h"
 #include "world.h"
 
 #include <lua.hpp>
@@ -259,37 +260,6 @@ short GameObject::getLayerByName(const std::string& name, short fallback)
     return fallback;
 }
 
-int GameObject::getValue(const std::string& key)
-{
-    lua_State* L = EventSystem::getLuaState();
-    if (L == nullptr)
-        return 0;
-    if (key == "id")
-        lua_pushinteger(L, m_id);
-    else if (key == "region")
-    {
-        Region* region = getRegion();
-        lua_pushstring(L, region != nullptr ? region->getName().c_str() : "noregion");
-    }
-    else if (key == "subtype")
-        lua_pushstring(L, m_subtype.c_str());
-    else if (key == "angle")
-        lua_pushnumber(L, m_shape.m_angle * 180.0 / 3.14159);
-    else if (key == "height")
-        lua_pushnumber(L, m_height);
-    else if (key == "position")
-        EventSystem::pushVector(L, m_shape.m_center);
-    else if (key == "speed")
-        EventSystem::pushVector(L, m_speed);
-    else if (key == "layer")
-        lua_pushstring(L, getLayerName(m_layer));
-    else if (key == "type")
-        lua_pushstring(L, m_type.c_str());
-    else
-        return 0;
-    return 1;
-}
-
 namespace
 {
 std::string topAsString(lua_State* L)
@@ -299,36 +269,57 @@ std::string topAsString(lua_State* L)
 }
 } // namespace
 
+const scriptkeys::Key<GameObject> GameObject::s_scriptKeys[] = {
+    {"id", [](lua_State* L, const GameObject& object) { lua_pushinteger(L, object.m_id); }, nullptr},
+    {"region",
+     [](lua_State* L, const GameObject& object)
+     {
+         Region* region = object.getRegion();
+         lua_pushstring(L, region != nullptr ? region->getName().c_str() : "noregion");
+     },
+     nullptr},
+    {"subtype", [](lua_State* L, const GameObject& object) { lua_pushstring(L, object.m_subtype.c_str()); }, nullptr},
+    {"angle",
+     [](lua_State* L, const GameObject& object) { lua_pushnumber(L, object.m_shape.m_angle * 180.0 / 3.14159); },
+     [](lua_State* L, GameObject& object)
+     { object.m_shape.m_angle = static_cast<float>(lua_tonumber(L, -1) * 3.14159 / 180.0); },
+     NETEVENT_SHAPE},
+    {"height", [](lua_State* L, const GameObject& object) { lua_pushnumber(L, object.m_height); },
+     [](lua_State* L, GameObject& object) { object.m_height = static_cast<float>(lua_tonumber(L, -1)); },
+     NETEVENT_SHAPE},
+    {"position", [](lua_State* L, const GameObject& object) { EventSystem::pushVector(L, object.m_shape.m_center); },
+     nullptr},
+    {"speed", [](lua_State* L, const GameObject& object) { EventSystem::pushVector(L, object.m_speed); }, nullptr},
+    {"layer", [](lua_State* L, const GameObject& object) { lua_pushstring(L, getLayerName(object.m_layer)); },
+     [](lua_State* L, GameObject& object) { object.m_layer = getLayerByName(topAsString(L), object.m_layer); },
+     NETEVENT_SHAPE},
+    {"type", [](lua_State* L, const GameObject& object) { lua_pushstring(L, object.m_type.c_str()); }, nullptr},
+    {"state", nullptr,
+     [](lua_State* L, GameObject& object)
+     {
+         std::string state = topAsString(L);
+         if (state == "active" && object.m_state == STATE_INACTIVE)
+             object.setState(STATE_ACTIVE, true);
+         else if (state == "inactive" && object.m_state == STATE_ACTIVE)
+             object.setState(STATE_INACTIVE, true);
+     }},
+};
+
+int GameObject::getValue(const std::string& key)
+{
+    lua_State* L = EventSystem::getLuaState();
+    return L != nullptr && scriptkeys::push(L, *this, s_scriptKeys, key) ? 1 : 0;
+}
+
 bool GameObject::setValue(const std::string& key)
 {
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr || lua_gettop(L) == 0)
         return false;
-    if (key == "angle")
-    {
-        m_shape.m_angle = static_cast<float>(lua_tonumber(L, -1) * 3.14159 / 180.0);
-        addToNetEventMask(NETEVENT_SHAPE);
-    }
-    else if (key == "height")
-    {
-        m_height = static_cast<float>(lua_tonumber(L, -1));
-        addToNetEventMask(NETEVENT_SHAPE);
-    }
-    else if (key == "state")
-    {
-        std::string state = topAsString(L);
-        if (state == "active" && m_state == STATE_INACTIVE)
-            setState(STATE_ACTIVE, true);
-        else if (state == "inactive" && m_state == STATE_ACTIVE)
-            setState(STATE_INACTIVE, true);
-    }
-    else if (key == "layer")
-    {
-        m_layer = getLayerByName(topAsString(L), m_layer);
-        addToNetEventMask(NETEVENT_SHAPE);
-    }
-    else
+    const scriptkeys::Key<GameObject>* stored = scriptkeys::store(L, *this, s_scriptKeys, key);
+    if (stored == nullptr)
         return false;
+    addToNetEventMask(stored->netBits);
     lua_pop(L, 1);
     return true;
 }

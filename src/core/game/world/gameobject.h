@@ -12,6 +12,10 @@ class CharConv;
 class TiXmlElement;
 class Region;
 struct NetEvent;
+namespace scriptkeys
+{
+template <class Owner> struct Key;
+}
 
 /// Root of everything that stands in a region: world objects, projectiles and
 /// dropped items. Changes clients must see are collected as bits of the
@@ -148,6 +152,10 @@ protected:
     float m_height = 0.0f;
     Vector m_speed;
     bool m_destroyed = false;
+
+private:
+    /// The keys scripts read and write with getValue and setValue.
+    static const scriptkeys::Key<GameObject> s_scriptKeys[];
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "party.h"
 
 #include "charconv.h"
+#include "fraction.h"
 #include "netevent.h"
 #include "player.h"
 #include "region.h"
@@ -41,7 +42,7 @@ void Party::init(int id)
 {
     m_id = id;
     m_leader = 0;
-    m_relations[id] = 1;
+    m_relations[id] = Fraction::ALLIED;
 }
 
 void Party::clear()
@@ -117,7 +118,7 @@ void Party::setRelation(int otherParty, int relation)
 int Party::getRelation(int otherParty) const
 {
     auto it = m_relations.find(otherParty);
-    return it != m_relations.end() ? it->second : 0;
+    return it != m_relations.end() ? it->second : Fraction::NEUTRAL;
 }
 
 Minimap* Party::getMinimap(short regionId)

@@ -9,6 +9,7 @@
 #include "regioncamera.h"
 #include "regionlight.h"
 #include "regionlocation.h"
+#include "regionobjects.h"
 
 #include <list>
 #include <map>
@@ -27,8 +28,6 @@ class Projectile;
 class RegionData;
 class Trigger;
 class WorldObject;
-
-typedef std::vector<WorldObject*> WorldObjectList;
 
 /// An exit to another region: where it lies and where it leads.
 struct RegionExit
@@ -53,13 +52,9 @@ struct RegionEvent
 /// object that stands in it, with the named places, the script queues and the
 /// NetEvents for its clients.
 ///
-/// Ownership: the region owns its objects, projectiles, dropped items, dialogues,
-/// events and triggers; players (type kind PLAYER) stand in it but belong to the World.
-///
-/// Filing rule: a world object is in the grid (a cell's list of its group, or
-/// the large objects when isLarge) exactly when its layer has a bit of 1, 2 or
-/// 4 and its cell lies inside the region. Where it was filed is recorded in
-/// the object and used to take it out again.
+/// Ownership: the region owns its objects, projectiles and dropped items (kept by
+/// RegionObjects with their indexes), dialogues, events and triggers; players (type
+/// kind PLAYER) stand in it but belong to the World.
 class Region
 {
 public:
@@ -97,6 +92,8 @@ public:
     Projectile* getProjectile(int id) const;
     Dialogue* getDialogue(int id) const;
     int getIdByNameRef(const std::string& name) const;
+    /// The relation of a fraction toward the creature (Fraction::Relation); neutral without a World.
+    int getCreatureRelation(short fraction, const WorldObject* creature) const;
     void setNameRef(const std::string& name, int id) { m_nameReferences[name] = id; }
 
     // Named places.
@@ -230,30 +227,26 @@ public:
     /// persist over two checks are removed or requested.
     void checkRegionData(CharConv* cv);
 
-    /// Checks that every object is in exactly the containers its record says
-    /// and that the records follow the filing rule; logs the first fault.
-    /// For tests and debugging; the game does not call it.
-    bool checkIntegrity() const;
-
     short getId() const { return m_id; }
     const std::string& getName() const { return m_name; }
     short getDimX() const { return m_dimx; }
     short getDimY() const { return m_dimy; }
-    const Gridunit& getGridunit(int x, int y) const { return m_grid(x, y); }
+    const Gridunit& getGridunit(int x, int y) const { return m_objects.getGridunit(x, y); }
     Matrix2d<float>& getHeight() { return m_height; }
-    const std::map<int, WorldObject*>& getPlayers() const { return m_players; }
+    /// The objects with every index of them.
+    const RegionObjects& getContents() const { return m_objects; }
+    const std::map<int, WorldObject*>& getPlayers() const { return m_objects.getPlayers(); }
     /// Every object but the static ones, players included, in id order.
-    const std::map<int, WorldObject*>& getObjects() const { return m_objects; }
-    const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_staticObjects; }
-    const std::map<int, WorldObject*>& getLargeObjects() const { return m_largeObjects; }
-    const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_dropItems; }
-    const std::map<int, DropItem*>& getDropPlaces() const { return m_dropPlaces; }
-    const std::map<int, GameObject*>& getAllObjects() const { return m_allObjects; }
+    const std::map<int, WorldObject*>& getObjects() const { return m_objects.getObjects(); }
+    const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_objects.getStaticObjects(); }
+    const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_objects.getDropItems(); }
+    /// Objects (not static), projectiles and dropped items.
+    const std::map<int, GameObject*>& getAllObjects() const { return m_objects.getAllObjects(); }
     std::vector<NetEvent>& getNetEvents() { return m_netEvents; }
     std::list<std::unique_ptr<Trigger>>& getTriggers() { return m_triggers; }
     const std::list<std::pair<float, std::unique_ptr<Trigger>>>& getTimedEvents() const { return m_timedEvents; }
     const std::multimap<std::string, RegionEvent>& getEvents() const { return m_events; }
-    const std::map<int, std::unique_ptr<Projectile>>& getProjectiles() const { return m_projectiles; }
+    const std::map<int, std::unique_ptr<Projectile>>& getProjectiles() const { return m_objects.getProjectiles(); }
     const std::map<int, std::unique_ptr<Dialogue>>& getDialogues() const { return m_dialogues; }
     const std::map<int, std::unique_ptr<FloatingText>>& getFloatingTexts() const { return m_floatingTexts; }
     const std::vector<RegionSound>& getSounds() const { return m_sounds; }
@@ -275,20 +268,6 @@ public:
     const std::list<std::string>& getMusicList() const { return m_musicList; }
 
 private:
-    bool isInside(int cellX, int cellY) const { return cellX >= 0 && cellY >= 0 && cellX < m_dimx && cellY < m_dimy; }
-    /// Stores the cell of (x, y) as the object's cell.
-    static void storeCell(WorldObject* object, float x, float y);
-    /// Files the object in the large objects or its stored cell (which must lie inside).
-    void fileObject(WorldObject* object);
-    /// Takes the object out of where its record says it was filed.
-    bool unfileObject(WorldObject* object);
-    /// Records which lists of the cell hold objects; called after every change of its lists.
-    void noteCellLists(int x, int y);
-
-    /// The cells a search of the box looks at: widened by one cell on each side, clamped to the grid.
-    void getCellRange(float minX, float minY, float maxX, float maxY, int& x0, int& y0, int& x1, int& y1) const;
-    bool checkObjectFiling(const WorldObject* object) const;
-
     // The steps of update.
     void removeDestroyedObjects();
     void updateObjects(float time);
@@ -307,24 +286,10 @@ private:
 
     short m_dimx;
     short m_dimy;
-    Matrix2d<Gridunit> m_grid;
-    /// Per cell a bit (1 << list index) for each of its lists that holds objects: searches pass
-    /// the cells that have nothing for them without reading their lists.
-    Matrix2d<unsigned char> m_cellLists;
+    /// The objects, projectiles and dropped items with the grid and every index of them.
+    RegionObjects m_objects;
     Matrix2d<float> m_height;
     std::map<float, std::string> m_environments;
-    /// The players, also kept in m_objects; the World owns them.
-    std::map<int, WorldObject*> m_players;
-    std::map<int, std::unique_ptr<Projectile>> m_projectiles;
-    /// Every object but the static ones, players included, in id order: the order of the updates.
-    std::map<int, WorldObject*> m_objects;
-    /// The objects of m_objects the region owns: all but the players.
-    std::map<int, std::unique_ptr<WorldObject>> m_ownedObjects;
-    std::map<int, std::unique_ptr<WorldObject>> m_staticObjects;
-    std::map<int, WorldObject*> m_largeObjects;
-    std::map<int, std::unique_ptr<DropItem>> m_dropItems;
-    std::map<int, DropItem*> m_dropPlaces;
-    std::map<int, GameObject*> m_allObjects;
     short m_id;
     std::string m_name;
     bool m_cutsceneMode = false;

@@ -349,14 +349,7 @@ void Region::createDropItemFromString(CharConv* cv)
     id = dropItem->getId();
     if (getDropItem(id) != nullptr)
         deleteDropItem(id, true);
-    if (m_allObjects.count(id) != 0)
-    {
+    int placeKey = dropItem->getLocationId();
+    if (!m_objects.insertDropItem(std::move(dropItem), placeKey))
         LOG_ERROR("dropped item %i has the id of another object", id);
-        return;
-    }
-    DropItem* item = dropItem.get();
-    item->setRegionId(m_id);
-    m_dropItems[id] = std::move(dropItem);
-    m_dropPlaces[item->getLocationId()] = item;
-    m_allObjects[id] = item;
 }

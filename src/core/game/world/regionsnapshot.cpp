@@ -77,12 +77,12 @@ void Region::toString(CharConv* cv) const
 {
     cv->writeString(m_name);
     cv->writeString(m_ground);
-    cv->writeShort(static_cast<short>(m_staticObjects.size()));
-    for (const auto& entry : m_staticObjects)
+    cv->writeShort(static_cast<short>(m_objects.getStaticObjects().size()));
+    for (const auto& entry : m_objects.getStaticObjects())
         entry.second->toString(cv);
 
     std::vector<const WorldObject*> objects;
-    for (const auto& entry : m_objects)
+    for (const auto& entry : m_objects.getObjects())
     {
         if (isSent(entry.second))
             objects.push_back(entry.second);
@@ -91,12 +91,12 @@ void Region::toString(CharConv* cv) const
     for (const WorldObject* object : objects)
         object->toString(cv);
 
-    cv->writeShort(static_cast<short>(m_projectiles.size()));
-    for (const auto& entry : m_projectiles)
+    cv->writeShort(static_cast<short>(m_objects.getProjectiles().size()));
+    for (const auto& entry : m_objects.getProjectiles())
         entry.second->toString(cv);
 
-    cv->writeShort(static_cast<short>(m_dropItems.size()));
-    for (const auto& entry : m_dropItems)
+    cv->writeShort(static_cast<short>(m_objects.getDropItems().size()));
+    for (const auto& entry : m_objects.getDropItems())
         entry.second->toString(cv);
 
     cv->writeShort(static_cast<short>(m_dialogues.size()));
@@ -117,38 +117,27 @@ bool Region::fromString(CharConv* cv)
     if (cv->failed())
         return false;
 
-    std::map<int, std::unique_ptr<WorldObject>> statics;
-    statics.swap(m_staticObjects);
-    for (auto& entry : statics)
+    std::vector<WorldObject*> statics;
+    for (const auto& entry : m_objects.getStaticObjects())
+        statics.push_back(entry.second.get());
+    for (WorldObject* object : statics)
     {
-        entry.second->destroy();
-        unfileObject(entry.second.get());
-        entry.second.reset();
+        object->destroy();
+        m_objects.remove(object);
+        delete object;
     }
     std::vector<WorldObject*> objects;
-    for (const auto& entry : m_objects)
+    for (const auto& entry : m_objects.getObjects())
         objects.push_back(entry.second);
     for (WorldObject* object : objects)
     {
-        if (isOwned(object))
-        {
-            eraseObject(object);
-            continue;
-        }
         // Players stay with the World and come back with the snapshot, without triggers.
-        m_objects.erase(object->getId());
-        m_players.erase(object->getId());
-        m_allObjects.erase(object->getId());
-        unfileObject(object);
+        if (isOwned(object))
+            eraseObject(object);
+        else
+            m_objects.remove(object);
     }
-    std::map<int, std::unique_ptr<DropItem>> drops;
-    drops.swap(m_dropItems);
-    for (auto& entry : drops)
-    {
-        m_allObjects.erase(entry.first);
-        entry.second.reset();
-    }
-    m_dropPlaces.clear();
+    m_objects.clearDropItems();
     m_triggers.clear();
 
     // Each list: a count the data can hold, then its records.
@@ -195,16 +184,16 @@ void Region::insertFloatingText(int id, std::unique_ptr<FloatingText> text)
 void Region::writeObjectIds(CharConv* cv) const
 {
     std::vector<int> objects;
-    for (const auto& entry : m_objects)
+    for (const auto& entry : m_objects.getObjects())
     {
         if (isSent(entry.second))
             objects.push_back(entry.first);
     }
     std::vector<int> drops;
-    for (const auto& entry : m_dropItems)
+    for (const auto& entry : m_objects.getDropItems())
         drops.push_back(entry.first);
     std::vector<int> projectiles;
-    for (const auto& entry : m_projectiles)
+    for (const auto& entry : m_objects.getProjectiles())
         projectiles.push_back(entry.first);
     for (const std::vector<int>* ids : {&objects, &projectiles, &drops})
     {
@@ -225,14 +214,14 @@ void Region::checkRegionData(CharConv* cv)
 
     // The differences of this list.
     std::vector<int> own[3];
-    for (const auto& entry : m_objects)
+    for (const auto& entry : m_objects.getObjects())
     {
         if (isSent(entry.second))
             own[CHECK_OBJECTS].push_back(entry.first);
     }
-    for (const auto& entry : m_projectiles)
+    for (const auto& entry : m_objects.getProjectiles())
         own[CHECK_PROJECTILES].push_back(entry.first);
-    for (const auto& entry : m_dropItems)
+    for (const auto& entry : m_objects.getDropItems())
         own[CHECK_DROPITEMS].push_back(entry.first);
     std::set<int> serverLacks[3];
     std::set<int> clientLacks[3];

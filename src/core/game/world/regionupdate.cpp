@@ -48,7 +48,7 @@ void Region::update(float time)
         removeDestroyedObjects();
     updateObjects(time);
     updateProjectiles(time);
-    for (const auto& entry : m_dropItems)
+    for (const auto& entry : m_objects.getDropItems())
         entry.second->update(time);
     if (isServer())
         collectNetEvents();
@@ -66,10 +66,10 @@ void Region::update(float time)
 
 void Region::removeDestroyedObjects()
 {
-    for (int id : idsOf(m_objects))
+    for (int id : idsOf(m_objects.getObjects()))
     {
-        auto it = m_objects.find(id);
-        if (it == m_objects.end())
+        auto it = m_objects.getObjects().find(id);
+        if (it == m_objects.getObjects().end())
             continue;
         WorldObject* object = it->second;
         // Players leave through the World.
@@ -80,10 +80,10 @@ void Region::removeDestroyedObjects()
 
 void Region::updateObjects(float time)
 {
-    for (int id : idsOf(m_objects))
+    for (int id : idsOf(m_objects.getObjects()))
     {
-        auto it = m_objects.find(id);
-        if (it != m_objects.end() && !it->second->isDestroyed())
+        auto it = m_objects.getObjects().find(id);
+        if (it != m_objects.getObjects().end() && !it->second->isDestroyed())
             it->second->update(time);
     }
 }
@@ -91,7 +91,7 @@ void Region::updateObjects(float time)
 void Region::updateProjectiles(float time)
 {
     bool server = isServer();
-    for (int id : idsOf(m_projectiles))
+    for (int id : idsOf(m_objects.getProjectiles()))
     {
         Projectile* projectile = getProjectile(id);
         if (projectile == nullptr)
@@ -122,16 +122,16 @@ void Region::collectNetEvents()
         else if (event.m_type == NetEvent::PROJECTILE_CREATED)
             createdProjectiles.insert(event.m_id);
     }
-    for (const auto& entry : m_objects)
+    for (const auto& entry : m_objects.getObjects())
     {
         WorldObject* object = entry.second;
-        if (m_players.count(entry.first) != 0 || object->getNetEventMask() == 0)
+        if (m_objects.isPlayer(object) || object->getNetEventMask() == 0)
             continue;
         if (createdObjects.count(entry.first) == 0)
             insertNetEvent(NetEvent(NetEvent::OBJECT_CHANGED, object->getNetEventMask(), entry.first));
         object->clearNetEventMask();
     }
-    for (const auto& entry : m_projectiles)
+    for (const auto& entry : m_objects.getProjectiles())
     {
         Projectile* projectile = entry.second.get();
         if (projectile->getNetEventMask() == 0)
@@ -158,10 +158,10 @@ void Region::sendPlayer(WorldObject* player, short regionId, const std::string& 
 void Region::updatePlayers()
 {
     World* world = World::getWorld();
-    for (int id : idsOf(m_players))
+    for (int id : idsOf(m_objects.getPlayers()))
     {
-        auto it = m_players.find(id);
-        if (it == m_players.end())
+        auto it = m_objects.getPlayers().find(id);
+        if (it == m_objects.getPlayers().end())
             continue;
         WorldObject* player = it->second;
 

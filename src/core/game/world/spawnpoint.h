@@ -14,7 +14,6 @@ public:
 
     const std::string& getMonsterGroup() const { return m_monsterGroup; }
     float getTimer() const { return m_timer; }
-    void setTimer(float timer) { m_timer = timer; }
 
 private:
     std::string m_monsterGroup;

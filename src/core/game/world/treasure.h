@@ -31,7 +31,6 @@ public:
     bool reactOnUse(int userId) override;
 
     bool isOpened() const { return m_opened; }
-    float getOpenTime() const { return m_openTime; }
 
 private:
     DropSlot m_dropSlots[4];

@@ -207,15 +207,21 @@ Region* World::getRegion(short id) const
     return it != m_regions.end() ? it->second.get() : nullptr;
 }
 
-bool World::insertRegion(short id, Region* region)
+Region* World::insertRegion(short id, std::unique_ptr<Region> region)
 {
-    if (region == nullptr || m_regions.count(id) != 0 || !Region::checkSize(region->getDimX(), region->getDimY()))
-        return false;
-    m_regions[id].reset(region);
+    if (region == nullptr || !Region::checkSize(region->getDimX(), region->getDimY()))
+        return nullptr;
+    if (m_regions.count(id) != 0)
+    {
+        LOG_ERROR("region %i refused: the id is taken", id);
+        return nullptr;
+    }
+    Region* held = region.get();
+    m_regions[id] = std::move(region);
     // A region made without registered data is still found by its name.
-    if (!region->getName().empty())
-        m_regionIds.insert(std::make_pair(region->getName(), id));
-    return true;
+    if (!held->getName().empty())
+        m_regionIds.insert(std::make_pair(held->getName(), id));
+    return held;
 }
 
 Region* World::removeRegion(short id)
@@ -238,11 +244,10 @@ bool World::createRegion(short id)
     }
     // Generation reseeds from the region and the world seed; this start makes it independent of earlier rolls.
     Random::srand(1000);
-    Region* region = MapGenerator::createRegionFromSeed(*data, m_seed);
+    std::unique_ptr<Region> region(MapGenerator::createRegionFromSeed(*data, m_seed));
     if (region == nullptr)
         return false;
-    if (!insertRegion(id, region))
-        delete region;
+    insertRegion(id, std::move(region));
     return true;
 }
 
@@ -291,36 +296,37 @@ Player* World::getPlayerBySlot(int slot) const
     return it != m_playersBySlot.end() ? it->second : nullptr;
 }
 
-bool World::insertPlayer(Player* player, int slot)
+Player* World::insertPlayer(std::unique_ptr<Player> made, int slot)
 {
-    if (player == nullptr)
-        return false;
-    if (m_players.count(player->getId()) != 0 || (slot != -2 && m_playersBySlot.count(slot) != 0))
+    if (made == nullptr)
+        return nullptr;
+    Player* player = made.get();
+    if (m_players.count(player->getId()) != 0 || (slot != NO_SLOT && m_playersBySlot.count(slot) != 0))
     {
         LOG_ERROR("player %i in slot %i refused: its id or slot is taken", player->getId(), slot);
-        return false;
+        return nullptr;
     }
-    if (slot != -2)
+    if (slot != NO_SLOT)
         m_playersBySlot[slot] = player;
-    m_players[player->getId()].reset(player);
+    m_players[player->getId()] = std::move(made);
     if (!m_server)
-        return true;
+        return player;
 
     if (m_onePartyFlag)
     {
         getParty(0)->addMember(player->getId());
-        return true;
+        return player;
     }
     Party* party = getEmptyParty();
     if (party == nullptr)
     {
         LOG_ERROR("cant open new party");
-        return true;
+        return player;
     }
     party->clear();
     LOG_DEBUG("opened Party %i", party->getId());
     party->addMember(player->getId());
-    return true;
+    return player;
 }
 
 std::unique_ptr<Player> World::takePlayer(Player* player)

@@ -150,9 +150,9 @@ public:
 
     // Regions.
     Region* getRegion(short id) const;
-    /// Takes over the region under its id; false (the caller keeps it) when the id
-    /// is taken or the size is beyond what a region can hold (an Error line).
-    bool insertRegion(short id, Region* region);
+    /// Takes over the region under its id and returns it; null (the region deleted, an Error
+    /// line) when the id is taken or the size is beyond what a region can hold.
+    Region* insertRegion(short id, std::unique_ptr<Region> region);
     /// Takes the region out and hands it back with what it holds (null for an unknown id).
     Region* removeRegion(short id);
     const std::map<short, std::unique_ptr<Region>>& getRegions() const { return m_regions; }
@@ -174,9 +174,13 @@ public:
     const std::string& getStartLocation() const { return m_startLocation; }
 
     // Players.
+    /// The slot of the local player; a chat line typed here.
+    static constexpr int LOCAL_SLOT = -1;
+    /// No slot: a player another host sent, a chat line a script printed.
+    static constexpr int NO_SLOT = -2;
     /// The player of an object id; null when unknown.
     Player* getPlayer(int id) const;
-    /// The player of a network slot (-1 the local player); null when none.
+    /// The player of a network slot (LOCAL_SLOT the local player); null when none.
     Player* getPlayerBySlot(int slot) const;
     Player* getLocalPlayer() const { return m_localPlayer; }
     /// The player must be one of the World's.
@@ -184,10 +188,10 @@ public:
     /// Every player by id; the World owns them.
     const std::map<int, std::unique_ptr<Player>>& getPlayers() const { return m_players; }
     const std::map<int, Player*>& getPlayersBySlot() const { return m_playersBySlot; }
-    /// Takes over the player under its id and slot (slot -2: none) and on the server puts it
-    /// into a party. False (an Error line, the caller keeps the player) when the id or the
+    /// Takes over the player under its id and slot (or NO_SLOT) and on the server puts it
+    /// into a party; returns it. Null (an Error line, the player deleted) when the id or the
     /// slot is taken.
-    bool insertPlayer(Player* player, int slot);
+    Player* insertPlayer(std::unique_ptr<Player> player, int slot);
     /// Takes the player out of its region and both player maps and hands it to the caller.
     std::unique_ptr<Player> takePlayer(Player* player);
     /// Takes the player out of its region and both player maps and deletes it.
@@ -204,7 +208,6 @@ public:
     Party* getEmptyParty();
     int getPartyCount() const { return static_cast<int>(m_parties.size()); }
     Fraction* getFraction(short id) const;
-    const std::map<short, std::unique_ptr<Fraction>>& getFractions() const { return m_fractions; }
     /// Fraction id of a script or data name; -1 for unknown names.
     short getFractionId(const std::string& name) const;
     /// Creates a fraction of the world files; one of the same name is replaced.
@@ -229,14 +232,14 @@ public:
     bool processNetEvent(Region* region, CharConv* cv);
     /// Answers a client's data request (server).
     void handleDataRequest(const DataRequest& request, int slot);
-    /// Makes a player of a savegame record; slot -1 is the local player.
+    /// Makes a player of a savegame record; LOCAL_SLOT is the local player.
     bool handleSavegame(CharConv* cv, int slot);
     /// Applies a command to the player of a slot; a client also sends it to the server. On the
     /// server the commands of a remote player wait while its region does not hold it.
     void handleCommand(const ClientCommand& command, int slot, float delay = 0.0f);
     /// The most commands of a remote player that wait for its region; later ones are dropped.
     static constexpr size_t MAX_WAITING_COMMANDS = 64;
-    /// A chat line: slot -1 typed here, -2 printed by a script, 0 or more from a client.
+    /// A chat line: LOCAL_SLOT typed here, NO_SLOT printed by a script, 0 or more from a client.
     void handleMessage(const TranslatableString& line, int slot);
     void acceptLogins();
     void updateLogins();

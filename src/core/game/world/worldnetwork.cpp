@@ -41,14 +41,11 @@ void readPlayerData(World& world, const PacketHeader& header, CharConv* cv)
         LOG_DEBUG("got data for player %s id %i", head.m_subtype.c_str(), head.m_id);
         Player* player = world.getPlayer(head.m_id);
         if (player == nullptr)
+            player = world.insertPlayer(std::make_unique<Player>(head.m_id, head.m_subtype), World::NO_SLOT);
+        if (player == nullptr)
         {
-            std::unique_ptr<Player> made(new Player(head.m_id, head.m_subtype));
-            if (!world.insertPlayer(made.get(), -2))
-            {
-                LOG_ERROR("cannot create player %s %i", head.m_subtype.c_str(), head.m_id);
-                return;
-            }
-            player = made.release();
+            LOG_ERROR("cannot create player %s %i", head.m_subtype.c_str(), head.m_id);
+            return;
         }
         player->fromString(cv);
         if (cv->failed())
@@ -73,10 +70,9 @@ void readRegionData(World& world, const PacketHeader& header, CharConv* cv)
     }
     Region* region = world.getRegion(header.m_number);
     if (region == nullptr)
-    {
-        region = new Region(dimx, dimy, header.m_number, "");
-        world.insertRegion(header.m_number, region);
-    }
+        region = world.insertRegion(header.m_number, std::make_unique<Region>(dimx, dimy, header.m_number, ""));
+    if (region == nullptr)
+        return;
     if (!region->fromString(cv))
         LOG_ERROR("snapshot of region %i could not be read", header.m_number);
     if (world.getLocalPlayer() != nullptr)
@@ -95,17 +91,14 @@ void readPlayerId(World& world, const PacketHeader&, CharConv* cv)
     int oldId = player->getId();
     LOG_DEBUG("ID at server %i (old ID %i)", id, oldId);
     std::unique_ptr<Player> taken = world.takePlayer(player);
-    player->setId(id);
+    // Another player has the id here: the local player keeps its own.
+    if (world.getPlayer(id) == nullptr)
+        player->setId(id);
+    else
+        LOG_ERROR("player %i in slot %i refused: its id or slot is taken", id, World::LOCAL_SLOT);
     LOG_DEBUG("fraction %i", fraction);
     player->setFraction(static_cast<short>(fraction));
-    if (!world.insertPlayer(player, -1))
-    {
-        // Another player has the id here: the local player keeps its own.
-        player->setId(oldId);
-        world.insertPlayer(player, -1);
-    }
-    taken.release();
-    world.setLocalPlayer(player);
+    world.setLocalPlayer(world.insertPlayer(std::move(taken), World::LOCAL_SLOT));
 }
 
 void readSavegameRejected(World& world, const PacketHeader&, CharConv*)
@@ -528,30 +521,29 @@ void World::updateLogins()
 bool World::handleSavegame(CharConv* cv, int slot)
 {
     std::unique_ptr<Player> made(new Player(World::newObjectId(), ""));
-    if (!made->fromSavegame(cv, slot == -1))
+    if (!made->fromSavegame(cv, slot == LOCAL_SLOT))
     {
         LOG_ERROR("savegame of slot %i refused", slot);
         return false;
     }
-    Player* player = made.get();
     // A peer's hero name follows the rule of the character creation.
-    if (slot != -1 && !SaveNames::isValidHeroName(player->getOwnName().getRawText()))
+    if (slot != LOCAL_SLOT && !SaveNames::isValidHeroName(made->getOwnName().getRawText()))
     {
         LOG_ERROR("savegame of slot %i refused: bad hero name", slot);
         return false;
     }
-    if (slot == -1)
+    if (slot == LOCAL_SLOT)
     {
         m_seed = static_cast<int>(time(nullptr));
         Random::srand(static_cast<unsigned int>(m_seed));
     }
-    if (!insertPlayer(player, slot))
+    Player* player = insertPlayer(std::move(made), slot);
+    if (player == nullptr)
     {
         LOG_ERROR("savegame of slot %i refused", slot);
         return false;
     }
-    made.release();
-    if (slot == -1)
+    if (slot == LOCAL_SLOT)
     {
         m_localPlayer = player;
         if (!m_server)
@@ -576,7 +568,7 @@ bool World::handleSavegame(CharConv* cv, int slot)
 
 void World::sendJoinData(Player* player, int slot)
 {
-    if (slot != -1)
+    if (slot != LOCAL_SLOT)
     {
         short fraction = player->getFraction();
         int id = player->getId();
@@ -605,7 +597,7 @@ void World::sendJoinData(Player* player, int slot)
         if (entry.first != slot && entry.first >= 0)
             sendPacket(entry.first, PACKET_PLAYER_DATA, 1, [player](CharConv* out) { player->toString(out); });
     }
-    if (slot == -1)
+    if (slot == LOCAL_SLOT)
         return;
     sendPacket(slot, PACKET_WORLD_MAP, static_cast<short>(m_waypointInfos.size()),
                [this](CharConv* out)
@@ -663,6 +655,8 @@ void World::handleCommand(const ClientCommand& command, int slot, float delay)
             LOG_DEBUG("command of slot %i dropped: too many wait for its region", slot);
         return;
     }
+    // On a client this is the prediction: the own player acts at once, and the host's NetEvents
+    // correct the copy where the host decided otherwise.
     player->onClientCommand(command, delay);
 }
 
@@ -710,7 +704,7 @@ void World::handleMessage(const TranslatableString& line, int slot)
     // Console commands run only for lines typed here, judged by the text as typed:
     // a translation must not turn a line into a command.
     const std::string& raw = line.getRawText();
-    bool command = slot == -1 && !raw.empty() && raw[0] == '$';
+    bool command = slot == LOCAL_SLOT && !raw.empty() && raw[0] == '$';
     std::string shown = text;
     Player* sender = getPlayerBySlot(slot);
     if (m_server && !command)
@@ -956,7 +950,7 @@ void World::updatePlayers()
         {
             int slot = entry.first;
             Player* player = entry.second;
-            if (m_server && slot != -1 &&
+            if (m_server && slot != LOCAL_SLOT &&
                 ((m_network && m_network->getSlotStatus(slot) != NET_CONNECTED) ||
                  player->getState() == GameObject::STATE_QUIT))
             {
@@ -978,7 +972,7 @@ void World::updatePlayers()
             {
                 insertPlayerIntoRegion(player, player->getRegionId(), "entry_south");
             }
-            if (m_server && slot != -1 && m_network)
+            if (m_server && slot != LOCAL_SLOT && m_network)
             {
                 applyWaitingCommands(slot, player);
                 readServerPackets(slot, player);

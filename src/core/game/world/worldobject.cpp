@@ -7,6 +7,7 @@
 #include "logger.h"
 #include "netevent.h"
 #include "region.h"
+#include "scriptkeys.h"
 #include "trigger.h"
 #include "world.h"
 
@@ -190,16 +191,25 @@ void WorldObject::getFlags(std::set<std::string>& flags) const
     flags = m_flags;
 }
 
+const scriptkeys::Key<WorldObject> WorldObject::s_scriptKeys[] = {
+    {"name", [](lua_State* L, const WorldObject& object) { lua_pushstring(L, object.m_name.getTranslation().c_str()); },
+     [](lua_State* L, WorldObject& object)
+     {
+         TranslatableString name;
+         EventSystem::getTranslatableString(L, name, -1);
+         object.setName(name);
+     }},
+    scriptkeys::flag<&WorldObject::m_interactionFlags, USABLE>("usable"),
+    scriptkeys::flag<&WorldObject::m_interactionFlags, EXACT_PICKING>("exact_picking"),
+};
+
 int WorldObject::getValue(const std::string& key)
 {
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr)
         return 0;
-    if (key == "name")
-    {
-        lua_pushstring(L, m_name.getTranslation().c_str());
+    if (scriptkeys::push(L, *this, s_scriptKeys, key))
         return 1;
-    }
     if (key == "fraction")
     {
         std::string name;
@@ -218,16 +228,6 @@ int WorldObject::getValue(const std::string& key)
         lua_pushstring(L, name.c_str());
         return 1;
     }
-    if (key == "usable")
-    {
-        lua_pushboolean(L, (m_interactionFlags & USABLE) != 0);
-        return 1;
-    }
-    if (key == "exact_picking")
-    {
-        lua_pushboolean(L, (m_interactionFlags & EXACT_PICKING) != 0);
-        return 1;
-    }
     return GameObject::getValue(key);
 }
 
@@ -244,12 +244,9 @@ bool WorldObject::setValue(const std::string& key)
     lua_State* L = EventSystem::getLuaState();
     if (L == nullptr || lua_gettop(L) == 0)
         return false;
-    if (key == "name")
+    if (scriptkeys::store(L, *this, s_scriptKeys, key) != nullptr)
     {
-        TranslatableString name;
-        EventSystem::getTranslatableString(L, name, -1);
         lua_pop(L, 1);
-        setName(name);
         return true;
     }
     if (key == "fraction")
@@ -281,16 +278,6 @@ bool WorldObject::setValue(const std::string& key)
         region->getFreePlace(m_shape, m_layer, position, nullptr);
         region->moveObject(this, position.m_x, position.m_y);
         addToNetEventMask(NETEVENT_SHAPE);
-        return true;
-    }
-    if (key == "usable" || key == "exact_picking")
-    {
-        unsigned char bit = key == "usable" ? USABLE : EXACT_PICKING;
-        if (lua_toboolean(L, -1))
-            m_interactionFlags |= bit;
-        else
-            m_interactionFlags &= static_cast<unsigned char>(~bit);
-        lua_pop(L, 1);
         return true;
     }
     if (key == "layer")
@@ -349,6 +336,15 @@ bool WorldObject::isLarge() const
         return cellsX > 2 || cellsY > 2;
     }
     return m_shape.getOuterRadius() > 4.0f;
+}
+
+WorldObject::ClickAction WorldObject::getClickAction(const WorldObject& clicker, int relation) const
+{
+    if (!isCreature())
+        return ClickAction::USE;
+    if (relation == Fraction::HOSTILE)
+        return m_state == STATE_ACTIVE ? ClickAction::ATTACK : ClickAction::NONE;
+    return &clicker != this ? ClickAction::TALK : ClickAction::NONE;
 }
 
 bool WorldObject::isCreature() const

@@ -90,6 +90,18 @@ public:
     /// Kept in the region's map of large objects instead of a grid cell.
     virtual bool isLarge() const;
     virtual bool isCreature() const;
+    /// What a click on an object asks of the creature that clicked it.
+    enum class ClickAction
+    {
+        NONE,
+        ATTACK,
+        TALK,
+        USE,
+    };
+    /// The meaning of a left click on this object by the clicker, whose relation toward it is
+    /// given: a creature is attacked when hostile and active, else talked to (not by itself);
+    /// everything else is used.
+    virtual ClickAction getClickAction(const WorldObject& clicker, int relation) const;
     /// The object as a creature; null for every other kind (cheaper than a dynamic cast).
     virtual Creature* asCreature() { return nullptr; }
     virtual void clearFlags();
@@ -147,6 +159,10 @@ protected:
     std::set<std::string> m_flags;
 
 private:
+    /// The keys scripts read and write with getValue and setValue, beside the fraction, the
+    /// position and the layer.
+    static const scriptkeys::Key<WorldObject> s_scriptKeys[];
+
     /// Reads a flag count and the names; false when the record ends early.
     bool readFlags(CharConv* cv);
     void writeFlags(CharConv* cv) const;

@@ -1,8 +1,11 @@
 #include "creature.h"
 #include "creaturetestutil.h"
 #include "fraction.h"
+#include "logcapture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 using namespace creaturetest;
 
@@ -266,4 +269,39 @@ TEST_F(CreatureEffectsTest, AHammerBashHitsTheTargetInFullAndSplashesHalfAroundI
     EXPECT_FLOAT_EQ(95.0f, bystander->getDynAttr().m_health);
     EXPECT_FLOAT_EQ(100.0f, ally->getDynAttr().m_health);
     EXPECT_FLOAT_EQ(0.5f, d.m_multiplier[DAMAGE_PHYSICAL]);
+}
+
+// The names of an ability file are resolved as it loads: a name without code gets one Warning that
+// names the file, and does nothing when the ability is used.
+TEST_F(CreatureEffectsTest, ANameWithoutCodeIsNamedOnceWhenTheFileLoads)
+{
+    const std::string file = ::testing::TempDir() + "velmora_unknown_effects.xml";
+    {
+        std::ofstream out(file);
+        out << "<Abilities>"
+               "<Ability type=\"odd\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
+               "<CppImplementation type=\"dmg_at_target\"/></Effect>"
+               "<Damage><CppImplementation type=\"attack\"/></Damage></Ability>"
+               "<Ability type=\"odder\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
+               "</Effect><BaseAttributesMod><CppImplementation type=\"firesword\"/></BaseAttributesMod></Ability>"
+               "</Abilities>";
+    }
+    LogCapture log(LOGLEVEL_WARNING);
+    ASSERT_TRUE(Action::loadAbilityData(file));
+    std::remove(file.c_str());
+    EXPECT_EQ(std::vector<std::string>{"[W] " + file + ": no built-in code is named \"no_such_effect\""}, log.lines());
+
+    const AbilityInfo* odd = Action::getActionInfo("odd");
+    ASSERT_NE(nullptr, odd);
+    std::vector<std::pair<std::string, bool>> effects;
+    for (const CppCode& code : odd->m_effect.m_cppImplementation)
+        effects.emplace_back(code.m_name, code.m_index >= 0);
+    EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"no_such_effect", false}, {"dmg_at_target", true}}), effects);
+    EXPECT_EQ(Action::findCode(Action::BASE_MOD_CODE, "firesword").m_index,
+              Action::getActionInfo("odder")->m_baseModImplementation.m_cppImplementation.front().m_index);
+
+    // The known effect still strikes.
+    TestCreature* enemy = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 21, 20);
+    strike("odd", 21, 20, enemy);
+    EXPECT_LT(enemy->getDynAttr().m_health, 100.0f);
 }

@@ -2,6 +2,7 @@
 #include "creaturetestutil.h"
 #include "netevent.h"
 #include "packettestutil.h"
+#include "regioncheck.h"
 
 #include <cmath>
 
@@ -308,14 +309,14 @@ TEST_F(CreatureNetStateTest, ReceivedStatesFollowTheDeathRules)
         EXPECT_EQ(c.expected, client->getState());
         EXPECT_EQ(c.dies, triggerTypes() == std::vector<std::string>{"unit_die"});
         EXPECT_EQ(c.dies ? "die" : "noaction", client->getAction().m_type);
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
     // Back to life: filed among the living again.
     TestCreature* client = spawn(++id, "MONSTER", 2);
     receive(*client, GameObject::NETEVENT_STATE, [](Creature& s) { s.setState(GameObject::STATE_DEAD); });
     receive(*client, GameObject::NETEVENT_STATE, [](Creature& s) { s.setState(GameObject::STATE_ACTIVE); });
     EXPECT_EQ(GameObject::STATE_ACTIVE, client->getState());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(CreatureNetStateTest, MovementCorrectionStaysFiniteAtTheEndOfAnAction)

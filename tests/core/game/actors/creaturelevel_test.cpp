@@ -1,5 +1,6 @@
 #include "creature.h"
 #include "creaturetestutil.h"
+#include "regioncheck.h"
 
 #include <tinyxml.h>
 
@@ -89,7 +90,7 @@ TEST_F(CreatureLevelTest, DeathStripsTheCreatureAndStartsTheDeathAction)
     EXPECT_EQ(200.0f, c->getBaseAttrMod().m_maxHealth);
     EXPECT_LE(c->getDynAttr().m_health, 0.0f);
     EXPECT_EQ(WorldObject::GROUP_DEAD, c->getGroup());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_EQ(std::vector<std::string>{"unit_die"}, triggerTypes());
     EXPECT_EQ(30, triggerNumber("unit_die", "unit"));
     const int bits = Creature::NETEVENT_STATE | Creature::NETEVENT_ACTION | Creature::NETEVENT_STATUS |

@@ -68,7 +68,7 @@ std::string wallScenario(short regionId, bool& reachedGoal, bool& killed)
 {
     Random::srand(7);
     Region* region = new Region(16, 16, regionId, "wall");
-    World::getWorld()->insertRegion(regionId, region);
+    World::getWorld()->insertRegion(regionId, std::unique_ptr<Region>(region));
     // Fixed ids leave the World's id counter to the objects the game makes.
     int id = 200000 + 10 * regionId;
     auto* wall = (new worldtest::TestObject(id, "FIXED_OBJECT"))->rect(0.5f, 6.0f);

@@ -1,6 +1,7 @@
 #include "creature.h"
 #include "creaturetestutil.h"
 #include "objectfactory.h"
+#include "regioncheck.h"
 
 #include <lua.hpp>
 
@@ -93,7 +94,7 @@ TEST_F(CreatureValuesTest, HealthRevivesTheDeadAndExperienceGivesLevels)
     EXPECT_EQ(GameObject::STATE_ACTIVE, c->getState());
     EXPECT_EQ("noaction", c->getAction().m_type);
     EXPECT_EQ(10.0f, c->getDynAttr().m_health);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_EQ(1u, m_region->getGridunit(2, 2).getObjectsNr(WorldObject::GROUP_MONSTER));
 
     LevellingCreature* player = spawn<LevellingCreature>(6, "PLAYER", 1);

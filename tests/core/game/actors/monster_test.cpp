@@ -41,7 +41,7 @@ TEST_F(MonsterTest, DifficultyAndPlayersScaleHealthAndMainAttributes)
         SCOPED_TRACE(std::to_string(c.difficulty) + " with " + std::to_string(c.players));
         World::createWorld(true, 0, true, 8);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         World::getWorld()->createFraction("MONSTER");
         for (int i = 0; i < c.players; ++i)
             spawnPlayer(2.0f + i, 2.0f);
@@ -202,7 +202,7 @@ TEST_F(MonsterTest, AClientLeavesRewardsToTheServer)
 {
     World::createWorld(false, 0, true, 1);
     m_region = new Region(16, 16, 1, "testregion");
-    World::getWorld()->insertRegion(1, m_region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     MonsterBasicData type = goblinType();
     type.m_dropSlots[0].init(0, 0, 0, 1, 0, 5, 7, 7, 0, 0);
     Monster* monster = spawnMonster(type, 30, 30);
@@ -553,7 +553,7 @@ TEST_F(MonsterTest, FourPlayersMakeADropChanceOf1Over2Point2Certain)
         SCOPED_TRACE(players);
         World::createWorld(true, 0, true, 8);
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         for (int i = 0; i < players; ++i)
             spawnPlayer(2.0f + i, 2.0f);
         MonsterBasicData type = goblinType();

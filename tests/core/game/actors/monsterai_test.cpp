@@ -690,7 +690,7 @@ TEST_F(MonsterScenarioTest, AClientCopyFollowsTheGoblinFromOneNetEventPerStep)
         World::createWorld(false, 0, true, 1);
         creaturetest::addBasicAbilities(); // a starting World reloads the ability table
         m_region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, m_region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
         World::getWorld()->createFraction("MONSTER");
         Monster* copy = new Monster(fighterId, type);
         ASSERT_TRUE(m_region->insertObject(copy, 20, 20));

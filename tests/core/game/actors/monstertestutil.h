@@ -85,7 +85,8 @@ protected:
         player->recalcAttributes();
         player->clearNetEventMask();
         EXPECT_TRUE(m_region->insertObject(player, x, y));
-        World::getWorld()->insertPlayer(player, static_cast<int>(World::getWorld()->getPlayers().size()));
+        World::getWorld()->insertPlayer(std::unique_ptr<Player>(player),
+                                        static_cast<int>(World::getWorld()->getPlayers().size()));
         return player;
     }
 

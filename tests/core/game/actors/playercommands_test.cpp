@@ -385,7 +385,7 @@ TEST_F(PlayerCommandsTest, AClickOnANpcSpeaksAndOpensItsStartQuestion)
     // The fixture's speak ability starts a conversation when its blow lands.
     AbilityInfo* speak = Action::getActionInfo("speak");
     ASSERT_NE(nullptr, speak);
-    speak->m_effect.m_cppImplementation = {"speak"};
+    speak->m_effect.m_cppImplementation = {Action::findCode(Action::EFFECT_CODE, "speak")};
     speak->m_criticalPercent = 0.5f;
     creaturetest::TestCreature* npc = new creaturetest::TestCreature(52, "NPC");
     npc->setFraction(Fraction::NEUTRAL_TO_ALL);

@@ -118,7 +118,7 @@ TEST_F(PlayerItemsTest, ABeltPotionSoldWhileTradingIsRefilledAndNothingGoesToThe
 TEST_F(PlayerItemsTest, ATownPortalLeadsToTheReviveRegionAndWaypointTravelBack)
 {
     Region* town = new Region(16, 16, 2, "town");
-    m_world->insertRegion(2, town);
+    m_world->insertRegion(2, std::unique_ptr<Region>(town));
     town->addLocation("start", Vector(4, 4));
     Player* player = addPlayer(10);
     player->setRevivePosition(RegionLocation{"town", "start"});

@@ -61,7 +61,7 @@ protected:
         m_world = World::getWorld();
         m_world->setStartPosition("testregion", "start");
         m_region = new Region(16, 16, 1, "testregion");
-        m_world->insertRegion(1, m_region);
+        m_world->insertRegion(1, std::unique_ptr<Region>(m_region));
         m_region->addLocation("start", Vector(5, 5));
 
         addAbility("<Ability type=\"attack\" target_type=\"melee\" time=\"1000\" base_ability=\"attack\"/>");
@@ -136,7 +136,7 @@ protected:
     {
         Player* player = new Player(id, playerClass);
         EXPECT_TRUE(m_region->insertObject(player, x, y));
-        m_world->insertPlayer(player, slot);
+        m_world->insertPlayer(std::unique_ptr<Player>(player), slot);
         if (slot == -1)
             m_world->setLocalPlayer(player);
         player->calcActionDamages();

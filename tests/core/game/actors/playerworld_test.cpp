@@ -46,9 +46,9 @@ TEST_F(PlayerInWorldTest, TheWorldMakesItsLocalPlayerFromASavegameAndHandsItComm
     m_world->handleCommand(command(COMMAND_SET_LEFT_ACTION, 0, "walk"), -1);
     EXPECT_EQ("walk", player->getLeftAction());
 
-    m_world->handleMessage(TranslatableString("$item ring", ""), -1);
+    m_world->handleMessage(TranslatableString("$item ring", ""), World::LOCAL_SLOT);
     EXPECT_EQ("ring", player->getEquipement()->getItem(Equipement::SMALL_ITEMS)->m_subtype);
-    m_world->handleMessage(TranslatableString("$return 'one', 'two'", ""), -1);
+    m_world->handleMessage(TranslatableString("$return 'one', 'two'", ""), World::LOCAL_SLOT);
     EXPECT_EQ("one\ntwo", player->getMessages());
 
     EventSystem::doString(("writeUpdateString(" + std::to_string(player->getId()) + ", 'pending = 1')").c_str());

@@ -383,7 +383,7 @@ TEST_F(ProjectileTest, OnAClientAnArrowFliesAndStopsButStrikesNothing)
 {
     World::createWorld(false, 0, true, 1);
     m_region = new Region(16, 16, 1, "testregion");
-    World::getWorld()->insertRegion(1, m_region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     m_attacker = addCreature(1, PLAYERS, 5.0f, 10.0f);
     TestCreature* enemy = addCreature(3, MONSTERS, 10.0f, 10.0f);
     Projectile* arrow = launch(kind("fly"), 5.0f, 10.0f, Vector(0.01f, 0.0f));

@@ -4,6 +4,7 @@
 #include "maptestutil.h"
 #include "random.h"
 #include "region.h"
+#include "regioncheck.h"
 #include "spawnpoint.h"
 #include "waypoint.h"
 
@@ -418,7 +419,7 @@ TEST_F(MapPlacementTest, AGeneratedRegionIsWalledInAndUsesOnlyItsInside)
             int j = static_cast<int>(spawn->getShape()->m_center.m_y / 8.0f);
             EXPECT_EQ(base(i, j), basemap::FREE) << c.dim;
         }
-        EXPECT_TRUE(region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*region));
     }
 }
 } // namespace

@@ -390,9 +390,9 @@ TEST_F(ShippedDataTest, TheTraderPaysHalfThePriceOfWhatItBuys)
     CreatureMakers makers;
     World* world = World::getWorld();
     Region* town = new Region(16, 16, 1, "market");
-    ASSERT_TRUE(world->insertRegion(1, town));
+    ASSERT_TRUE(world->insertRegion(1, std::unique_ptr<Region>(town)));
     Player* hero = static_cast<Player*>(ObjectFactory::createObject("PLAYER", "warrior", World::newObjectId()));
-    ASSERT_TRUE(world->insertPlayer(hero, -1));
+    ASSERT_TRUE(world->insertPlayer(std::unique_ptr<Player>(hero), World::LOCAL_SLOT));
     world->setLocalPlayer(hero);
     ASSERT_TRUE(town->insertObject(hero, 20, 20));
     // The trader as the world's script makes it.
@@ -440,10 +440,10 @@ TEST_F(ShippedDataTest, EachClassFightsGoblinsWithItsAttackAndFirstSkill)
     {
         SCOPED_TRACE(c.playerClass);
         Region* region = new Region(16, 16, 1, "arena");
-        ASSERT_TRUE(world->insertRegion(1, region));
+        ASSERT_TRUE(world->insertRegion(1, std::unique_ptr<Region>(region)));
         Player* player = new Player(World::newObjectId(), c.playerClass);
         ASSERT_TRUE(region->insertObject(player, 20, 20));
-        world->insertPlayer(player, -1);
+        world->insertPlayer(std::unique_ptr<Player>(player), World::LOCAL_SLOT);
         world->setLocalPlayer(player);
         player->calcActionDamages();
         WorldObject* goblin = ObjectFactory::createObject("MONSTER", c.goblin);

@@ -3,6 +3,7 @@
 #include "dropitem.h"
 #include "item.h"
 #include "objectfactory.h"
+#include "regioncheck.h"
 #include "spawnpoint.h"
 #include "stdstreamconv.h"
 #include "treasure.h"
@@ -135,7 +136,7 @@ TEST_F(FixedObjectTest, OnAClientAWaypointWaitsForTheServer)
 {
     World::createWorld(false, 0, true, 1);
     m_region = new Region(16, 16, 1, "testregion");
-    World::getWorld()->insertRegion(1, m_region);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     Waypoint* waypoint = addWaypoint();
     Player* player = addPlayer(1, 21.0f, 20.0f);
     waypoint->update(10.0f);
@@ -165,7 +166,7 @@ TEST_F(FixedObjectTest, ASpawnpointCreatesItsGroupOnceWhenAPlayerComesNear)
     EXPECT_EQ(4u, m_region->getObjects().size());
     spawnpoint->update(100000.0f);
     EXPECT_EQ(4u, m_region->getObjects().size());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(FixedObjectTest, OpenedAndActiveCrossRecordsAndNetEvents)

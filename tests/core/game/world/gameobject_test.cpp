@@ -273,6 +273,32 @@ TEST_F(GameObjectScriptTest, StateWritesOnlySwitchBetweenActiveAndInactive)
     }
 }
 
+// Scripts read these keys but do not write them, and write the state without reading it.
+TEST_F(GameObjectScriptTest, ReadOnlyKeysRefuseWritesAndTheStateIsNotRead)
+{
+    GameObject object(5);
+    object.setSubtype("lever");
+    object.setPosition(1.0f, 2.0f);
+    for (const char* key : {"id", "region", "subtype", "position", "speed", "type"})
+    {
+        lua_pushnumber(L(), 9.0);
+        EXPECT_FALSE(object.setValue(key)) << key;
+        EXPECT_EQ(1, lua_gettop(L())) << key << ": the value stays";
+        lua_pop(L(), 1);
+    }
+    EXPECT_EQ(5, object.getId());
+    EXPECT_EQ("lever", object.getSubtype());
+    EXPECT_EQ(Vector(1.0f, 2.0f), object.getPosition());
+    EXPECT_EQ(0, object.getNetEventMask());
+    EXPECT_EQ(0, object.getValue("state"));
+
+    lua_pushnumber(L(), 3.5);
+    EXPECT_TRUE(object.setValue("height"));
+    EXPECT_EQ(3.5, pushedNumber(object, "height"));
+    EXPECT_EQ(GameObject::NETEVENT_SHAPE, object.getNetEventMask());
+    EXPECT_EQ(0, lua_gettop(L()));
+}
+
 TEST_F(GameObjectScriptTest, LayerAndAngleWrites)
 {
     GameObject object(1);

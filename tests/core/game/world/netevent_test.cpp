@@ -8,6 +8,7 @@
 #include "item.h"
 #include "itemfactory.h"
 #include "itemlist.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <functional>
@@ -32,7 +33,7 @@ struct Case
 Player* addPlayer(World& world, Region* region, int id, float x = 0.0f, float y = 0.0f)
 {
     Player* player = newPlayer(id);
-    world.insertPlayer(player, -2);
+    world.insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT);
     if (region != nullptr)
     {
         EXPECT_TRUE(region->insertObject(player, x, y));
@@ -81,7 +82,7 @@ protected:
     {
         createWorld(server);
         Region* region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
         return *region;
     }
 
@@ -106,7 +107,7 @@ protected:
         EXPECT_EQ(c.applied, World::getWorld()->processNetEvent(&clientRegion, &packet.in()));
         if (c.check)
             c.check(*World::getWorld(), clientRegion);
-        EXPECT_TRUE(clientRegion.checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(clientRegion));
     }
 };
 } // namespace

@@ -40,15 +40,15 @@ protected:
     void makeWorld(bool server)
     {
         ASSERT_TRUE(World::createWorld(server, 0, false, 4));
-        world()->insertRegion(1, new Region(16, 16, 1, "testregion"));
-        world()->insertRegion(2, new Region(8, 8, 2, "small"));
+        world()->insertRegion(1, std::unique_ptr<Region>(new Region(16, 16, 1, "testregion")));
+        world()->insertRegion(2, std::unique_ptr<Region>(new Region(8, 8, 2, "small")));
     }
 
     /// A player the World knows, in no party (fraction -1); the World deletes it.
     Player* player(int id)
     {
         Player* p = newPlayer(id);
-        world()->insertPlayer(p, -2);
+        world()->insertPlayer(std::unique_ptr<Player>(p), World::NO_SLOT);
         if (world()->getParty(p->getFraction()) != nullptr)
             world()->getParty(p->getFraction())->removeMember(id);
         p->setFraction(-1);

@@ -2,6 +2,7 @@
 
 #include "netevent.h"
 #include "party.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <lua.hpp>
@@ -99,7 +100,7 @@ TEST_F(RegionTest, DuplicateIdIsRefusedBeforeAnyMapTakesIt)
         EXPECT_TRUE(region.getPlayers().empty());
         EXPECT_EQ(events, region.getNetEvents().size());
         EXPECT_EQ(triggers, region.getTriggers().size());
-        EXPECT_TRUE(region.checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(region));
     }
 }
 
@@ -113,13 +114,13 @@ TEST_F(RegionTest, LayersWithoutGridBitsStayOutOfTheGridWhenMoved)
         EXPECT_TRUE(m_region->moveObject(object, 30.0f, 30.0f));
         EXPECT_EQ(Vector(30.0f, 30.0f), object->getPosition());
         EXPECT_EQ(WorldObject::GridLocation::NOT_FILED, object->getGridLocation().m_place);
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         EXPECT_TRUE(everything().empty());
 
         // Removed and deleted: nothing in the region may still point at it.
         EXPECT_TRUE(m_region->removeObject(object));
         delete object;
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         EXPECT_TRUE(everything().empty());
     }
 }
@@ -132,14 +133,14 @@ TEST_F(RegionTest, PositionOutsideTheRegionKeepsTheObjectInTheMapsOnly)
     EXPECT_EQ(object, m_region->getObject(7));
     EXPECT_EQ((std::vector<std::string>{"create_unit"}), triggerTypes());
     EXPECT_EQ(WorldObject::GridLocation::NOT_FILED, object->getGridLocation().m_place);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     // Moving it in files it; moving it out again is refused.
     EXPECT_TRUE(m_region->moveObject(object, 10.0f, 10.0f));
     EXPECT_EQ((std::vector<int>{7}), everything());
     EXPECT_FALSE(m_region->moveObject(object, -1.0f, 10.0f));
     EXPECT_EQ(Vector(10.0f, 10.0f), object->getPosition());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionTest, RemovalUsesWhereTheObjectWasFiled)
@@ -151,19 +152,19 @@ TEST_F(RegionTest, RemovalUsesWhereTheObjectWasFiled)
     EXPECT_EQ(WorldObject::GridLocation::LARGE_OBJECTS, shrinking->getGridLocation().m_place);
     growing->getShape()->m_radius = 4.5f;
     shrinking->getShape()->m_radius = 1.0f;
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     // Dying moves it to the dead list first; the removal finds it there.
     EXPECT_TRUE(m_region->changeObjectGroup(growing, WorldObject::GROUP_DEAD));
     growing->setState(GameObject::STATE_DEAD);
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     EXPECT_TRUE(m_region->removeObject(growing));
     EXPECT_TRUE(m_region->removeObject(shrinking));
     delete growing;
     delete shrinking;
-    EXPECT_TRUE(m_region->getLargeObjects().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(m_region->getContents().getLargeObjects().empty());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(everything().empty());
 }
 
@@ -177,12 +178,12 @@ TEST_F(RegionTest, CellListsStayConsistentWhenEntriesLeave)
     {
         EXPECT_TRUE(m_region->removeObject(objects[index]));
         delete objects[index];
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
     EXPECT_TRUE(m_region->moveObject(objects[1], 9.0f, 5.0f));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(m_region->moveObject(objects[1], 9.5f, 5.5f));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_EQ((std::vector<int>{12, 11}), everything());
     EXPECT_TRUE(m_region->deleteObject(11));
     delete objects[1];
@@ -209,7 +210,7 @@ TEST_F(RegionTest, AnObjectTheRegionDoesNotHoldIsNotMovedIntoItsGrid)
     ASSERT_TRUE(m_region->removeObject(left));
     ASSERT_EQ(1, left->getRegionId());
     Player* stranger = newPlayer(9);
-    ASSERT_TRUE(World::getWorld()->insertPlayer(stranger, -2));
+    ASSERT_TRUE(World::getWorld()->insertPlayer(std::unique_ptr<Player>(stranger), World::NO_SLOT));
     TestObject* monster = new TestObject(10, "MONSTER");
     std::unique_ptr<TestObject> owned(monster);
     monster->setRegionId(1);
@@ -220,7 +221,7 @@ TEST_F(RegionTest, AnObjectTheRegionDoesNotHoldIsNotMovedIntoItsGrid)
         EXPECT_FALSE(m_region->moveObject(object, 30.0f, 30.0f));
         EXPECT_NE(Vector(30.0f, 30.0f), object->getPosition());
         EXPECT_TRUE(everything().empty());
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
     // Filed again by its insertion, and out of every cell once it leaves.
     ASSERT_TRUE(m_region->insertObject(left, 12.0f, 12.0f));
@@ -229,7 +230,7 @@ TEST_F(RegionTest, AnObjectTheRegionDoesNotHoldIsNotMovedIntoItsGrid)
     ASSERT_TRUE(m_region->removeObject(left));
     World::getWorld()->deletePlayer(left);
     EXPECT_TRUE(everything().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionTest, LayerChangesFileAndUnfile)
@@ -254,14 +255,14 @@ TEST_F(RegionTest, LayerChangesFileAndUnfile)
         lua_pushstring(L, step.layer);
         EXPECT_TRUE(object->setValue("layer"));
         EXPECT_EQ(step.value, object->getLayer());
-        EXPECT_TRUE(m_region->checkIntegrity()) << step.layer;
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region)) << step.layer;
         EXPECT_EQ(step.inGrid, !everything().empty()) << step.layer;
     }
 
     // A spawnpoint layer set directly is still taken out of the grid by the next move.
     object->setLayer(GameObject::LAYER_SPAWNPOINT);
     EXPECT_TRUE(m_region->moveObject(object, 11.0f, 11.0f));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(everything().empty());
 }
 
@@ -289,7 +290,7 @@ TEST_F(RegionTest, NetEventsRefileLayerAndPosition)
         source.writeNetEvent(&event, &packet.out());
         object->processNetEvent(&event, &packet.in());
         EXPECT_EQ(step.position, object->getPosition());
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
         EXPECT_EQ(step.inGrid,
                   m_region->getObjectAt(step.position.m_x, step.position.m_y, 0xFF, WorldObject::GROUP_ALL) == object);
     }
@@ -304,7 +305,7 @@ TEST_F(RegionTest, OwnershipFollowsHowAnObjectWasFiledNotItsLaterType)
     // Code may still set another type (a NetEvent cannot): the region keeps to how it filed each.
     player->setType("MONSTER");
     monster->setType("PLAYER");
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_FALSE(m_region->isOwned(player));
     EXPECT_TRUE(m_region->isOwned(monster));
 
@@ -315,7 +316,7 @@ TEST_F(RegionTest, OwnershipFollowsHowAnObjectWasFiledNotItsLaterType)
     // Deleted here, as the region owned it (the sanitizer build sees it go once).
     m_region->eraseObject(monster);
     EXPECT_EQ(nullptr, m_region->getObject(7));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionTest, ANetEventCannotChangeTheKindOfAnObjectInTheRegion)
@@ -349,7 +350,7 @@ TEST_F(RegionTest, ANetEventCannotChangeTheKindOfAnObjectInTheRegion)
         c.object->processNetEvent(&event, &packet.in());
         EXPECT_EQ(c.typeAfter, c.object->getType());
         EXPECT_EQ(c.subtypeAfter, c.object->getSubtype());
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
 }
 
@@ -358,8 +359,8 @@ TEST_F(RegionTest, PlayersCompleteTheirParty)
     // The one-party World puts both players into party 0.
     Player* first = newPlayer(21);
     Player* second = newPlayer(22);
-    World::getWorld()->insertPlayer(first, -2);
-    World::getWorld()->insertPlayer(second, -2);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(first), World::NO_SLOT);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(second), World::NO_SLOT);
     ASSERT_EQ((std::set<int>{21, 22}), World::getWorld()->getParty(0)->getMembers());
     clearTriggers();
 
@@ -368,14 +369,14 @@ TEST_F(RegionTest, PlayersCompleteTheirParty)
     ASSERT_TRUE(m_region->insertObject(second, 6.0f, 5.0f));
     EXPECT_EQ((std::vector<std::string>{"enter_region", "enter_region", "party_complete"}), triggerTypes());
     EXPECT_TRUE(m_region->getNetEvents().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     clearTriggers();
     World::getWorld()->deletePlayer(first);
     EXPECT_EQ((std::vector<std::string>{"leave_region"}), triggerTypes());
     EXPECT_TRUE(m_region->getPlayers().count(21) == 0);
     EXPECT_TRUE(m_region->getNetEvents().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionTest, CollisionDetectionPlacesTheObjectOnAFreePlace)

@@ -48,7 +48,7 @@ protected:
         World* world = World::getWorld();
         short id = world->getRegionId(name);
         Region* region = MapGenerator::createRegionFromSeed(*world->getRegionData(id), seed);
-        EXPECT_TRUE(world->insertRegion(id, region));
+        EXPECT_TRUE(world->insertRegion(id, std::unique_ptr<Region>(region)));
         world->update(FRAME);
         std::vector<int> gone;
         for (const auto& entry : region->getObjects())
@@ -74,7 +74,7 @@ protected:
         Player* player = new Player(World::newObjectId(), "warrior");
         EXPECT_TRUE(region->insertObject(player, at.m_x, at.m_y));
         EXPECT_LT(player->getPosition().distanceTo(at), 0.01f) << "no room at " << at.m_x << " " << at.m_y;
-        EXPECT_TRUE(world->insertPlayer(player, hero ? -1 : -2));
+        EXPECT_TRUE(world->insertPlayer(std::unique_ptr<Player>(player), hero ? World::LOCAL_SLOT : World::NO_SLOT));
         if (hero)
         {
             world->setLocalPlayer(player);

@@ -8,6 +8,7 @@
 #include "objectfactory.h"
 #include "projectile.h"
 #include "random.h"
+#include "regioncheck.h"
 #include "regiondata.h"
 #include "stdstreamconv.h"
 #include "worldtestutil.h"
@@ -106,7 +107,7 @@ TEST_F(RegionCreateTest, CreatedObjectsTakeTheStateTheyAreGiven)
         EXPECT_EQ(c.expected, object(id)->getState());
         EXPECT_EQ(1.5f, object(id)->getHeight());
     }
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionCreateTest, ObjectsThatCannotBeMadeOrPlacedGiveNoId)
@@ -133,7 +134,7 @@ TEST_F(RegionCreateTest, ObjectsThatCannotBeMadeOrPlacedGiveNoId)
     }
     // The refused goblin is gone from every map.
     EXPECT_TRUE(m_region->getObjects().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_NE(0, m_region->createObject("$stone", 6.0f, 1.0f, 0.0f, 0.0f, 30));
 }
 
@@ -243,7 +244,7 @@ TEST_F(RegionCreateTest, ARecordOfAnIdPresentReplacesTheOldObject)
     EXPECT_TRUE(log.contains("Object 50 already exists"));
     EXPECT_EQ(Vector(20.0f, 20.0f), m_region->getObject(50)->getPosition());
     EXPECT_EQ(1u, m_region->getObjects().size());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionCreateTest, RecordsOfUnknownKindsAreRefused)
@@ -297,5 +298,5 @@ TEST_F(RegionCreateTest, ProjectileAndDropItemRecordsReplaceWhatTheyFind)
     ASSERT_NE(nullptr, m_region->getDropItem(71));
     EXPECT_EQ(30, m_region->getDropItemItem(71)->m_price);
     EXPECT_EQ(1u, m_region->getDialogues().size());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }

@@ -3,6 +3,7 @@
 #include "dropitem.h"
 #include "item.h"
 #include "netevent.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <cmath>
@@ -166,7 +167,7 @@ TEST_F(WorldFixture, FreePlaceWalksOutOfALargeFixedObject)
     TestObject* block =
         (new TestObject(1, "FIXED_OBJECT", 0.0f, GameObject::LAYER_NORMAL, GameObject::STATE_STATIC))->rect(6.0f, 6.0f);
     add(block, 20.0f, 20.0f);
-    ASSERT_EQ(1u, m_region->getLargeObjects().size());
+    ASSERT_EQ(1u, m_region->getContents().getLargeObjects().size());
 
     Shape probe = circle(0, 0, 0.5f);
     Vector position(20.0f, 20.0f);
@@ -224,7 +225,7 @@ TEST_F(WorldFixture, SearchesFromFarOutsideTheRegionFailCleanly)
         ++id;
     }
     EXPECT_TRUE(m_region->getDropItems().empty());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
@@ -246,7 +247,7 @@ TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
     {
         LogCapture log;
         Region* region = new Region(c.dimx, c.dimy, id, "size");
-        bool taken = world.insertRegion(id, region);
+        bool taken = world.insertRegion(id, std::unique_ptr<Region>(region));
         EXPECT_EQ(c.fits, taken) << c.dimx << " x " << c.dimy;
         EXPECT_EQ(!c.fits, log.contains("[E]")) << log.text();
         if (taken)
@@ -257,11 +258,7 @@ TEST(RegionSizeTest, TheWorldRefusesARegionTheLocationKeyCannotHold)
             ASSERT_TRUE(region->dropItem(new Item(1000 + id), x, y));
             ASSERT_TRUE(region->dropItem(new Item(2000 + id), x, y));
             EXPECT_NE(region->getDropItem(1000 + id)->getPosition(), region->getDropItem(2000 + id)->getPosition());
-            EXPECT_EQ(2u, region->getDropPlaces().size());
-        }
-        else
-        {
-            delete region;
+            EXPECT_EQ(2u, region->getContents().getDropPlaces().size());
         }
         ++id;
     }
@@ -283,13 +280,13 @@ TEST_F(WorldFixture, DroppedItemsFillLeftDownRightUp)
         EXPECT_EQ(item, dropped->getItem());
         EXPECT_EQ(place, dropped->getPosition());
         EXPECT_EQ(dropped, m_region->getGameObject(id));
-        EXPECT_EQ(dropped, m_region->getDropPlaces().at(dropped->getLocationId()));
+        EXPECT_EQ(dropped, m_region->getContents().getDropPlaces().at(dropped->getLocationId()));
         const NetEvent& event = m_region->getNetEvents().back();
         EXPECT_EQ(NetEvent::DROPITEM_CREATED, event.m_type);
         EXPECT_EQ(id, event.m_id);
         ++id;
     }
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     // Deleting one frees its place; the item goes too when asked.
     EXPECT_TRUE(m_region->deleteDropItem(100, true));
@@ -299,7 +296,7 @@ TEST_F(WorldFixture, DroppedItemsFillLeftDownRightUp)
     Item* again = new Item(200);
     ASSERT_TRUE(m_region->dropItem(again, 10.2f, 10.2f));
     EXPECT_EQ(Vector(10.0f, 10.0f), m_region->getDropItem(200)->getPosition());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 
     // An item whose id the region holds already is refused and stays with the caller.
     Item duplicate(200);

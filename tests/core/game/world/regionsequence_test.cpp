@@ -1,4 +1,5 @@
 #include "region.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ TEST_F(RegionSequenceTest, TenThousandStepsKeepTheRecordsAndSearchesRight)
             if (object->getTypeKind() != ObjectTypeName::KIND_PLAYER)
                 delete object;
         }
-        ASSERT_TRUE(m_region->checkIntegrity()) << "step " << step << " op " << op;
+        ASSERT_TRUE(regioncheck::isConsistent(*m_region)) << "step " << step << " op " << op;
         compareSearch();
         if (HasFatalFailure())
             FAIL() << "step " << step;

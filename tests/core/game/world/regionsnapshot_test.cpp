@@ -3,6 +3,7 @@
 #include "dialogue.h"
 #include "dropitem.h"
 #include "item.h"
+#include "regioncheck.h"
 #include "worldtestutil.h"
 
 using namespace worldtest;
@@ -19,7 +20,7 @@ void fill(Region& region)
     region.insertObject(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
     region.insertObject(new TestObject(3, "SPAWNPOINT", 0.5f, GameObject::LAYER_SPAWNPOINT), 30.0f, 30.0f);
     Player* player = newPlayer(4, "anna");
-    world->insertPlayer(player, -2);
+    world->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT);
     region.insertObject(player, 40.0f, 40.0f);
     Item* item = new Item(5);
     item->m_type = ITEM_POTION;
@@ -50,7 +51,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
 {
     createWorld(true);
     Region* server = new Region(16, 16, 1, "meadow");
-    World::getWorld()->insertRegion(1, server);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(server));
     fill(*server);
     PacketRoundTrip packet;
     packet.out().writeShort(server->getDimX());
@@ -63,10 +64,10 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     createWorld(false);
     // A stale copy: a monster the server no longer has, and the local player.
     Region* client = new Region(16, 16, 1, "");
-    World::getWorld()->insertRegion(1, client);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(client));
     client->insertObject(new TestObject(9, "MONSTER"), 5.0f, 5.0f);
     Player* local = newPlayer(4, "anna");
-    World::getWorld()->insertPlayer(local, -1);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(local), World::LOCAL_SLOT);
     World::getWorld()->setLocalPlayer(local);
     client->insertObject(local, 1.0f, 1.0f);
 
@@ -110,7 +111,7 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
         EXPECT_EQ(lights[i].m_target[2 - i], client->getLight(i).m_target[2 - i]);
         EXPECT_EQ(lights[i].m_fadeTime, client->getLight(i).m_fadeTime);
     }
-    EXPECT_TRUE(client->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
 
     // Cut anywhere, the snapshot is refused rather than read past its end.
     std::vector<unsigned char> bytes = packet.payload();
@@ -118,12 +119,12 @@ TEST_F(SnapshotTest, RoundTripReproducesTheRegion)
     for (size_t cut : {size_t(2), size_t(10), bytes.size() / 2, bytes.size() - 1})
     {
         Region* copy = new Region(16, 16, copyId, "");
-        World::getWorld()->insertRegion(copyId++, copy);
+        World::getWorld()->insertRegion(copyId++, std::unique_ptr<Region>(copy));
         CharConv& part = packet.in(static_cast<int>(cut));
         part.readShort(dimx);
         part.readShort(dimy);
         EXPECT_FALSE(copy->fromString(&part)) << cut;
-        EXPECT_TRUE(copy->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*copy));
     }
 }
 
@@ -131,7 +132,7 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
 {
     createWorld(false);
     Region* client = new Region(16, 16, 1, "meadow");
-    World::getWorld()->insertRegion(1, client);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(client));
     client->insertObject(new TestObject(1, "MONSTER"), 10.0f, 10.0f);
     client->insertObject(new TestObject(2, "MONSTER"), 20.0f, 20.0f);
     client->dropItem(new Item(40), 30.0f, 30.0f);
@@ -167,12 +168,12 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
     check({1}, {});
     EXPECT_EQ(nullptr, client->getObject(2));
     EXPECT_TRUE(log.contains("object 2 does not exist at server"));
-    EXPECT_TRUE(client->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
 
     // The server's own list: objects on layers a client holds, projectiles, dropped items, cutscene mode.
     createWorld(true);
     Region* server = new Region(16, 16, 1, "meadow");
-    World::getWorld()->insertRegion(1, server);
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(server));
     fill(*server);
     PacketRoundTrip ids;
     server->writeObjectIds(&ids.out());

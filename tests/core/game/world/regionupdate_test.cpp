@@ -3,6 +3,7 @@
 #include "dialogue.h"
 #include "objectfactory.h"
 #include "projectile.h"
+#include "regioncheck.h"
 #include "regiondata.h"
 #include "stdstreamconv.h"
 #include "worldtestutil.h"
@@ -51,7 +52,7 @@ protected:
     Region* addRegion(short id, const std::string& name)
     {
         Region* region = new Region(16, 16, id, name);
-        World::getWorld()->insertRegion(id, region);
+        World::getWorld()->insertRegion(id, std::unique_ptr<Region>(region));
         return region;
     }
 };
@@ -192,7 +193,7 @@ TEST_F(RegionUpdateTest, DestroyedThingsLeaveOnlyOnTheServer)
         EXPECT_EQ(server ? nullptr : projectile, m_region->getProjectile(3));
         EXPECT_EQ(server ? 1 : 0, countNetEvents(NetEvent::OBJECT_DELETED));
         EXPECT_EQ(server ? 1 : 0, countNetEvents(NetEvent::PROJECTILE_DELETED));
-        EXPECT_TRUE(m_region->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     }
 }
 
@@ -307,7 +308,7 @@ TEST_F(RegionUpdateTest, ADeadPlayerRevivesAtTheReviveLocation)
     EXPECT_TRUE(here->getNetEventMask() & Creature::NETEVENT_HEALTH);
     EXPECT_EQ(away, town->getObject(2));
     EXPECT_EQ(nullptr, m_region->getObject(2));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(RegionUpdateTest, AClientLeavesTheRevivalToTheHost)

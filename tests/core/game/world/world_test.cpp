@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "world.h"
 
 #include "fraction.h"
@@ -263,13 +264,13 @@ TEST(WorldTest, PlayersBelongToTheWorldWhereverTheyStand)
     World::createWorld(true, 0, true, 2);
     World* world = World::getWorld();
     Region* first = new Region(16, 16, 1, "first");
-    ASSERT_TRUE(world->insertRegion(1, first));
+    ASSERT_TRUE(world->insertRegion(1, std::unique_ptr<Region>(first)));
     Player* standing = newPlayer(50);
     Player* waiting = newPlayer(51);
-    ASSERT_TRUE(world->insertPlayer(standing, -1));
-    ASSERT_TRUE(world->insertPlayer(waiting, 0));
+    ASSERT_TRUE(world->insertPlayer(std::unique_ptr<Player>(standing), World::LOCAL_SLOT));
+    ASSERT_TRUE(world->insertPlayer(std::unique_ptr<Player>(waiting), 0));
     ASSERT_TRUE(first->insertObject(standing, 10.0f, 10.0f));
-    EXPECT_TRUE(first->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*first));
 
     // Ended by the region, a player is only taken out.
     first->eraseObject(standing);
@@ -282,9 +283,9 @@ TEST(WorldTest, PlayersBelongToTheWorldWhereverTheyStand)
     EXPECT_EQ(standing, world->getPlayer(50));
     EXPECT_EQ("hero", standing->getOwnName().getRawText());
     Region* second = new Region(16, 16, 2, "second");
-    ASSERT_TRUE(world->insertRegion(2, second));
+    ASSERT_TRUE(world->insertRegion(2, std::unique_ptr<Region>(second)));
     ASSERT_TRUE(second->insertObject(standing, 20.0f, 20.0f));
-    EXPECT_TRUE(second->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*second));
 
     // The World deletes every player, in a region or waiting for one (the sanitizer build sees each once).
     World::deleteWorld();
@@ -300,7 +301,7 @@ TEST(WorldTest, APartyStaysWhereItIsWhenMorePartiesAreAdded)
     Party* farther = world->getParty(9997);
     // Members are players the World knows.
     for (int id : {4, 5})
-        world->insertPlayer(newPlayer(id), -2);
+        world->insertPlayer(std::unique_ptr<Player>(newPlayer(id)), World::NO_SLOT);
     world->getParty(0)->removeMember(4);
     world->getParty(0)->removeMember(5);
     first->addMember(4);
@@ -339,7 +340,7 @@ protected:
     {
         ASSERT_TRUE(World::createWorld(server, 0, true, 1));
         Region* region = new Region(16, 16, 1, "testregion");
-        World::getWorld()->insertRegion(1, region);
+        World::getWorld()->insertRegion(1, std::unique_ptr<Region>(region));
         m_recorder = new FrameRecorder(1);
         ASSERT_TRUE(region->insertObject(m_recorder, 8.0f, 8.0f));
     }
@@ -413,7 +414,7 @@ TEST_F(WorldUpdateTest, PartiesExploreOnTheHalfSecondTick)
 {
     makeWorld(true);
     Player* player = newPlayer(1000);
-    world()->insertPlayer(player, -1);
+    world()->insertPlayer(std::unique_ptr<Player>(player), World::LOCAL_SLOT);
     ASSERT_TRUE(world()->getRegion(1)->insertObject(player, 40.0f, 40.0f));
     Party* party = world()->getParty(0);
     for (int frame = 0; frame < 5; ++frame)
@@ -531,7 +532,7 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
         for (int i = 0; i < 3; ++i)
         {
             Player* player = newPlayer(100 + i);
-            world->insertPlayer(player, i);
+            world->insertPlayer(std::unique_ptr<Player>(player), i);
             parties.push_back(player->getFraction());
         }
         EXPECT_EQ(c.parties, parties) << c.server << c.oneParty;
@@ -539,15 +540,15 @@ TEST(WorldPlayersTest, PartiesOfNewPlayers)
         {
             // Every party of the player slots is taken.
             LogCapture log;
-            world->insertPlayer(newPlayer(200), -2);
+            world->insertPlayer(std::unique_ptr<Player>(newPlayer(200)), World::NO_SLOT);
             EXPECT_TRUE(log.contains("cant open new party"));
             EXPECT_EQ(3u, world->getPlayersBySlot().size());
             EXPECT_EQ(4u, world->getPlayers().size());
-            // An entry is never replaced: a taken slot or id refuses the player, who stays the caller's.
+            // An entry is never replaced: a taken slot or id refuses the player, who is deleted.
             std::unique_ptr<Player> stranger(newPlayer(300));
-            EXPECT_FALSE(world->insertPlayer(stranger.get(), 0));
+            EXPECT_FALSE(world->insertPlayer(std::move(stranger), 0));
             std::unique_ptr<Player> twin(newPlayer(100));
-            EXPECT_FALSE(world->insertPlayer(twin.get(), -2));
+            EXPECT_FALSE(world->insertPlayer(std::move(twin), World::NO_SLOT));
             EXPECT_EQ(100, world->getPlayerBySlot(0)->getId());
             EXPECT_EQ(world->getPlayerBySlot(0), world->getPlayer(100));
             EXPECT_EQ(nullptr, world->getPlayer(300));
@@ -613,7 +614,7 @@ TEST_F(WorldRegionsTest, TheStartRegionIsMadeWhenTheFirstPlayerEntersAtTheStart)
     world->registerRegionData(data.release(), 4);
     world->setStartPosition("meadows", "entry_west");
     Player* hero = worldtest::newPlayer(World::newObjectId());
-    world->insertPlayer(hero, -1);
+    world->insertPlayer(std::unique_ptr<Player>(hero), World::LOCAL_SLOT);
     world->setLocalPlayer(hero);
 
     EXPECT_TRUE(world->insertPlayerIntoRegion(hero, 4, "entry_west"));

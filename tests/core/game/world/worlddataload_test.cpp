@@ -113,8 +113,8 @@ TEST_F(WorldDataLoadTest, AReloadReplacesExactlyWhatItsBitsSay)
     load(DATA_WORLD_FULL_LOAD);
     Region* town = new Region(16, 16, 3, "town");
     Region* lost = new Region(16, 16, 8, "lost");
-    world->insertRegion(3, town);
-    world->insertRegion(8, lost);
+    world->insertRegion(3, std::unique_ptr<Region>(town));
+    world->insertRegion(8, std::unique_ptr<Region>(lost));
 
     // Marks on the loaded records show which of them a reload replaced.
     auto mark = [world]

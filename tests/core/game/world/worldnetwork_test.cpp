@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "world.h"
 
 #include "clientnetwork.h"
@@ -188,7 +189,7 @@ protected:
         {
             Region* region = new Region(16, 16, id, id == 1 ? "start" : "cave");
             region->addLocation(id == 1 ? "gate" : "entry", Vector(20.0f, 20.0f));
-            host->insertRegion(id, region);
+            host->insertRegion(id, std::unique_ptr<Region>(region));
             host->setRegionId(region->getName(), id);
         }
         host->setStartPosition("start", "gate");
@@ -196,7 +197,7 @@ protected:
         host->createFraction("goblins");
         PacketRoundTrip record;
         savegame("host")(record.out());
-        host->handleSavegame(&record.in(), -1);
+        host->handleSavegame(&record.in(), World::LOCAL_SLOT);
         host->update(20.0f);
         m_local = host->getLocalPlayer();
     }
@@ -246,7 +247,7 @@ protected:
         client->setNetwork(network);
         PacketRoundTrip record;
         savegame(name)(record.out());
-        client->handleSavegame(&record.in(), -1);
+        client->handleSavegame(&record.in(), World::LOCAL_SLOT);
         return client;
     }
 
@@ -376,7 +377,7 @@ TEST_F(HostTest, ChatAndConsoleLines)
     m_world->update(20.0f);
     EXPECT_EQ("<bob> " + line, lastMessage(m_local));
     size_t sent = m_network->m_sent.size();
-    m_world->handleMessage(TranslatableString(line, ""), -1);
+    m_world->handleMessage(TranslatableString(line, ""), World::LOCAL_SLOT);
     EXPECT_EQ("ranhere", lastMessage(m_local));
     EXPECT_EQ(sent, m_network->m_sent.size());
 
@@ -485,8 +486,8 @@ TEST_F(HostTest, PlayersChangeRegionsAndLeaveDuringAFightWithAgedPackets)
     };
     auto sound = [&]()
     {
-        EXPECT_TRUE(m_world->getRegion(1)->checkIntegrity());
-        EXPECT_TRUE(cave->checkIntegrity());
+        EXPECT_TRUE(regioncheck::isConsistent(*m_world->getRegion(1)));
+        EXPECT_TRUE(regioncheck::isConsistent(*cave));
     };
 
     // Both walk in the start region; the host sends them to the cave while they do.
@@ -651,7 +652,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
 
     EXPECT_EQ(bobId, local->getId());
     EXPECT_EQ(local, client->getPlayer(bobId));
-    EXPECT_EQ(local, client->getPlayerBySlot(-1));
+    EXPECT_EQ(local, client->getPlayerBySlot(World::LOCAL_SLOT));
     ASSERT_NE(nullptr, client->getPlayer(hostId));
     EXPECT_EQ("host", client->getPlayer(hostId)->getOwnName().getRawText());
     EXPECT_EQ(2, client->getRegionId("cave"));
@@ -669,7 +670,7 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     EXPECT_EQ(client->getPlayer(hostId), region->getObject(hostId));
     EXPECT_EQ(local, region->getObject(bobId));
     EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
-    EXPECT_TRUE(region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*region));
 
     // NetEvents of one packet are read until the first that cannot be applied.
     PacketRoundTrip events;
@@ -706,6 +707,33 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     network->setSlotStatus(NET_TIMEOUT, 0);
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
+}
+
+// The host's id for the local player is taken here by another: the local player keeps its own id
+// and stays the World's and the local one.
+TEST_F(HostTest, ALocalPlayerWhoseHostIdIsTakenKeepsItsOwn)
+{
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
+    Player* local = client->getLocalPlayer();
+    const int ownId = local->getId();
+    const int hostId = ownId + 1000;
+    ASSERT_NE(nullptr, client->insertPlayer(std::unique_ptr<Player>(worldtest::newPlayer(hostId)), World::NO_SLOT));
+
+    LogCapture log;
+    PacketRoundTrip packet;
+    PacketHeader(PACKET_PLAYER_ID, 1).toString(&packet.out());
+    packet.out().writeInt(hostId);
+    packet.out().writeInt(3);
+    network->feed(packet);
+    client->update(20.0f);
+    EXPECT_EQ(ownId, local->getId());
+    EXPECT_EQ(local, client->getLocalPlayer());
+    EXPECT_EQ(local, client->getPlayerBySlot(World::LOCAL_SLOT));
+    EXPECT_EQ(local, client->getPlayer(ownId));
+    EXPECT_EQ(3, local->getFraction());
+    EXPECT_TRUE(log.contains("refused")) << log.text();
 }
 
 TEST_F(HostTest, QuestsReachAJoiningClient)

@@ -1,3 +1,4 @@
+#include "regioncheck.h"
 #include "worldobject.h"
 
 #include "damage.h"
@@ -337,7 +338,7 @@ TEST_F(WorldObjectScriptTest, PositionWriteMovesToTheNearestFreePlace)
     object->clearNetEventMask();
     EventSystem::pushVector(L(), Vector(20.0f, 20.0f));
     EXPECT_TRUE(object->setValue("position"));
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_GE(object->getPosition().distanceTo(Vector(20.0f, 20.0f)), 1.5f);
     EXPECT_LT(object->getPosition().distanceTo(Vector(20.0f, 20.0f)), 3.0f);
     EXPECT_EQ(GameObject::NETEVENT_SHAPE, object->getNetEventMask());
@@ -361,7 +362,7 @@ TEST_F(WorldObjectScriptTest, AStaticObjectKeepsItsPlaceWhenANetEventMovesIt)
     moved.writeNetEvent(&event, &packet.out());
     rock->processNetEvent(&event, &packet.in());
     EXPECT_EQ(Vector(20.0f, 20.0f), rock->getPosition());
-    EXPECT_TRUE(m_region->checkIntegrity());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
 }
 
 TEST_F(WorldObjectScriptTest, HitAndUseQueueTriggersOfTheObject)
