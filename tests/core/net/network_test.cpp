@@ -506,6 +506,19 @@ TEST(ProtocolVersionTest, AHostGreetsAClientOfItsVersionBeforeAnythingElse)
     net.kill();
 }
 
+/// Connects a client to the raw host and waits until both see the connection; false when they do not.
+static bool connectTo(RawHost& host, ZEPHClientNetwork& net)
+{
+    net.serverConnect("127.0.0.1", host.port());
+    return within2s(
+        [&]()
+        {
+            net.update();
+            host.service();
+            return host.connected() && net.getSlotStatus(0) == NET_CONNECTED;
+        });
+}
+
 TEST(ProtocolVersionTest, AClientLeavesAHostOfAnotherVersionAndNamesIt)
 {
     const protocolversion::PeerVersion own = protocolversion::own();
@@ -530,14 +543,7 @@ TEST(ProtocolVersionTest, AClientLeavesAHostOfAnotherVersionAndNamesIt)
         RawHost host;
         ASSERT_GT(host.port(), 0);
         ZEPHClientNetwork net;
-        net.serverConnect("127.0.0.1", host.port());
-        ASSERT_TRUE(within2s(
-            [&]()
-            {
-                net.update();
-                host.service();
-                return host.connected() && net.getSlotStatus(0) == NET_CONNECTED;
-            }));
+        ASSERT_TRUE(connectTo(host, net));
         EXPECT_EQ(protocolversion::toWord(own), host.connectData());
         c.host(host);
         ASSERT_TRUE(within2s(
@@ -562,14 +568,7 @@ TEST(ProtocolVersionTest, AClientLeavesAHostOfAnotherVersionAndNamesIt)
     // A host of this version: its hello, then its data.
     RawHost host;
     ZEPHClientNetwork net;
-    net.serverConnect("127.0.0.1", host.port());
-    ASSERT_TRUE(within2s(
-        [&]()
-        {
-            net.update();
-            host.service();
-            return host.connected() && net.getSlotStatus(0) == NET_CONNECTED;
-        }));
+    ASSERT_TRUE(connectTo(host, net));
     host.send(hello(own.version, own.dictionary));
     host.send(GAME_DATA);
     EXPECT_TRUE(within2s(
