@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <tinyxml.h>
+#include <unordered_map>
 
 std::map<std::string, std::unique_ptr<AbilityInfo>> Action::s_abilityInfo;
 
@@ -28,6 +29,11 @@ const std::pair<const char*, int> s_projectileFlags[] = {{"explodes", AbilityInf
 
 /// Shortest action time: the action's progress is elapsed / time.
 constexpr float MIN_ACTION_TIME = 1.0f;
+
+/// The entries of the ability table by type, hashed: the actions look their entry up on every use.
+std::unordered_map<std::string, AbilityInfo*> s_abilityIndex;
+/// The entry of "noaction", what an idle creature looks up in every frame; null when not loaded.
+AbilityInfo* s_noActionInfo = nullptr;
 } // namespace
 
 AbilityInfo::~AbilityInfo()
@@ -77,13 +83,15 @@ bool Action::fromString(CharConv* cv)
 
 AbilityInfo* Action::getActionInfo(const std::string& type)
 {
-    auto it = s_abilityInfo.find(type);
-    return it != s_abilityInfo.end() ? it->second.get() : nullptr;
+    if (isType(type, "noaction"))
+        return s_noActionInfo;
+    auto it = s_abilityIndex.find(type);
+    return it != s_abilityIndex.end() ? it->second : nullptr;
 }
 
 std::string Action::getActionType(const std::string& name)
 {
-    return s_abilityInfo.count(name) != 0 ? name : "noaction";
+    return getActionInfo(name) != nullptr ? name : "noaction";
 }
 
 std::string Action::getName(const std::string& type)
@@ -174,6 +182,9 @@ void Action::loadAbility(TiXmlElement* element)
     }
     std::unique_ptr<AbilityInfo>& slot = s_abilityInfo[type];
     slot = std::make_unique<AbilityInfo>();
+    s_abilityIndex[type] = slot.get();
+    if (isType(type, "noaction"))
+        s_noActionInfo = slot.get();
     AbilityInfo& info = *slot;
     info.m_projectileType.clear();
 
@@ -275,5 +286,7 @@ bool Action::loadEffectImplementation(TiXmlElement* element, AbilityImplementati
 
 void Action::clearAbilityData()
 {
+    s_abilityIndex.clear();
+    s_noActionInfo = nullptr;
     s_abilityInfo.clear();
 }

@@ -100,6 +100,13 @@ public:
     void toString(CharConv* cv) const;
     bool fromString(CharConv* cv);
 
+    /// Whether a type is the given name, the length compared first: the creatures compare their
+    /// action and command types with names several times a frame.
+    template <size_t N> static bool isType(const std::string& type, const char (&name)[N])
+    {
+        return type.size() == N - 1 && std::char_traits<char>::compare(type.data(), name, N - 1) == 0;
+    }
+
     /// The table entry of a type, or null.
     static AbilityInfo* getActionInfo(const std::string& type);
     /// The name itself when it is in the table, else "noaction".

@@ -91,7 +91,11 @@ void Damage::init()
     for (short& power : m_statusPower)
         power = 0;
     m_taunt = 0;
-    m_extraDamageRace = "norace";
+    // Most records are "norace" already: the creatures start every action with a fresh record.
+    static const char NO_RACE[] = "norace";
+    if (m_extraDamageRace.size() != sizeof NO_RACE - 1 ||
+        std::char_traits<char>::compare(m_extraDamageRace.data(), NO_RACE, sizeof NO_RACE - 1) != 0)
+        m_extraDamageRace = NO_RACE;
     m_specialFlags = 0;
 }
 

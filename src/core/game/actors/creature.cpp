@@ -104,7 +104,7 @@ bool Creature::canAct() const
 
 std::string Creature::getActionName() const
 {
-    if (m_state != STATE_DEAD && m_action.m_type != "noaction")
+    if (m_state != STATE_DEAD && !Action::isType(m_action.m_type, "noaction"))
         return m_action.m_type;
     return getIdleActionName();
 }
@@ -122,7 +122,7 @@ float Creature::getActionPercent() const
 {
     if (m_state == STATE_DEAD)
         return 0.999999f;
-    if (m_action.m_type == "noaction")
+    if (Action::isType(m_action.m_type, "noaction"))
     {
         if (!m_animationName.empty())
             return m_animationDuration > 0 ? m_animationTime / m_animationDuration : 0;
@@ -147,7 +147,7 @@ void Creature::setPathInfo(int i, PathfindInfo* info)
 
 void Creature::finishCommand(bool success, bool dropRepeat)
 {
-    if (hasScriptedCommand() && m_command.m_type != "noaction")
+    if (hasScriptedCommand() && !Action::isType(m_command.m_type, "noaction"))
     {
         m_commandTime = 0;
         Region* region = getRegion();
@@ -197,7 +197,7 @@ float Creature::getActionTime(const std::string& action) const
 
 bool Creature::checkAbility(const std::string& action) const
 {
-    return action == "noaction" || m_modifiedAttributes.m_abilities.count(action) != 0;
+    return Action::isType(action, "noaction") || m_modifiedAttributes.m_abilities.count(action) != 0;
 }
 
 void Creature::setAction(const Action& action)

@@ -22,7 +22,7 @@ constexpr short ALL_LAYERS = 15;
 
 bool isCharge(const std::string& type)
 {
-    return type == "charge" || type == "storm_charge";
+    return Action::isType(type, "charge") || Action::isType(type, "storm_charge");
 }
 
 const std::string& baseAbilityOf(const std::string& type)
@@ -43,9 +43,9 @@ Vector direction(const Vector& from, const Vector& to)
 void Creature::calcAction()
 {
     updateCommand();
-    if (m_command.m_type == "noaction")
+    if (Action::isType(m_command.m_type, "noaction"))
     {
-        if (m_action.m_type != "noaction")
+        if (!Action::isType(m_action.m_type, "noaction"))
         {
             m_action.m_type = "noaction";
             addToNetEventMask(NETEVENT_ACTION);
@@ -65,7 +65,7 @@ void Creature::calcAction()
     if (isCharge(m_command.m_type))
         aimCharge(aim);
     chooseActionToward(aim);
-    if (m_action.m_type == "noaction")
+    if (Action::isType(m_action.m_type, "noaction"))
         finishCommand(true, false);
 }
 
@@ -73,7 +73,7 @@ bool Creature::findCommandGoal(CommandGoal& aim)
 {
     Region* region = getRegion();
     const Vector& pos = getPosition();
-    bool takeItem = m_command.m_type == "take_item";
+    bool takeItem = Action::isType(m_command.m_type, "take_item");
     aim.range = takeItem ? 2.0f : m_command.m_range;
     aim.goal = Vector(m_command.m_goalX, m_command.m_goalY);
     m_action.m_goalX = aim.goal.m_x;
@@ -128,8 +128,9 @@ void Creature::chooseActionToward(const CommandGoal& aim)
 {
     const AbilityInfo* info = Action::getActionInfo(m_command.m_type);
     bool berserk = m_dynAttributes.m_statusTimer[STATUS_BERSERK] > 0;
-    bool fromAfar = info != nullptr && info->m_targetType != AbilityInfo::MELEE && info->m_baseAbility != "walk";
-    if ((fromAfar && !berserk) || (aim.distance < aim.range && m_command.m_type != "walk"))
+    bool fromAfar =
+        info != nullptr && info->m_targetType != AbilityInfo::MELEE && !Action::isType(info->m_baseAbility, "walk");
+    if ((fromAfar && !berserk) || (aim.distance < aim.range && !Action::isType(m_command.m_type, "walk")))
     {
         m_action.m_type = m_command.m_type;
         m_action.m_goalObjectId = m_command.m_goalObjectId;
@@ -160,7 +161,7 @@ void Creature::charge(const Vector& goal)
     float& factor = m_command.m_speedFactor;
     if (factor > 2)
     {
-        factor = (factor + 2) * (m_command.m_type == "charge" ? 0.7f : 0.8f);
+        factor = (factor + 2) * (Action::isType(m_command.m_type, "charge") ? 0.7f : 0.8f);
         calcActionDamages();
         setSpeed(direction(Vector(0, 0), getSpeed()) * std::sqrt(factor), true);
         return;
@@ -179,7 +180,7 @@ void Creature::charge(const Vector& goal)
 
 void Creature::initAction()
 {
-    if (m_action.m_type == "noaction" && m_action.m_elapsedTime > 0)
+    if (Action::isType(m_action.m_type, "noaction") && m_action.m_elapsedTime > 0)
         return;
     m_action.m_elapsedTime = 0;
     const float oldTime = m_action.m_time;
@@ -219,7 +220,7 @@ void Creature::initAction()
 
     m_action.m_time = getActionTime(m_action.m_type);
     const std::string& base = baseAbilityOf(m_action.m_type);
-    if (base == "walk")
+    if (Action::isType(base, "walk"))
     {
         // Integer division as the attribute is stored; a speed of 0 would divide by zero.
         int walkSpeed = std::max<int>(1, m_modifiedAttributes.m_walkSpeed);
@@ -230,21 +231,23 @@ void Creature::initAction()
     {
         setSpeed(Vector(0, 0), getSpeed().m_x != 0 || getSpeed().m_y != 0);
     }
-    if (base == "attack" || base == "range_attack" || base == "holy_attack" || m_action.m_type == "magic_attack")
+    if (Action::isType(base, "attack") || Action::isType(base, "range_attack") || Action::isType(base, "holy_attack") ||
+        Action::isType(m_action.m_type, "magic_attack"))
     {
         int attackSpeed = std::clamp<int>(m_modifiedAttributes.m_attackSpeed, 1, MAX_ATTACK_SPEED);
         m_action.m_time = m_action.m_time * 1000000 / attackSpeed;
     }
 
     bool selfTargeted = info != nullptr && info->m_targetType == AbilityInfo::SELF;
-    if (!selfTargeted && m_action.m_type != "take_item" && m_action.m_type != "noaction")
+    if (!selfTargeted && !Action::isType(m_action.m_type, "take_item") && !Action::isType(m_action.m_type, "noaction"))
         setAngle(std::atan2(m_action.m_goalY - getPosition().m_y, m_action.m_goalX - getPosition().m_x));
-    if (base == "walk" && (getSpeed().m_x != 0 || getSpeed().m_y != 0))
+    if (Action::isType(base, "walk") && (getSpeed().m_x != 0 || getSpeed().m_y != 0))
         setAngle(std::atan2(getSpeed().m_y, getSpeed().m_x));
 
     m_action.m_weaponKind = getWeaponKind();
     // "noaction" restarted with the same record is what every client does by itself.
-    if (m_action.m_type != "noaction" || m_action.m_time != oldTime || m_action.m_weaponKind != oldWeaponKind)
+    if (!Action::isType(m_action.m_type, "noaction") || m_action.m_time != oldTime ||
+        m_action.m_weaponKind != oldWeaponKind)
         addToNetEventMask(NETEVENT_ACTION);
 
     if (m_action.m_time <= 0)
@@ -252,14 +255,14 @@ void Creature::initAction()
         finishCommand(false, true);
         m_action.m_type = "noaction";
     }
-    if (m_action.m_type == "noaction" && m_command.m_type != "noaction")
+    if (Action::isType(m_action.m_type, "noaction") && !Action::isType(m_command.m_type, "noaction"))
         finishCommand(false, true);
 }
 
 WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, World& world, const Vector& goal)
 {
     WorldObject* target = nullptr;
-    bool takeItem = m_action.m_type == "take_item";
+    bool takeItem = Action::isType(m_action.m_type, "take_item");
     bool melee = info.m_targetType == AbilityInfo::MELEE;
     if (m_action.m_goalObjectId != 0 && !takeItem)
     {
@@ -307,11 +310,11 @@ WorldObject* Creature::chooseTarget(const AbilityInfo& info, Region& region, Wor
 
 void Creature::performAction(float& dt)
 {
-    if (m_action.m_type == "noaction" && m_command.m_type != "noaction")
+    if (Action::isType(m_action.m_type, "noaction") && !Action::isType(m_command.m_type, "noaction"))
         return;
 
     const ActionStep step = advanceAction(dt);
-    if (m_action.m_type == "walk")
+    if (Action::isType(m_action.m_type, "walk"))
     {
         handleCollisions(step.used);
         Vector next = getPosition() + getSpeed() * step.used;
@@ -371,7 +374,8 @@ float Creature::criticalMoment(const AbilityInfo& info, float from) const
 {
     const std::string& type = m_action.m_type;
     // Blows of several hits strike later the further they are.
-    if (type == "triple_shot" || type == "guided_triple_shot" || type == "whirl_blow")
+    if (Action::isType(type, "triple_shot") || Action::isType(type, "guided_triple_shot") ||
+        Action::isType(type, "whirl_blow"))
     {
         if (from > 0.6f)
             return 0.9f;
@@ -405,21 +409,21 @@ void Creature::strikeAtCriticalMoment(const AbilityInfo& info, Region* region, W
 void Creature::endAction(Region* region, const Vector& goal)
 {
     float dist = goal.distanceTo(getPosition());
-    if (m_action.m_goalObjectId != 0 && m_action.m_type != "take_item" && region != nullptr)
+    if (m_action.m_goalObjectId != 0 && !Action::isType(m_action.m_type, "take_item") && region != nullptr)
     {
         WorldObject* object = region->getObject(m_action.m_goalObjectId);
         if (object != nullptr)
             dist = m_shape.getDistance(*object->getShape());
     }
-    if (m_action.m_type == "walk" && region != nullptr)
+    if (Action::isType(m_action.m_type, "walk") && region != nullptr)
         announceStep(*region);
 
     const std::string& type = m_action.m_type;
-    bool sameAsCommand = (type == m_command.m_type || type == baseAbilityOf(type)) && type != "walk";
-    if (sameAsCommand || (m_command.m_type == "walk" && m_baseAttributes.m_stepLength > dist))
+    bool sameAsCommand = (type == m_command.m_type || type == baseAbilityOf(type)) && !Action::isType(type, "walk");
+    if (sameAsCommand || (Action::isType(m_command.m_type, "walk") && m_baseAttributes.m_stepLength > dist))
     {
         bool wasCharge = isCharge(m_command.m_type);
-        if (m_command.m_type != "noaction")
+        if (!Action::isType(m_command.m_type, "noaction"))
         {
             addToNetEventMask(NETEVENT_COMMAND);
             finishCommand(true, false);
@@ -431,7 +435,7 @@ void Creature::endAction(Region* region, const Vector& goal)
             calcActionDamages();
     }
     // A creature standing idle restarts "noaction" the same way on every client.
-    if (m_action.m_type != "noaction")
+    if (!Action::isType(m_action.m_type, "noaction"))
         addToNetEventMask(NETEVENT_ACTION);
     m_action.m_type = "noaction";
     m_action.m_elapsedTime = 0;

@@ -99,7 +99,7 @@ bool Creature::update(float time)
         else if (m_state == STATE_DEAD)
         {
             performAction(time);
-            if (m_action.m_type == "noaction")
+            if (Action::isType(m_action.m_type, "noaction"))
                 setDestroyed(true);
             time = 0;
         }
@@ -164,12 +164,13 @@ Creature::StatePass Creature::passActive(float& time)
         // A kind whose death leaves it active would come back here forever.
         return m_state == STATE_ACTIVE ? STATE_PASS_STOP : STATE_PASS_CHANGED;
     }
-    if (m_action.m_type == "noaction")
+    if (Action::isType(m_action.m_type, "noaction"))
         startNextAction();
     performAction(time);
     // An action that ends exactly with the frame hands over at once: the next one starts at the
     // same moment either way, and the clients learn of the end and the start in one event.
-    if (time <= 0 && m_action.m_type == "noaction" && m_state == STATE_ACTIVE && m_dynAttributes.m_health > 0)
+    if (time <= 0 && Action::isType(m_action.m_type, "noaction") && m_state == STATE_ACTIVE &&
+        m_dynAttributes.m_health > 0)
         startNextAction();
     return STATE_PASS_RAN;
 }
@@ -184,7 +185,7 @@ void Creature::startNextAction()
 Creature::StatePass Creature::passDying(float& time)
 {
     performAction(time);
-    if (m_action.m_type != "noaction")
+    if (!Action::isType(m_action.m_type, "noaction"))
         return STATE_PASS_RAN;
     setState(STATE_DEAD, true);
     m_action.m_type = "dead";
@@ -279,7 +280,7 @@ void Creature::clearCommands()
 
 void Creature::updateCommand()
 {
-    if (m_command.m_type == "noaction")
+    if (Action::isType(m_command.m_type, "noaction"))
     {
         Region* region = getRegion();
         bool cutscene = region != nullptr && region->getCutsceneMode();
@@ -291,7 +292,7 @@ void Creature::updateCommand()
                 m_scriptCommands.pop_front();
             addToNetEventMask(NETEVENT_COMMAND);
         }
-        else if (m_commandTime <= 0 && m_nextCommand.m_type != "noaction" && !cutscene)
+        else if (m_commandTime <= 0 && !Action::isType(m_nextCommand.m_type, "noaction") && !cutscene)
         {
             m_command.m_type = m_nextCommand.m_type;
             m_command.m_goalX = m_nextCommand.m_goalX;
@@ -357,7 +358,7 @@ void Creature::adjustCommandForStatus()
         addToNetEventMask(NETEVENT_COMMAND);
     }
 
-    if (m_command.m_type != "noaction" && dyn.m_statusTimer[STATUS_CONFUSED] > 0 && isServer() &&
+    if (!Action::isType(m_command.m_type, "noaction") && dyn.m_statusTimer[STATUS_CONFUSED] > 0 && isServer() &&
         static_cast<int>(Random::randomFloat() * 3) > 0)
     {
         Vector goal(m_command.m_goalX, m_command.m_goalY);
@@ -380,7 +381,7 @@ void Creature::adjustCommandForStatus()
         }
         if (Random::randomFloat() < 0.3f)
         {
-            if (m_command.m_type == "walk")
+            if (Action::isType(m_command.m_type, "walk"))
             {
                 m_command.m_type = getBaseAttack();
                 m_command.m_range = m_modifiedAttributes.m_attackRange;
@@ -624,7 +625,7 @@ void Creature::handleCollisions(float time)
             setSpeed(Vector(0, 0), true);
             break;
         }
-        if (m_command.m_type == "charge" || m_command.m_type == "storm_charge")
+        if (Action::isType(m_command.m_type, "charge") || Action::isType(m_command.m_type, "storm_charge"))
         {
             m_command.m_goalObjectId = object->getId();
             setSpeed(Vector(0, 0), true);

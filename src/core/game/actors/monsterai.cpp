@@ -53,7 +53,7 @@ bool Monster::usableWalk() const
 void Monster::updateGuard(Region& region)
 {
     m_guarding = false;
-    if (m_secondaryCommands.empty() || m_secondaryCommands.front().m_type != "guard")
+    if (m_secondaryCommands.empty() || !Action::isType(m_secondaryCommands.front().m_type, "guard"))
         return;
     const Command& guard = m_secondaryCommands.front();
     m_guardRange = guard.m_range;
@@ -152,7 +152,7 @@ void Monster::updateCommand()
     Region* region = getRegion();
     if (region == nullptr || World::getWorld() == nullptr || region->getCutsceneMode() || m_dialogueId != 0)
         return;
-    if (m_command.m_type != "noaction" && m_dynAttributes.m_statusTimer[STATUS_CONFUSED] > 0)
+    if (!Action::isType(m_command.m_type, "noaction") && m_dynAttributes.m_statusTimer[STATUS_CONFUSED] > 0)
     {
         adjustCommandForStatus();
         return;
@@ -218,7 +218,7 @@ void Monster::updateCommand()
         else if (!m_secondaryCommands.empty())
         {
             const Command& secondary = m_secondaryCommands.front();
-            if (secondary.m_type != "guard")
+            if (!Action::isType(secondary.m_type, "guard"))
             {
                 m_command = secondary;
                 if (!m_command.sameRecord(before))
@@ -242,12 +242,14 @@ void Monster::calcAction()
     // Only a plain idle monster waits: a target to chase (a hit or an alarm sets one), a scripted or
     // secondary command or a status that steers it (confusion, berserk) decides at once.
     const float* status = m_dynAttributes.m_statusTimer;
-    const bool plainIdle = m_command.m_type == "noaction" && m_aiTarget == 0 && m_secondaryCommands.empty() &&
-                           !hasScriptedCommand() && status[STATUS_CONFUSED] <= 0 && status[STATUS_BERSERK] <= 0;
+    const bool plainIdle = Action::isType(m_command.m_type, "noaction") && m_aiTarget == 0 &&
+                           m_secondaryCommands.empty() && !hasScriptedCommand() && status[STATUS_CONFUSED] <= 0 &&
+                           status[STATUS_BERSERK] <= 0;
     if (plainIdle && m_idleTimer > 0)
         return;
     Creature::calcAction();
-    const bool stillIdle = m_command.m_type == "noaction" && m_action.m_type == "noaction" && m_aiTarget == 0 &&
+    const bool stillIdle = Action::isType(m_command.m_type, "noaction") &&
+                           Action::isType(m_action.m_type, "noaction") && m_aiTarget == 0 &&
                            m_secondaryCommands.empty() && !hasScriptedCommand();
     m_idleTimer = stillIdle ? IDLE_LOOK_INTERVAL : 0.0f;
 }
