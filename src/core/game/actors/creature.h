@@ -101,10 +101,33 @@ public:
     /// Rebuilds the modified attributes from the base attributes and the running modifiers.
     virtual void recalcAttributes();
     virtual void calcActionDamages() {}
-    /// Adds the damage of one base attack kind ("attack", "magic_attack_fire", ...).
+    /// The damage kinds of the game's own code, in the order of the names the ability data's
+    /// "Damage" parts are resolved against as they load.
+    enum DamageKind
+    {
+        DAMAGE_KIND_ATTACK,
+        DAMAGE_KIND_RANGE_ATTACK,
+        DAMAGE_KIND_HOLY_ATTACK,
+        DAMAGE_KIND_MAGIC_ATTACK,
+        DAMAGE_KIND_MAGIC_ATTACK_FIRE,
+        DAMAGE_KIND_MAGIC_ATTACK_ICE,
+        DAMAGE_KIND_MAGIC_ATTACK_AIR,
+        DAMAGE_KIND_CHARGE,
+        DAMAGE_KIND_STORM_CHARGE,
+        DAMAGE_KIND_SMALL_NUMBERS,
+        DAMAGE_KIND_WEAPON,
+        NR_DAMAGE_KINDS,
+    };
+    /// Adds the damage of one base attack kind by name ("attack", "magic_attack_fire", ...): a kind
+    /// of creature may add names of its own. calcDamage calls it only for names the game has no
+    /// code for; the game's own kinds go to calcBaseDamageKind.
     virtual void calcBaseDamage(const std::string& name, Damage& damage);
+    /// Adds the damage of one base attack kind of the game's own (a DamageKind; others add nothing).
+    virtual void calcBaseDamageKind(int kind, Damage& damage);
     /// Applies one named damage modifier ("charge", "storm_charge", "small_numbers").
     virtual void calcAbilityDamage(const std::string& name, Damage& damage);
+    /// Applies one damage modifier of the game's own (a DamageKind; others change nothing).
+    void calcAbilityDamageKind(int kind, Damage& damage);
     virtual void die();
 
     // Commands and movement.

@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -27,10 +28,17 @@ const std::pair<const char*, unsigned int> MOD_FLAG_NAMES[] = {
     {"static_shield", BaseAttributes::STATIC_SHIELD},
 };
 
-/// Physical base attack kinds: min and max damage from strength and one other attribute.
+/// The names of the game's damage kinds in the ability data, by Creature::DamageKind; the player's
+/// weapons are the last (Player::calcBaseDamageKind).
+const char* const DAMAGE_KIND_NAMES[] = {
+    "attack",           "range_attack", "holy_attack",  "magic_attack",  "magic_attack_fire", "magic_attack_ice",
+    "magic_attack_air", "charge",       "storm_charge", "small_numbers", "weapon_damage"};
+static_assert(std::size(DAMAGE_KIND_NAMES) == Creature::NR_DAMAGE_KINDS, "a name for every damage kind");
+
+/// Physical base attack kinds, from DAMAGE_KIND_ATTACK on: min and max damage from strength and
+/// one other attribute.
 struct PhysicalAttack
 {
-    const char* name;
     int minStrDiv;
     int minOtherDiv;
     int maxStrDiv;
@@ -39,15 +47,17 @@ struct PhysicalAttack
 };
 
 const PhysicalAttack PHYSICAL_ATTACKS[] = {
-    {"attack", 4, 10, 3, 8, false},
-    {"range_attack", 10, 6, 8, 4, false},
-    {"holy_attack", 9, 6, 6, 3, true},
+    {4, 10, 3, 8, false}, // attack
+    {10, 6, 8, 4, false}, // range_attack
+    {9, 6, 6, 3, true},   // holy_attack
 };
+static_assert(Creature::DAMAGE_KIND_ATTACK + std::size(PHYSICAL_ATTACKS) == Creature::DAMAGE_KIND_MAGIC_ATTACK,
+              "the physical kinds come before the magic ones");
 
-/// Magic base attack kinds: one element from magic power and willpower (divisor 0: not used).
+/// Magic base attack kinds, from DAMAGE_KIND_MAGIC_ATTACK on: one element from magic power and
+/// willpower (divisor 0: not used).
 struct MagicAttack
 {
-    const char* name;
     int element;
     int minMpDiv;
     int minWpDiv;
@@ -56,24 +66,18 @@ struct MagicAttack
 };
 
 const MagicAttack MAGIC_ATTACKS[] = {
-    {"magic_attack", DAMAGE_FIRE, 10, 20, 6, 15},
-    {"magic_attack_fire", DAMAGE_FIRE, 6, 0, 3, 0},
-    {"magic_attack_ice", DAMAGE_ICE, 5, 0, 4, 0},
-    {"magic_attack_air", DAMAGE_AIR, 8, 0, 2, 0},
+    {DAMAGE_FIRE, 10, 20, 6, 15}, // magic_attack
+    {DAMAGE_FIRE, 6, 0, 3, 0},    // magic_attack_fire
+    {DAMAGE_ICE, 5, 0, 4, 0},     // magic_attack_ice
+    {DAMAGE_AIR, 8, 0, 2, 0},     // magic_attack_air
 };
+static_assert(Creature::DAMAGE_KIND_MAGIC_ATTACK + std::size(MAGIC_ATTACKS) == Creature::DAMAGE_KIND_CHARGE,
+              "the magic kinds come before the modifiers");
 
 /// The names of the damage kinds the ability data may give, for its check as it loads.
 std::vector<std::string> damageNames()
 {
-    std::vector<std::string> names;
-    for (const PhysicalAttack& kind : PHYSICAL_ATTACKS)
-        names.push_back(kind.name);
-    for (const MagicAttack& kind : MAGIC_ATTACKS)
-        names.push_back(kind.name);
-    // Abilities that scale the damage; the player's weapons (Player::calcBaseDamage).
-    for (const char* name : {"charge", "storm_charge", "small_numbers", "weapon_damage"})
-        names.push_back(name);
-    return names;
+    return std::vector<std::string>(std::begin(DAMAGE_KIND_NAMES), std::end(DAMAGE_KIND_NAMES));
 }
 
 std::vector<std::string> modNames()
@@ -131,15 +135,24 @@ void Creature::calcDamage(const std::string& action, Damage& d)
     d.init();
     d.m_attacker = m_id;
     d.m_attackerFraction = m_fraction;
-    const AbilityInfo* info = action == "noaction" ? nullptr : Action::getActionInfo(action);
+    const AbilityInfo* info = Action::isType(action, "noaction") ? nullptr : Action::getActionInfo(action);
     if (info == nullptr)
         return;
 
-    // By name: a kind of creature may add damage kinds of its own.
+    // The game's own kinds by the index they got at load; other names go to the kind of creature,
+    // which may add kinds of its own.
     for (const CppCode& code : info->m_damage.m_cppImplementation)
     {
-        calcBaseDamage(code.m_name, d);
-        calcAbilityDamage(code.m_name, d);
+        if (code.m_index >= 0)
+        {
+            calcBaseDamageKind(code.m_index, d);
+            calcAbilityDamageKind(code.m_index, d);
+        }
+        else
+        {
+            calcBaseDamage(code.m_name, d);
+            calcAbilityDamage(code.m_name, d);
+        }
     }
     if (info->m_damage.m_luaImplementation != -2)
     {
@@ -205,54 +218,60 @@ void Creature::calcDamage(const std::string& action, Damage& d)
 
 void Creature::calcBaseDamage(const std::string& name, Damage& d)
 {
+    calcBaseDamageKind(Action::findCode(Action::DAMAGE_CODE, name).m_index, d);
+}
+
+void Creature::calcBaseDamageKind(int kind, Damage& d)
+{
     const BaseAttributes& a = m_modifiedAttributes;
     const int str = a.m_strength;
     const int dex = a.m_dexterity;
     const int wp = a.m_willpower;
     const int mp = a.m_magicPower;
-    for (const PhysicalAttack& kind : PHYSICAL_ATTACKS)
+    if (kind >= DAMAGE_KIND_ATTACK && kind < DAMAGE_KIND_MAGIC_ATTACK)
     {
-        if (name != kind.name)
-            continue;
-        const int other = kind.willpower ? wp : dex;
-        d.m_minDamage[DAMAGE_PHYSICAL] += str / kind.minStrDiv;
-        d.m_minDamage[DAMAGE_PHYSICAL] += other / kind.minOtherDiv;
-        d.m_maxDamage[DAMAGE_PHYSICAL] += str / kind.maxStrDiv;
-        d.m_maxDamage[DAMAGE_PHYSICAL] += other / kind.maxOtherDiv;
+        const PhysicalAttack& attack = PHYSICAL_ATTACKS[kind - DAMAGE_KIND_ATTACK];
+        const int other = attack.willpower ? wp : dex;
+        d.m_minDamage[DAMAGE_PHYSICAL] += str / attack.minStrDiv;
+        d.m_minDamage[DAMAGE_PHYSICAL] += other / attack.minOtherDiv;
+        d.m_maxDamage[DAMAGE_PHYSICAL] += str / attack.maxStrDiv;
+        d.m_maxDamage[DAMAGE_PHYSICAL] += other / attack.maxOtherDiv;
         d.m_attack += a.m_attack;
         d.m_attack += dex / 2;
         d.m_power += a.m_power;
         d.m_power += str / 2;
         d.m_specialFlags = 0;
-        return;
     }
-    for (const MagicAttack& kind : MAGIC_ATTACKS)
+    else if (kind >= DAMAGE_KIND_MAGIC_ATTACK && kind < DAMAGE_KIND_CHARGE)
     {
-        if (name != kind.name)
-            continue;
-        d.m_minDamage[kind.element] += mp / kind.minMpDiv;
-        if (kind.minWpDiv != 0)
-            d.m_minDamage[kind.element] += wp / kind.minWpDiv;
-        d.m_maxDamage[kind.element] += mp / kind.maxMpDiv;
-        if (kind.maxWpDiv != 0)
-            d.m_maxDamage[kind.element] += wp / kind.maxWpDiv;
+        const MagicAttack& attack = MAGIC_ATTACKS[kind - DAMAGE_KIND_MAGIC_ATTACK];
+        d.m_minDamage[attack.element] += mp / attack.minMpDiv;
+        if (attack.minWpDiv != 0)
+            d.m_minDamage[attack.element] += wp / attack.minWpDiv;
+        d.m_maxDamage[attack.element] += mp / attack.maxMpDiv;
+        if (attack.maxWpDiv != 0)
+            d.m_maxDamage[attack.element] += wp / attack.maxWpDiv;
         d.m_attack = 0;
         d.m_specialFlags |= Damage::UNBLOCKABLE | Damage::IGNORE_ARMOR;
-        return;
     }
 }
 
 void Creature::calcAbilityDamage(const std::string& name, Damage& d)
 {
+    calcAbilityDamageKind(Action::findCode(Action::DAMAGE_CODE, name).m_index, d);
+}
+
+void Creature::calcAbilityDamageKind(int kind, Damage& d)
+{
     const float f = m_command.m_speedFactor;
-    if (name == "charge" || name == "storm_charge")
+    if (kind == DAMAGE_KIND_CHARGE || kind == DAMAGE_KIND_STORM_CHARGE)
     {
         d.m_multiplier[DAMAGE_PHYSICAL] *= f;
         d.m_attack *= f * 0.5f;
-        if (name == "storm_charge")
+        if (kind == DAMAGE_KIND_STORM_CHARGE)
             addStatusPower(d, STATUS_PARALYZED, static_cast<int>(m_modifiedAttributes.m_strength * f * 0.2f));
     }
-    else if (name == "small_numbers")
+    else if (kind == DAMAGE_KIND_SMALL_NUMBERS)
     {
         d.m_specialFlags |= Damage::VISUALIZE_SMALL;
     }

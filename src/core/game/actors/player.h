@@ -77,7 +77,7 @@ public:
     void gainLevel() override;
     void recalcAttributes() override;
     void calcActionDamages() override;
-    void calcBaseDamage(const std::string& name, Damage& damage) override;
+    void calcBaseDamageKind(int kind, Damage& damage) override;
     /// Picks up gold lying near, then starts the action.
     void initAction() override;
     /// "take_item" picks the goal item up; other actions hit as creatures do.

@@ -141,10 +141,10 @@ void Player::calcActionDamages()
     calcDamage(m_rightAction, m_rightDamage);
 }
 
-void Player::calcBaseDamage(const std::string& name, Damage& damage)
+void Player::calcBaseDamageKind(int kind, Damage& damage)
 {
-    Creature::calcBaseDamage(name, damage);
-    if (name != "weapon_damage")
+    Creature::calcBaseDamageKind(kind, damage);
+    if (kind != DAMAGE_KIND_WEAPON)
         return;
     int best = DAMAGE_FIRE;
     float bestValue = 0;

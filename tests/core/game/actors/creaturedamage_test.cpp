@@ -1,9 +1,12 @@
 #include "creature.h"
 #include "creaturetestutil.h"
 #include "fraction.h"
+#include "logcapture.h"
 
 #include <tinyxml.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 using namespace creaturetest;
@@ -233,6 +236,60 @@ TEST_F(CreatureDamageTest, AChargeMultipliesByTheSpeedItBuiltUp)
     EXPECT_EQ(6, d.m_statusPower[STATUS_PARALYZED]);
     c.calcAbilityDamage("small_numbers", d);
     EXPECT_EQ(Damage::VISUALIZE_SMALL, d.m_specialFlags & Damage::VISUALIZE_SMALL);
+}
+
+// The damage kinds of an ability file are resolved as it loads: each of the game's names to its
+// kind, an unknown one to a Warning naming the file, and it adds nothing when the ability is used.
+TEST_F(CreatureDamageTest, DamageKindsAreResolvedWhenTheFileLoads)
+{
+    const struct
+    {
+        const char* name;
+        int kind;
+    } kinds[] = {
+        {"attack", Creature::DAMAGE_KIND_ATTACK},
+        {"range_attack", Creature::DAMAGE_KIND_RANGE_ATTACK},
+        {"holy_attack", Creature::DAMAGE_KIND_HOLY_ATTACK},
+        {"magic_attack", Creature::DAMAGE_KIND_MAGIC_ATTACK},
+        {"magic_attack_fire", Creature::DAMAGE_KIND_MAGIC_ATTACK_FIRE},
+        {"magic_attack_ice", Creature::DAMAGE_KIND_MAGIC_ATTACK_ICE},
+        {"magic_attack_air", Creature::DAMAGE_KIND_MAGIC_ATTACK_AIR},
+        {"charge", Creature::DAMAGE_KIND_CHARGE},
+        {"storm_charge", Creature::DAMAGE_KIND_STORM_CHARGE},
+        {"small_numbers", Creature::DAMAGE_KIND_SMALL_NUMBERS},
+        {"weapon_damage", Creature::DAMAGE_KIND_WEAPON},
+        {"no_such_damage", -1},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(k.kind, Action::findCode(Action::DAMAGE_CODE, k.name).m_index) << k.name;
+
+    const std::string file = ::testing::TempDir() + "velmora_unknown_damage.xml";
+    {
+        std::ofstream out(file);
+        out << "<Abilities><Ability type=\"odd_shot\" target_type=\"ranged\"><Damage>"
+               "<CppImplementation type=\"no_such_damage\"/><CppImplementation type=\"range_attack\"/>"
+               "<CppImplementation type=\"storm_charge\"/></Damage></Ability></Abilities>";
+    }
+    LogCapture log(LOGLEVEL_WARNING);
+    ASSERT_TRUE(Action::loadAbilityData(file));
+    std::remove(file.c_str());
+    EXPECT_EQ(std::vector<std::string>{"[W] " + file + ": no built-in code is named \"no_such_damage\""}, log.lines());
+
+    TestCreature c(9, "MONSTER");
+    BaseAttributes& a = c.getBaseAttrMod();
+    a.m_strength = 30, a.m_dexterity = 24, a.m_attack = 5, a.m_power = 6;
+    c.getCommand().m_speedFactor = 2;
+    Damage d;
+    c.calcDamage("odd_shot", d);
+    Damage expected;
+    expected.m_attacker = 9;
+    expected.m_attackerFraction = c.getFraction();
+    c.calcBaseDamage("range_attack", expected);
+    c.calcAbilityDamage("storm_charge", expected);
+    EXPECT_EQ(expected, d);
+    EXPECT_FLOAT_EQ(3.0f + 4.0f, d.m_minDamage[DAMAGE_PHYSICAL]);
+    EXPECT_FLOAT_EQ(2.0f, d.m_multiplier[DAMAGE_PHYSICAL]);
+    EXPECT_EQ(12, d.m_statusPower[STATUS_PARALYZED]);
 }
 
 TEST_F(CreatureDamageTest, AbilityModifiersCarryTheFlagsOfTheirNames)
