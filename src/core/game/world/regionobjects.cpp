@@ -16,11 +16,13 @@ bool isPlayerKind(const WorldObject* object)
     return object->getTypeKind() == ObjectTypeName::KIND_PLAYER;
 }
 
-// Eligible for a search: shares a bit with the layer and group masks, is not
-// the omitted object.
-bool isEligible(const WorldObject* object, short layer, int group, const WorldObject* omit)
+// Found by a search: not the omitted object, shares a bit with the layer mask, meets the shape or
+// line, and shares a bit with the group mask. The group, a call that looks at the kind and the
+// state, is asked last: most objects a search reads are of its group, and many miss its shape.
+template <class Meets>
+bool isFound(const WorldObject* object, short layer, int group, const WorldObject* omit, const Meets& meets)
 {
-    return object != omit && (object->getLayer() & layer) != 0 && (object->getGroup() & group) != 0;
+    return object != omit && (object->getLayer() & layer) != 0 && meets(object) && (object->getGroup() & group) != 0;
 }
 
 // The bits of the cell lists (see RegionObjects::noteCellLists) a search of the group mask reads.
@@ -50,7 +52,7 @@ bool searchCell(const Gridunit& cell, const Meets& meets, WorldObjectList* resul
             continue;
         for (WorldObject* object : cell.getObjects(part))
         {
-            if (isEligible(object, layer, part, omit) && meets(object))
+            if (isFound(object, layer, part, omit, meets))
             {
                 result->push_back(object);
                 if (stopAtFirst)
@@ -71,7 +73,7 @@ void searchLarge(const std::map<int, WorldObject*>& large, const Meets& meets, W
     for (const auto& entry : large)
     {
         WorldObject* object = entry.second;
-        if (isEligible(object, layer, group, omit) && meets(object))
+        if (isFound(object, layer, group, omit, meets))
         {
             result->push_back(object);
             if (stopAtFirst)
