@@ -5,7 +5,7 @@
 #    the fuzzers: each test binary of the game logic and the sound layer runs whole,
 #    all its tests in one process in shuffled order, under the sanitizers; each
 #    fuzzer runs for a bounded time;
-#  - the build of everything (gcc): a benchmark smoke run, the check that the
+#  - the build of everything: a benchmark smoke run, the check that the
 #    committed generated files are what their generators make (tools/generated.sh),
 #    then the whole test suite through ctest, one test per process, the client's
 #    tests side by side on Xvfb displays of their own; the other test binaries (the
@@ -136,7 +136,7 @@ python3 tools/functionlength.py src
 # longest tests of the run.
 begin_stage "sanitizer build (clang; ASan + UBSan: game logic, sound layer, fuzzers)"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1\ -g -DCMAKE_C_FLAGS_DEBUG=-O1\ -g \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
+  -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
   -- sanitized_tests fuzzers
 
 # Each binary whole, its tests in shuffled order, under the sanitizers; then each fuzzer

@@ -5,9 +5,9 @@
 # Usage: source tools/setup.sh [tests]
 set -euo pipefail
 
-# The game: compiler, build tools, libraries, what makes its data, and OpenGL.
+# The game: compilers, build tools, libraries, what makes its data, and OpenGL.
 PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config gettext
+  g++ clang cmake ninja-build ccache pkg-config gettext
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data libois-dev
   liblua5.1-0-dev libopenal-dev libalut-dev libvorbis-dev libphysfs-dev libpoco-dev
   libtinyxml-dev libenet-dev zlib1g-dev libzstd-dev libx11-dev libgtest-dev libbenchmark-dev libgl1-mesa-dri
@@ -16,7 +16,7 @@ PACKAGES=(
 # The tests: the sanitizer and fuzz build, the format check, displays and the programs
 # that drive and picture them, and the generators of committed files (tools/generated.sh).
 TEST_PACKAGES=(
-  clang libclang-rt-14-dev clang-format-14
+  libclang-rt-14-dev clang-format-14
   xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil universal-ctags
 )
 wanted=("${PACKAGES[@]}")
@@ -50,7 +50,8 @@ export VELMORA_ROOT="$ROOT" VELMORA_JOBS="$JOBS"
 # Usage: configure_and_build <folder> [cmake options...] [-- targets...]
 configure_and_build() {
   local dir="$ROOT/$1"; shift
-  local options=() targets=()
+  # Clang for every build: it builds the tree (the tests most of all) in half of gcc's time.
+  local options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && { shift; targets=("$@"); }
   local stamp="$dir/.velmora-configure"

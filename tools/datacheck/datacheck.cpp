@@ -222,16 +222,16 @@ void checkGuiReferences()
                 continue;
             }
             XMLUtil::findElements(&doc, ref.element,
-                                  [&](TiXmlElement* element)
+                                  [&, &user = file](TiXmlElement* element)
                                   {
                                       const char* target = element->Attribute(ref.attribute);
                                       if (target == nullptr)
                                           return;
                                       if (endsWith(target, ".png"))
-                                          checkImage(target, ref.targetGroup, file);
+                                          checkImage(target, ref.targetGroup, user);
                                       else if (!exists(target, ref.targetGroup))
                                           fault(target, std::string("not in group ") + ref.targetGroup + " (used by " +
-                                                            file + ")");
+                                                            user + ")");
                                   });
         }
     }
@@ -266,7 +266,7 @@ std::set<std::string> checkSounds()
             continue;
         }
         XMLUtil::findElements(&doc, "Sound",
-                              [&](TiXmlElement* sound)
+                              [&, &soundFile = file](TiXmlElement* sound)
                               {
                                   const char* name = sound->Attribute("name");
                                   names.insert(name != nullptr ? name : "");
@@ -276,7 +276,7 @@ std::set<std::string> checkSounds()
                                       const char* source = f->Attribute("source");
                                       if (source == nullptr || wavs.count(source) == 0)
                                           fault(source != nullptr ? source : "(no source)",
-                                                "sound file of " + std::string(name ? name : "") + " in " + file +
+                                                "sound file of " + std::string(name ? name : "") + " in " + soundFile +
                                                     " not in group sound");
                                   }
                               });

@@ -16,6 +16,7 @@
 class BenchmarkTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     static const CEGUI::String WidgetTypeName;
 
     BenchmarkTab(const CEGUI::String& type, const CEGUI::String& name);

@@ -15,6 +15,7 @@
 class DebugCameraTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     static const CEGUI::String WidgetTypeName;
     static const int TEXTURE_SIZE = 512;
     /// Radians per pixel of mouse movement while turning.

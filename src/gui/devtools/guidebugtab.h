@@ -10,6 +10,7 @@
 class GuiDebugTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     static const CEGUI::String WidgetTypeName;
 
     GuiDebugTab(const CEGUI::String& type, const CEGUI::String& name);

@@ -9,6 +9,7 @@
 class IconEditorTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     static const CEGUI::String WidgetTypeName;
 
     IconEditorTab(const CEGUI::String& type, const CEGUI::String& name);

@@ -113,7 +113,7 @@ void LuaScriptTab::showPath()
 
 bool LuaScriptTab::onNewFile(const CEGUI::EventArgs& args)
 {
-    addPage()->onTextChanged(args);
+    addPage()->onTextEdited(args);
     showPath();
     return true;
 }

@@ -17,6 +17,7 @@ class TextFileEditWindow;
 class LuaScriptTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     static const CEGUI::String WidgetTypeName;
 
     LuaScriptTab(const CEGUI::String& type, const CEGUI::String& name);

@@ -50,7 +50,7 @@ void TextFileEditWindow::trackChanges()
     if (m_textChanged.isValid())
         m_textChanged->disconnect();
     m_textChanged = m_editBox->subscribeEvent(CEGUI::Window::EventTextChanged,
-                                              CEGUI::Event::Subscriber(&TextFileEditWindow::onTextChanged, this));
+                                              CEGUI::Event::Subscriber(&TextFileEditWindow::onTextEdited, this));
 }
 
 bool TextFileEditWindow::load(const std::string& path)
@@ -151,7 +151,7 @@ void TextFileEditWindow::endSaveDialog(bool saved)
         m_saveDialogEnded(*this, saved);
 }
 
-bool TextFileEditWindow::onTextChanged(const CEGUI::EventArgs& /*args*/)
+bool TextFileEditWindow::onTextEdited(const CEGUI::EventArgs& /*args*/)
 {
     m_modified = true;
     if (getText().find(MODIFIED_MARK) == CEGUI::String::npos)

@@ -46,7 +46,7 @@ public:
     }
 
     /// Marks the text changed: " *" joins the title once.
-    virtual bool onTextChanged(const CEGUI::EventArgs& args);
+    virtual bool onTextEdited(const CEGUI::EventArgs& args);
     /// Tab inserts the tab marker; an opening bracket gets its closing one.
     virtual bool onCharacterKey(const CEGUI::EventArgs& args);
     virtual bool onFileBrowserOk(const CEGUI::EventArgs& args);

@@ -19,6 +19,7 @@ std::vector<std::string> s_updates;
 class RecordingTab : public CEGUI::Window, public DebugTab
 {
 public:
+    using CEGUI::Window::update;
     RecordingTab(const CEGUI::String& type, const CEGUI::String& name) : CEGUI::Window(type, name) {}
     void update(OIS::Keyboard* /*keyboard*/, OIS::Mouse* /*mouse*/) override
     {

@@ -133,7 +133,7 @@ TEST_F(TextFileEditWindowTest, AFileThatIsNoUtf8TextStaysUntouched)
 
 TEST_F(TextFileEditWindowTest, WithoutAFileSavingAsksForANameFirst)
 {
-    m_window->onTextChanged(CEGUI::EventArgs());
+    m_window->onTextEdited(CEGUI::EventArgs());
     EXPECT_EQ(title(), " *");
     ASSERT_TRUE(m_window->save());
     ASSERT_TRUE(m_window->hasSaveDialog());
