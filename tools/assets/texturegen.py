@@ -445,27 +445,6 @@ def exit_glow():
     return to_image(np.dstack([ring * 1.0, ring * 0.85, ring * 0.45]))
 
 
-@picture("materials/textures/nightsky.png")
-def nightsky():
-    w, h = 512, 512
-    y, x = np.mgrid[0:h, 0:w]
-    v = y / h
-    top, bottom = colour((6, 8, 26)), colour((34, 44, 82))
-    img = top[None, None, :] * (1 - v[..., None]) + bottom[None, None, :] * v[..., None]
-    clouds = fbm(w, h, 3, 5, 71, stretch=(3, 1))
-    img = img + (np.clip(clouds - 0.55, 0, 1) * 0.35)[..., None] * colour((90, 100, 140))[None, None, :]
-    rng = np.random.default_rng(72)
-    for _ in range(500):
-        sx, sy = rng.integers(w), rng.integers(h)
-        b = 0.4 + 0.6 * rng.random()
-        img[sy, sx] = np.maximum(img[sy, sx], b)
-    moon = disc_mask(w, h, w * 0.72, h * 0.28, 26, 26, soft=2.0)
-    halo = np.exp(-np.hypot(x - w * 0.72, y - h * 0.28) / 60.0) * 0.35
-    img = img + halo[..., None] * colour((180, 190, 230))[None, None, :]
-    img = img * (1 - moon[..., None]) + moon[..., None] * colour((236, 236, 220))[None, None, :]
-    return to_image(img)
-
-
 @picture("particle/ogre_1_6/smoke.png")
 def smoke():
     size = 64

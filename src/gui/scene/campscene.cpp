@@ -2,7 +2,11 @@
 
 #include "logger.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <Ogre.h>
+#include <OgreManualObject.h>
 #include <OgreParticleSystem.h>
 #include <OgreParticleSystemManager.h>
 
@@ -33,6 +37,9 @@ const Ogre::Quaternion NONE = Ogre::Quaternion::IDENTITY;
 const char* const PARTICLES = "mainMen_Particle#0";
 const char* const GROUND = "mainMen_Plane#0";
 const char* const SKY = "mainMen_Plane#1";
+/// Where the moon stands on the sky plane, in its texture coordinates.
+const float MOON_U = 0.72f;
+const float MOON_V = 0.28f;
 
 const CampObject OBJECTS[] = {
     {"long_sw.mesh", "Item", nullptr, {-13.7902f, 0.0892f, -24.5334f}, ONE, {0.8528f, 0.4137f, 0.2484f, -0.1999f}},
@@ -112,6 +119,123 @@ void makePlane(const std::string& name, float tiling)
                        Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
 }
 
+/// The night sky's colour at a point of the sky plane (u and v as a texture's, v down): a gradient
+/// from top to bottom and the moon's halo.
+Ogre::ColourValue skyColour(float u, float v)
+{
+    const float t = Ogre::Math::Clamp(v, 0.0f, 1.0f);
+    const Ogre::ColourValue top(6 / 255.0f, 8 / 255.0f, 26 / 255.0f);
+    const Ogre::ColourValue bottom(34 / 255.0f, 44 / 255.0f, 82 / 255.0f);
+    // The halo falls off over an eighth of the plane from the moon's centre.
+    const float distance = std::hypot(u - MOON_U, v - MOON_V);
+    const float halo = 0.35f * std::exp(-distance / 0.117f);
+    Ogre::ColourValue colour = top * (1 - t) + bottom * t + Ogre::ColourValue(0.71f, 0.75f, 0.9f) * halo;
+    colour.saturate();
+    return colour;
+}
+
+/// The sky plane's point of the texture coordinates, in the plane's own space (as the planes above
+/// map them: 10 x 10 units facing up, u along -x, v along -z).
+Ogre::Vector3 skyPoint(float u, float v)
+{
+    return Ogre::Vector3(5 - 10 * u, 0, 5 - 10 * v);
+}
+
+/// The night sky: a mesh of vertex colours, drawn first and without depth, so that it costs the
+/// renderer no texture fetch and no depth test. Its grid is finer where the moon's halo bends the
+/// colours and reaches far past the plane's 10 x 10 units, so that it fills the view at any window
+/// shape; the moon is a disc with a soft rim, the stars small squares.
+void makeSky(const std::string& name, const char* material)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    if (meshes.resourceExists(name))
+        return;
+    Ogre::ManualObject sky(name);
+    sky.begin(material, Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    // Grid lines: the plane's edges, the gradient's ends (0 and 1) and closer lines around the moon.
+    std::vector<float> us = {-1.5f, -0.5f, 0, 0.3f, 1, 1.5f, 2.5f};
+    std::vector<float> vs = {-1.5f, -0.5f, 0, 0.6f, 1};
+    for (float d : {0.05f, 0.12f, 0.25f})
+    {
+        for (float sign : {-1.0f, 1.0f})
+        {
+            us.push_back(MOON_U + sign * d);
+            vs.push_back(MOON_V + sign * d);
+        }
+    }
+    us.push_back(MOON_U);
+    vs.push_back(MOON_V);
+    std::sort(us.begin(), us.end());
+    std::sort(vs.begin(), vs.end());
+    uint32_t vertex = 0;
+    const auto point = [&](float u, float v, const Ogre::ColourValue& colour)
+    {
+        sky.position(skyPoint(u, v));
+        sky.colour(colour);
+        return vertex++;
+    };
+    for (float v : vs)
+    {
+        for (float u : us)
+            point(u, v, skyColour(u, v));
+    }
+    const uint32_t row = uint32_t(us.size());
+    for (uint32_t j = 0; j + 1 < vs.size(); ++j)
+    {
+        for (uint32_t i = 0; i + 1 < row; ++i)
+            sky.quad(j * row + i, j * row + i + 1, (j + 1) * row + i + 1, (j + 1) * row + i);
+    }
+
+    // The moon: a disc of 26 / 512 of the plane with a rim that fades into the halo.
+    const Ogre::ColourValue moon(236 / 255.0f, 236 / 255.0f, 220 / 255.0f);
+    const float radius = 26.0f / 512;
+    const float rim = 2.0f / 512;
+    const uint32_t centre = point(MOON_U, MOON_V, moon);
+    const int sides = 32;
+    for (int k = 0; k <= sides; ++k)
+    {
+        const float angle = Ogre::Math::TWO_PI * float(k) / sides;
+        const float cu = std::cos(angle);
+        const float cv = std::sin(angle);
+        const float u = MOON_U + cu * (radius + rim);
+        const float v = MOON_V + cv * (radius + rim);
+        point(MOON_U + cu * radius, MOON_V + cv * radius, moon);
+        point(u, v, skyColour(u, v));
+        if (k > 0)
+        {
+            const uint32_t inner = centre + 1 + 2 * uint32_t(k);
+            sky.triangle(centre, inner - 2, inner);
+            sky.quad(inner - 2, inner - 1, inner + 1, inner);
+        }
+    }
+
+    // Stars, scattered by a fixed sequence over the part of the plane the view shows.
+    uint32_t seed = 72;
+    const auto next = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    // A star is about two pixels wide at 1024 x 768.
+    const float size = 1.0f / 512;
+    for (int k = 0; k < 900; ++k)
+    {
+        const float u = -0.3f + 1.6f * next();
+        const float v = -0.2f + 1.2f * next();
+        const float brightness = 0.4f + 0.6f * next();
+        if (std::hypot(u - MOON_U, v - MOON_V) < radius + rim)
+            continue;
+        const Ogre::ColourValue star(brightness, brightness, brightness);
+        const uint32_t first = point(u, v, star);
+        point(u + size, v, star);
+        point(u + size, v + size, star);
+        point(u, v + size, star);
+        sky.quad(first, first + 1, first + 2, first + 3);
+    }
+    sky.end();
+    sky.convertToMesh(name);
+}
+
 /// What the object needs and the resources lack; "" when nothing is missing.
 std::string missingPart(const CampObject& object)
 {
@@ -144,9 +268,15 @@ Ogre::MovableObject* createObject(Ogre::SceneManager* manager, const CampObject&
             return manager->createParticleSystem(PARTICLES, object.source);
         case Kind::PLANE:
         {
-            makePlane(object.source, std::string(object.source) == GROUND ? 5.0f : 1.0f);
+            const bool sky = std::string(object.source) == SKY;
+            if (sky)
+                makeSky(object.source, object.material);
+            else
+                makePlane(object.source, 5.0f);
             Ogre::Entity* entity = manager->createEntity(object.source);
             entity->setMaterialName(object.material);
+            if (sky)
+                entity->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
             return entity;
         }
         case Kind::MESH:

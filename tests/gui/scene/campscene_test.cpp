@@ -165,3 +165,30 @@ TEST_F(CampSceneTest, AMissingMaterialOrFireIsLoggedAndLeftOut)
     EXPECT_TRUE(log.contains("camp scene without vase2.mesh: material env_konzil missing"));
     EXPECT_TRUE(log.contains("camp scene without CampFire: particle template CampFire missing"));
 }
+
+TEST_F(CampSceneTest, TheSkyFillsTheViewAboveTheCampAtEveryWindowShape)
+{
+    Ogre::SceneNode* node = nullptr;
+    Ogre::Camera* camera = nullptr;
+    EXPECT_TRUE(buildCamp(node, camera).empty());
+    // Red is the viewport's own colour: wherever it shows, nothing of the camp was drawn.
+    ogrestage::window()->addViewport(camera)->setBackgroundColour(Ogre::ColourValue::Red);
+    for (const float aspect : {4.0f / 3.0f, 5.0f / 4.0f, 16.0f / 10.0f, 16.0f / 9.0f, 21.0f / 9.0f})
+    {
+        camera->setAspectRatio(aspect);
+        unsigned int width = 0;
+        unsigned int height = 0;
+        const std::vector<unsigned char> pixels = ogrestage::grab(width, height);
+        int uncovered = 0;
+        // The upper half of the picture, where only the sky, the trees and the fire's sparks are.
+        for (unsigned int y = 0; y < height / 2; ++y)
+        {
+            for (unsigned int x = 0; x < width; ++x)
+            {
+                const unsigned char* pixel = &pixels[(size_t(y) * width + x) * 3];
+                uncovered += pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0;
+            }
+        }
+        EXPECT_EQ(uncovered, 0) << "aspect " << aspect;
+    }
+}
