@@ -5,7 +5,8 @@
 # resolutions, binds the character screen to "k" and hosts on a free port of the test's
 # choosing; the second joins 127.0.0.1 on that port. Both stand in the town and each
 # scene shows both players. "k" works at once on the host, and again after the host's
-# program was quit and started anew. Leaves its screenshots in the work folder.
+# program was quit and started anew. Leaves its screenshots in the work folder (on a failure
+# failed_<player>.png, the display as it was).
 # Usage: multiplayer_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 velmora="$1"; make_share="$2"; share="$3"; work="$4"
@@ -13,6 +14,7 @@ export ALSOFT_DRIVERS=null LANG=C.UTF-8
 source "$(dirname "${BASH_SOURCE[0]}")/realprogram.sh"
 
 mkdir -p "$work"
+rm -f "$work"/failed_*.png
 declare -A display server pid
 servers=()
 cleanup() {
@@ -23,16 +25,30 @@ trap cleanup EXIT
 
 # The player's program folder and output.
 out() { echo "$work/$1.txt"; }
-# fail with both outputs.
+# The program's state file (shell/stateprobe.h), written every few frames.
+state() { echo "$work/$1.state"; }
+# fail with both outputs, the last state of each program and a picture of each display.
 fail() {
   echo "FAIL: $*"
-  for p in host client; do echo "--- $p:"; cat "$(out $p)" 2>/dev/null || true; done
+  for p in host client; do
+    echo "--- $p:"
+    cat "$(out $p)" 2>/dev/null || true
+    echo "--- $p's last state: $(head -c 2000 "$(state $p)" 2>/dev/null)"
+    [ -z "${display[$p]:-}" ] ||
+      DISPLAY="${display[$p]}" xwd -root -silent 2>/dev/null | /usr/bin/convert xwd:- "$work/failed_$p.png" 2>/dev/null ||
+      true
+  done
   exit 1
 }
 
 # Runs xdotool on the player's display.
 x() { local p="$1"; shift; DISPLAY="${display[$p]}" xdotool "$@"; }
-click() { x "$1" mousemove "$2" "$3"; sleep 0.3; x "$1" click 1; sleep 0.3; }
+# frames <player>: the program has read the input sent before.
+frames() { await_frames "$(state "$1")" "${pid[$1]}"; }
+# Moves there, lets the program see the pointer there, clicks and lets it see the click.
+# quit_click does not wait after the click, which ends the program.
+quit_click() { x "$1" mousemove "$2" "$3"; frames "$1"; x "$1" click 1; }
+click() { quit_click "$@"; frames "$1"; }
 # Replaces the text of the edit box at the point.
 retype() { click "$1" "$2" "$3"; x "$1" key End; for _ in $(seq 16); do x "$1" key BackSpace; done; x "$1" type --delay 40 "$4"; }
 screenshot() {
@@ -70,7 +86,8 @@ launch() {
   start_x 1024x768
   display[$p]="$DISPLAY"
   servers+=("$xserver")
-  (cd /tmp && exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
+  rm -f "$(state "$p")"
+  (cd /tmp && VELMORA_STATE_FILE="$(state "$p")" exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
   pid[$p]=$!
   for _ in $(seq 1200); do
     grep -qF "shown windows 0x80" "$(out "$p")" 2>/dev/null && return 0
@@ -146,7 +163,7 @@ after host "shown windows 0x100000" x host key k
 for p in client host; do
   after "$p" "shown windows 0x40000" x "$p" key Escape
   after "$p" "shown windows 0x80" click "$p" 442 418
-  click "$p" 153 591
+  quit_click "$p" 153 591
   timeout 60 tail --pid="${pid[$p]}" -f /dev/null || fail "$p did not end"
 done
 grep -q 'key="37" target="2"' "$work/host/.velmora/options.xml" || fail "the key binding was not saved"

@@ -27,3 +27,27 @@ start_x() {
   export DISPLAY=":$number"
 }
 stop_x() { [ -z "$xserver" ] || { kill "$xserver" 2>/dev/null || true; wait "$xserver" 2>/dev/null || true; }; }
+
+# state_frame <state file>: the frame of the program's last state (VELMORA_STATE_FILE,
+# shell/stateprobe.h, written every few frames), 0 before the first.
+state_frame() {
+  local n
+  n=$(sed -n 's/^{"frame":\([0-9]*\).*/\1/p' "$1" 2>/dev/null)
+  echo "${n:-0}"
+}
+# await_frames <state file> <pid>: waits for two more states of the program: the second comes
+# from a frame that began after the call, so the program has read the input sent before it (a
+# loaded machine may take longer for a frame than any fixed pause).
+await_frames() {
+  local last
+  last=$(state_frame "$1")
+  for _ in 1 2; do
+    for _ in $(seq 1200); do
+      [ "$(state_frame "$1")" -gt "$last" ] && break
+      kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for its frames"
+      sleep 0.05
+    done
+    [ "$(state_frame "$1")" -gt "$last" ] || fail "the program ran no frames for 60 s"
+    last=$(state_frame "$1")
+  done
+}

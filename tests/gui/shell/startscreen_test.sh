@@ -35,12 +35,16 @@ trap '[ -z "$pid" ] || kill $pid 2>/dev/null || true' EXIT
 # Starts the program and waits for the start menu.
 launch() {
   : >"$work/out.txt"
-  (cd /tmp && exec "$prog/velmora" >"$work/out.txt" 2>&1) &
+  rm -f "$work/state.json"
+  (cd /tmp && VELMORA_STATE_FILE="$work/state.json" exec "$prog/velmora" >"$work/out.txt" 2>&1) &
   pid=$!
   await "shown windows 0x80" || fail "no start menu"
 }
 # The running program's window, full screen on the display.
-click() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }
+# Moves there, lets the program see the pointer there, clicks and lets it see the click;
+# quit_click does not wait after the click, which ends the program.
+quit_click() { xdotool mousemove "$1" "$2"; await_frames "$work/state.json" $pid; xdotool click 1; }
+click() { quit_click "$@"; await_frames "$work/state.json" $pid; }
 screenshot() {
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/$1.png"
@@ -91,7 +95,7 @@ save_and_exit
 screenshot savegames
 inventory "$save/Tester.sav" >"$work/inventory1.txt"
 [ -s "$work/inventory1.txt" ] || fail "the hero has no items"
-click 153 591
+quit_click 153 591
 ends
 
 # Second start: the list shows the hero; choosing it continues the game.
