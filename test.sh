@@ -197,6 +197,9 @@ begin_stage "generated files: the committed ones are what their generators make"
 tools/generated.sh build
 
 begin_stage "tests"
+# Mesa's software renderer in one thread of its own per program: the client's tests run
+# several programs at once, and more threads each only take turns (the stage runs faster).
+export LP_NUM_THREADS=1
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
 
 begin_stage "the other test binaries whole, their tests in shuffled order (seed $seed)"
