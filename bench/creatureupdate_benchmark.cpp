@@ -1,4 +1,5 @@
 #include "action.h"
+#include "benchrandom.h"
 #include "creature.h"
 #include "eventsystem.h"
 #include "random.h"
@@ -15,11 +16,6 @@ namespace
 {
 constexpr float REGION_SIZE = 256.0f;
 
-float randomIn(float size)
-{
-    return Random::randomFloat() * size;
-}
-
 void addAbility(const char* xml)
 {
     TiXmlDocument doc;
@@ -32,8 +28,8 @@ void addAbility(const char* xml)
 Vector walkGoal(const Vector& from, bool near)
 {
     if (!near)
-        return Vector(8.0f + randomIn(REGION_SIZE - 16), 8.0f + randomIn(REGION_SIZE - 16));
-    Vector goal(from.m_x + randomIn(24.0f) - 12.0f, from.m_y + randomIn(24.0f) - 12.0f);
+        return Vector(8.0f + bench::randomIn(REGION_SIZE - 16), 8.0f + bench::randomIn(REGION_SIZE - 16));
+    Vector goal(from.m_x + bench::randomIn(24.0f) - 12.0f, from.m_y + bench::randomIn(24.0f) - 12.0f);
     goal.m_x = std::min(REGION_SIZE - 8, std::max(8.0f, goal.m_x));
     goal.m_y = std::min(REGION_SIZE - 8, std::max(8.0f, goal.m_y));
     return goal;
@@ -59,8 +55,8 @@ void BM_CreatureWalk(benchmark::State& state)
         rock->setType("FIXED_OBJECT");
         rock->setLayer(GameObject::LAYER_NORMAL);
         rock->getShape()->m_type = Shape::RECT;
-        rock->getShape()->m_extent = Vector(0.5f + randomIn(2.0f), 0.5f + randomIn(2.0f));
-        region->insertObject(rock, 8.0f + randomIn(REGION_SIZE - 16), 8.0f + randomIn(REGION_SIZE - 16));
+        rock->getShape()->m_extent = Vector(0.5f + bench::randomIn(2.0f), 0.5f + bench::randomIn(2.0f));
+        region->insertObject(rock, 8.0f + bench::randomIn(REGION_SIZE - 16), 8.0f + bench::randomIn(REGION_SIZE - 16));
     }
 
     std::vector<Creature*> creatures;
@@ -80,7 +76,7 @@ void BM_CreatureWalk(benchmark::State& state)
         attr.m_abilities["walk"] = CreatureAbility();
         monster->recalcAttributes();
         monster->getDynAttr().m_health = 100;
-        Vector position(8.0f + randomIn(REGION_SIZE - 16), 8.0f + randomIn(REGION_SIZE - 16));
+        Vector position(8.0f + bench::randomIn(REGION_SIZE - 16), 8.0f + bench::randomIn(REGION_SIZE - 16));
         region->getFreePlace(*monster->getShape(), GameObject::LAYER_NORMAL, position);
         region->insertObject(monster, position.m_x, position.m_y);
         creatures.push_back(monster);

@@ -1,3 +1,4 @@
+#include "benchrandom.h"
 #include "random.h"
 #include "region.h"
 #include "worldobject.h"
@@ -18,11 +19,6 @@ WorldObject* makeObject(int id, const char* type, float radius)
     return object;
 }
 
-float randomIn(float size)
-{
-    return Random::randomFloat() * size;
-}
-
 /// 256 x 256 units with 2000 objects: three monsters for every fixed object.
 void fillRegion(Region& region, int count)
 {
@@ -31,7 +27,7 @@ void fillRegion(Region& region, int count)
     {
         bool fixed = id % 4 == 0;
         WorldObject* object = makeObject(id, fixed ? "FIXED_OBJECT" : "MONSTER", fixed ? 1.0f : 0.5f);
-        region.insertObject(object, randomIn(256.0f), randomIn(256.0f));
+        region.insertObject(object, bench::randomIn(256.0f), bench::randomIn(256.0f));
     }
 }
 
@@ -66,7 +62,7 @@ void BM_FreePlaceInACrowd(benchmark::State& state)
     int id = 1;
     for (; id <= 200; ++id)
     {
-        Vector offset(randomIn(12.0f) - 6.0f, randomIn(12.0f) - 6.0f);
+        Vector offset(bench::randomIn(12.0f) - 6.0f, bench::randomIn(12.0f) - 6.0f);
         region.insertObject(makeObject(id, "MONSTER", 0.5f), 128.0f + offset.m_x, 128.0f + offset.m_y);
     }
     for (int k = 0; k < 10; ++k, ++id)

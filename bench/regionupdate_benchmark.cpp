@@ -1,3 +1,4 @@
+#include "benchrandom.h"
 #include "dropitem.h"
 #include "eventsystem.h"
 #include "itemfactory.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-float randomIn(float size)
-{
-    return Random::randomFloat() * size;
-}
-
 /// One frame of 20 ms of a 256 x 256 region with 500 idle monsters, 200
 /// arrows in flight among them (all of one side, so none hits) and 100 items
 /// on the ground.
@@ -38,7 +34,7 @@ void BM_RegionUpdate(benchmark::State& state)
         monster->getShape()->m_type = Shape::CIRCLE;
         monster->getShape()->m_radius = 0.5f;
         monster->setFraction(0);
-        region->insertObject(monster, 8.0f + randomIn(240.0f), 8.0f + randomIn(240.0f));
+        region->insertObject(monster, 8.0f + bench::randomIn(240.0f), 8.0f + bench::randomIn(240.0f));
     }
 
     ProjectileData arrow;
@@ -56,16 +52,16 @@ void BM_RegionUpdate(benchmark::State& state)
     {
         Projectile* projectile = ObjectFactory::createProjectile("bench_arrow");
         projectile->setDamage(&damage);
-        Vector speed(randomIn(0.02f) - 0.01f, randomIn(0.02f) - 0.01f);
+        Vector speed(bench::randomIn(0.02f) - 0.01f, bench::randomIn(0.02f) - 0.01f);
         projectile->setSpeed(speed);
-        Vector start(28.0f + randomIn(200.0f), 28.0f + randomIn(200.0f));
+        Vector start(28.0f + bench::randomIn(200.0f), 28.0f + bench::randomIn(200.0f));
         region->insertProjectile(projectile, start.m_x, start.m_y);
         arrows.push_back(projectile);
         starts.push_back(start);
     }
 
     for (int i = 0; i < 100; ++i)
-        region->dropItem(ItemFactory::createGold(10), 8.0f + randomIn(240.0f), 8.0f + randomIn(240.0f));
+        region->dropItem(ItemFactory::createGold(10), 8.0f + bench::randomIn(240.0f), 8.0f + bench::randomIn(240.0f));
 
     int frame = 0;
     for (auto _ : state)

@@ -1,6 +1,7 @@
 #include "action.h"
 #include "countingnetwork.h"
 #include "eventsystem.h"
+#include "fight.h"
 #include "loggederrors.h"
 #include "player.h"
 #include "random.h"
@@ -15,8 +16,8 @@
 
 namespace
 {
-const int CLIENTS = 7;
-const float FRAME_MS = 20.0f;
+using bench::CLIENTS;
+using bench::FRAME_MS;
 
 /// Walks about and turns every 500 ms, announcing its new course as a
 /// creature announces a new command.

@@ -24,7 +24,8 @@ float speechTime(const TranslatableString& text)
     return (static_cast<float>(text.getLength()) * 50.0f + 800.0f) * Options::getInstance().getTextSpeed();
 }
 
-bool isText(lua_State* L, int index)
+/// Text or a table of a translatable text.
+bool isTextOrTranslation(lua_State* L, int index)
 {
     return lua_isstring(L, index) || lua_istable(L, index);
 }
@@ -62,7 +63,7 @@ int EventSystem::speak(lua_State* L)
     if (s_dialogue == nullptr)
         return 0;
     int argc = lua_gettop(L);
-    if (argc < 2 || !lua_isstring(L, 1) || !isText(L, 2))
+    if (argc < 2 || !lua_isstring(L, 1) || !isTextOrTranslation(L, 2))
     {
         LOG_ERROR("Syntax: speak(string refname, string text [,string emotion [,float time]])");
         return 0;
@@ -80,7 +81,7 @@ int EventSystem::unitSpeak(lua_State* L)
 {
     int argc = lua_gettop(L);
     bool byId = argc >= 1 && lua_type(L, 1) == LUA_TNUMBER;
-    if (argc < 2 || !(byId || lua_type(L, 1) == LUA_TSTRING) || !isText(L, 2))
+    if (argc < 2 || !(byId || lua_type(L, 1) == LUA_TSTRING) || !isTextOrTranslation(L, 2))
     {
         LOG_ERROR("Syntax: unitSpeak(( int id, string text [,string emotion [,float time]])");
         return 0;
@@ -118,7 +119,7 @@ int EventSystem::addQuestion(lua_State* L)
     if (s_dialogue == nullptr)
         return 0;
     int argc = lua_gettop(L);
-    if (argc < 1 || !isText(L, 1) || (argc >= 2 && !lua_isstring(L, 2)))
+    if (argc < 1 || !isTextOrTranslation(L, 1) || (argc >= 2 && !lua_isstring(L, 2)))
     {
         LOG_ERROR("Syntax: addQuestion(string text, string asked_player='main_player')");
         return 0;
@@ -131,7 +132,7 @@ int EventSystem::addAnswer(lua_State* L)
 {
     if (s_dialogue == nullptr)
         return 0;
-    if (lua_gettop(L) < 2 || !isText(L, 1) || !lua_isstring(L, 2))
+    if (lua_gettop(L) < 2 || !isTextOrTranslation(L, 1) || !lua_isstring(L, 2))
     {
         LOG_ERROR("Syntax: addAnswer(string text, string topic)");
         return 0;

@@ -7,6 +7,7 @@
 #include "fixedobjecteditor.h"
 #include "gettext.h"
 #include "graphicmanager.h"
+#include "guitext.h"
 #include "itemeditor.h"
 #include "logger.h"
 #include "monstereditor.h"
@@ -44,11 +45,6 @@ unsigned long rootMilliseconds()
 {
     Ogre::Root* root = Ogre::Root::getSingletonPtr();
     return root != nullptr ? root->getTimer()->getMilliseconds() : 0;
-}
-
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
 }
 
 /// The editor's widgets: the layout's tab pages hang below parts of their tab
@@ -134,14 +130,14 @@ void ContentEditor::build(bool visible)
 {
     CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
     m_frame = manager.createWindow("TaharezLook/FrameWindow", W::FRAME);
-    m_frame->setPosition(CEGUI::UVector2(scale(0.025f), scale(0.025f)));
-    m_frame->setSize(CEGUI::USize(scale(0.9f), scale(0.85f)));
+    m_frame->setPosition(CEGUI::UVector2(relativeDim(0.025f), relativeDim(0.025f)));
+    m_frame->setSize(CEGUI::USize(relativeDim(0.9f), relativeDim(0.85f)));
     m_frame->setText("Content Editor");
     widgetregistry::get("GameScreen")->addChild(m_frame);
 
     CEGUI::Window* layout = manager.loadLayoutFromFile(LAYOUT);
-    layout->setPosition(CEGUI::UVector2(scale(0), scale(0)));
-    layout->setSize(CEGUI::USize(scale(1), scale(1)));
+    layout->setPosition(CEGUI::UVector2(relativeDim(0), relativeDim(0)));
+    layout->setSize(CEGUI::USize(relativeDim(1), relativeDim(1)));
     m_frame->addChild(layout);
     registerWidgets(m_frame);
 

@@ -17,9 +17,9 @@ namespace
 {
 namespace W = EditorWidget;
 
-const ObjectTypeEditor::Widgets WIDGETS = {W::FO_COPY_BOX,        W::FO_COPY_BUTTON, W::FO_XML,   W::FO_SUBMIT,
-                                           W::FO_CREATE,          W::FO_POS_X,       W::FO_POS_Y, W::FO_ANGLE,
-                                           W::FO_PLAYER_POSITION, W::FO_DELETE_ALL};
+const ObjectTypeEditor::Widgets OBJECT_WIDGETS = {W::FO_COPY_BOX,        W::FO_COPY_BUTTON, W::FO_XML,   W::FO_SUBMIT,
+                                                  W::FO_CREATE,          W::FO_POS_X,       W::FO_POS_Y, W::FO_ANGLE,
+                                                  W::FO_PLAYER_POSITION, W::FO_DELETE_ALL};
 
 struct LayerName
 {
@@ -33,7 +33,7 @@ const LayerName LAYERS[] = {{"Normal", GameObject::LAYER_NORMAL},
                             {"NoCollision", GameObject::LAYER_NOCOLLISION}};
 } // namespace
 
-FixedObjectEditor::FixedObjectEditor() : ObjectTypeEditor(WIDGETS, "Object", SUBTYPE) {}
+FixedObjectEditor::FixedObjectEditor() : ObjectTypeEditor(OBJECT_WIDGETS, "Object", SUBTYPE) {}
 
 short FixedObjectEditor::layerOfName(const std::string& name)
 {

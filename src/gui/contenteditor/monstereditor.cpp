@@ -12,12 +12,12 @@ namespace
 {
 namespace W = EditorWidget;
 
-const ObjectTypeEditor::Widgets WIDGETS = {
+const ObjectTypeEditor::Widgets MONSTER_WIDGETS = {
     W::MONSTER_COPY_BOX, W::MONSTER_COPY_BUTTON, W::MONSTER_XML,   W::MONSTER_SUBMIT,          W::MONSTER_CREATE,
     W::MONSTER_POS_X,    W::MONSTER_POS_Y,       W::MONSTER_ANGLE, W::MONSTER_PLAYER_POSITION, W::MONSTER_DELETE_ALL};
 } // namespace
 
-MonsterEditor::MonsterEditor() : ObjectTypeEditor(WIDGETS, "Monster", SUBTYPE) {}
+MonsterEditor::MonsterEditor() : ObjectTypeEditor(MONSTER_WIDGETS, "Monster", SUBTYPE) {}
 
 void MonsterEditor::init(CEGUI::Window* /*frame*/)
 {

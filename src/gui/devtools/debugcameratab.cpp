@@ -1,6 +1,7 @@
 #include "debugcameratab.h"
 
 #include "devtoolwindows.h"
+#include "guitext.h"
 #include "listitem.h"
 #include "logger.h"
 #include "widgetregistry.h"
@@ -22,16 +23,11 @@ namespace
 {
 const char* const SCENE_MANAGER = "DefaultSceneManager";
 const char* const PLAYER_CAMERA = "camera";
-const char* const CAMERA = "DebugCamera";
+const char* const CAMERA_NAME = "DebugCamera";
 const char* const CAMERA_NODE = "DebugCameraNode";
 const char* const TEXTURE = "debug_tex";
 const char* const IMAGESET = "debug_imageset";
 const char* const IMAGE = "debug_imageset/debugCam_img";
-
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
 
 CEGUI::Window* createWidget(const char* type, const char* name, CEGUI::Window* parent)
 {
@@ -60,8 +56,8 @@ DebugCameraTab::DebugCameraTab(const CEGUI::String& type, const CEGUI::String& n
 void DebugCameraTab::build()
 {
     auto* tabs = static_cast<CEGUI::TabControl*>(createWidget("TaharezLook/TabControl", "DebugCameraTabTabs", this));
-    tabs->setPosition(CEGUI::UVector2(scale(0), scale(0)));
-    tabs->setSize(CEGUI::USize(scale(1), scale(1)));
+    tabs->setPosition(CEGUI::UVector2(relativeDim(0), relativeDim(0)));
+    tabs->setSize(CEGUI::USize(relativeDim(1), relativeDim(1)));
 
     // A tab control finds its pages by name path: their names hold no "/".
     CEGUI::Window* options = CEGUI::WindowManager::getSingleton().createWindow("TaharezLook/TabContentPane",
@@ -86,8 +82,8 @@ void DebugCameraTab::createViewModes(CEGUI::Window* page)
 {
     auto* modes = static_cast<CEGUI::Combobox*>(
         createWidget("TaharezLook/Combobox", "DebugCameraTab/PlayerCamOptions/ViewModes", page));
-    modes->setPosition(CEGUI::UVector2(scale(0.05f), scale(0.05f)));
-    modes->setSize(CEGUI::USize(scale(0.4f), scale(1)));
+    modes->setPosition(CEGUI::UVector2(relativeDim(0.05f), relativeDim(0.05f)));
+    modes->setSize(CEGUI::USize(relativeDim(0.4f), relativeDim(1)));
     modes->setReadOnly(true);
     const char* const names[] = {"Solid", "Wireframe", "Point"};
     for (unsigned int i = 0; i < 3; ++i)
@@ -108,7 +104,7 @@ bool DebugCameraTab::createDebugCamera()
     try
     {
         m_sceneManager = root->getSceneManager(SCENE_MANAGER);
-        m_camera = m_sceneManager->createCamera(CAMERA);
+        m_camera = m_sceneManager->createCamera(CAMERA_NAME);
         m_camera->setNearClipDistance(0.1f);
         m_camera->setFarClipDistance(5000.0f);
 
@@ -144,8 +140,8 @@ bool DebugCameraTab::createDebugCamera()
 void DebugCameraTab::createView(CEGUI::Window* page)
 {
     m_view = createWidget("TaharezLook/StaticImage", "DebugCameraTab/DebugCamView", page);
-    m_view->setPosition(CEGUI::UVector2(scale(0.05f), scale(0.05f)));
-    m_view->setSize(CEGUI::USize(scale(0.9f), scale(0.9f)));
+    m_view->setPosition(CEGUI::UVector2(relativeDim(0.05f), relativeDim(0.05f)));
+    m_view->setSize(CEGUI::USize(relativeDim(0.9f), relativeDim(0.9f)));
     m_view->setProperty("Image", IMAGE);
     m_view->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                            CEGUI::Event::Subscriber(&DebugCameraTab::onMouseDown, this));

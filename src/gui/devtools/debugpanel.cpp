@@ -2,6 +2,7 @@
 
 #include "debugtab.h"
 #include "devtoolwindows.h"
+#include "guitext.h"
 #include "logger.h"
 #include "widgetregistry.h"
 
@@ -19,10 +20,6 @@ unsigned long rootMilliseconds()
     return root != nullptr ? root->getTimer()->getMilliseconds() : 0;
 }
 
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
 } // namespace
 
 const char* const DebugPanel::TAB_TYPES[5] = {"GuiDebugTab", "LuaScriptTab", "IconEditorTab", "BenchmarkTab",
@@ -65,8 +62,8 @@ void DebugPanel::createPanel(bool visible)
 {
     CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
     m_frame = manager.createWindow("TaharezLook/FrameWindow", "DebugPanel");
-    m_frame->setPosition(CEGUI::UVector2(scale(0.1f), scale(0.1f)));
-    m_frame->setSize(CEGUI::USize(scale(0.6f), scale(0.6f)));
+    m_frame->setPosition(CEGUI::UVector2(relativeDim(0.1f), relativeDim(0.1f)));
+    m_frame->setSize(CEGUI::USize(relativeDim(0.6f), relativeDim(0.6f)));
     m_frame->setText("Debug Panel");
     m_parent->addChild(m_frame);
     m_frame->subscribeEvent(CEGUI::FrameWindow::EventCloseClicked,
@@ -74,8 +71,8 @@ void DebugPanel::createPanel(bool visible)
 
     m_tabControl =
         static_cast<CEGUI::TabControl*>(manager.createWindow("TaharezLook/TabControl", "DebugPanelTabControl"));
-    m_tabControl->setPosition(CEGUI::UVector2(scale(0.03f), scale(0.06f)));
-    m_tabControl->setSize(CEGUI::USize(scale(0.95f), scale(0.9f)));
+    m_tabControl->setPosition(CEGUI::UVector2(relativeDim(0.03f), relativeDim(0.06f)));
+    m_tabControl->setSize(CEGUI::USize(relativeDim(0.95f), relativeDim(0.9f)));
     m_frame->addChild(m_tabControl);
 
     for (const char* type : TAB_TYPES)
@@ -91,8 +88,8 @@ void DebugPanel::createPanel(bool visible)
                 manager.destroyWindow(window);
                 continue;
             }
-            window->setPosition(CEGUI::UVector2(scale(0), scale(0)));
-            window->setSize(CEGUI::USize(scale(1), scale(1)));
+            window->setPosition(CEGUI::UVector2(relativeDim(0), relativeDim(0)));
+            window->setSize(CEGUI::USize(relativeDim(1), relativeDim(1)));
             addTab(type, tab);
         }
         catch (const std::exception& e)

@@ -10,6 +10,7 @@
 #include "fraction.h"
 #include "gettext.h"
 #include "graphicobject.h"
+#include "guitext.h"
 #include "item.h"
 #include "itemlist.h"
 #include "itemwindow.h"
@@ -48,16 +49,6 @@ const char* const ITEM_LABEL = "ItemLabel";
 const char* const CENTRED = "CentreAligned";
 const char* const FLOATING_TEXT_LABEL = "FloatingTextLabel";
 
-CEGUI::UDim rel(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
-CEGUI::String ceguiText(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 void setVisible(CEGUI::Window* widget, bool visible)
 {
     if (widget != nullptr && widget->isVisible() != visible)
@@ -66,14 +57,14 @@ void setVisible(CEGUI::Window* widget, bool visible)
 
 void setText(CEGUI::Window* widget, const std::string& text)
 {
-    const CEGUI::String value = ceguiText(text);
+    const CEGUI::String value = guiString(text);
     if (widget->getText() != value)
         widget->setText(value);
 }
 
 void setProperty(CEGUI::Window* widget, const char* name, const std::string& value)
 {
-    const CEGUI::String text = ceguiText(value);
+    const CEGUI::String text = guiString(value);
     if (widget->getProperty(name) != text)
         widget->setProperty(name, text);
 }
@@ -81,7 +72,7 @@ void setProperty(CEGUI::Window* widget, const char* name, const std::string& val
 void setRelativeWidth(CEGUI::Window* widget, float width)
 {
     if (std::fabs(widget->getSize().d_width.d_scale - width) > WIDTH_TOLERANCE)
-        widget->setSize(CEGUI::USize(rel(width), rel(LABEL_HEIGHT)));
+        widget->setSize(CEGUI::USize(relativeDim(width), relativeDim(LABEL_HEIGHT)));
 }
 
 const char* itemColours(const Item* item)
@@ -121,8 +112,8 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     m_healthBar =
         static_cast<CEGUI::ProgressBar*>(manager.createWindow("TaharezLook/ProgressBar", "MonsterHealthProgressBar"));
     sheet->addChild(m_healthBar);
-    m_healthBar->setPosition(CEGUI::UVector2(rel(0.2f), rel(0.02f)));
-    m_healthBar->setSize(CEGUI::USize(rel(0.6f), rel(0.07f)));
+    m_healthBar->setPosition(CEGUI::UVector2(relativeDim(0.2f), relativeDim(0.02f)));
+    m_healthBar->setSize(CEGUI::USize(relativeDim(0.6f), relativeDim(0.07f)));
     m_healthBar->setWantsMultiClickEvents(false);
     m_healthBar->setMousePassThroughEnabled(true);
     m_healthBar->setProgress(1.0f);
@@ -130,8 +121,8 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     widgetregistry::add(m_healthBar);
 
     m_objectInfoLabel = createText("ObjectInfoLabel", sheet);
-    m_objectInfoLabel->setPosition(CEGUI::UVector2(rel(0.2f), rel(0.02f)));
-    m_objectInfoLabel->setSize(CEGUI::USize(rel(0.6f), rel(0.07f)));
+    m_objectInfoLabel->setPosition(CEGUI::UVector2(relativeDim(0.2f), relativeDim(0.02f)));
+    m_objectInfoLabel->setSize(CEGUI::USize(relativeDim(0.6f), relativeDim(0.07f)));
     m_objectInfoLabel->setProperty("BackgroundEnabled", "false");
     m_objectInfoLabel->setProperty("HorzFormatting", CENTRED);
     m_objectInfoLabel->setAlpha(1.0f);
@@ -140,8 +131,8 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     widgetregistry::add(m_objectInfoLabel);
 
     m_itemInfoLabel = createText("ItemInfoLabel", sheet);
-    m_itemInfoLabel->setPosition(CEGUI::UVector2(rel(0.2f), rel(0.02f)));
-    m_itemInfoLabel->setSize(CEGUI::USize(rel(0.08f), rel(LABEL_HEIGHT)));
+    m_itemInfoLabel->setPosition(CEGUI::UVector2(relativeDim(0.2f), relativeDim(0.02f)));
+    m_itemInfoLabel->setSize(CEGUI::USize(relativeDim(0.08f), relativeDim(LABEL_HEIGHT)));
     m_itemInfoLabel->setProperty("BackgroundEnabled", "true");
     m_itemInfoLabel->setProperty("BackgroundColours", LABEL_BACKGROUND);
     m_itemInfoLabel->setText("");
@@ -151,8 +142,8 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
     widgetregistry::add(m_itemInfoLabel);
 
     m_regionInfoLabel = createText("RegionInfoLabel", sheet);
-    m_regionInfoLabel->setPosition(CEGUI::UVector2(rel(0.25f), rel(0.05f)));
-    m_regionInfoLabel->setSize(CEGUI::USize(rel(0.5f), rel(0.06f)));
+    m_regionInfoLabel->setPosition(CEGUI::UVector2(relativeDim(0.25f), relativeDim(0.05f)));
+    m_regionInfoLabel->setSize(CEGUI::USize(relativeDim(0.5f), relativeDim(0.06f)));
     m_regionInfoLabel->setProperty("BackgroundEnabled", "false");
     m_regionInfoLabel->setProperty("HorzFormatting", CENTRED);
     m_regionInfoLabel->setVisible(false);
@@ -163,8 +154,8 @@ GameOverlays::GameOverlays(Document* document, Scene* scene, CEGUI::Window* shee
 
     m_cursorItemImage = manager.createWindow("TaharezLook/StaticImage", "CursorItemImage");
     sheet->addChild(m_cursorItemImage);
-    m_cursorItemImage->setPosition(CEGUI::UVector2(rel(0.05f), rel(0.05f)));
-    m_cursorItemImage->setSize(CEGUI::USize(rel(0.04f), rel(0.06f)));
+    m_cursorItemImage->setPosition(CEGUI::UVector2(relativeDim(0.05f), relativeDim(0.05f)));
+    m_cursorItemImage->setSize(CEGUI::USize(relativeDim(0.04f), relativeDim(0.06f)));
     m_cursorItemImage->setProperty("FrameEnabled", "false");
     m_cursorItemImage->setProperty("BackgroundEnabled", "false");
     m_cursorItemImage->setProperty("Image", "TaharezLook/CloseButtonNormal");
@@ -199,7 +190,7 @@ float GameOverlays::textWidth(const CEGUI::Window* widget, const std::string& te
     const float sheetWidth = m_sheet->getUnclippedInnerRect().get().getWidth();
     if (font == nullptr || sheetWidth <= 0.0f)
         return 0.0f;
-    return font->getTextExtent(ceguiText(text), 1.0f) / sheetWidth;
+    return font->getTextExtent(guiString(text), 1.0f) / sheetWidth;
 }
 
 void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
@@ -293,8 +284,8 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
             setProperty(m_itemInfoLabel, "TextColours", itemColours(item));
             const Ogre::Vector2 screen =
                 m_scene->getProjection(object->getPosition().m_x, object->getPosition().m_y, 0);
-            m_itemInfoLabel->setPosition(
-                CEGUI::UVector2(rel(std::max(0.0f, screen.x - 0.03f)), rel(std::max(0.0f, screen.y - 0.05f))));
+            m_itemInfoLabel->setPosition(CEGUI::UVector2(relativeDim(std::max(0.0f, screen.x - 0.03f)),
+                                                         relativeDim(std::max(0.0f, screen.y - 0.05f))));
         }
         else
         {
@@ -334,8 +325,8 @@ CEGUI::Window* GameOverlays::getItemLabel(size_t index)
     CEGUI::Window* label = createText(name, m_sheet);
     label->setProperty("BackgroundEnabled", "true");
     label->setProperty("BackgroundColours", LABEL_BACKGROUND);
-    label->setPosition(CEGUI::UVector2(rel(0.2f), rel(0.02f)));
-    label->setSize(CEGUI::USize(rel(0.0f), rel(LABEL_HEIGHT)));
+    label->setPosition(CEGUI::UVector2(relativeDim(0.2f), relativeDim(0.02f)));
+    label->setSize(CEGUI::USize(relativeDim(0.0f), relativeDim(LABEL_HEIGHT)));
     label->setText("");
     label->setAlpha(LABEL_ALPHA);
     label->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
@@ -374,8 +365,9 @@ void GameOverlays::updateItemLabels(const ItemLabelLayout::GroundFrame& view)
             setText(label, texts[placed.id]);
             setRelativeWidth(label, placed.textWidth);
             label->setID(static_cast<CEGUI::uint>(placed.id));
-            label->setPosition(CEGUI::UVector2(rel(std::max(0.0f, placed.left + ItemLabelLayout::LABEL_SPACING / 2)),
-                                               rel(std::max(0.0f, placed.top))));
+            label->setPosition(
+                CEGUI::UVector2(relativeDim(std::max(0.0f, placed.left + ItemLabelLayout::LABEL_SPACING / 2)),
+                                relativeDim(std::max(0.0f, placed.top))));
             setProperty(label, "TextColours", itemColours(region->getDropItemItem(placed.id)));
         }
     }
@@ -435,7 +427,7 @@ void GameOverlays::updateFloatingText()
             float height = FLOATING_TEXT_MARGIN;
             if (font != nullptr)
             {
-                width += font->getTextExtent(ceguiText(content), 1.0f);
+                width += font->getTextExtent(guiString(content), 1.0f);
                 height += font->getFontHeight();
             }
             label->setSize(CEGUI::USize(CEGUI::UDim(0, width), CEGUI::UDim(0, height)));
@@ -479,7 +471,7 @@ bool GameOverlays::updateCursorItemImage()
     // Big, medium and small items; any other code keeps the size.
     const float sizes[][2] = {{0.06f, 0.075f}, {0.045f, 0.06f}, {0.033f, 0.043f}};
     if (sizeCode < 3)
-        m_cursorItemImage->setSize(CEGUI::USize(rel(sizes[sizeCode][0]), rel(sizes[sizeCode][1])));
+        m_cursorItemImage->setSize(CEGUI::USize(relativeDim(sizes[sizeCode][0]), relativeDim(sizes[sizeCode][1])));
     m_cursorItemImage->setID(sizeCode);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "guitext.h"
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
@@ -62,11 +63,6 @@ const OIS::KeyCode KEY_PASTE = OIS::KC_V;
 const float FLAT_RAY_SLOPE = -0.001f;
 const char* const UPGRADE_RELEASED = "CharScreen/PlusBtnReleased";
 const char* const UPGRADE_PRESSED = "CharScreen/PlusBtnPressed";
-
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
 
 CEGUI::GUIContext& context()
 {
@@ -112,8 +108,8 @@ CEGUI::Window* createWidget(const char* type, const char* name, CEGUI::Window* s
 {
     CEGUI::Window* widget = CEGUI::WindowManager::getSingleton().createWindow(type, name);
     sheet->addChild(widget);
-    widget->setPosition(CEGUI::UVector2(scale(x), scale(y)));
-    widget->setSize(CEGUI::USize(scale(w), scale(h)));
+    widget->setPosition(CEGUI::UVector2(relativeDim(x), relativeDim(y)));
+    widget->setSize(CEGUI::USize(relativeDim(w), relativeDim(h)));
     return widget;
 }
 
@@ -282,15 +278,15 @@ bool MainWindow::setupMainMenu()
 
         CEGUI::Window* image = manager.createWindow("TaharezLook/StaticImage", "StartScreenImage");
         m_mainMenuSheet->addChild(image);
-        image->setSize(CEGUI::USize(scale(1), scale(1)));
+        image->setSize(CEGUI::USize(relativeDim(1), relativeDim(1)));
         image->setProperty("Image", "startscreen.png");
         image->moveToBack();
         image->setMousePassThroughEnabled(true);
 
         CEGUI::Window* bar = manager.createWindow("TaharezLook/ProgressBar", "LoadRessourcesProgressBar");
         m_mainMenuSheet->addChild(bar);
-        bar->setPosition(CEGUI::UVector2(scale(0.3f), scale(0.9f)));
-        bar->setSize(CEGUI::USize(scale(0.4f), scale(0.05f)));
+        bar->setPosition(CEGUI::UVector2(relativeDim(0.3f), relativeDim(0.9f)));
+        bar->setSize(CEGUI::USize(relativeDim(0.4f), relativeDim(0.05f)));
         bar->setWantsMultiClickEvents(false);
         // A reload from the start menu shows the bar over its scene too.
         bar->setInheritsAlpha(false);

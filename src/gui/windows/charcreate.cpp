@@ -4,6 +4,7 @@
 #include "document.h"
 #include "gamedata.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "listitem.h"
 #include "objectfactory.h"
 #include "savenames.h"
@@ -15,16 +16,6 @@
 
 namespace
 {
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
-
-CEGUI::String utf8(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 CEGUI::Listbox* listbox(const char* name)
 {
     return static_cast<CEGUI::Listbox*>(widgetregistry::get(name));
@@ -75,10 +66,10 @@ CharCreate::CharCreate(Document* document) : Window(document)
 
 void CharCreate::updateTranslation()
 {
-    setText(widgetregistry::get("CharNameLabel"), translate("Name"));
-    setText(widgetregistry::get("CharClassLabel"), translate("Class"));
-    setText(widgetregistry::get("AbortButton"), translate("Cancel"));
-    setText(widgetregistry::get("CharCreateButton"), translate("Create"));
+    setText(widgetregistry::get("CharNameLabel"), menuText("Name"));
+    setText(widgetregistry::get("CharClassLabel"), menuText("Class"));
+    setText(widgetregistry::get("AbortButton"), menuText("Cancel"));
+    setText(widgetregistry::get("CharCreateButton"), menuText("Create"));
 }
 
 void CharCreate::updateClassList()
@@ -86,7 +77,7 @@ void CharCreate::updateClassList()
     CEGUI::Listbox* classes = listbox("ClassList");
     classes->resetList();
     for (const auto& [key, data] : ObjectFactory::getPlayerClasses())
-        classes->addItem(new StrListItem(utf8(translate(data->m_name)), key, 0));
+        classes->addItem(new StrListItem(guiString(menuText(data->m_name)), key, 0));
     selectFirst(classes);
     // Typing goes to the name box.
     widgetregistry::get("NameBox")->activate();
@@ -102,7 +93,7 @@ void CharCreate::update()
     CEGUI::Listbox* list = listbox("LookList");
     list->resetList();
     for (const PlayerLook& look : looks)
-        list->addItem(new StrListItem(utf8(translate(look.m_name)), look.m_name, 0));
+        list->addItem(new StrListItem(guiString(menuText(look.m_name)), look.m_name, 0));
 }
 
 bool CharCreate::onClassSelected(const CEGUI::EventArgs& /*args*/)

@@ -3,6 +3,7 @@
 #include "action.h"
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "item.h"
 #include "itemlist.h"
 #include "player.h"
@@ -16,15 +17,10 @@ namespace
 {
 const char* const ABILITY_PREFIXES[] = {"LeftClick", "RightClick", "AlternateRightClick"};
 
-std::string translate(const char* text)
-{
-    return Gettext::translate(text, "menu");
-}
-
 /// "label: current/maximum", both cut to whole numbers.
 std::string fraction(const char* label, float current, float maximum)
 {
-    return translate(label) + ": " + std::to_string(static_cast<int>(current)) + "/" +
+    return menuText(label) + ": " + std::to_string(static_cast<int>(current)) + "/" +
            std::to_string(static_cast<int>(maximum));
 }
 
@@ -118,7 +114,7 @@ void ControlPanel::updateTranslation()
         {"PartyButton", "Party"},         {"QuestInfoButton", "Quests"},
     };
     for (const auto& [name, text] : tooltips)
-        setTooltipText(widgetregistry::get(name), translate(text));
+        setTooltipText(widgetregistry::get(name), menuText(text));
     // The abilities are described again in the new language.
     for (AbilitySlot& slot : m_abilities)
         slot.described.clear();

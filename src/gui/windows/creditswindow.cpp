@@ -1,8 +1,9 @@
 #include "creditswindow.h"
 
 #include "gettext.h"
-#include "guitext.h"
 #include "widgetregistry.h"
+
+#include "guitext.h"
 
 #include <CEGUI/CEGUI.h>
 
@@ -14,11 +15,6 @@
 namespace
 {
 const char* const FONT = "DejaVuSerif-12";
-
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
 
 double steadyMilliseconds()
 {
@@ -125,9 +121,9 @@ std::vector<std::string> CreditsWindow::buildLines(const std::string& text)
     std::vector<std::string> lines;
     for (const auto& [name, values] : sections)
     {
-        lines.push_back(makeColouredText(TEXT_COLOUR_RED, name.size() > 2 ? translate(name.substr(2)) : ""));
+        lines.push_back(makeColouredText(TEXT_COLOUR_RED, name.size() > 2 ? menuText(name.substr(2)) : ""));
         for (const std::string& value : values)
-            lines.push_back(translate(value));
+            lines.push_back(menuText(value));
         lines.push_back(" ");
     }
     return lines;

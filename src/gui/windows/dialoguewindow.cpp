@@ -22,25 +22,10 @@ const float WIDE_BUBBLE_RANGE = 1000.0f;
 const float BUBBLE_HEIGHT = 2.5f;
 const char* const TEXT_FONT = "DejaVuSerif-10";
 
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
-CEGUI::UDim pixels(float value)
-{
-    return CEGUI::UDim(0, value);
-}
-
-CEGUI::String toCegui(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 /// The wrapped text as CEGUI shows it literally.
 CEGUI::String literal(const CEGUI::String& text)
 {
-    return toCegui(escapeMarkup(text.c_str()));
+    return guiString(escapeMarkup(text.c_str()));
 }
 
 CEGUI::Window* create(const char* type, const std::string& name, CEGUI::Window* parent, const CEGUI::UVector2& position,
@@ -55,18 +40,18 @@ CEGUI::Window* create(const char* type, const std::string& name, CEGUI::Window* 
 
 CEGUI::UVector2 at(float x, float y)
 {
-    return CEGUI::UVector2(scale(x), scale(y));
+    return CEGUI::UVector2(relativeDim(x), relativeDim(y));
 }
 
 CEGUI::USize size(float w, float h)
 {
-    return CEGUI::USize(scale(w), scale(h));
+    return CEGUI::USize(relativeDim(w), relativeDim(h));
 }
 
 /// A frame window without frame, title bar and close button, and as small as it is made.
 void bare(CEGUI::Window* frame)
 {
-    frame->setMinSize(CEGUI::USize(pixels(0), pixels(0)));
+    frame->setMinSize(CEGUI::USize(pixelDim(0), pixelDim(0)));
     frame->setProperty("FrameEnabled", "false");
     frame->setProperty("TitlebarEnabled", "false");
     frame->setProperty("CloseButtonEnabled", "false");
@@ -86,7 +71,7 @@ void setSize(CEGUI::Window* widget, const CEGUI::USize& size)
 
 float textExtent(const CEGUI::Font* font, const std::string& text)
 {
-    return font == nullptr ? 0.0f : font->getTextExtent(toCegui(text));
+    return font == nullptr ? 0.0f : font->getTextExtent(guiString(text));
 }
 
 float fontHeight(const CEGUI::Font* font)
@@ -236,9 +221,9 @@ void DialogueWindow::updatePane(int pane, const Dialogue& dialogue, Region& regi
         if (text != m_paneTexts[pane].text)
         {
             const float width = label->getUnclippedInnerRect().get().getWidth();
-            WrappedText wrapped = wrapTextToWidth(toCegui(text), width, font);
+            WrappedText wrapped = wrapTextToWidth(guiString(text), width, font);
             const float lineSpacing = font != nullptr ? font->getLineSpacing() : 0.0f;
-            label->setHeight(pixels(std::round(static_cast<float>(wrapped.lines) * lineSpacing)));
+            label->setHeight(pixelDim(std::round(static_cast<float>(wrapped.lines) * lineSpacing)));
             label->setText(literal(wrapped.text));
             m_paneTexts[pane].text = std::move(text);
         }
@@ -264,7 +249,7 @@ void DialogueWindow::setEmotionImage(CEGUI::Window* widget, const Creature& crea
         return;
     shown = image;
     // An image the GUI does not know shows none rather than failing.
-    if (!image.empty() && !CEGUI::ImageManager::getSingleton().isDefined(toCegui(image)))
+    if (!image.empty() && !CEGUI::ImageManager::getSingleton().isDefined(guiString(image)))
         image.clear();
     setProperty(widget, "Image", image);
 }
@@ -320,11 +305,11 @@ void DialogueWindow::showBubble(int n, const Creature& creature, const std::stri
     if (bubble.shown.text != text)
     {
         const CEGUI::Font* font = bubble.label->getFont();
-        WrappedText wrapped = wrapTextToWidth(toCegui(text), quarter, font);
+        WrappedText wrapped = wrapTextToWidth(guiString(text), quarter, font);
         BubbleLayout layout = getBubbleLayout(quarter, wrapped.lines, fontHeight(font));
-        bubble.label->setSize(CEGUI::USize(pixels(layout.labelWidth), pixels(layout.labelHeight)));
-        bubble.frame->setSize(CEGUI::USize(pixels(layout.frameWidth), pixels(layout.frameHeight)));
-        bubble.picture->setPosition(CEGUI::UVector2(pixels(5), pixels(layout.pictureTop)));
+        bubble.label->setSize(CEGUI::USize(pixelDim(layout.labelWidth), pixelDim(layout.labelHeight)));
+        bubble.frame->setSize(CEGUI::USize(pixelDim(layout.frameWidth), pixelDim(layout.frameHeight)));
+        bubble.picture->setPosition(CEGUI::UVector2(pixelDim(5), pixelDim(layout.pictureTop)));
         bubble.label->setText(literal(wrapped.text));
         bubble.shown.text = text;
     }
@@ -339,18 +324,18 @@ void DialogueWindow::createBubble(int n)
     const std::string index = std::to_string(n);
     Bubble bubble;
     bubble.frame = create("TaharezLook/FrameWindow", "SpeechFrame" + index, m_sheet, at(0, 0),
-                          CEGUI::USize(pixels(200), pixels(60)));
+                          CEGUI::USize(pixelDim(200), pixelDim(60)));
     bare(bubble.frame);
     bubble.frame->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                                  CEGUI::Event::Subscriber(&Window::consumeEvent, static_cast<Window*>(this)));
     bubble.frame->setVisible(false);
     bubble.label = create("TaharezLook/StaticText", "SpeechLabel" + index, bubble.frame,
-                          CEGUI::UVector2(pixels(60), pixels(5)), CEGUI::USize(pixels(80), pixels(50)));
+                          CEGUI::UVector2(pixelDim(60), pixelDim(5)), CEGUI::USize(pixelDim(80), pixelDim(50)));
     bubble.label->setProperty("FrameEnabled", "true");
     bubble.label->setProperty("BackgroundEnabled", "true");
     bubble.label->setAlpha(0.9f);
     bubble.picture = create("TaharezLook/StaticImage", "SpeechIamge" + index, bubble.frame,
-                            CEGUI::UVector2(pixels(5), pixels(5)), CEGUI::USize(pixels(50), pixels(50)));
+                            CEGUI::UVector2(pixelDim(5), pixelDim(5)), CEGUI::USize(pixelDim(50), pixelDim(50)));
     bubble.picture->setProperty("BackgroundEnabled", "true");
     widgetregistry::add(bubble.frame);
     m_bubbles.push_back(bubble);
@@ -388,13 +373,13 @@ void DialogueWindow::updateQuestion(const Dialogue* dialogue, int playerId)
     if (quarter < widest)
     {
         widest = quarter;
-        height = lineHeight * static_cast<float>(wrapTextToWidth(toCegui(text), quarter - 15, font).lines);
+        height = lineHeight * static_cast<float>(wrapTextToWidth(guiString(text), quarter - 15, font).lines);
     }
     widest = std::max(widest, 0.0f);
     // The label wraps the text itself.
     setText(m_questionLabel, escapeMarkup(text));
-    setPosition(m_questionLabel, CEGUI::UVector2(pixels(10), pixels(5)));
-    setSize(m_questionLabel, CEGUI::USize(scale(1), pixels(height)));
+    setPosition(m_questionLabel, CEGUI::UVector2(pixelDim(10), pixelDim(5)));
+    setSize(m_questionLabel, CEGUI::USize(relativeDim(1), pixelDim(height)));
 
     float y = height + 25;
     int i = 0;
@@ -407,20 +392,20 @@ void DialogueWindow::updateQuestion(const Dialogue* dialogue, int playerId)
         if (quarter < answerWidth)
         {
             answerWidth = quarter;
-            answerHeight = lineHeight * static_cast<float>(wrapTextToWidth(toCegui(answer), quarter, font).lines);
+            answerHeight = lineHeight * static_cast<float>(wrapTextToWidth(guiString(answer), quarter, font).lines);
         }
         widest = std::max(widest, answerWidth);
         setText(label, escapeMarkup(answer));
-        setPosition(label, CEGUI::UVector2(pixels(10), pixels(y)));
-        setSize(label, CEGUI::USize(scale(1), pixels(answerHeight)));
+        setPosition(label, CEGUI::UVector2(pixelDim(10), pixelDim(y)));
+        setSize(label, CEGUI::USize(relativeDim(1), pixelDim(answerHeight)));
         setVisible(label, true);
         setAlpha(label, canAnswer ? 1.0f : 0.5f);
         y += answerHeight + 5;
         ++i;
     }
     widest += 20;
-    setPosition(window, CEGUI::UVector2(CEGUI::UDim(0.5f, -widest * 0.5f), scale(0.2f)));
-    setSize(window, CEGUI::USize(pixels(widest), pixels(y)));
+    setPosition(window, CEGUI::UVector2(CEGUI::UDim(0.5f, -widest * 0.5f), relativeDim(0.2f)));
+    setSize(window, CEGUI::USize(pixelDim(widest), pixelDim(y)));
     setVisible(window, true);
     for (size_t k = static_cast<size_t>(i); k < m_answers.size(); ++k)
         setVisible(m_answers[k], false);

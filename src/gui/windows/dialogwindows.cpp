@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "widgetregistry.h"
 
 #include <CEGUI/GUIContext.h>
@@ -17,26 +18,16 @@ const char* const MESSAGE_ID = "MessageId";
 const char* const RETURN_FOCUS = "ReturnFocus";
 
 // The empty text is not a message id: gettext keeps it for the catalogue header.
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
-
 void subscribeClicked(const char* button, CEGUI::Event::Subscriber handler)
 {
     widgetregistry::get(button)->subscribeEvent(CEGUI::PushButton::EventClicked, handler);
 }
 
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
 CEGUI::Window* createWidget(const char* type, const std::string& name, float x, float y, float w, float h)
 {
     CEGUI::Window* widget = CEGUI::WindowManager::getSingleton().createWindow(type, name);
-    widget->setPosition(CEGUI::UVector2(scale(x), scale(y)));
-    widget->setSize(CEGUI::USize(scale(w), scale(h)));
+    widget->setPosition(CEGUI::UVector2(relativeDim(x), relativeDim(y)));
+    widget->setSize(CEGUI::USize(relativeDim(w), relativeDim(h)));
     return widget;
 }
 } // namespace
@@ -51,9 +42,9 @@ SaveExitWindow::SaveExitWindow(Document* document) : Window(document)
 
 void SaveExitWindow::updateTranslation()
 {
-    setText(widgetregistry::get("GameExitConfirmButton"), translate("Ok"));
-    setText(widgetregistry::get("GameExitAbortButton"), translate("Abort"));
-    setText(widgetregistry::get("SaveExitLabel"), translate("Save and Exit?"));
+    setText(widgetregistry::get("GameExitConfirmButton"), menuText("Ok"));
+    setText(widgetregistry::get("GameExitAbortButton"), menuText("Abort"));
+    setText(widgetregistry::get("SaveExitLabel"), menuText("Save and Exit?"));
 }
 
 bool SaveExitWindow::onConfirmClicked(const CEGUI::EventArgs&)
@@ -78,12 +69,12 @@ WarningDialogWindow::WarningDialogWindow(Document* document) : Window(document)
 
 void WarningDialogWindow::updateTranslation()
 {
-    setText(widgetregistry::get("WarningDialogConfirmButton"), translate("Ok"));
+    setText(widgetregistry::get("WarningDialogConfirmButton"), menuText("Ok"));
     CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
     std::string message;
     if (label->isUserStringDefined(MESSAGE_ID))
         message = label->getUserString(MESSAGE_ID).c_str();
-    setText(label, translate(message));
+    setText(label, menuText(message));
 }
 
 void WarningDialogWindow::show(const std::string& messageId)
@@ -102,7 +93,7 @@ void WarningDialogWindow::show(const std::string& messageId)
     dialog->setModalState(true);
     CEGUI::Window* label = widgetregistry::get("WarningDialogLabel");
     label->setUserString(MESSAGE_ID, reinterpret_cast<const CEGUI::utf8*>(messageId.c_str()));
-    setText(label, translate(messageId));
+    setText(label, menuText(messageId));
 }
 
 bool WarningDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
@@ -128,8 +119,8 @@ ErrorDialogWindow::ErrorDialogWindow(Document* document) : Window(document), m_m
 
 void ErrorDialogWindow::updateTranslation()
 {
-    setText(widgetregistry::get("ErrorDialogConfirmButton"), translate("Ok"));
-    setText(widgetregistry::get("ErrorDialogLabel"), translate(m_message));
+    setText(widgetregistry::get("ErrorDialogConfirmButton"), menuText("Ok"));
+    setText(widgetregistry::get("ErrorDialogLabel"), menuText(m_message));
 }
 
 bool ErrorDialogWindow::onConfirmClicked(const CEGUI::EventArgs&)
@@ -176,7 +167,7 @@ MessageQuestionWindow::MessageQuestionWindow(Document* document, std::string nam
 
 void MessageQuestionWindow::updateTranslation()
 {
-    setText(widgetregistry::get(m_name + "Button1"), translate(m_button1));
-    setText(widgetregistry::get(m_name + "Button2"), translate(m_button2));
-    setText(widgetregistry::get(m_name + "Label"), translate(m_question));
+    setText(widgetregistry::get(m_name + "Button1"), menuText(m_button1));
+    setText(widgetregistry::get(m_name + "Button2"), menuText(m_button2));
+    setText(widgetregistry::get(m_name + "Label"), menuText(m_question));
 }

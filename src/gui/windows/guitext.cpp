@@ -1,5 +1,7 @@
 #include "guitext.h"
 
+#include "gettext.h"
+
 #include <CEGUI/Font.h>
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/Renderer.h>
@@ -10,11 +12,6 @@
 
 namespace
 {
-CEGUI::String toCegui(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 const CEGUI::Font* fontOrDefault(const CEGUI::Font* font)
 {
     if (font != nullptr || CEGUI::System::getSingletonPtr() == nullptr)
@@ -22,6 +19,26 @@ const CEGUI::Font* fontOrDefault(const CEGUI::Font* font)
     return CEGUI::System::getSingleton().getDefaultGUIContext().getDefaultFont();
 }
 } // namespace
+
+CEGUI::String guiString(const std::string& text)
+{
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+}
+
+CEGUI::UDim relativeDim(float share)
+{
+    return CEGUI::UDim(share, 0);
+}
+
+CEGUI::UDim pixelDim(float pixels)
+{
+    return CEGUI::UDim(0, pixels);
+}
+
+std::string menuText(const std::string& text)
+{
+    return text.empty() ? text : Gettext::translate(text, "menu");
+}
 
 std::string getColourMarkup(TextColourCode code)
 {
@@ -58,7 +75,7 @@ CEGUI::String stripColourMarkup(const CEGUI::String& text)
 std::string stripColourMarkup(const std::string& text)
 {
     // Counted in characters, not bytes, so that no character is cut in half.
-    return stripColourMarkup(toCegui(text)).c_str();
+    return stripColourMarkup(guiString(text)).c_str();
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -153,7 +170,8 @@ CEGUI::Sizef getTextPixelSize(const std::string& text, const CEGUI::Font* font)
         if (end == std::string::npos)
             end = text.size();
         if (font != nullptr)
-            widest = std::max(widest, font->getTextExtent(stripColourMarkup(toCegui(text.substr(start, end - start)))));
+            widest =
+                std::max(widest, font->getTextExtent(stripColourMarkup(guiString(text.substr(start, end - start)))));
         ++count;
         start = end + 1;
     }

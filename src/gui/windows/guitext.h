@@ -31,6 +31,15 @@ struct WrappedText
     int lines = 0;
 };
 
+/// The text as the GUI's string, its bytes read as UTF-8.
+CEGUI::String guiString(const std::string& text);
+/// A share of the parent's width or height, without pixels.
+CEGUI::UDim relativeDim(float share);
+/// A length in pixels.
+CEGUI::UDim pixelDim(float pixels);
+/// The text in the current language from the "menu" catalogue; an empty text stays empty.
+std::string menuText(const std::string& text);
+
 /// The colour tag of the code; empty for a code without a colour.
 std::string getColourMarkup(TextColourCode code);
 /// The text between the tags of the two codes.

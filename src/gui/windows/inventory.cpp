@@ -3,6 +3,7 @@
 #include "clientservices.h"
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "item.h"
 #include "itemlist.h"
 #include "logger.h"
@@ -23,11 +24,6 @@ const char* const PAGES[] = {"SmallTabMain", "MediumTabMain", "BigTabMain"};
 const char* const BORDERS[] = {"BorderHorzS", "BorderHorzM", "BorderHorzB"};
 const char* const SWITCH_STATE_1 = "Inventory/WeaponSwitchState1";
 const char* const SWITCH_STATE_2 = "Inventory/WeaponSwitchState2";
-
-std::string translate(const char* text)
-{
-    return Gettext::translate(text, "menu");
-}
 
 bool isRegistered(const CEGUI::AnimationInstance* instance)
 {
@@ -155,11 +151,11 @@ bool Inventory::onPageShown(const CEGUI::EventArgs& args)
 
 void Inventory::updateTranslation()
 {
-    setText(widgetregistry::get("GoldDropButton"), translate("Drop:"));
-    setText(widgetregistry::get("InvLabel"), translate("Inventory"));
-    setText(widgetregistry::get("SmallTabButton"), translate("Small"));
-    setText(widgetregistry::get("MediumTabButton"), translate("Medium"));
-    setText(widgetregistry::get("BigTabButton"), translate("Big"));
+    setText(widgetregistry::get("GoldDropButton"), menuText("Drop:"));
+    setText(widgetregistry::get("InvLabel"), menuText("Inventory"));
+    setText(widgetregistry::get("SmallTabButton"), menuText("Small"));
+    setText(widgetregistry::get("MediumTabButton"), menuText("Medium"));
+    setText(widgetregistry::get("BigTabButton"), menuText("Big"));
 }
 
 void Inventory::setActiveTab(int tab)

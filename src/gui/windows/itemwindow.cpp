@@ -20,15 +20,10 @@ namespace
 {
 const char* const ID_STRING = "idstr";
 
-std::string translate(const char* text)
-{
-    return Gettext::translate(text, "menu");
-}
-
 /// A tooltip header: blue, then black for the text after it.
 std::string header(const char* text)
 {
-    return makeColouredText(TEXT_COLOUR_BLUE, translate(text), TEXT_COLOUR_BLACK);
+    return makeColouredText(TEXT_COLOUR_BLUE, menuText(text), TEXT_COLOUR_BLACK);
 }
 
 /// The worn places an item of the type is compared with, in order; 0 for none.

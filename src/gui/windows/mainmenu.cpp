@@ -6,6 +6,7 @@
 #include "gettext.h"
 #include "graphicmanager.h"
 #include "graphicobject.h"
+#include "guitext.h"
 #include "logger.h"
 #include "player.h"
 #include "savegamelist.h"
@@ -21,11 +22,6 @@ namespace
 {
 const char* const SCENE_MANAGER = "MainMenuSceneManager";
 const char* const CAMERA = "MainMenuCamera";
-
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
 
 double steadyMilliseconds()
 {
@@ -113,8 +109,8 @@ void MainMenu::createSavegameList()
 void MainMenu::updateTranslation()
 {
     for (const MenuButton& button : BUTTONS)
-        setText(widgetregistry::get(std::string(button.name) + "Label"), translate(button.label));
-    setText(widgetregistry::get("VelmoraVersionLabel"), translate("Version: ") + getVersionText());
+        setText(widgetregistry::get(std::string(button.name) + "Label"), menuText(button.label));
+    setText(widgetregistry::get("VelmoraVersionLabel"), menuText("Version: ") + getVersionText());
     m_deleteQuestion->updateTranslation();
     m_savegameList->updateTranslation();
     m_savegameList->update();

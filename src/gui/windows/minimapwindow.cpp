@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "logger.h"
 #include "markup.h"
 #include "player.h"
@@ -15,19 +16,14 @@ namespace
 const char* const MINIMAP_IMAGE = "minimap/minimap_img";
 const char* const MARKER_IMAGE = "MapMarks/PlayerMark";
 
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
 CEGUI::Window* create(const char* type, const std::string& name, CEGUI::Window* parent, float x, float y, float w,
                       float h)
 {
     CEGUI::Window* widget = CEGUI::WindowManager::getSingleton().createWindow(type, name);
     if (parent != nullptr)
         parent->addChild(widget);
-    widget->setPosition(CEGUI::UVector2(scale(x), scale(y)));
-    widget->setSize(CEGUI::USize(scale(w), scale(h)));
+    widget->setPosition(CEGUI::UVector2(relativeDim(x), relativeDim(y)));
+    widget->setSize(CEGUI::USize(relativeDim(w), relativeDim(h)));
     return widget;
 }
 
@@ -89,7 +85,7 @@ void MinimapWindow::update()
         setAlpha(marker, member == player ? 1.0f : 0.5f);
         const Vector& position = member->getPosition();
         const auto [x, y] = getMarkerPosition(region->getDimX(), region->getDimY(), position.m_x, position.m_y);
-        const CEGUI::UVector2 at(scale(x), scale(y));
+        const CEGUI::UVector2 at(relativeDim(x), relativeDim(y));
         if (marker->getPosition() != at)
             marker->setPosition(at);
         setVisible(marker, true);

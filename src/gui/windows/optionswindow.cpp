@@ -4,6 +4,7 @@
 #include "dialogwindows.h"
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "listitem.h"
 #include "logger.h"
 #include "options.h"
@@ -75,16 +76,6 @@ const std::pair<const char*, const char*> CAPTIONS[] = {
 /// A slider's page and step; its document is one page longer than 1, so that it reaches 1.
 const float SLIDER_STEP = 0.01f;
 
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
-
-CEGUI::String utf8(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 CEGUI::Combobox* combobox(const char* name)
 {
     return static_cast<CEGUI::Combobox*>(widgetregistry::get(name));
@@ -111,7 +102,7 @@ void selectRow(CEGUI::Combobox* box, size_t index)
 void retext(CEGUI::Combobox* box, const std::vector<std::string>& captions)
 {
     for (size_t i = 0; i < captions.size() && i < box->getItemCount(); ++i)
-        box->getListboxItemFromIndex(i)->setText(utf8(captions[i]));
+        box->getListboxItemFromIndex(i)->setText(guiString(captions[i]));
     if (const CEGUI::ListboxItem* selected = box->getSelectedItem())
         box->setText(selected->getText());
     box->handleUpdatedListItemData();
@@ -120,8 +111,8 @@ void retext(CEGUI::Combobox* box, const std::vector<std::string>& captions)
 /// The captions of the display modes, the windowed full screen recommended.
 std::vector<std::string> displayModeCaptions()
 {
-    return {translate("Fullscreen (Exclusive Mode)"), translate("Window (With Borders)"),
-            translate("Window (Fullscreen)") + translate(" - recommended")};
+    return {menuText("Fullscreen (Exclusive Mode)"), menuText("Window (With Borders)"),
+            menuText("Window (Fullscreen)") + menuText(" - recommended")};
 }
 
 /// The index of the selected row; false when none is selected.
@@ -227,7 +218,7 @@ void OptionsWindow::createGameplayBoxes()
     const Options& options = Options::getInstance();
     CEGUI::Combobox* difficulty = combobox("DifficultyBox");
     for (size_t i = 0; i < std::size(DIFFICULTIES); ++i)
-        difficulty->addItem(new ListItem(utf8(translate(DIFFICULTIES[i])), static_cast<unsigned int>(i + 1)));
+        difficulty->addItem(new ListItem(guiString(menuText(DIFFICULTIES[i])), static_cast<unsigned int>(i + 1)));
     difficulty->setReadOnly(true);
     selectRow(difficulty, 0);
     difficulty->subscribeEvent(CEGUI::Combobox::EventListSelectionAccepted,
@@ -239,7 +230,7 @@ void OptionsWindow::createGameplayBoxes()
     size_t chosen = 0;
     for (size_t i = 0; i < std::size(COLOURS); ++i)
     {
-        colours->addItem(new StrListItem(utf8(translate(COLOURS[i].first)), COLOURS[i].second, 0));
+        colours->addItem(new StrListItem(guiString(menuText(COLOURS[i].first)), COLOURS[i].second, 0));
         if (std::string(COLOURS[i].second) == "red")
             red = i;
         if (COLOURS[i].second == options.getEhlColor())
@@ -273,7 +264,7 @@ void OptionsWindow::createSliders()
 void OptionsWindow::createLanguageBox()
 {
     CEGUI::Combobox* languages = combobox("LanguageBox");
-    languages->addItem(new StrListItem(utf8(translate("System default")), "", 0));
+    languages->addItem(new StrListItem(guiString(menuText("System default")), "", 0));
     for (const auto& [caption, locale] : LANGUAGES)
         languages->addItem(new StrListItem(caption, locale, 0));
     languages->setReadOnly(true);
@@ -299,13 +290,13 @@ void OptionsWindow::createVideoBoxes()
     const Options& options = Options::getInstance();
     CEGUI::Combobox* displayModes = combobox("DisplayModeBox");
     const std::vector<std::string> captions = displayModeCaptions();
-    displayModes->addItem(new StrListItem(utf8(captions[0]), "", 0));
-    displayModes->addItem(new StrListItem(utf8(captions[1]), "", 0));
+    displayModes->addItem(new StrListItem(guiString(captions[0]), "", 0));
+    displayModes->addItem(new StrListItem(guiString(captions[1]), "", 0));
     const bool windowedFullscreen = options.getWindowedFullscreenSupported();
     if (windowedFullscreen)
     {
         LOG_DEBUG("Windowed fullscreen mode supported! Adding combobox item.");
-        displayModes->addItem(new StrListItem(utf8(captions[WINDOWED_FULLSCREEN]), "", 0));
+        displayModes->addItem(new StrListItem(guiString(captions[WINDOWED_FULLSCREEN]), "", 0));
     }
     else
         LOG_DEBUG("Windowed fullscreen mode NOT supported!");
@@ -320,7 +311,7 @@ void OptionsWindow::createVideoBoxes()
     CEGUI::Combobox* drivers = combobox("VideoDriverBox");
     for (const std::string& name : options.getRenderSystems())
     {
-        drivers->addItem(new StrListItem(utf8(name), "", 0));
+        drivers->addItem(new StrListItem(guiString(name), "", 0));
         if (name == options.getRenderSystemName())
             selectRow(drivers, drivers->getItemCount() - 1);
     }
@@ -334,7 +325,7 @@ void OptionsWindow::createVideoBoxes()
     CEGUI::Combobox* resolutions = combobox("ResolutionBox");
     for (const std::string& mode : options.getVideoModes(options.getRenderSystemName()))
     {
-        resolutions->addItem(new StrListItem(utf8(mode), "", 0));
+        resolutions->addItem(new StrListItem(guiString(mode), "", 0));
         if (mode == resolution)
             selectRow(resolutions, resolutions->getItemCount() - 1);
     }
@@ -344,13 +335,13 @@ void OptionsWindow::createVideoBoxes()
     if (displayMode == WINDOWED_FULLSCREEN)
     {
         const desktop::ScreenMode screen = desktop::queryScreen();
-        resolutions->setText(utf8(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
+        resolutions->setText(guiString(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
     }
     resolutions->handleUpdatedListItemData();
 
     CEGUI::Combobox* shadows = combobox("ShadowsDropDownList");
     for (const char* mode : SHADOW_MODES)
-        shadows->addItem(new StrListItem(utf8(translate(mode)), "", 0));
+        shadows->addItem(new StrListItem(guiString(menuText(mode)), "", 0));
     const int shadowMode = options.getShadowMode();
     if (shadowMode >= 0 && shadowMode <= MAX_SHADOW_MODE)
         selectRow(shadows, static_cast<size_t>(shadowMode));
@@ -377,26 +368,26 @@ void OptionsWindow::update()
 void OptionsWindow::updateTranslation()
 {
     for (const auto& [tab, caption] : TABS)
-        setText(widgetregistry::get(tab), translate(caption));
+        setText(widgetregistry::get(tab), menuText(caption));
     for (size_t i = 0; i < std::size(SHORTKEY_ROWS); ++i)
-        setText(widgetregistry::get("ShortkeyLabel" + std::to_string(i)), translate(SHORTKEY_ROWS[i].caption));
+        setText(widgetregistry::get("ShortkeyLabel" + std::to_string(i)), menuText(SHORTKEY_ROWS[i].caption));
     for (const auto& [widget, caption] : CAPTIONS)
-        setText(widgetregistry::get(widget), translate(caption));
+        setText(widgetregistry::get(widget), menuText(caption));
     // The rows of the lists of fixed choices.
     std::vector<std::string> difficulties;
     for (const char* difficulty : DIFFICULTIES)
-        difficulties.push_back(translate(difficulty));
+        difficulties.push_back(menuText(difficulty));
     std::vector<std::string> colours;
     for (const auto& colour : COLOURS)
-        colours.push_back(translate(colour.first));
+        colours.push_back(menuText(colour.first));
     std::vector<std::string> shadows;
     for (const char* mode : SHADOW_MODES)
-        shadows.push_back(translate(mode));
+        shadows.push_back(menuText(mode));
     retext(combobox("DifficultyBox"), difficulties);
     retext(combobox("EHColorBox"), colours);
     retext(combobox("ShadowsDropDownList"), shadows);
     retext(combobox("DisplayModeBox"), displayModeCaptions());
-    retext(combobox("LanguageBox"), {translate("System default")});
+    retext(combobox("LanguageBox"), {menuText("System default")});
 }
 
 float OptionsWindow::textSpeedOf(float position)
@@ -507,7 +498,7 @@ bool OptionsWindow::onDisplayModeSelected(const CEGUI::EventArgs& args)
         if (resolution.empty())
             resolution = options.getUsedResolution();
         const desktop::ScreenMode screen = desktop::queryScreen();
-        resolutions->setText(utf8(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
+        resolutions->setText(guiString(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
         resolutions->handleUpdatedListItemData();
         return true;
     }
@@ -548,7 +539,7 @@ bool OptionsWindow::onVideoDriverSelected(const CEGUI::EventArgs& args)
     for (const std::string& mode : modes)
     {
         LOG_DEBUG("New mode: %s", mode.c_str());
-        resolutions->addItem(new StrListItem(utf8(mode), "", 0));
+        resolutions->addItem(new StrListItem(guiString(mode), "", 0));
         if (!wanted.empty() && mode == wanted)
             selectRow(resolutions, resolutions->getItemCount() - 1);
     }

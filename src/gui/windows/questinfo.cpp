@@ -1,6 +1,7 @@
 #include "questinfo.h"
 
 #include "document.h"
+#include "guitext.h"
 #include "listitem.h"
 #include "quest.h"
 #include "widgetregistry.h"
@@ -29,10 +30,6 @@ bool ticked(const char* box)
     return static_cast<CEGUI::ToggleButton*>(widgetregistry::get(box))->isSelected();
 }
 
-CEGUI::String utf8(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
 } // namespace
 
 QuestInfo::QuestInfo(Document* document) : Window(document)
@@ -85,7 +82,7 @@ void QuestInfo::update()
         if (!((state == QUEST_STARTED && open) || (state == QUEST_FINISHED && finished) ||
               (state == QUEST_FAILED && failed)))
             continue;
-        auto* row = new StrListItem(utf8(quest->getName().getTranslation()), key, 0);
+        auto* row = new StrListItem(guiString(quest->getName().getTranslation()), key, 0);
         list->addItem(row);
         if (key == m_selectedQuest)
             list->setItemSelectState(row, true);

@@ -3,6 +3,7 @@
 #include "document.h"
 #include "gamedata.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "logger.h"
 #include "markup.h"
 #include "options.h"
@@ -37,16 +38,6 @@ const char* const ROW_SELECTED_IMAGE = "MainMenu/RowSelected";
 const size_t MAX_PORTRAIT_BYTES = 16 * 1024 * 1024;
 /// The header a row shows lies in the first bytes of a savegame.
 const size_t HEADER_BYTES = 4096;
-
-std::string translate(const std::string& text)
-{
-    return text.empty() ? text : Gettext::translate(text, "menu");
-}
-
-CEGUI::UDim pixels(float value)
-{
-    return CEGUI::UDim(0, value);
-}
 
 std::string saveFolder()
 {
@@ -109,11 +100,6 @@ bool modificationTime(const std::string& path, long long& time)
     return !path.empty() && !error;
 }
 
-CEGUI::String utf8(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 /// Lends bytes to CEGUI for reading: the container never frees them, whatever its reader throws.
 class LentBytes
 {
@@ -153,7 +139,7 @@ SavegameList::SavegameList(Document* document) : Window(document)
 {
     CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
     m_window = manager.createWindow("TaharezLook/FrameWindow", "SavegameMenu");
-    m_window->setPosition(CEGUI::UVector2(pixels(0), pixels(0)));
+    m_window->setPosition(CEGUI::UVector2(pixelDim(0), pixelDim(0)));
     m_window->setSize(CEGUI::USize(CEGUI::UDim(1, 0), CEGUI::UDim(1, 0)));
     m_window->setProperty("FrameEnabled", "false");
     m_window->setProperty("TitlebarEnabled", "false");
@@ -190,8 +176,8 @@ SavegameList::SavegameList(Document* document) : Window(document)
 
     m_scrollbar = manager.createWindow("TaharezLook/VerticalScrollbar", SCROLLBAR);
     m_window->addChild(m_scrollbar);
-    m_scrollbar->setPosition(CEGUI::UVector2(CEGUI::UDim(1, -SCROLLBAR_WIDTH), pixels(0)));
-    m_scrollbar->setSize(CEGUI::USize(pixels(SCROLLBAR_WIDTH), CEGUI::UDim(1, 0)));
+    m_scrollbar->setPosition(CEGUI::UVector2(CEGUI::UDim(1, -SCROLLBAR_WIDTH), pixelDim(0)));
+    m_scrollbar->setSize(CEGUI::USize(pixelDim(SCROLLBAR_WIDTH), CEGUI::UDim(1, 0)));
     m_scrollbar->setInheritsAlpha(false);
     m_scrollbar->setVisible(false);
     m_scrollbar->subscribeEvent(CEGUI::Scrollbar::EventScrollPositionChanged,
@@ -202,7 +188,7 @@ SavegameList::SavegameList(Document* document) : Window(document)
 
 void SavegameList::updateTranslation()
 {
-    setText(widgetregistry::get("NewCharButton"), translate("Create"));
+    setText(widgetregistry::get("NewCharButton"), menuText("Create"));
 }
 
 std::string SavegameList::getRowFile(int row) const
@@ -326,14 +312,14 @@ void SavegameList::layout()
         CEGUI::Window* widget = getShownRow(i);
         const size_t row = first + i;
         m_shownRowOf[i] = static_cast<int>(row);
-        widget->setPosition(CEGUI::UVector2(pixels(0), pixels(step * static_cast<float>(row) - m_scroll)));
-        widget->setSize(CEGUI::USize(width, pixels(m_rowHeight)));
+        widget->setPosition(CEGUI::UVector2(pixelDim(0), pixelDim(step * static_cast<float>(row) - m_scroll)));
+        widget->setSize(CEGUI::USize(width, pixelDim(m_rowHeight)));
         fillShownRow(i, m_rows[row]);
         setVisible(widget, true);
     }
     CEGUI::Window* button = widgetregistry::get("NewCharButton");
-    button->setPosition(CEGUI::UVector2(pixels(0), pixels(step * static_cast<float>(count) + 1 - m_scroll)));
-    button->setSize(CEGUI::USize(width, pixels(m_rowHeight)));
+    button->setPosition(CEGUI::UVector2(pixelDim(0), pixelDim(step * static_cast<float>(count) + 1 - m_scroll)));
+    button->setSize(CEGUI::USize(width, pixelDim(m_rowHeight)));
 
     setVisible(m_scrollbar, scrolls);
     auto* scrollbar = static_cast<CEGUI::Scrollbar*>(m_scrollbar);
@@ -390,7 +376,7 @@ void SavegameList::fillShownRow(size_t index, Row& row)
     std::string description;
     if (row.complete)
         description =
-            translate("Level") + " " + std::to_string(row.level) + " " + escapeMarkup(translate(row.playerClass));
+            menuText("Level") + " " + std::to_string(row.level) + " " + escapeMarkup(menuText(row.playerClass));
     setText(widgetregistry::get(prefix + "SaveItemDescription"), description);
     setTooltipText(m_shownRows[index], escapeMarkup(row.file));
 }
@@ -517,7 +503,7 @@ void SavegameList::dropPortrait(const std::string& portraitFile)
     for (size_t i = 0; i < m_shownRows.size(); ++i)
     {
         CEGUI::Window* avatar = widgetregistry::get(std::to_string(i) + "SaveItemAvatar");
-        if (avatar->getProperty("Image") == utf8(image))
+        if (avatar->getProperty("Image") == guiString(image))
             avatar->setProperty("Image", DEFAULT_AVATAR);
     }
     destroyPicture(imageset, image);

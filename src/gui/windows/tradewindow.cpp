@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "itemlist.h"
 #include "markup.h"
 #include "player.h"
@@ -22,11 +23,6 @@ const TradeWindow::Grid TradeWindow::GRIDS[3] = {
 
 namespace
 {
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
 std::string slotName(const TradeWindow::Grid& grid, int n)
 {
     return grid.name + std::to_string(n) + "Label";
@@ -55,9 +51,9 @@ TradeWindow::TradeWindow(Document* document) : ItemWindow(document)
             slot->setProperty("BackgroundEnabled", "true");
             slot->setProperty("BackgroundColours", NORMAL_BACKGROUND);
             slot->setID(static_cast<CEGUI::uint>(grid.firstId + n));
-            slot->setPosition(CEGUI::UVector2(scale(grid.x + grid.columnStep * static_cast<float>(column)),
-                                              scale(grid.y + grid.rowStep * static_cast<float>(row))));
-            slot->setSize(CEGUI::USize(scale(grid.width), scale(grid.height)));
+            slot->setPosition(CEGUI::UVector2(relativeDim(grid.x + grid.columnStep * static_cast<float>(column)),
+                                              relativeDim(grid.y + grid.rowStep * static_cast<float>(row))));
+            slot->setSize(CEGUI::USize(relativeDim(grid.width), relativeDim(grid.height)));
             slot->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                                  CEGUI::Event::Subscriber(&TradeWindow::onSlotMouseButtonPressed, this));
             slot->subscribeEvent(CEGUI::Window::EventMouseButtonUp,

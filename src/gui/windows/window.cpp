@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "player.h"
 #include "widgetregistry.h"
 
@@ -9,32 +10,24 @@
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
 
-namespace
-{
-CEGUI::String toCegui(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-} // namespace
-
 void Window::setText(CEGUI::Window* widget, const std::string& text)
 {
-    CEGUI::String value = toCegui(text);
+    CEGUI::String value = guiString(text);
     if (widget->getText() != value)
         widget->setText(value);
 }
 
 void Window::setTooltipText(CEGUI::Window* widget, const std::string& text)
 {
-    CEGUI::String value = toCegui(text);
+    CEGUI::String value = guiString(text);
     if (widget->getTooltipText() != value)
         widget->setTooltipText(value);
 }
 
 void Window::setProperty(CEGUI::Window* widget, const std::string& name, const std::string& value)
 {
-    CEGUI::String property = toCegui(name);
-    CEGUI::String text = toCegui(value);
+    CEGUI::String property = guiString(name);
+    CEGUI::String text = guiString(value);
     if (widget->getProperty(property) != text)
         widget->setProperty(property, text);
 }

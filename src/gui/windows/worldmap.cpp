@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "gettext.h"
+#include "guitext.h"
 #include "logger.h"
 #include "markup.h"
 #include "player.h"
@@ -20,11 +21,6 @@ const float PORTAL_SIZE = 0.03f;
 /// A portal in a region whose waypoint is known sits beside the waypoint's marker.
 const float PORTAL_OFFSET = 0.015f;
 
-CEGUI::UDim scale(float value)
-{
-    return CEGUI::UDim(value, 0);
-}
-
 std::string translated(const std::string& text)
 {
     return text.empty() ? text : Gettext::translate(text, "velmora");
@@ -35,8 +31,8 @@ Worldmap::Worldmap(Document* document) : Window(document)
 {
     CEGUI::WindowManager& manager = CEGUI::WindowManager::getSingleton();
     m_window = manager.createWindow("TaharezLook/FrameWindow", "WorldmapWindow");
-    m_window->setPosition(CEGUI::UVector2(scale(0.15f), scale(0.05f)));
-    m_window->setSize(CEGUI::USize(scale(0.7f), scale(0.8f)));
+    m_window->setPosition(CEGUI::UVector2(relativeDim(0.15f), relativeDim(0.05f)));
+    m_window->setSize(CEGUI::USize(relativeDim(0.7f), relativeDim(0.8f)));
     m_window->setProperty("FrameEnabled", "false");
     m_window->setProperty("TitlebarEnabled", "false");
     m_window->setProperty("CloseButtonEnabled", "false");
@@ -44,7 +40,7 @@ Worldmap::Worldmap(Document* document) : Window(document)
 
     CEGUI::Window* picture = manager.createWindow("TaharezLook/StaticImage", "WorldmapImage");
     m_window->addChild(picture);
-    picture->setSize(CEGUI::USize(scale(1), scale(1)));
+    picture->setSize(CEGUI::USize(relativeDim(1), relativeDim(1)));
     picture->setProperty("FrameEnabled", "false");
     picture->setProperty("BackgroundEnabled", "true");
     picture->setMousePassThroughEnabled(true);
@@ -68,7 +64,7 @@ void Worldmap::update()
             continue;
         CEGUI::Window* marker = getMarker(i, false);
         marker->setID(static_cast<CEGUI::uint>(id));
-        marker->setPosition(CEGUI::UVector2(scale(entry.m_worldX), scale(entry.m_worldY)));
+        marker->setPosition(CEGUI::UVector2(relativeDim(entry.m_worldX), relativeDim(entry.m_worldY)));
         setVisible(marker, true);
         // Region names come from the host: shown literally.
         setTooltipText(marker, escapeMarkup(translated(entry.m_name)));
@@ -90,7 +86,7 @@ void Worldmap::update()
             CEGUI::Window* marker = getMarker(i, true);
             marker->setID(static_cast<CEGUI::uint>(TOWN_PORTAL));
             const float x = entry->second.m_worldX + (player->checkWaypoint(id) ? PORTAL_OFFSET : 0.0f);
-            marker->setPosition(CEGUI::UVector2(scale(x), scale(entry->second.m_worldY)));
+            marker->setPosition(CEGUI::UVector2(relativeDim(x), relativeDim(entry->second.m_worldY)));
             setVisible(marker, true);
             setTooltipText(marker, escapeMarkup(translated("Town Portal") + "\n" + translated(entry->second.m_name)));
             ++i;
@@ -122,7 +118,7 @@ CEGUI::Window* Worldmap::getMarker(int i, bool portal)
         ++m_markers;
     }
     const float side = portal ? PORTAL_SIZE : WAYPOINT_SIZE;
-    const CEGUI::USize size(scale(side), scale(side));
+    const CEGUI::USize size(relativeDim(side), relativeDim(side));
     if (marker->getSize() != size)
         marker->setSize(size);
     setProperty(marker, "Image", knownImage(portal ? PORTAL_IMAGE : WAYPOINT_IMAGE));

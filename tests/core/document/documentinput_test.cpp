@@ -192,8 +192,8 @@ TEST_F(DocumentInput, AHeldTargetSwitchesOnlyToAHostileCreatureOnceItIsGone)
     world->createFraction("wolves");
     short wolves = world->getFractionId("wolves");
     world->setRelation("player", "wolves", 2);
-    auto* wolf = new worldtest::TestCreature(World::newObjectId(), "MONSTER", wolves);
-    auto* friendly = new worldtest::TestCreature(World::newObjectId(), "MONSTER", 0);
+    auto* wolf = new worldtest::HitRecordingCreature(World::newObjectId(), "MONSTER", wolves);
+    auto* friendly = new worldtest::HitRecordingCreature(World::newObjectId(), "MONSTER", 0);
     ASSERT_TRUE(m_region->insertObject(wolf, 20, 20));
     ASSERT_TRUE(m_region->insertObject(friendly, 30, 30));
 

@@ -17,7 +17,7 @@ std::list<std::string> namesOf(const AbilityImplementation& implementation)
     return names;
 }
 
-const std::string DIR = VELMORA_TEST_DATA "/abilities/";
+const std::string ABILITIES_DIR = VELMORA_TEST_DATA "/abilities/";
 
 class ActionTest : public ::testing::Test
 {
@@ -30,8 +30,8 @@ protected:
 TEST_F(ActionTest, LoadsAbilityFileWithItsLogLines)
 {
     LogCapture log;
-    ASSERT_TRUE(Action::loadAbilityData(DIR + "abilities.xml"));
-    ASSERT_TRUE(Action::loadAbilityData(DIR + "more_abilities.xml"));
+    ASSERT_TRUE(Action::loadAbilityData(ABILITIES_DIR + "abilities.xml"));
+    ASSERT_TRUE(Action::loadAbilityData(ABILITIES_DIR + "more_abilities.xml"));
     EXPECT_EQ((std::vector<std::string>{
                   "[D] unexpected element of <Ability>: Ability", "[D] unexpected element of <Ability>: Sound",
                   "[E] invalid target type for ability bash", "[W] Ability info for attack already exists",
@@ -85,13 +85,13 @@ TEST_F(ActionTest, LookupsAndFailures)
 {
     {
         LogCapture log;
-        EXPECT_FALSE(Action::loadAbilityData(DIR + "broken.xml"));
-        EXPECT_FALSE(Action::loadAbilityData(DIR + "missing.xml"));
-        EXPECT_EQ((std::vector<std::string>{"[D] Failed to load file " + DIR + "broken.xml",
-                                            "[D] Failed to load file " + DIR + "missing.xml"}),
+        EXPECT_FALSE(Action::loadAbilityData(ABILITIES_DIR + "broken.xml"));
+        EXPECT_FALSE(Action::loadAbilityData(ABILITIES_DIR + "missing.xml"));
+        EXPECT_EQ((std::vector<std::string>{"[D] Failed to load file " + ABILITIES_DIR + "broken.xml",
+                                            "[D] Failed to load file " + ABILITIES_DIR + "missing.xml"}),
                   log.lines());
     }
-    ASSERT_TRUE(Action::loadAbilityData(DIR + "abilities.xml"));
+    ASSERT_TRUE(Action::loadAbilityData(ABILITIES_DIR + "abilities.xml"));
     EXPECT_EQ("attack", Action::getActionType("attack"));
     EXPECT_EQ("noaction", Action::getActionType("inner_strike"));
     EXPECT_EQ(nullptr, Action::getActionInfo("inner_strike"));

@@ -8,7 +8,7 @@
 namespace
 {
 const std::string HL = "[colour='FF00A000']";
-const std::string BASE = "[colour='FF2F2F2F']";
+const std::string PLAIN = "[colour='FF2F2F2F']";
 
 Damage sample()
 {
@@ -111,7 +111,7 @@ TEST(DamageTest, DamageString)
     Damage crit;
     crit.m_critChance = 0.25f;
     EXPECT_EQ("", crit.getDamageString(0, HL));
-    EXPECT_EQ(HL + "Chance for critical hit: 25%" + BASE, crit.getDamageString(1, HL));
+    EXPECT_EQ(HL + "Chance for critical hit: 25%" + PLAIN, crit.getDamageString(1, HL));
 
     // Highlights follow the modifier bits: fire damage 13, air multiplier 19, attack 22.
     Damage mixed;
@@ -126,11 +126,11 @@ TEST(DamageTest, DamageString)
     bits.set(13);
     bits.set(19);
     bits.set(22);
-    EXPECT_EQ("Air: 0-2\n" + HL + "Fire: 1-3" + BASE + "\n" + HL + "Air: +100% damage" + BASE + "\n" + HL +
-                  "Attack: 9" + BASE + "\nPower: 4\n\n" + HL + "mute: 3" + BASE,
+    EXPECT_EQ("Air: 0-2\n" + HL + "Fire: 1-3" + PLAIN + "\n" + HL + "Air: +100% damage" + PLAIN + "\n" + HL +
+                  "Attack: 9" + PLAIN + "\nPower: 4\n\n" + HL + "mute: 3" + PLAIN,
               mixed.getDamageString(1, HL, &bits));
     mixed.m_specialFlags = Damage::UNBLOCKABLE | Damage::IGNORE_ARMOR;
-    EXPECT_EQ("Air: 0-2\nFire: 1-3\nAir: +100% damage\ncan not be blocked\nignores armor\n" + HL + "mute: 3" + BASE,
+    EXPECT_EQ("Air: 0-2\nFire: 1-3\nAir: +100% damage\ncan not be blocked\nignores armor\n" + HL + "mute: 3" + PLAIN,
               mixed.getDamageString(2, HL));
 }
 

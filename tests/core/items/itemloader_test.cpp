@@ -9,7 +9,7 @@
 
 namespace
 {
-const std::string DIR = VELMORA_TEST_DATA "/items/";
+const std::string ITEMS_DIR = VELMORA_TEST_DATA "/items/";
 
 class RecordingServices : public ClientServices
 {
@@ -60,7 +60,7 @@ TEST_F(ItemLoaderTest, FaultyFileWarnsAndLoadsTheGoodItems)
 {
     {
         LogCapture log;
-        ASSERT_TRUE(ItemLoader::loadItemData(DIR + "items.xml"));
+        ASSERT_TRUE(ItemLoader::loadItemData(ITEMS_DIR + "items.xml"));
         EXPECT_EQ((std::vector<std::string>{
                       "[D] unexpected element of <Item>: Item",
                       "[D] unexpected element of <Item>: Sparkle",
@@ -137,7 +137,7 @@ TEST_F(ItemLoaderTest, FaultyFileWarnsAndLoadsTheGoodItems)
 
     // A second definition replaces the first; the drop chances of both stay.
     LogCapture log;
-    ASSERT_TRUE(ItemLoader::loadItemData(DIR + "more_items.xml"));
+    ASSERT_TRUE(ItemLoader::loadItemData(ITEMS_DIR + "more_items.xml"));
     EXPECT_EQ(std::vector<std::string>{"[W] Duplicate item data: short_sword"}, log.lines());
     EXPECT_EQ("Short sword again", ItemFactory::getItemName("short_sword"));
     EXPECT_EQ((std::vector<std::string>{"heal_potion 1 0.0 2", "short_sword 2 1.0 1", "short_sword 5 2.0 0"}),
@@ -147,17 +147,17 @@ TEST_F(ItemLoaderTest, FaultyFileWarnsAndLoadsTheGoodItems)
 TEST_F(ItemLoaderTest, UnreadableFile)
 {
     LogCapture log;
-    EXPECT_FALSE(ItemLoader::loadItemData(DIR + "broken.xml"));
-    EXPECT_FALSE(ItemLoader::loadItemData(DIR + "missing.xml"));
-    EXPECT_EQ((std::vector<std::string>{"[E] Failed to load file " + DIR + "broken.xml",
-                                        "[E] Failed to load file " + DIR + "missing.xml"}),
+    EXPECT_FALSE(ItemLoader::loadItemData(ITEMS_DIR + "broken.xml"));
+    EXPECT_FALSE(ItemLoader::loadItemData(ITEMS_DIR + "missing.xml"));
+    EXPECT_EQ((std::vector<std::string>{"[E] Failed to load file " + ITEMS_DIR + "broken.xml",
+                                        "[E] Failed to load file " + ITEMS_DIR + "missing.xml"}),
               log.lines());
     EXPECT_TRUE(ItemFactory::getItemData().empty());
 }
 
 TEST_F(ItemLoaderTest, WriterRoundTripsThroughTheReader)
 {
-    ASSERT_TRUE(ItemLoader::loadItemData(DIR + "items.xml"));
+    ASSERT_TRUE(ItemLoader::loadItemData(ITEMS_DIR + "items.xml"));
     for (const char* subtype : {"short_sword", "heal_potion", "lucky_ring"})
     {
         ItemBasicData data = *ItemFactory::getItemBasicData(subtype);

@@ -69,10 +69,10 @@ public:
 };
 
 /// A creature that records the hits it takes: attacker and the first element multiplier of each.
-class TestCreature : public TestObject
+class HitRecordingCreature : public TestObject
 {
 public:
-    TestCreature(int id, const std::string& type, short fraction, float radius = 0.5f)
+    HitRecordingCreature(int id, const std::string& type, short fraction, float radius = 0.5f)
         : TestObject(id, type, radius, LAYER_NORMAL)
     {
         m_fraction = fraction;

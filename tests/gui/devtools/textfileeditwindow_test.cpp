@@ -10,7 +10,7 @@ using namespace devtoolstest;
 
 namespace
 {
-const std::string DOTS = textfile::TAB_MARKER;
+const std::string MARKER = textfile::TAB_MARKER;
 
 /// One editor window on the game sheet, its edit box focused for typing.
 class TextFileEditWindowTest : public DevToolsTest
@@ -53,7 +53,7 @@ TEST_F(TextFileEditWindowTest, ShowsTabsAsDotsAndWritesOnlyAChangedText)
     const std::string path = m_folder / "quest.lua";
     writeBytes(path, "a\tb\nlast");
     ASSERT_TRUE(m_window->load(path));
-    EXPECT_EQ(shown(), "a" + DOTS + "b\nlast\n");
+    EXPECT_EQ(shown(), "a" + MARKER + "b\nlast\n");
     EXPECT_EQ(title(), "quest.lua");
     EXPECT_FALSE(m_window->isModified());
 
@@ -80,7 +80,7 @@ TEST_F(TextFileEditWindowTest, TabTypesTheMarkerAndOpeningBracketsGetTheirPair)
     box->setText("ab\n");
     box->setSelection(1, 2);
     type('\t');
-    EXPECT_EQ(shown(), "a" + DOTS + "b\n");
+    EXPECT_EQ(shown(), "a" + MARKER + "b\n");
     EXPECT_EQ(box->getCaretIndex(), 4u);
 
     const std::pair<CEGUI::utf32, std::string> pairs[] = {{'(', "()"}, {'[', "[]"}, {'{', "{}"}};

@@ -12,6 +12,6 @@ public:
     void TearDown() override { stopNullGui(); }
 };
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace

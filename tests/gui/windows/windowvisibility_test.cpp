@@ -16,10 +16,10 @@
 namespace
 {
 /// A window that counts its updates and whether they were silent.
-class CountingWindow : public Window
+class VisibilityCountingWindow : public Window
 {
 public:
-    CountingWindow(CEGUI::Window* root) : Window(nullptr) { m_window = root; }
+    VisibilityCountingWindow(CEGUI::Window* root) : Window(nullptr) { m_window = root; }
     void update() override { (m_silent ? silentUpdates : updates)++; }
     void updateTranslation() override {}
 
@@ -63,7 +63,7 @@ protected:
             CEGUI::Window* root = manager.createWindow("TaharezLook/FrameWindow", widget);
             sheet->addChild(root);
             root->setVisible(false);
-            windows[key] = std::make_unique<CountingWindow>(root);
+            windows[key] = std::make_unique<VisibilityCountingWindow>(root);
         }
         widgetregistry::add(sheet);
         calls.setSavegameListVisible = [this](bool visible) { log.push_back(visible ? "list shown" : "list hidden"); };
@@ -94,10 +94,10 @@ protected:
         return visible;
     }
 
-    CountingWindow& window(const std::string& key) { return *windows.at(key); }
+    VisibilityCountingWindow& window(const std::string& key) { return *windows.at(key); }
 
     CEGUI::Window* sheet = nullptr;
-    std::map<std::string, std::unique_ptr<CountingWindow>> windows;
+    std::map<std::string, std::unique_ptr<VisibilityCountingWindow>> windows;
     std::vector<std::string> log;
     WindowCalls calls;
     WindowVisibility visibility{[this](const std::string& key) -> Window*

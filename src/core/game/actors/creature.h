@@ -8,6 +8,7 @@
 #include "speaktext.h"
 #include "worldobject.h"
 
+#include <cmath>
 #include <list>
 #include <memory>
 #include <set>
@@ -19,6 +20,13 @@ class Equipement;
 class Item;
 class World;
 struct PathfindInfo;
+
+/// A ratio of two strengths (attack to block, power to armour, power to willpower) as a
+/// share in [0, 1): atan(ratio) over the game's own value of pi / 2.
+inline float strengthShare(float ratio)
+{
+    return std::atan(ratio) / 1.57075f;
+}
 
 /// The living world object that players and monsters share: attributes,
 /// abilities with their timers, the current action and commands, the damage of

@@ -21,8 +21,6 @@
 
 namespace
 {
-/// atan(x) / HALF_PI maps a ratio to a share in [0, 1); the game's own value of pi / 2.
-constexpr float HALF_PI = 1.57075f;
 /// Arrows of the fan abilities fly this fast (units per ms) for a unit direction.
 constexpr float FAN_SPEED_DIVISOR = 80.0f;
 
@@ -185,7 +183,7 @@ void scare(EffectRun& run)
             run.world.getRelation(run.self.getFraction(), victim->getFraction()) != Fraction::HOSTILE)
             continue;
         float ratio = static_cast<float>(run.damage.m_taunt) / victim->getBaseAttrMod().m_willpower;
-        float chance = std::atan(ratio) / HALF_PI;
+        float chance = strengthShare(ratio);
         if (!(chance > Random::randomFloat()) || !(Random::randomFloat() < 0.5f))
             continue;
         Vector away = victim->getPosition() - run.pos;

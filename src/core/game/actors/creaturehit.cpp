@@ -15,8 +15,6 @@
 
 namespace
 {
-/// atan(x) / HALF_PI maps a ratio to a share in [0, 1); the game's own value of pi / 2.
-constexpr float HALF_PI = 1.57075f;
 /// Status effects shorter than this (ms) do not take hold.
 constexpr float MIN_STATUS_TIME = 500.0f;
 /// Ratio of a status power to a willpower of 0.
@@ -101,7 +99,7 @@ bool Creature::rollBlock(const Damage& d, float& blockChance) const
         block *= 0.5f;
     if (d.m_attack <= 0 || block <= 0)
         return false;
-    blockChance = 1 - std::atan(d.m_attack / block) / HALF_PI;
+    blockChance = 1 - strengthShare(d.m_attack / block);
     return blockChance > Random::randomFloat();
 }
 
@@ -116,7 +114,7 @@ float Creature::rollPhysicalLoss(const Damage& d, float& armorFactor)
         physical *= 1 - (attr.m_maxHealth - m_dynAttributes.m_health) * 0.5f / attr.m_maxHealth;
     if (attr.m_armor > 0 && !(d.m_specialFlags & Damage::IGNORE_ARMOR) && physical > 0)
     {
-        armorFactor = std::atan(d.m_power / attr.m_armor) / HALF_PI;
+        armorFactor = strengthShare(d.m_power / attr.m_armor);
         physical *= armorFactor;
     }
     return physical;
@@ -214,7 +212,7 @@ void Creature::inflictStatusEffects(const Damage& d)
             continue;
         float ratio =
             attr.m_willpower != 0 ? static_cast<float>(d.m_statusPower[i]) / attr.m_willpower : NO_WILLPOWER_RATIO;
-        float chance = std::atan(ratio) / HALF_PI;
+        float chance = strengthShare(ratio);
         if (!(chance > Random::randomFloat()))
             continue;
         float time = STATUS_BASE_DURATION[i] * ratio;

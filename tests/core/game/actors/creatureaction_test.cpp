@@ -9,9 +9,9 @@ using namespace creaturetest;
 namespace
 {
 // Fixed ids leave the World's id counter to the objects the game makes.
-constexpr int ACTOR = 400000;
-constexpr int ALLY = 400001;
-constexpr int ENEMY = 400002;
+constexpr int ACTOR_ID = 400000;
+constexpr int ALLY_ID = 400001;
+constexpr int ENEMY_ID = 400002;
 
 class CreatureActionTest : public CreatureFixture
 {
@@ -25,7 +25,7 @@ protected:
         addAbility("<Ability type=\"bless\" target_type=\"party\" time=\"1000\" critical_percent=\"0.5\">"
                    "<Effect><CppImplementation type=\"basemod_at_target\"/></Effect>"
                    "<BaseAttributesMod><CppImplementation type=\"flamesword\"/></BaseAttributesMod></Ability>");
-        m_actor = spawn(ACTOR, "PLAYER", 1, 20, 20);
+        m_actor = spawn(ACTOR_ID, "PLAYER", 1, 20, 20);
         giveAbilities(m_actor, {"noaction", "walk", "attack", "fireball", "bless"});
     }
 
@@ -76,7 +76,7 @@ TEST_F(CreatureActionTest, AnAbilityWhoseTimerRunsFallsBackToItsBaseAbility)
 TEST_F(CreatureActionTest, RangedAbilitiesStartWhereverTheTargetIsUnlessTheCreatureIsBerserk)
 {
     // Within the reach of a berserk's search, beyond that of a melee attack.
-    spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 26, 20);
+    spawn(ENEMY_ID, "MONSTER", Fraction::HOSTILE_TO_ALL, 26, 20);
     const struct
     {
         const char* command;
@@ -89,12 +89,12 @@ TEST_F(CreatureActionTest, RangedAbilitiesStartWhereverTheTargetIsUnlessTheCreat
         m_actor->getAction() = Action("noaction");
         m_actor->getCommand().clear();
         m_actor->getCommand().m_type = c.command;
-        m_actor->getCommand().m_goalObjectId = ENEMY;
+        m_actor->getCommand().m_goalObjectId = ENEMY_ID;
         if (c.berserk)
             m_actor->getDynAttr().m_statusTimer[STATUS_BERSERK] = 5000;
         m_actor->calcAction();
         EXPECT_EQ(c.action, m_actor->getAction().m_type) << c.command << c.berserk;
-        EXPECT_EQ(ENEMY, m_actor->getAction().m_goalObjectId);
+        EXPECT_EQ(ENEMY_ID, m_actor->getAction().m_goalObjectId);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(CreatureActionTest, APartyAbilityReachesTheAllyNearestItsGoalElseTheCaste
     } cases[] = {{50, false}, {31, true}};
     for (const auto& c : cases)
     {
-        TestCreature* ally = spawn(ALLY, "PLAYER", 1, c.allyX, 30);
+        TestCreature* ally = spawn(ALLY_ID, "PLAYER", 1, c.allyX, 30);
         m_actor->getBaseAttr().m_specialFlags = 0;
         m_actor->recalcAttributes();
         m_actor->getCommand().clear();
@@ -122,7 +122,7 @@ TEST_F(CreatureActionTest, APartyAbilityReachesTheAllyNearestItsGoalElseTheCaste
         EXPECT_EQ(!c.allyBlessed, actorBlessed) << c.allyX;
         EXPECT_EQ("noaction", m_actor->getAction().m_type);
         EXPECT_EQ("noaction", m_actor->getCommand().m_type);
-        m_region->deleteObject(ALLY);
+        m_region->deleteObject(ALLY_ID);
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(CreatureActionTest, AChargeBuildsUpSpeedTowardsItsLimit)
 
 TEST_F(CreatureActionTest, ABlindCreaturesAimScattersAndDropsItsTarget)
 {
-    TestCreature* enemy = spawn(ENEMY, "MONSTER", Fraction::HOSTILE_TO_ALL, 24, 20);
+    TestCreature* enemy = spawn(ENEMY_ID, "MONSTER", Fraction::HOSTILE_TO_ALL, 24, 20);
     m_actor->getBaseAttr().m_strength = 100;
     m_actor->recalcAttributes();
     const struct
@@ -197,17 +197,17 @@ TEST_F(CreatureActionTest, ABlindCreaturesAimScattersAndDropsItsTarget)
         m_actor->getDynAttr().m_statusTimer[STATUS_BLIND] = c.blind ? 5000 : 0;
         m_actor->getCommand().clear();
         m_actor->getCommand().m_type = "attack";
-        m_actor->getCommand().m_goalObjectId = ENEMY;
+        m_actor->getCommand().m_goalObjectId = ENEMY_ID;
         m_actor->getAction() = Action("attack");
         m_actor->getAction().m_goalX = 24;
         m_actor->getAction().m_goalY = 20;
-        m_actor->getAction().m_goalObjectId = ENEMY;
+        m_actor->getAction().m_goalObjectId = ENEMY_ID;
         m_actor->getAction().m_time = 1000;
         m_actor->calcDamage("attack", m_actor->getDamage());
         seedWhere(c.rolls);
         float dt = 600;
         m_actor->performAction(dt);
-        EXPECT_EQ(c.blind ? 0 : ENEMY, m_actor->getAction().m_goalObjectId) << c.blind;
+        EXPECT_EQ(c.blind ? 0 : ENEMY_ID, m_actor->getAction().m_goalObjectId) << c.blind;
         EXPECT_EQ(c.hit, enemy->getDynAttr().m_health < 100) << c.blind << c.hit;
     }
 }

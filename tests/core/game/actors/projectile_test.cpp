@@ -32,9 +32,9 @@ protected:
     }
 
     /// Ids of hand-made creatures lie far above those the World's counter gives the projectiles.
-    TestCreature* addCreature(int id, short fraction, float x, float y)
+    HitRecordingCreature* addCreature(int id, short fraction, float x, float y)
     {
-        TestCreature* creature = new TestCreature(900000 + id, "MONSTER", fraction);
+        HitRecordingCreature* creature = new HitRecordingCreature(900000 + id, "MONSTER", fraction);
         add(creature, x, y);
         return creature;
     }
@@ -80,7 +80,7 @@ protected:
         return n;
     }
 
-    TestCreature* m_attacker = nullptr;
+    HitRecordingCreature* m_attacker = nullptr;
 };
 } // namespace
 
@@ -100,9 +100,9 @@ TEST_F(ProjectileTest, APiercingArrowHitsEachEnemyOnItsPathOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.flags));
-        TestCreature* ally = addCreature(2, PLAYERS, 8.0f, 10.0f);
-        TestCreature* first = addCreature(3, MONSTERS, 10.0f, 10.0f);
-        TestCreature* second = addCreature(4, MONSTERS, 14.0f, 10.0f);
+        HitRecordingCreature* ally = addCreature(2, PLAYERS, 8.0f, 10.0f);
+        HitRecordingCreature* first = addCreature(3, MONSTERS, 10.0f, 10.0f);
+        HitRecordingCreature* second = addCreature(4, MONSTERS, 14.0f, 10.0f);
         Projectile* arrow = launch(kind("fly", c.flags), 5.0f, 10.0f, Vector(0.01f, 0.0f));
 
         run(arrow, 1500.0f);
@@ -116,7 +116,7 @@ TEST_F(ProjectileTest, APiercingArrowHitsEachEnemyOnItsPathOnce)
         EXPECT_EQ(Projectile::FINISHED, arrow->getState());
 
         m_region->deleteProjectile(arrow->getId());
-        for (TestCreature* object : {ally, first, second})
+        for (HitRecordingCreature* object : {ally, first, second})
         {
             m_region->removeObject(object);
             delete object;
@@ -152,7 +152,7 @@ TEST_F(ProjectileTest, FixedObjectsInTheAirStopAnArrowWithoutDamage)
 
 TEST_F(ProjectileTest, ABouncingBoltJumpsFromEnemyToEnemyLosingPower)
 {
-    TestCreature* enemies[4];
+    HitRecordingCreature* enemies[4];
     for (int i = 0; i < 4; ++i)
         enemies[i] = addCreature(10 + i, MONSTERS, 10.0f + 3.0f * i, 10.0f);
     Projectile* bolt = launch(kind("fly", Projectile::BOUNCING, 2000.0f, 3), 5.0f, 10.0f, Vector(0.01f, 0.0f));
@@ -170,7 +170,7 @@ TEST_F(ProjectileTest, ABouncingBoltJumpsFromEnemyToEnemyLosingPower)
 
 TEST_F(ProjectileTest, ABoltWithoutAnotherEnemyInReachFinishes)
 {
-    TestCreature* enemy = addCreature(10, MONSTERS, 10.0f, 10.0f);
+    HitRecordingCreature* enemy = addCreature(10, MONSTERS, 10.0f, 10.0f);
     addCreature(11, MONSTERS, 30.0f, 10.0f);
     Projectile* bolt = launch(kind("fly", Projectile::BOUNCING, 2000.0f, 3), 5.0f, 10.0f, Vector(0.01f, 0.0f));
     run(bolt, 700.0f);
@@ -198,7 +198,7 @@ TEST_F(ProjectileTest, StationaryKindsStrikeOncePerRun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.implementation) + " " + std::to_string(c.time));
-        TestCreature* enemy = addCreature(10, MONSTERS, 30.0f, 30.0f);
+        HitRecordingCreature* enemy = addCreature(10, MONSTERS, 30.0f, 30.0f);
         ProjectileData data = kind(c.implementation, 0, 3000.0f, 3);
         data.m_radius = 2.0f;
         Projectile* field = launch(data, 30.0f, 30.0f);
@@ -218,9 +218,9 @@ TEST_F(ProjectileTest, StationaryKindsStrikeOncePerRun)
 
 TEST_F(ProjectileTest, AGrowingRingReachesItsRadiusAtTheEndAndTouchesEachEnemyOnce)
 {
-    TestCreature* near = addCreature(10, MONSTERS, 31.0f, 30.0f);
-    TestCreature* far = addCreature(11, MONSTERS, 33.0f, 30.0f);
-    TestCreature* ally = addCreature(12, PLAYERS, 30.0f, 31.0f);
+    HitRecordingCreature* near = addCreature(10, MONSTERS, 31.0f, 30.0f);
+    HitRecordingCreature* far = addCreature(11, MONSTERS, 33.0f, 30.0f);
+    HitRecordingCreature* ally = addCreature(12, PLAYERS, 30.0f, 31.0f);
     ProjectileData data = kind("grow", 0, 1000.0f);
     data.m_radius = 4.0f;
     Projectile* ring = launch(data, 30.0f, 30.0f);
@@ -256,7 +256,7 @@ TEST_F(ProjectileTest, AGuidedMissileSteersOnlyTowardsEnemiesInReach)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.enemyY);
-        TestCreature* enemy = addCreature(10, MONSTERS, 12.0f, c.enemyY);
+        HitRecordingCreature* enemy = addCreature(10, MONSTERS, 12.0f, c.enemyY);
         Projectile* missile = launch(kind("fly_guided"), 10.0f, 10.0f, Vector(0.01f, 0.0f));
         missile->update(50.0f);
         missile->update(50.0f);
@@ -329,7 +329,7 @@ TEST_F(ProjectileTest, ProjectilesWithoutLifetimeOrCounterStillEnd)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.implementation);
-        TestCreature* enemy = addCreature(10, MONSTERS, 30.0f, 30.0f);
+        HitRecordingCreature* enemy = addCreature(10, MONSTERS, 30.0f, 30.0f);
         ProjectileData data = kind(c.implementation, 0, c.lifetime, c.counter);
         data.m_radius = 2.0f;
         Projectile* projectile = launch(data, 30.0f, 30.0f);
@@ -385,7 +385,7 @@ TEST_F(ProjectileTest, OnAClientAnArrowFliesAndStopsButStrikesNothing)
     m_region = new Region(16, 16, 1, "testregion");
     World::getWorld()->insertRegion(1, std::unique_ptr<Region>(m_region));
     m_attacker = addCreature(1, PLAYERS, 5.0f, 10.0f);
-    TestCreature* enemy = addCreature(3, MONSTERS, 10.0f, 10.0f);
+    HitRecordingCreature* enemy = addCreature(3, MONSTERS, 10.0f, 10.0f);
     Projectile* arrow = launch(kind("fly"), 5.0f, 10.0f, Vector(0.01f, 0.0f));
 
     run(arrow, 1000.0f);

@@ -8,6 +8,7 @@
 #include "objectfactory.h"
 #include "projectile.h"
 #include "scriptobject.h"
+#include "testdata.h"
 #include "treasure.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 
 namespace
 {
-const std::string DIR = VELMORA_TEST_DATA "/gamedata/";
-
 /// Records the graphic mappings the readers register.
 class MappingServices : public ClientServices
 {
@@ -54,7 +53,7 @@ protected:
     std::vector<std::string> load(bool (*reader)(const std::string&), const std::string& file)
     {
         LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
-        EXPECT_TRUE(reader(DIR + file));
+        EXPECT_TRUE(reader(GAMEDATA_DIR + file));
         return log.lines();
     }
 
@@ -65,7 +64,7 @@ std::vector<std::string> warnings(const std::string& file, std::initializer_list
 {
     std::vector<std::string> lines;
     for (const char* part : parts)
-        lines.push_back("[W] " + DIR + file + " : " + part);
+        lines.push_back("[W] " + GAMEDATA_DIR + file + " : " + part);
     return lines;
 }
 
@@ -359,8 +358,8 @@ TEST_F(ObjectLoaderTest, FilesThatCannotBeReadAreReportedAndSkipped)
     for (const Case& c : cases)
     {
         LogCapture log;
-        EXPECT_FALSE(c.reader(DIR + c.file));
-        EXPECT_EQ(std::vector<std::string>{"[E] Failed to load file " + DIR + c.file}, log.lines());
+        EXPECT_FALSE(c.reader(GAMEDATA_DIR + c.file));
+        EXPECT_EQ(std::vector<std::string>{"[E] Failed to load file " + GAMEDATA_DIR + c.file}, log.lines());
     }
     EXPECT_TRUE(ObjectFactory::getRegisteredNames("monsters").empty());
 }

@@ -2,6 +2,7 @@
 
 #include "logcapture.h"
 #include "objectfactory.h"
+#include "testdata.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-const std::string DIR = VELMORA_TEST_DATA "/gamedata/";
-
 class TemplateLoaderTest : public ::testing::Test
 {
 protected:
@@ -19,7 +18,7 @@ protected:
 
 TEST_F(TemplateLoaderTest, ObjectGroups)
 {
-    const std::string file = DIR + "object_groups/groups.xml";
+    const std::string file = GAMEDATA_DIR + "object_groups/groups.xml";
     LogCapture log;
     ASSERT_TRUE(TemplateLoader::loadObjectGroupData(file));
     EXPECT_EQ((std::vector<std::string>{"[W] " + file + " : unexpected element of <ObjectContent>: Chair",
@@ -62,7 +61,7 @@ TEST_F(TemplateLoaderTest, ObjectGroups)
 
 TEST_F(TemplateLoaderTest, Templates)
 {
-    const std::string file = DIR + "obj_templates/templates.xml";
+    const std::string file = GAMEDATA_DIR + "obj_templates/templates.xml";
     LogCapture log;
     ASSERT_TRUE(TemplateLoader::loadObjectTemplateData(file));
     // A stray element in a group template is ignored without a message.
@@ -105,6 +104,6 @@ TEST_F(TemplateLoaderTest, CommentsAndTextsInListsAreSkippedSilently)
     TemplateLoader::loadObjectGroup(&doc);
     EXPECT_EQ("", log.text());
     EXPECT_EQ(1u, ObjectFactory::getObjectGroup("g")->m_objects.size());
-    EXPECT_FALSE(TemplateLoader::loadObjectGroupData(DIR + "broken/broken.xml"));
+    EXPECT_FALSE(TemplateLoader::loadObjectGroupData(GAMEDATA_DIR + "broken/broken.xml"));
 }
 } // namespace

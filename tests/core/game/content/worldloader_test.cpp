@@ -8,6 +8,7 @@
 #include "npcdata.h"
 #include "quest.h"
 #include "regiondata.h"
+#include "testdata.h"
 #include "world.h"
 #include "xmlutil.h"
 
@@ -25,8 +26,6 @@
 
 namespace
 {
-const std::string DIR = VELMORA_TEST_DATA "/gamedata/";
-
 class WorldLoaderTest : public ::testing::Test
 {
 protected:
@@ -49,7 +48,7 @@ protected:
     static std::vector<std::string> loadLines(bool (*reader)(const std::string&), const std::string& file)
     {
         LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
-        EXPECT_TRUE(reader(DIR + file));
+        EXPECT_TRUE(reader(GAMEDATA_DIR + file));
         return log.lines();
     }
 
@@ -62,7 +61,7 @@ protected:
 
 TEST_F(WorldLoaderTest, WorldFiles)
 {
-    const std::string file = DIR + "world/world.xml";
+    const std::string file = GAMEDATA_DIR + "world/world.xml";
     std::vector<std::string> log = loadLines(WorldLoader::loadRegionData, "world/world.xml");
     EXPECT_EQ((std::vector<std::string>{
                   "[E] Fraction giants does not exist",
@@ -286,7 +285,7 @@ TEST_F(WorldLoaderTest, DeeplyNestedElementsAreReadWithoutRecursionOrRefused)
 
 TEST_F(WorldLoaderTest, NPCFiles)
 {
-    const std::string file = DIR + "npc/npcs.xml";
+    const std::string file = GAMEDATA_DIR + "npc/npcs.xml";
     std::vector<std::string> log = loadLines(WorldLoader::loadNPCData, "npc/npcs.xml");
     EXPECT_EQ((std::vector<std::string>{"[W] " + file + " : unexpected element of <NPC>: Gossip",
                                         "[W] " + file + ": <NPC> tag without refname attribute found"}),
@@ -326,7 +325,7 @@ TEST_F(WorldLoaderTest, QuestFiles)
     loadLines(WorldLoader::loadRegionData, "world/world.xml");
     loadLines(WorldLoader::loadNPCData, "npc/npcs.xml");
     size_t townEvents = world()->getRegionData(3)->m_events.size();
-    const std::string file = DIR + "quests/quests.xml";
+    const std::string file = GAMEDATA_DIR + "quests/quests.xml";
     std::vector<std::string> log = loadLines(WorldLoader::loadQuestsData, "quests/quests.xml");
     EXPECT_EQ((std::vector<std::string>{
                   "[W] " + file + " : Detected <Event> Tag without trigger",
