@@ -200,7 +200,9 @@ begin_stage "tests"
 # Mesa's software renderer in one thread of its own per program: the client's tests run
 # several programs at once, and more threads each only take turns (the stage runs faster).
 export LP_NUM_THREADS=1
-ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
+# Half again as many tests as cores: the client's programs wait for their frames and for the
+# game much of the time, so all the long ones start at once and the cores stay busy to the end.
+ctest --test-dir build --output-on-failure -j "$((JOBS * 3 / 2))" --timeout 600
 
 begin_stage "the other test binaries whole, their tests in shuffled order (seed $seed)"
 others=()

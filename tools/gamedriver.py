@@ -23,6 +23,10 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
+# The programs render at most 20 frames a second (VELMORA_FRAME_MS): several run side by side, and
+# a person sees no more than that.
+FRAME_MS = "50"
+
 # GuiState::shownWindows bits.
 INVENTORY = 0x1
 CHAR_INFO = 0x2
@@ -200,7 +204,7 @@ class Player:
             with contextlib.suppress(FileNotFoundError):
                 os.remove(self.state_file)
             self.last = {}
-            env = dict(os.environ, DISPLAY=self.display.name, VELMORA_STATE_FILE=self.state_file,
+            env = dict(os.environ, DISPLAY=self.display.name, VELMORA_STATE_FILE=self.state_file, VELMORA_FRAME_MS=FRAME_MS,
                        ALSOFT_DRIVERS="null", LANG="C.UTF-8")
             if self.seed is not None:
                 env["VELMORA_SEED"] = str(self.seed)

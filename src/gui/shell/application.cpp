@@ -780,9 +780,9 @@ bool Application::runFrame()
     }
     FrameStats& stats = *m_stats;
     float frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
-    if (debugOptionTrue("cap_fps", "true") && FrameStats::capSleep(frameTime) > 0)
+    if (debugOptionTrue("cap_fps", "true") && FrameStats::capSleep(frameTime, m_minFrameMs) > 0)
     {
-        PlatformHelper::sleep(FrameStats::capSleep(frameTime));
+        PlatformHelper::sleep(FrameStats::capSleep(frameTime, m_minFrameMs));
         frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
     }
     m_frameTimer->reset();
@@ -839,6 +839,7 @@ void Application::startTestHooks()
     const std::string stateFile = StateProbe::fileFromEnvironment();
     if (!stateFile.empty())
         m_probe = std::make_unique<StateProbe>(stateFile);
+    m_minFrameMs = FrameStats::minFrameFromEnvironment();
     if (const char* seed = std::getenv("VELMORA_SEED"))
     {
         char* end = nullptr;

@@ -1,6 +1,8 @@
 #ifndef VELMORA_APPLICATION_H
 #define VELMORA_APPLICATION_H
 
+#include "framestats.h"
+
 #include <OgrePrerequisites.h>
 
 #include <Bites/OgreWindowEventUtilities.h>
@@ -15,7 +17,6 @@ class System;
 class ContentEditor;
 class DebugPanel;
 class Document;
-class FrameStats;
 class InstanceLock;
 class MainWindow;
 class ResourceLoader;
@@ -77,7 +78,8 @@ private:
 
     /// Milliseconds since the last call.
     float step();
-    /// The switches tests set in the environment: the state file and a fixed world seed.
+    /// The switches tests set in the environment: the state file, a fixed world seed and a longer
+    /// shortest frame.
     void startTestHooks();
     void updateTestHooks();
 
@@ -103,6 +105,8 @@ private:
     std::unique_ptr<StateProbe> m_probe;
     /// The world seed of VELMORA_SEED; 0 leaves the clock's.
     int m_seed = 0;
+    /// The shortest frame with the frame cap on (VELMORA_FRAME_MS).
+    float m_minFrameMs = FrameStats::MIN_FRAME_MS;
     bool m_seededWorld = false;
 };
 

@@ -2,9 +2,28 @@
 
 #include "logger.h"
 
-int FrameStats::capSleep(float frameMs)
+#include <cstdlib>
+
+int FrameStats::capSleep(float frameMs, float minFrameMs)
 {
-    return frameMs < MIN_FRAME_MS ? static_cast<int>(MIN_FRAME_MS - frameMs) : 0;
+    return frameMs < minFrameMs ? static_cast<int>(minFrameMs - frameMs) : 0;
+}
+
+float FrameStats::minFrameFromEnvironment()
+{
+    const char* text = std::getenv("VELMORA_FRAME_MS");
+    if (text == nullptr)
+        return MIN_FRAME_MS;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < MIN_FRAME_MS || value > MAX_TEST_FRAME_MS)
+    {
+        LOG_WARNING("VELMORA_FRAME_MS must be a number of milliseconds from %.0f to %.0f; frames last at least %.0f",
+                    MIN_FRAME_MS, MAX_TEST_FRAME_MS, MIN_FRAME_MS);
+        return MIN_FRAME_MS;
+    }
+    LOG_INFO("frames last at least %li ms", value);
+    return static_cast<float>(value);
 }
 
 bool FrameStats::addFrame(float frameMs, bool report)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 TEST(FrameStats, TheCapSleepsTheMissingWholeMilliseconds)
 {
     const std::pair<float, int> cases[] = {{12.7f, 7}, {0, 20}, {19.9f, 0}, {20, 0}, {35, 0}};
@@ -51,4 +54,34 @@ TEST(FrameStats, WithoutReportsNothingIsLoggedAndTheSumsStillStartAgain)
         stats.addFrame(10, frame == FrameStats::INTERVAL - 1);
     EXPECT_EQ(log.count("average stats"), 1u);
     EXPECT_TRUE(log.contains("frame time: 10.000000"));
+}
+
+TEST(FrameStats, ATestProgramMayAskForLongerFramesButNotForShorterOnes)
+{
+    const char* before = std::getenv("VELMORA_FRAME_MS");
+    const std::string kept = before != nullptr ? before : "";
+    struct Case
+    {
+        const char* value;
+        float minFrame;
+        bool warned;
+    };
+    const Case cases[] = {{nullptr, 20, false}, {"40", 40, false}, {"100", 100, false},
+                          {"20", 20, false},    {"19", 20, true},  {"101", 20, true},
+                          {"4O", 20, true},     {"", 20, true},    {"-50", 20, true}};
+    for (const Case& c : cases)
+    {
+        if (c.value != nullptr)
+            setenv("VELMORA_FRAME_MS", c.value, 1);
+        else
+            unsetenv("VELMORA_FRAME_MS");
+        LogCapture log;
+        EXPECT_EQ(FrameStats::minFrameFromEnvironment(), c.minFrame) << (c.value ? c.value : "unset");
+        EXPECT_EQ(log.contains("VELMORA_FRAME_MS must be"), c.warned) << (c.value ? c.value : "unset");
+    }
+    EXPECT_EQ(FrameStats::capSleep(12.7f, 50), 37);
+    if (before != nullptr)
+        setenv("VELMORA_FRAME_MS", kept.c_str(), 1);
+    else
+        unsetenv("VELMORA_FRAME_MS");
 }

@@ -87,7 +87,7 @@ launch() {
   display[$p]="$DISPLAY"
   servers+=("$xserver")
   rm -f "$(state "$p")"
-  (cd /tmp && VELMORA_STATE_FILE="$(state "$p")" exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
+  (cd /tmp && VELMORA_STATE_FILE="$(state "$p")" VELMORA_FRAME_MS=50 exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
   pid[$p]=$!
   for _ in $(seq 1200); do
     grep -qF "shown windows 0x80" "$(out "$p")" 2>/dev/null && return 0
