@@ -280,9 +280,13 @@ TEST_F(GameLookTest, AFightWithFiveGoblinsInTheForestShowsTheHeroAndEveryGoblin)
             const short forest = world()->getRegionId("forest");
             ASSERT_TRUE(world()->insertPlayerIntoRegion(player(), forest, "entry_west"));
             ASSERT_TRUE(framesUntil([forest] { return isInGame() && scene()->getRegionId() == forest; }, 5000));
+            // In a clearing: a goblin that walks under the crown of a tree or a bush is hidden by it.
+            Vector clearing = player()->getPosition();
+            ASSERT_TRUE(
+                region()->getFreePlace(Shape::circle(clearing, 7.0f), GameObject::LAYER_NORMAL, clearing, player()));
+            standAt(clearing);
             auto* hero = dynamic_cast<Creature*>(player());
             ASSERT_NE(hero, nullptr);
-            dynamic_cast<Player*>(hero)->getCamera() = PlayerCamera();
             // Five goblins close around the hero; he does not fall while the picture is taken.
             hero->getDynAttr().m_health = hero->getBaseAttr().m_maxHealth;
             const Vector at = player()->getPosition();
