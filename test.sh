@@ -202,7 +202,10 @@ begin_stage "tests"
 export LP_NUM_THREADS=1
 # Half again as many tests as cores: the client's programs wait for their frames and for the
 # game much of the time, so all the long ones start at once and the cores stay busy to the end.
-ctest --test-dir build --output-on-failure -j "$((JOBS * 3 / 2))" --timeout 600
+# A machine of few cores runs as many as it has: more would crowd the programs of one test.
+slots="$JOBS"
+[ "$JOBS" -lt 4 ] || slots=$((JOBS * 3 / 2))
+ctest --test-dir build --output-on-failure -j "$slots" --timeout 600
 
 begin_stage "the other test binaries whole, their tests in shuffled order (seed $seed)"
 others=()
