@@ -780,9 +780,10 @@ bool Application::runFrame()
     }
     FrameStats& stats = *m_stats;
     float frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
-    if (debugOptionTrue("cap_fps", "true") && FrameStats::capSleep(frameTime, m_minFrameMs) > 0)
+    const int capSleep = debugOptionTrue("cap_fps", "true") ? FrameStats::capSleep(frameTime, m_minFrameMs) : 0;
+    if (capSleep > 0)
     {
-        PlatformHelper::sleep(FrameStats::capSleep(frameTime, m_minFrameMs));
+        PlatformHelper::sleep(capSleep);
         frameTime = m_frameTimer->getMicroseconds() / 1000.0f;
     }
     m_frameTimer->reset();
