@@ -486,19 +486,19 @@ void MainWindow::updateMainMenu()
 
 void MainWindow::update(float ms)
 {
-    // The repetition advances first: a key that comes down in this capture
-    // counts its time from now.
+    updatePointerGrab();
+    if (m_mouse != nullptr)
+        m_mouse->capture();
+    if (m_keyboard != nullptr)
+        m_keyboard->capture();
+    // The repetition advances after the capture: a key released during a long
+    // frame was not held through it.
     if (uint32_t character = m_keyRepeat.update(ms))
     {
         context().injectChar(character);
         if (character == KeyRepeat::BACKSPACE)
             context().injectKeyDown(CEGUI::Key::Backspace);
     }
-    updatePointerGrab();
-    if (m_mouse != nullptr)
-        m_mouse->capture();
-    if (m_keyboard != nullptr)
-        m_keyboard->capture();
     m_clipboard->processEvents();
     updateHeldGroundPosition();
 
