@@ -103,6 +103,8 @@ public:
     const std::map<int, WorldObject*>& getPlayers() const { return m_players; }
     /// Every object but the static ones, players included, in id order: the order of the updates.
     const std::map<int, WorldObject*>& getObjects() const { return m_objects; }
+    /// The objects of getObjects the region owns: all but the players.
+    const std::map<int, std::unique_ptr<WorldObject>>& getOwnedObjects() const { return m_ownedObjects; }
     const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_staticObjects; }
     const std::map<int, WorldObject*>& getLargeObjects() const { return m_largeObjects; }
     const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_dropItems; }

@@ -6,6 +6,9 @@
 #include "worldtestutil.h"
 
 #include <lua.hpp>
+
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace worldtest;
@@ -166,6 +169,57 @@ TEST_F(RegionTest, RemovalUsesWhereTheObjectWasFiled)
     EXPECT_TRUE(m_region->getContents().getLargeObjects().empty());
     EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(everything().empty());
+}
+
+// The check of the tests and fuzzers tells an object owned twice, or a player nobody owns, that each
+// region alone cannot see.
+TEST_F(RegionTest, TheRegionCheckTellsObjectsOwnedTwiceOrNotAtAll)
+{
+    World* world = World::getWorld();
+    Region* other = world->insertRegion(2, std::make_unique<Region>(16, 16, 2, "other"));
+    ASSERT_NE(nullptr, other);
+    // Out of the grid, so that a second region files it in its maps only.
+    TestObject* monster = add(new TestObject(1, "MONSTER", 0.5f, GameObject::LAYER_NOCOLLISION), 10.0f, 10.0f);
+    Player* player = newPlayer(2);
+    ASSERT_NE(nullptr, world->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT));
+    TestObject* standIn = new TestObject(3, "PLAYER");
+    keepStandIn(standIn);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"a monster in two regions", [&] { other->insertObject(monster, 20.0f, 20.0f); },
+         [&]
+         {
+             other->removeObject(monster);
+             monster->setRegionId(1);
+         }},
+        {"a player of the World the region owns",
+         [&]
+         {
+             player->setType("MONSTER");
+             m_region->insertObject(player, 30.0f, 30.0f);
+         },
+         [&]
+         {
+             m_region->removeObject(player);
+             player->setType("PLAYER");
+         }},
+        {"a player of the region the World does not know", [&] { m_region->insertObject(standIn, 40.0f, 40.0f); },
+         [&] { m_region->removeObject(standIn); }},
+    };
+    EXPECT_TRUE(regioncheck::isConsistent(*world));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        EXPECT_FALSE(regioncheck::isConsistent(*world));
+        c.mend();
+        EXPECT_TRUE(regioncheck::isConsistent(*world));
+    }
 }
 
 TEST_F(RegionTest, CellListsStayConsistentWhenEntriesLeave)
