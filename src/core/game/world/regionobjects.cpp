@@ -196,8 +196,9 @@ bool RegionObjects::unfileObject(WorldObject* object)
 bool RegionObjects::insert(WorldObject* object)
 {
     int id = object->getId();
-    bool isStatic = object->getState() == GameObject::STATE_STATIC;
+    // The kind first: a player is the World's whatever its state, so never one of the static objects.
     bool player = isPlayerKind(object);
+    bool isStatic = !player && object->getState() == GameObject::STATE_STATIC;
     // Refused before any map takes the id, so no half-inserted object remains. A new object's id is
     // larger than every id here: it is known free and goes to the end of each map.
     auto beyond = [id](const auto& map) { return map.empty() || map.rbegin()->first < id; };

@@ -23,7 +23,8 @@ typedef std::vector<WorldObject*> WorldObjectList;
 /// function that updates every index it touches, so the indexes stay in step.
 ///
 /// Ownership: owns every object but the players (type kind PLAYER when they
-/// came), which are only referred to; an object keeps the kind it was filed as.
+/// came, whatever their state), which are only referred to; an object keeps the
+/// kind it was filed as.
 ///
 /// Filing rule: a world object is in the grid (a cell's list of its group, or
 /// the large objects when isLarge) exactly when its layer has a bit of 1, 2 or

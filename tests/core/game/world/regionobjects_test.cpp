@@ -50,14 +50,21 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
     };
     const Case cases[] = {
         {"MONSTER", GameObject::STATE_ACTIVE, 0.5f, "objects all", true, false},
+        {"MONSTER", GameObject::STATE_DEAD, 20.0f, "objects large all", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 20.0f, "static large", true, false},
+        {"FIXED_OBJECT", GameObject::STATE_INACTIVE, 0.5f, "objects all", true, false},
         {"PLAYER", GameObject::STATE_ACTIVE, 0.5f, "objects players all", false, true},
+        {"PLAYER", GameObject::STATE_ACTIVE, 20.0f, "objects players large all", false, true},
+        // A player is never the region's, whatever state it came in.
+        {"PLAYER", GameObject::STATE_STATIC, 0.5f, "objects players all", false, true},
+        {"PLAYER", GameObject::STATE_STATIC, 20.0f, "objects players large all", false, true},
+        {"PLAYER", GameObject::STATE_REGION_DATA_WAITING, 0.5f, "objects players all", false, true},
     };
     int id = 10;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.indexes);
+        SCOPED_TRACE(std::string(c.type) + " in state " + std::to_string(c.state));
         std::unique_ptr<TestObject> kept(new TestObject(++id, c.type, c.radius, GameObject::LAYER_NORMAL, c.state));
         TestObject* object = kept.get();
         ASSERT_TRUE(m_objects.insert(object));
