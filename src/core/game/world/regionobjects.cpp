@@ -356,6 +356,12 @@ bool RegionObjects::changeGroup(WorldObject* object, int group)
 
 bool RegionObjects::changeLayer(WorldObject* object, short layer)
 {
+    // Filing an object the region does not hold would leave a grid entry nobody removes.
+    if (!holds(object))
+    {
+        LOG_DEBUG("region %i does not hold object %i: its layer is not filed", m_regionId, object->getId());
+        return false;
+    }
     bool wasInGrid = hasGridLayer(object->getLayer());
     bool goesInGrid = hasGridLayer(layer);
     if (layer == object->getLayer() || wasInGrid == goesInGrid)

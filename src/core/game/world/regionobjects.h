@@ -66,7 +66,8 @@ public:
     bool move(WorldObject* object, float x, float y);
     /// Call before a state change alters the object's search group.
     bool changeGroup(WorldObject* object, int group);
-    /// Call with the old layer still set, before the new one is stored.
+    /// Call with the old layer still set, before the new one is stored; false (nothing filed) for
+    /// an object the region does not hold.
     bool changeLayer(WorldObject* object, short layer);
     /// Deletes every object the region owns and lets the players go, for the end of the
     /// region: the grid is left as it is.

@@ -145,6 +145,27 @@ TEST_F(RegionObjectsTest, TheGridFollowsMovesAndLayers)
     EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
 }
 
+// The region files the layer of an object it holds only, as it moves only those: an object on its way
+// in (its region id set already) gets its grid place when it is placed, once.
+TEST_F(RegionObjectsTest, ALayerChangeOfAnObjectNotHeldFilesNothing)
+{
+    TestObject coming(4, "PLAYER", 0.5f, GameObject::LAYER_NOCOLLISION);
+    coming.setRegionId(REGION);
+    coming.setPosition(10.0f, 10.0f);
+    EXPECT_FALSE(m_objects.changeLayer(&coming, GameObject::LAYER_NORMAL));
+    coming.setLayer(GameObject::LAYER_NORMAL);
+    EXPECT_EQ(0, m_objects.getCellLists(2, 2));
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+
+    ASSERT_TRUE(m_objects.insert(&coming));
+    ASSERT_TRUE(m_objects.place(&coming, 10.0f, 10.0f));
+    EXPECT_EQ(1u, m_objects.getGridunit(2, 2).getList(Gridunit::CREATURE_LIST).size());
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+    ASSERT_TRUE(m_objects.remove(&coming));
+    EXPECT_EQ(0, m_objects.getCellLists(2, 2));
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+}
+
 // A drop place holds one item until the item leaves; clearing forgets every place.
 TEST_F(RegionObjectsTest, DropItemsKeepTheirPlaces)
 {
