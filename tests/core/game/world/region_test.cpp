@@ -15,6 +15,19 @@ using namespace worldtest;
 
 namespace
 {
+/// An object that says when it is deleted.
+class WatchedObject : public TestObject
+{
+public:
+    WatchedObject(int id, bool& deleted) : TestObject(id, "MONSTER"), m_deleted(deleted) { m_deleted = false; }
+    ~WatchedObject() override { m_deleted = true; }
+    WatchedObject(const WatchedObject&) = delete;
+    WatchedObject& operator=(const WatchedObject&) = delete;
+
+private:
+    bool& m_deleted;
+};
+
 class RegionTest : public WorldFixture
 {
 protected:
@@ -169,6 +182,28 @@ TEST_F(RegionTest, RemovalUsesWhereTheObjectWasFiled)
     EXPECT_TRUE(m_region->getContents().getLargeObjects().empty());
     EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(everything().empty());
+}
+
+// What the region ends leaves it wholly and is deleted, also when its record no longer names the
+// cell it stands in; a removal is refused only for an object the region does not hold.
+TEST_F(RegionTest, AnObjectTheRegionEndsIsDeletedWhateverItsRecordSays)
+{
+    add(new TestObject(4, "MONSTER"), 10.0f, 10.0f);
+    bool deleted = false;
+    WatchedObject* object = new WatchedObject(5, deleted);
+    add(object, 10.5f, 10.5f);
+    object->getGridLocation().m_x += 1;
+    LogCapture log(LOGLEVEL_ERROR);
+    m_region->eraseObject(object);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(log.contains("object 5 was not filed where its record says")) << log.text();
+    EXPECT_EQ(nullptr, m_region->getObject(5));
+    EXPECT_EQ(std::vector<int>{4}, everything());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
+
+    TestObject stranger(6, "MONSTER");
+    EXPECT_FALSE(m_region->removeObject(&stranger));
+    EXPECT_EQ(std::vector<int>{4}, everything());
 }
 
 // The check of the tests and fuzzers tells an object owned twice, or a player nobody owns, that each

@@ -1,11 +1,14 @@
 #include "regionobjects.h"
 
 #include "dropitem.h"
+#include "logcapture.h"
 #include "projectile.h"
 #include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace worldtest;
 
@@ -164,6 +167,49 @@ TEST_F(RegionObjectsTest, ALayerChangeOfAnObjectNotHeldFilesNothing)
     ASSERT_TRUE(m_objects.remove(&coming));
     EXPECT_EQ(0, m_objects.getCellLists(2, 2));
     EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+}
+
+// An object whose record does not name its grid entry still leaves wholly: out of every map and
+// every cell, handed to the caller; the entries of the others stay right.
+TEST_F(RegionObjectsTest, AnObjectLeavesWhollyWhateverItsRecordSays)
+{
+    struct Case
+    {
+        const char* name;
+        float radius;
+        std::function<void(WorldObject::GridLocation&)> spoil;
+    };
+    const Case cases[] = {
+        {"another cell", 0.5f, [](WorldObject::GridLocation& at) { at.m_x += 1; }},
+        {"a cell outside", 0.5f, [](WorldObject::GridLocation& at) { at.m_y = -3; }},
+        {"another list", 0.5f, [](WorldObject::GridLocation& at) { at.m_list = Gridunit::DEAD_LIST; }},
+        {"a cell for a large object", 20.0f,
+         [](WorldObject::GridLocation& at) { at.m_place = WorldObject::GridLocation::CELL; }},
+        {"the large objects for one in a cell", 0.5f,
+         [](WorldObject::GridLocation& at) { at.m_place = WorldObject::GridLocation::LARGE_OBJECTS; }},
+    };
+    ASSERT_TRUE(m_objects.insert(new TestObject(1, "MONSTER")));
+    ASSERT_TRUE(m_objects.place(m_objects.getObject(1), 10.0f, 10.0f));
+    int id = 10;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestObject* object = new TestObject(++id, "MONSTER", c.radius);
+        ASSERT_TRUE(m_objects.insert(object));
+        ASSERT_TRUE(m_objects.place(object, 10.5f, 10.5f));
+        c.spoil(object->getGridLocation());
+        LogCapture log;
+        EXPECT_TRUE(m_objects.remove(object));
+        std::unique_ptr<TestObject> handedBack(object);
+        EXPECT_TRUE(log.contains("was not filed where its record says"));
+        EXPECT_EQ("", indexesOf(id));
+        EXPECT_EQ(WorldObject::GridLocation::NOT_FILED, object->getGridLocation().m_place);
+        EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+        WorldObjectList found;
+        m_objects.getObjectsInShape(circle(10.0f, 10.0f, 30.0f), &found, GameObject::LAYER_NORMAL,
+                                    WorldObject::GROUP_ALL, nullptr, false);
+        EXPECT_EQ(WorldObjectList{m_objects.getObject(1)}, found);
+    }
 }
 
 // A drop place holds one item until the item leaves; clearing forgets every place.
