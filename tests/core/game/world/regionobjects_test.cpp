@@ -38,7 +38,7 @@ protected:
 // Each kind of object lands in exactly its indexes, and leaves every one of them again.
 TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
 {
-    struct Case
+    struct KindCase
     {
         const char* type;
         int state;
@@ -48,14 +48,14 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
         bool owned;
         bool player;
     };
-    const Case cases[] = {
+    const KindCase cases[] = {
         {"MONSTER", GameObject::STATE_ACTIVE, 0.5f, "objects all", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 20.0f, "static large", true, false},
         {"PLAYER", GameObject::STATE_ACTIVE, 0.5f, "objects players all", false, true},
     };
     int id = 10;
-    for (const Case& c : cases)
+    for (const KindCase& c : cases)
     {
         SCOPED_TRACE(c.indexes);
         std::unique_ptr<TestObject> kept(new TestObject(++id, c.type, c.radius, GameObject::LAYER_NORMAL, c.state));
