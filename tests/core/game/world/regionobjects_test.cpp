@@ -41,7 +41,7 @@ protected:
 // Each kind of object lands in exactly its indexes, and leaves every one of them again.
 TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
 {
-    struct Case
+    struct KindCase
     {
         const char* type;
         int state;
@@ -51,7 +51,7 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
         bool owned;
         bool player;
     };
-    const Case cases[] = {
+    const KindCase cases[] = {
         {"MONSTER", GameObject::STATE_ACTIVE, 0.5f, "objects all", true, false},
         {"MONSTER", GameObject::STATE_DEAD, 20.0f, "objects large all", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", true, false},
@@ -65,7 +65,7 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
         {"PLAYER", GameObject::STATE_REGION_DATA_WAITING, 0.5f, "objects players all", false, true},
     };
     int id = 10;
-    for (const Case& c : cases)
+    for (const KindCase& c : cases)
     {
         SCOPED_TRACE(std::string(c.type) + " in state " + std::to_string(c.state));
         std::unique_ptr<TestObject> kept(new TestObject(++id, c.type, c.radius, GameObject::LAYER_NORMAL, c.state));
