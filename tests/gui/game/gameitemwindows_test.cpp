@@ -76,6 +76,15 @@ protected:
         return item;
     }
 
+    /// The index of the hero's first free place from the base on (Equipement::SMALL_ITEMS, ...).
+    static int freePlace(int base)
+    {
+        int n = 0;
+        while (items()->getItem(base + n) != nullptr)
+            ++n;
+        return n;
+    }
+
     bool m_endGame = false;
 };
 } // namespace
@@ -206,17 +215,19 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
     m_endGame = true;
     const Vector start = hero()->getPosition();
     give("small_heal", Equipement::EXTRA_ITEMS);
-    int small = 0;
-    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
-        ++small;
-    give("small_heal", Equipement::SMALL_ITEMS + small);
+    give("small_heal", Equipement::SMALL_ITEMS + freePlace(Equipement::SMALL_ITEMS));
     const float maxHealth = hero()->getBaseAttrMod().m_maxHealth;
     // Just above half: the goblins bring him below it within a few blows.
-    hero()->getDynAttr().m_health = maxHealth * 0.6f;
+    hero()->getDynAttr().m_health = maxHealth * 0.55f;
     std::vector<int> goblins;
-    for (float side : {1.0f, -1.0f})
-        goblins.push_back(region()->createObject("goblin", start.m_x + 3.0f, start.m_y + 2.0f * side, 0.0f, 0.0f,
+    auto addGoblin = [&goblins](float side)
+    {
+        const Vector& at = hero()->getPosition();
+        goblins.push_back(region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 2.0f * side, 0.0f, 0.0f,
                                                  GameObject::STATE_ACTIVE));
+    };
+    addGoblin(1.0f);
+    addGoblin(-1.0f);
     auto nearestGoblin = [&goblins]() -> WorldObject*
     {
         WorldObject* nearest = nullptr;
@@ -232,10 +243,16 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
     };
 
     int clicks = 0;
-    for (int round = 0; round < 40 && hero()->getDynAttr().m_health >= maxHealth * 0.5f; ++round)
+    for (int round = 0; round < 60 && hero()->getDynAttr().m_health >= maxHealth * 0.5f; ++round)
     {
+        // A goblin more when the hero beat them all still above half health.
+        if (nearestGoblin() == nullptr)
+        {
+            addGoblin(1.0f);
+            frames(2);
+        }
         WorldObject* goblin = nearestGoblin();
-        ASSERT_NE(goblin, nullptr) << "the goblins died before the hero came below half health";
+        ASSERT_NE(goblin, nullptr);
         auto [x, y] = pixelOf(goblin->getPosition());
         xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
         const int id = goblin->getId();
@@ -358,18 +375,20 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
 
     // A right click on a draught of a stack in the belt sells that one; the rest stays in the belt.
     give("small_heal", Equipement::EXTRA_ITEMS);
-    int small = 0;
-    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
-        ++small;
-    give("small_heal", Equipement::SMALL_ITEMS + small);
+    give("small_heal", Equipement::SMALL_ITEMS + freePlace(Equipement::SMALL_ITEMS));
     const int draughts = items()->countItems("small_heal");
-    const int goldBefore = items()->getGold();
-    frames(3);
-    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
-    clickOn("InventoryItem0", 3);
-    frames(3);
-    EXPECT_GT(items()->getGold(), goldBefore);
-    EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    // The belt's counter counts the draughts; a right click on the belt sells one and pays for it.
+    auto sellFromBelt = [draughts]
+    {
+        const int goldBefore = items()->getGold();
+        frames(3);
+        EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
+        clickOn("InventoryItem0", 3);
+        frames(3);
+        EXPECT_GT(items()->getGold(), goldBefore);
+        EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    };
+    sellFromBelt();
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr) << "nothing on the cursor";
     ASSERT_NE(items()->getItem(Equipement::EXTRA_ITEMS), nullptr) << "the rest stays in its slot";
     EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS)->m_subtype, "small_heal");
@@ -390,9 +409,7 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     ASSERT_NE(bought, nullptr);
     ASSERT_EQ(bought->m_subtype, "small_heal");
     clickOn("SmallTabButton");
-    small = 0;
-    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
-        ++small;
+    const int small = freePlace(Equipement::SMALL_ITEMS);
     clickOn("SmallItem" + std::to_string(small) + "Label");
     ASSERT_EQ(items()->getItem(Equipement::SMALL_ITEMS + small), bought);
     ASSERT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr);
@@ -409,13 +426,7 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     const Item* refill = items()->getItem(refillPlace);
     const Item* sold = items()->getItem(Equipement::EXTRA_ITEMS);
     ASSERT_NE(sold, nullptr);
-    int goldNow = items()->getGold();
-    frames(3);
-    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
-    clickOn("InventoryItem0", 3);
-    frames(3);
-    EXPECT_GT(items()->getGold(), goldNow);
-    EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    sellFromBelt();
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr) << "nothing on the cursor";
     EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS), refill) << "the bag's draught fills the belt";
     EXPECT_EQ(items()->getItem(refillPlace), nullptr);
@@ -428,17 +439,14 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
     clickOn(draughtSlot);
     bought = items()->getItem(Equipement::CURSOR_ITEM);
     ASSERT_NE(bought, nullptr);
-    goldNow = items()->getGold();
+    const int goldNow = items()->getGold();
     clickOn("InventoryItem0", 3);
     frames(3);
     EXPECT_GT(items()->getGold(), goldNow);
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), bought) << "the cursor holds the draught bought";
     EXPECT_NE(items()->getItem(Equipement::EXTRA_ITEMS), refill) << "the belt's draught is sold";
     screenshot("trade_sold_from_belt_with_purchase_on_cursor");
-    small = 0;
-    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
-        ++small;
-    clickOn("SmallItem" + std::to_string(small) + "Label");
+    clickOn("SmallItem" + std::to_string(freePlace(Equipement::SMALL_ITEMS)) + "Label");
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr);
 
     clickOn("TradeCloseButton");
