@@ -271,6 +271,20 @@ protected:
         lua_settop(L(), top);
         return result;
     }
+
+    /// The sandbox's clock stands still while it lives: a run ends by its instructions or
+    /// memory alone, however slow the machine.
+    class StoppedClock
+    {
+    public:
+        StoppedClock() : m_before(LuaSandbox::setClock([] { return std::chrono::steady_clock::time_point(); })) {}
+        ~StoppedClock() { LuaSandbox::setClock(std::move(m_before)); }
+        StoppedClock(const StoppedClock&) = delete;
+        StoppedClock& operator=(const StoppedClock&) = delete;
+
+    private:
+        LuaSandbox::Clock m_before;
+    };
 };
 } // namespace
 
@@ -284,6 +298,7 @@ TEST_F(ToolRunTest, AToolScriptHasTheWholeLibraryAndFarMoreThanRestrictedText)
         {"local t = {} for i = 1, 48 do t[i] = ('x'):rep(2 ^ 20) .. i end return #t", "48"},
         {"error('stopped here')", "failed: tool.lua:1: stopped here"},
     };
+    StoppedClock clock;
     for (const auto& c : cases)
     {
         testing::internal::CaptureStdout();
@@ -329,6 +344,7 @@ TEST_F(ToolRunTest, AScriptThatWouldNeverEndOrFillTheMemoryIsStoppedAndTheGameGo
     LuaSandbox::setClock(std::move(steady));
 
     // Memory: a budget the test can fill quickly stands for the tool's.
+    StoppedClock clock;
     LuaSandbox::setLimits(LuaSandbox::TOOL_INSTRUCTIONS, 16u << 20, LuaSandbox::TOOL_MILLISECONDS, LuaSandbox::TOOL);
     LogCapture log(LOGLEVEL_ERROR);
     testing::internal::CaptureStdout();
