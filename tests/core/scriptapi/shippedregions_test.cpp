@@ -1,5 +1,5 @@
 // The game's own regions with their creation events run through the script functions: the ways out
-// take whoever stands in their glowing rings.
+// take whoever stands in their glowing rings, and a click on the town's trader ends in a conversation.
 
 #include "scriptapi.h"
 #include "shippedregiontest.h"
@@ -22,7 +22,7 @@ class ShippedRegionsTest : public ShippedRegionTest
 protected:
     void SetUp() override
     {
-        // The forest's creation event places its gate.
+        // The regions' creation events place the forest's gate and the town's trader.
         ScriptApi::registerAll();
         ShippedRegionTest::SetUp();
     }
@@ -123,6 +123,56 @@ TEST_F(ShippedRegionsTest, AWalkOntoTheRingsMiddleFromEachSideLeavesTheRegion)
         const short destination = destinationOf(c.region);
         EXPECT_TRUE(runUntil(20000, [&] { return m_hero->getRegionId() == destination; }))
             << "stays at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;
+        clearWorld();
+    }
+}
+
+TEST_F(ShippedRegionsTest, AClickOnTheTraderFromAnyDistanceAndSideEndsInAConversationWhenTheHeroArrives)
+{
+    const struct
+    {
+        const char* from;
+        Vector offset;   // of the hero from the trader
+        float walkFirst; // ms of a walk west along the way before the click
+    } cases[] = {
+        {"beside her", Vector(4.0f, 0.0f), 0.0f},
+        {"behind her stall", Vector(0.0f, -6.0f), 0.0f},
+        {"the square", Vector(-9.0f, 0.0f), 0.0f},
+        {"south-west", Vector(-6.4f, 6.4f), 0.0f},
+        {"south", Vector(0.0f, 12.0f), 0.0f},
+        {"north-east", Vector(8.5f, -8.5f), 0.0f},
+        {"far north-west", Vector(-12.7f, -12.7f), 0.0f},
+        {"far east", Vector(18.0f, 0.0f), 0.0f},
+        {"the east path where the forest's way leads in", Vector(20.5f, 7.0f), 0.0f},
+        {"the east path, walking", Vector(15.5f, 7.0f), 700.0f},
+        {"the east path, walking longer", Vector(17.5f, 7.0f), 1500.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        Region* town = generate("town", 1, true);
+        Creature* trader = nullptr;
+        for (const auto& entry : town->getObjects())
+        {
+            auto* creature = dynamic_cast<Creature*>(entry.second);
+            if (creature != nullptr && creature->getRefName() == "trader")
+                trader = creature;
+        }
+        ASSERT_NE(nullptr, trader);
+        const Vector home = trader->getPosition();
+        warrior(town, home + c.offset, true);
+        if (c.walkFirst > 0)
+        {
+            click(m_hero->getPosition() + Vector(-8.0f, -1.0f));
+            runUntil(c.walkFirst, [] { return false; });
+        }
+        click(home, trader->getId());
+        EXPECT_TRUE(runUntil(30000, [&] { return m_hero->getDialogueId() != 0 || idle(); }));
+        EXPECT_NE(0, m_hero->getDialogueId())
+            << "no conversation; the hero stands at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;
+        EXPECT_EQ(m_hero->getDialogueId(), trader->getDialogueId());
+        EXPECT_LT(m_hero->getShape()->getDistance(*trader->getShape()), 3.0f);
+        EXPECT_EQ(home, trader->getPosition());
         clearWorld();
     }
 }
