@@ -50,15 +50,23 @@ export VELMORA_ROOT="$ROOT" VELMORA_JOBS="$JOBS"
 # Usage: configure_and_build <folder> [cmake options...] [-- targets...]
 configure_and_build() {
   local dir="$ROOT/$1"; shift
-  # Clang for every build: it builds the tree (the tests most of all) in half of gcc's time.
-  local options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) targets=()
+  local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && { shift; targets=("$@"); }
   local stamp="$dir/.velmora-configure"
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]-}" ]; then
+  clang_chosen() { grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt" 2>/dev/null; }
+  if [ ! -f "$dir/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${options[*]-}" ] ||
+    ! clang_chosen; then
     # Other options start from an empty cache: CMake refuses a compiler changed in its cache.
-    cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    # No compiler is named, as a developer configures: the build takes clang itself (it builds
+    # the tree, the tests most of all, in half of gcc's time, and keeps its warnings at none).
+    env -u CC -u CXX cmake --fresh -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
     echo "${options[*]-}" >"$stamp"
+  fi
+  if ! clang_chosen; then
+    echo "$dir: the configure without a compiler named did not take clang:" \
+      "$(grep '^CMAKE_CXX_COMPILER:' "$dir/CMakeCache.txt")" >&2
+    return 1
   fi
   if [ ${#targets[@]} -gt 0 ]; then
     cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"

@@ -150,7 +150,10 @@ void Gettext::setLocale(const char* locale)
         return;
     }
     std::string code = loc.substr(0, 2);
-    setenv("LANGUAGE", code.c_str(), 1);
+    // A text the language has none for is the English catalogue's: a few message ids are keys (the
+    // regions' names) whose English text only that catalogue holds.
+    const std::string languages = code == "en" ? code : code + ":en";
+    setenv("LANGUAGE", languages.c_str(), 1);
     if (setWinThreadLocale(code))
     {
         s_locale = loc;
@@ -192,7 +195,8 @@ bool Gettext::getLocaleChanged()
 std::string Gettext::translate(const std::string& text, const std::string& domain)
 {
     const char* found = dgettext(domain.c_str(), text.c_str());
-    // gettext hands back the id itself when the catalogue has no entry; the ids are English.
+    // gettext hands back the id itself when neither the language's catalogue nor the English one has
+    // an entry; such ids are English.
     if (found == text.c_str() && !text.empty() && s_locale.compare(0, 2, "en") != 0 && !s_locale.empty())
     {
         static std::set<std::string> reported;

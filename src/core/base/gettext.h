@@ -28,8 +28,8 @@ public:
     /// Every text domain the program binds, in binding order.
     static const std::vector<std::string>& getTextDomains();
 
-    /// The catalogue's translation of text in domain; the text itself when there is none, which a
-    /// language other than English logs once at the Debug level.
+    /// The catalogue's translation of text in domain, else the English catalogue's; the text itself
+    /// when neither has one, which a language other than English logs once at the Debug level.
     static std::string translate(const std::string& text, const std::string& domain);
 
 private:

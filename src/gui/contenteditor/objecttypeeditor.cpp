@@ -1,5 +1,6 @@
 #include "objecttypeeditor.h"
 
+#include "logger.h"
 #include "player.h"
 #include "region.h"
 #include "renderinfoeditor.h"
@@ -162,8 +163,20 @@ bool ObjectTypeEditor::deleteAllObjects(const CEGUI::EventArgs& /*args*/)
     if (world == nullptr)
         return true;
     for (const auto& [regionId, objectId] : m_created)
-        if (Region* region = world->getRegion(static_cast<short>(regionId)))
-            region->deleteObject(objectId);
+    {
+        Region* region = world->getRegion(static_cast<short>(regionId));
+        if (region == nullptr)
+            continue;
+        WorldObject* object = region->getObject(objectId);
+        if (object == nullptr || !region->isOwned(object))
+            LOG_DEBUG("no object with id %i", objectId);
+        // Ended as the game ends an object: the host's region takes it out in its next step,
+        // tells the clients and deletes it; a client's copy has no such step.
+        else if (world->isServer())
+            object->setDestroyed(true);
+        else
+            region->eraseObject(object);
+    }
     m_created.clear();
     return true;
 }

@@ -46,6 +46,8 @@ public:
     /// XML) and creates an object of it at the position (the player's when both are 0). Without
     /// any look it creates nothing and says so.
     bool createObject(const CEGUI::EventArgs& args);
+    /// Ends every object the tab created that its region still holds; the region deletes them
+    /// in its next step.
     bool deleteAllObjects(const CEGUI::EventArgs& args);
     bool onGetPlayerPositionClicked(const CEGUI::EventArgs& args);
 

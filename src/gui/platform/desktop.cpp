@@ -146,12 +146,53 @@ bool hasFocus(void* display, unsigned long window)
         int windowY = 0;
         unsigned int mask = 0;
         XWindowAttributes attributes;
+        // A window that is not shown cannot hold the pointer, wherever the pointer is.
         return XQueryPointer(x, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) &&
-               XGetWindowAttributes(x, window, &attributes) && windowX >= 0 && windowY >= 0 &&
-               windowX < attributes.width && windowY < attributes.height;
+               XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable && windowX >= 0 &&
+               windowY >= 0 && windowX < attributes.width && windowY < attributes.height;
     }
     // Only the program's own window is asked about: another one may be gone by now.
     return focus == window;
+}
+
+PointerQuery::PointerQuery(void* display) : m_display(display)
+{
+    if (display == nullptr)
+        return;
+    Display* x = static_cast<Display*>(display);
+    m_window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(x, m_window, PropertyChangeMask);
+}
+
+PointerQuery::~PointerQuery()
+{
+    if (m_window != 0)
+        XDestroyWindow(static_cast<Display*>(m_display), m_window);
+}
+
+bool PointerQuery::heldByAnother()
+{
+    if (m_window == 0)
+        return false;
+    Display* x = static_cast<Display*>(m_display);
+    // The server's time: that of the event an (empty) change of a property makes.
+    const Atom stamp = XInternAtom(x, "VELMORA_TIME", False);
+    XChangeProperty(x, m_window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(x, m_window, PropertyChangeMask, &event);
+    // A grab with a time after the server's is refused: as already grabbed while
+    // another client holds the pointer, otherwise as an invalid time. An hour
+    // ahead stays ahead however long the request takes.
+    const Time later = event.xproperty.time + 3600000;
+    int result =
+        XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, later);
+    if (result == GrabSuccess)
+    {
+        LOG_WARNING("The X server took the pointer for a question about it: letting it go");
+        XUngrabPointer(x, CurrentTime);
+        XFlush(x);
+    }
+    return result == AlreadyGrabbed;
 }
 
 std::string systemFontFolder()

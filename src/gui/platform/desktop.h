@@ -33,6 +33,26 @@ bool takeCloseRequest(void* display, unsigned long window);
 /// Whether the window has the keyboard focus (with the focus following the
 /// pointer: whether the pointer is in it). display: a Display* of the window's screen.
 bool hasFocus(void* display, unsigned long window);
+/// Asks whether another X client holds the pointer, without ever taking it: the
+/// question cannot make that client's grab, or one it is about to ask for, fail.
+class PointerQuery
+{
+public:
+    /// display: a Display* that outlives the query.
+    explicit PointerQuery(void* display);
+    ~PointerQuery();
+    PointerQuery(const PointerQuery&) = delete;
+    PointerQuery& operator=(const PointerQuery&) = delete;
+
+    /// True while another client (another connection of this program too)
+    /// holds the pointer; false while it is free or without a display.
+    bool heldByAnother();
+
+private:
+    void* m_display;
+    /// An unmapped window of its own, whose property changes give the server's time.
+    unsigned long m_window = 0;
+};
 /// The folder of the DejaVu fonts.
 std::string systemFontFolder();
 } // namespace desktop

@@ -6,6 +6,7 @@ void KeyRepeat::press(uint32_t character, bool chatLineShown)
         return;
     m_character = character;
     m_started = false;
+    m_justPressed = true;
     m_time = 0.0f;
 }
 
@@ -19,6 +20,11 @@ uint32_t KeyRepeat::update(float ms)
 {
     if (m_character == 0)
         return 0;
+    if (m_justPressed)
+    {
+        m_justPressed = false;
+        return 0;
+    }
     m_time += ms;
     if (!m_started)
     {

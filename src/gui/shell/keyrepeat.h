@@ -17,12 +17,15 @@ public:
     /// while the chat line is shown repeat.
     void press(uint32_t character, bool chatLineShown);
     void release();
-    /// Advances the time; the character to type again now, or 0.
+    /// Advances the time after the frame's input was read: ms is the frame's
+    /// time, of which a key pressed in this frame's input held none. The
+    /// character to type again now, or 0.
     uint32_t update(float ms);
 
 private:
     uint32_t m_character = 0;
     bool m_started = false;
+    bool m_justPressed = false;
     float m_time = 0.0f;
 };
 

@@ -61,6 +61,8 @@ const OIS::KeyCode KEY_COPY = OIS::KC_C;
 const OIS::KeyCode KEY_PASTE = OIS::KC_V;
 /// A ray that does not point down is taken with this downward slope.
 const float FLAT_RAY_SLOPE = -0.001f;
+/// How often the pointer the window should hold is asked about.
+const std::chrono::milliseconds POINTER_CHECK_INTERVAL(200);
 const char* const UPGRADE_RELEASED = "CharScreen/PlusBtnReleased";
 const char* const UPGRADE_PRESSED = "CharScreen/PlusBtnPressed";
 
@@ -248,8 +250,10 @@ void MainWindow::updatePointerGrab()
         m_renderWindow->getCustomAttribute("XDISPLAY", &display);
         m_renderWindow->getCustomAttribute("WINDOW", &window);
         wanted = desktop::hasFocus(display, window);
+        if (m_pointerQuery == nullptr)
+            m_pointerQuery = std::make_unique<desktop::PointerQuery>(display);
     }
-    if (wanted == m_pointerGrabbed || m_mouseInput == nullptr)
+    if (m_mouseInput == nullptr || (wanted == m_pointerGrabbed && !(wanted && pointerGrabMissed())))
         return;
     // Buttons held now are released elsewhere or never seen again.
     GuiState& gui = m_document->getGuiState();
@@ -257,6 +261,21 @@ void MainWindow::updatePointerGrab()
     gui.rightButtonHeld = false;
     gui.middleButtonHeld = false;
     createMouse(wanted);
+}
+
+bool MainWindow::pointerGrabMissed()
+{
+    // The input library's grab is refused while another program holds the
+    // pointer (a desktop's tools do for a moment), and it never asks again:
+    // while the pointer is free after all, the mouse is made again and grabs it.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_pointerCheck)
+        return false;
+    m_pointerCheck = now + POINTER_CHECK_INTERVAL;
+    if (m_pointerQuery->heldByAnother())
+        return false;
+    LOG_INFO("The pointer was not taken (another program held it): taking it again");
+    return true;
 }
 
 void MainWindow::setMouseArea(int width, int height)
@@ -486,19 +505,19 @@ void MainWindow::updateMainMenu()
 
 void MainWindow::update(float ms)
 {
-    // The repetition advances first: a key that comes down in this capture
-    // counts its time from now.
+    updatePointerGrab();
+    if (m_mouse != nullptr)
+        m_mouse->capture();
+    if (m_keyboard != nullptr)
+        m_keyboard->capture();
+    // The repetition advances after the capture: a key released during a long
+    // frame was not held through it.
     if (uint32_t character = m_keyRepeat.update(ms))
     {
         context().injectChar(character);
         if (character == KeyRepeat::BACKSPACE)
             context().injectKeyDown(CEGUI::Key::Backspace);
     }
-    updatePointerGrab();
-    if (m_mouse != nullptr)
-        m_mouse->capture();
-    if (m_keyboard != nullptr)
-        m_keyboard->capture();
     m_clipboard->processEvents();
     updateHeldGroundPosition();
 

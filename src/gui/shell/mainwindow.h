@@ -38,6 +38,10 @@ namespace VLUtil
 {
 class Clipboard;
 }
+namespace desktop
+{
+class PointerQuery;
+}
 
 /// The view: owns the input devices, the two GUI sheets and every game window,
 /// and applies the Document's GUI state each frame.
@@ -104,6 +108,8 @@ private:
     void destroyMouse();
     /// Holds the pointer while the window has the focus in full screen, and lets it go otherwise.
     void updatePointerGrab();
+    /// Whether the pointer the mouse should hold is free: its grab was refused.
+    bool pointerGrabMissed();
     bool setupMainMenu();
     bool setupGameScreen();
     void updateMainMenu();
@@ -133,6 +139,10 @@ private:
     OIS::InputManager* m_mouseInput = nullptr;
     OIS::Mouse* m_mouse = nullptr;
     bool m_pointerGrabbed = false;
+    /// Asks whether the pointer is held, without taking it; made when a grab is first wanted.
+    std::unique_ptr<desktop::PointerQuery> m_pointerQuery;
+    /// When the held pointer is asked about next.
+    std::chrono::steady_clock::time_point m_pointerCheck;
     OIS::Keyboard* m_keyboard = nullptr;
     CEGUI::Window* m_mainMenuSheet = nullptr;
     CEGUI::Window* m_gameScreenSheet = nullptr;

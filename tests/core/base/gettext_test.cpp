@@ -158,6 +158,40 @@ TEST_F(GettextTest, WithoutALanguageOfOursTheTextsAreEnglish)
     }
 }
 
+// Some message ids are keys (a region's name): where the language has no text, the English catalogue's shows.
+TEST_F(GettextTest, ALanguageWithoutATextShowsTheEnglishOne)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* domain;
+        const char* id;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // a language of the table without any catalogue
+        {"pl", "velmora", "town", "Elmfield"},
+        {"ru_RU", "menu", "warrior_female", "Female warrior"},
+        {"uk_UA", "velmora", "Sword", "Sword"},
+        // a language with a catalogue of one domain only
+        {"it_IT", "velmora", "town", "Elmfield"},
+        // a catalogue without that entry
+        {"it_IT", "menu", "warrior_female", "Female warrior"},
+        {"de_DE", "menu", "warrior_female", "Female warrior"},
+        // the language's own text comes first
+        {"it_IT", "menu", "Close", "Chiudi"},
+        {"de_DE", "velmora", "town", "Ulmenfeld"},
+        {"en_GB", "velmora", "town", "Elmfield"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.domain + " " + c.id);
+        Gettext::setLocale(c.locale);
+        EXPECT_EQ(c.shown, TranslatableString(c.id, c.domain).getTranslation());
+        EXPECT_EQ(c.shown, Gettext::translate(c.id, c.domain));
+    }
+}
+
 TEST_F(GettextTest, NumbersKeepTheirFormat)
 {
     Gettext::setLocale("de");

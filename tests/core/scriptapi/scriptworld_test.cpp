@@ -97,6 +97,38 @@ TEST_F(ScriptWorldTest, TeleportsMoveWithinTheRegionOrQueueForAnother)
     EXPECT_EQ(run("return teleportPlayer(999, 'testregion', 'gate')"), "nil");
 }
 
+// The region a player leaves sets its layer in its leave_region event, while the player is on its way
+// to another region: that region files the player once, when it arrives, and holds nothing of it once
+// the player has gone.
+TEST_F(ScriptWorldTest, ALayerSetOnTheWayToAnotherRegionIsFiledOnceThere)
+{
+    m_run.reset();
+    World* world = World::getWorld();
+    Region* cellar = world->insertRegion(2, std::make_unique<Region>(16, 16, 2, "cellar"));
+    ASSERT_NE(nullptr, cellar);
+    world->setRegionId("cellar", 2);
+    cellar->addLocation("stairs", Vector(10.0f, 10.0f));
+    m_region->addEvent("leave_region", worldtest::luaEvent("", "setObjectValue(trigger.player, 'layer', 'nocollision') "
+                                                               "setObjectValue(trigger.player, 'layer', 'normal')"));
+    run("teleportPlayer(1000, 'cellar', 'stairs')");
+
+    // One frame: the teleport takes the player out and on its way, the event runs, the World places it.
+    world->update(20.0f);
+    EXPECT_EQ(GameObject::LAYER_NORMAL, m_player->getLayer());
+    ASSERT_EQ(m_player, cellar->getObject(1000));
+    EXPECT_EQ(nullptr, m_region->getObject(1000));
+    EXPECT_TRUE(regioncheck::isConsistent(*world));
+
+    // Gone: a search where it stood finds nobody.
+    Shape around = worldtest::circle(m_player->getPosition().m_x, m_player->getPosition().m_y, 4.0f);
+    world->deletePlayer(m_player);
+    m_player = nullptr;
+    WorldObjectList found;
+    cellar->getObjectsInShape(&around, &found, 0xFF, WorldObject::GROUP_ALL);
+    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(regioncheck::isConsistent(*world));
+}
+
 TEST_F(ScriptWorldTest, ScriptEventsRunWhenTheirTriggerFires)
 {
     run("createEvent('bell', 1) addCondition('return rung == nil') addEffect('rung = (rung or 0) + 1')");

@@ -294,10 +294,16 @@ TEST_F(GameContentEditorTest, CreateObjectPutsTheEditedObjectBesideThePlayerAndD
     screenshot("contenteditor_fixedobject");
 
     showPage(W::FIXED_OBJECT_TAB, W::FO_TABS, W::FO_CREATE_PAGE);
-    clickOn(W::FO_DELETE_ALL);
-    EXPECT_EQ(region()->getObject(id), nullptr);
+    // Ended as the game ends objects: the region deletes it in its next step.
+    auto [x, y] = centreOf(widgetregistry::get(W::FO_DELETE_ALL));
+    mouseTo(x, y);
+    xdotool("click 1");
+    frames(1);
+    ASSERT_EQ(region()->getObject(id), made);
+    EXPECT_TRUE(made->isDestroyed());
     EXPECT_TRUE(tab->getCreatedObjects().empty());
     frames(3);
+    EXPECT_EQ(region()->getObject(id), nullptr);
     EXPECT_EQ(scene()->getGraphicObject(id), nullptr);
 }
 

@@ -20,11 +20,13 @@
 #include <OISKeyboard.h>
 #include <OgreViewport.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -292,6 +294,34 @@ TEST_F(GameFieldInputTest, ThePlayersMessagesShowLiterallyInTheChatAreaAndAgeOnl
         hero()->updateMessageTimer(Player::MESSAGE_TIME_PER_CHAR * 100);
     frames(2);
     EXPECT_FALSE(chat->isVisible());
+}
+
+TEST_F(GameFieldInputTest, AKeyTappedDuringASlowFrameTypesItsCharacterOnceInTheChatLine)
+{
+    xdotool("key Return");
+    frames(2);
+    ASSERT_NE(0, document()->getGuiState().shownWindows & SHOW_CHAT_LINE);
+    // The frame that reads the press is slow; the release comes before the next one reads it.
+    xdotool("keydown g");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    xdotool("keyup g");
+    frames(2);
+    EXPECT_EQ("g", std::string(widgetregistry::get("Chatline")->getText().c_str()));
+
+    // Held through a slow frame, it comes again.
+    xdotool("keydown h");
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    frames(1);
+    xdotool("keyup h");
+    frames(2);
+    EXPECT_EQ("ghh", std::string(widgetregistry::get("Chatline")->getText().c_str()));
+
+    widgetregistry::get("Chatline")->setText("");
+    show(SHOW_CONTROL_PANEL);
+    frames(2);
 }
 
 TEST_F(GameFieldInputTest, UpgradeButtonsShowWhilePointsWaitAndOpenTheirWindow)

@@ -411,3 +411,24 @@ void GameTest::clickAt(int x, int y, int button)
     xdotool("click " + std::to_string(button));
     frames(2);
 }
+
+void GameTest::showOptionsTab(const char* tab)
+{
+    const CEGUI::String button = CEGUI::TabControl::TabButtonPaneName + "/__auto_btn" + tab;
+    auto [x, y] = centreOf(widgetregistry::get("OptionsWindowTab")->getChild(button));
+    clickAt(x, y);
+}
+
+void GameTest::chooseRow(const char* combobox, size_t row)
+{
+    auto* combo = static_cast<CEGUI::Combobox*>(widgetregistry::get(combobox));
+    auto [x, y] = centreOf(combo->getPushButton());
+    clickAt(x, y);
+    CEGUI::ComboDropList* list = combo->getDropList();
+    ASSERT_TRUE(list->isEffectiveVisible());
+    const CEGUI::Rectf outer = list->getUnclippedOuterRect().get();
+    const CEGUI::Rectf rows = list->getListRenderArea();
+    const float height = combo->getListboxItemFromIndex(row)->getPixelSize().d_height;
+    clickAt(static_cast<int>(outer.left() + rows.left() + 20),
+            static_cast<int>(outer.top() + rows.top() + (static_cast<float>(row) + 0.5f) * height));
+}

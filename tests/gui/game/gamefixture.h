@@ -107,6 +107,10 @@ public:
     static std::pair<int, int> pixelOf(const Vector& point);
     /// Moves the mouse there and clicks the button (1 left, 3 right), with frames between.
     static void clickAt(int x, int y, int button = 1);
+    /// Clicks the tab of the shown options window ("OptionsMisc") with the mouse.
+    static void showOptionsTab(const char* tab);
+    /// Opens the combo box's drop list and clicks the row, with the mouse.
+    static void chooseRow(const char* combobox, size_t row);
     /// Moves the mouse onto the widget and waits until tooltips that do not fade show;
     /// expects them side by side beside the pointer, inside the screen, each with room
     /// for its whole text. Their texts from left to right; empty when none came.

@@ -76,6 +76,15 @@ protected:
         return item;
     }
 
+    /// The index of the hero's first free place from the base on (Equipement::SMALL_ITEMS, ...).
+    static int freePlace(int base)
+    {
+        int n = 0;
+        while (items()->getItem(base + n) != nullptr)
+            ++n;
+        return n;
+    }
+
     bool m_endGame = false;
 };
 } // namespace
@@ -199,6 +208,101 @@ TEST_F(GameItemWindowsTest, APotionInTheBeltIsDrunkWithItsNumberKey)
     EXPECT_GT(hero()->getDynAttr().m_health, 10.0f);
 }
 
+// A person's fight: the nearest goblin clicked about every 0.7 s; below half health 1 is pressed
+// between two clicks, and the belt's draught is drunk at once.
+TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
+{
+    m_endGame = true;
+    const Vector start = hero()->getPosition();
+    give("small_heal", Equipement::EXTRA_ITEMS);
+    give("small_heal", Equipement::SMALL_ITEMS + freePlace(Equipement::SMALL_ITEMS));
+    const float maxHealth = hero()->getBaseAttrMod().m_maxHealth;
+    // Just above half: the goblins bring him below it within a few blows.
+    hero()->getDynAttr().m_health = maxHealth * 0.55f;
+    std::vector<int> goblins;
+    auto addGoblin = [&goblins](float side)
+    {
+        const Vector& at = hero()->getPosition();
+        goblins.push_back(region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 2.0f * side, 0.0f, 0.0f,
+                                                 GameObject::STATE_ACTIVE));
+    };
+    addGoblin(1.0f);
+    addGoblin(-1.0f);
+    auto nearestGoblin = [&goblins]() -> WorldObject*
+    {
+        WorldObject* nearest = nullptr;
+        for (int id : goblins)
+        {
+            WorldObject* goblin = region()->getObject(id);
+            if (goblin != nullptr && goblin->getState() == GameObject::STATE_ACTIVE &&
+                (nearest == nullptr || goblin->getPosition().distanceTo(hero()->getPosition()) <
+                                           nearest->getPosition().distanceTo(hero()->getPosition())))
+                nearest = goblin;
+        }
+        return nearest;
+    };
+
+    int clicks = 0;
+    for (int round = 0; round < 60 && hero()->getDynAttr().m_health >= maxHealth * 0.5f; ++round)
+    {
+        // A goblin more when the hero beat them all still above half health.
+        if (nearestGoblin() == nullptr)
+        {
+            addGoblin(1.0f);
+            frames(2);
+        }
+        WorldObject* goblin = nearestGoblin();
+        ASSERT_NE(goblin, nullptr);
+        auto [x, y] = pixelOf(goblin->getPosition());
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+        const int id = goblin->getId();
+        if (framesUntil([id] { return document()->getGuiState().hoveredObject == id; }, 1000))
+        {
+            xdotool("click 1");
+            ++clicks;
+        }
+        framesFor(700);
+    }
+    const float health = hero()->getDynAttr().m_health;
+    ASSERT_LT(health, maxHealth * 0.5f) << "the goblins never hurt the hero so much";
+    ASSERT_GT(clicks, 0);
+    ASSERT_NE(nearestGoblin(), nullptr) << "a goblin still fights the hero";
+    const int draughts = items()->countItems("small_heal");
+    xdotool("key 1");
+    EXPECT_TRUE(framesUntil([draughts] { return items()->countItems("small_heal") == draughts - 1; }, 1000))
+        << "the key drank nothing";
+    EXPECT_GT(hero()->getDynAttr().m_health, health);
+    ASSERT_NE(items()->getItem(Equipement::EXTRA_ITEMS), nullptr) << "the belt is refilled from the bag";
+    screenshot("fight_belt_key");
+
+    // The fight goes on with the next click.
+    if (WorldObject* goblin = nearestGoblin())
+    {
+        const int id = goblin->getId();
+        auto [x, y] = pixelOf(goblin->getPosition());
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+        if (framesUntil([id] { return document()->getGuiState().hoveredObject == id; }, 1000))
+        {
+            xdotool("click 1");
+            EXPECT_TRUE(framesUntil(
+                [id]
+                { return hero()->getCommand().m_goalObjectId == id || hero()->getNextCommand().m_goalObjectId == id; },
+                1000));
+        }
+    }
+
+    for (int id : goblins)
+    {
+        if (WorldObject* goblin = region()->getObject(id))
+            goblin->setDestroyed(true);
+    }
+    xdotool("mousemove 5 5");
+    frames(3);
+    hero()->getDynAttr().m_health = maxHealth;
+    ASSERT_TRUE(region()->moveObject(hero(), start.m_x, start.m_y));
+    frames(3);
+}
+
 TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSells)
 {
     Creature* trader = creatureNamed("trader");
@@ -271,23 +375,79 @@ TEST_F(GameItemWindowsTest, TalkingToTheTraderOpensTheTradeWhereTheHeroBuysAndSe
 
     // A right click on a draught of a stack in the belt sells that one; the rest stays in the belt.
     give("small_heal", Equipement::EXTRA_ITEMS);
-    int small = 0;
-    while (items()->getItem(Equipement::SMALL_ITEMS + small) != nullptr)
-        ++small;
-    give("small_heal", Equipement::SMALL_ITEMS + small);
+    give("small_heal", Equipement::SMALL_ITEMS + freePlace(Equipement::SMALL_ITEMS));
     const int draughts = items()->countItems("small_heal");
-    const int goldBefore = items()->getGold();
-    frames(3);
-    EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
-    clickOn("InventoryItem0", 3);
-    frames(3);
-    EXPECT_GT(items()->getGold(), goldBefore);
-    EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    // The belt's counter counts the draughts; a right click on the belt sells one and pays for it.
+    auto sellFromBelt = [draughts]
+    {
+        const int goldBefore = items()->getGold();
+        frames(3);
+        EXPECT_EQ(widgetregistry::get("BeltPotionCounter0")->getText(), "(" + std::to_string(draughts) + ")");
+        clickOn("InventoryItem0", 3);
+        frames(3);
+        EXPECT_GT(items()->getGold(), goldBefore);
+        EXPECT_EQ(items()->countItems("small_heal"), draughts - 1);
+    };
+    sellFromBelt();
     EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr) << "nothing on the cursor";
     ASSERT_NE(items()->getItem(Equipement::EXTRA_ITEMS), nullptr) << "the rest stays in its slot";
     EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS)->m_subtype, "small_heal");
     EXPECT_EQ(property("InventoryItem0", "Image"), "Items/small_heal");
     screenshot("trade_sold_from_belt");
+
+    // A draught bought with a click comes onto the cursor and a click on a free place of the small bag
+    // puts it there; the draught sold from the belt then leaves the bag's last one in its place and
+    // nothing on the cursor.
+    int draughtGood = 0;
+    while (draughtGood < 30 && (goods->getItem(Equipement::SMALL_ITEMS + draughtGood) == nullptr ||
+                                goods->getItem(Equipement::SMALL_ITEMS + draughtGood)->m_subtype != "small_heal"))
+        ++draughtGood;
+    ASSERT_LT(draughtGood, 30) << "the trader sells healing draughts";
+    const std::string draughtSlot = "TraderSmallItem" + std::to_string(draughtGood) + "Label";
+    clickOn(draughtSlot);
+    Item* bought = items()->getItem(Equipement::CURSOR_ITEM);
+    ASSERT_NE(bought, nullptr);
+    ASSERT_EQ(bought->m_subtype, "small_heal");
+    clickOn("SmallTabButton");
+    const int small = freePlace(Equipement::SMALL_ITEMS);
+    clickOn("SmallItem" + std::to_string(small) + "Label");
+    ASSERT_EQ(items()->getItem(Equipement::SMALL_ITEMS + small), bought);
+    ASSERT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr);
+    // The belt takes the bag's draught of the highest place.
+    auto lastDraughtInBag = []
+    {
+        int place = Equipement::SMALL_ITEMS + 29;
+        while (place >= Equipement::SMALL_ITEMS &&
+               (items()->getItem(place) == nullptr || items()->getItem(place)->m_subtype != "small_heal"))
+            --place;
+        return place;
+    };
+    const int refillPlace = lastDraughtInBag();
+    const Item* refill = items()->getItem(refillPlace);
+    const Item* sold = items()->getItem(Equipement::EXTRA_ITEMS);
+    ASSERT_NE(sold, nullptr);
+    sellFromBelt();
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr) << "nothing on the cursor";
+    EXPECT_EQ(items()->getItem(Equipement::EXTRA_ITEMS), refill) << "the bag's draught fills the belt";
+    EXPECT_EQ(items()->getItem(refillPlace), nullptr);
+    EXPECT_NE(items()->getItem(Equipement::EXTRA_ITEMS), sold);
+    EXPECT_FALSE(widgetregistry::get("CursorItemImage")->isVisible());
+    screenshot("trade_sold_from_belt_after_purchase");
+
+    // A draught bought onto the cursor stays there while the belt's own draught is sold: the cursor
+    // shows the purchase, over the belt's slot where the click was.
+    clickOn(draughtSlot);
+    bought = items()->getItem(Equipement::CURSOR_ITEM);
+    ASSERT_NE(bought, nullptr);
+    const int goldNow = items()->getGold();
+    clickOn("InventoryItem0", 3);
+    frames(3);
+    EXPECT_GT(items()->getGold(), goldNow);
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), bought) << "the cursor holds the draught bought";
+    EXPECT_NE(items()->getItem(Equipement::EXTRA_ITEMS), refill) << "the belt's draught is sold";
+    screenshot("trade_sold_from_belt_with_purchase_on_cursor");
+    clickOn("SmallItem" + std::to_string(freePlace(Equipement::SMALL_ITEMS)) + "Label");
+    EXPECT_EQ(items()->getItem(Equipement::CURSOR_ITEM), nullptr);
 
     clickOn("TradeCloseButton");
     ASSERT_TRUE(framesUntil([] { return hero()->getTradePartnerId() == 0 && hero()->getDialogueId() == 0; }, 3000));

@@ -10,7 +10,6 @@
 #include "itemfactory.h"
 #include "logcapture.h"
 #include "objectfactory.h"
-#include "options.h"
 #include "quest.h"
 #include "region.h"
 #include "savedlanguage.h"
@@ -26,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <set>
@@ -353,10 +353,13 @@ protected:
         show(SHOW_START_MENU);
     }
 
-    static void choose(const std::string& locale)
+    /// Chooses the language's row in the options window with the mouse, over the windows shown.
+    static void choose(int shownWindows, size_t row)
     {
-        Options::getInstance().setLocale(locale);
-        frames(2);
+        show(shownWindows | SHOW_OPTIONS);
+        showOptionsTab("OptionsMisc");
+        chooseRow("LanguageBox", row);
+        show(shownWindows);
     }
 
     /// The names the game's data and scripts use as keys, which no screen shows.
@@ -410,7 +413,7 @@ protected:
 };
 } // namespace
 
-TEST_F(GameLanguagesTest, NoMessageIdOrInternalNameShowsInTheCLocaleInEnglishOrInGerman)
+TEST_F(GameLanguagesTest, NoMessageIdOrInternalNameShowsInTheCLocaleInEnglishInGermanOrInItalian)
 {
     SavedLanguage saved;
     // The quest taken first, so that the journal shows it in every language.
@@ -433,36 +436,47 @@ TEST_F(GameLanguagesTest, NoMessageIdOrInternalNameShowsInTheCLocaleInEnglishOrI
         ASSERT_EQ(hero()->getDialogueId(), 0);
     }
 
-    // The system's language, English and German: the start menu in each, then the game in each.
+    // The system's language, English, German and Italian, which has no catalogue: each chosen in the options
+    // window (its row there), the start menu in each, then the game in each.
     SavedLanguage::setSystemLanguage("C.UTF-8");
-    const char* const locales[] = {"#default#", "en_GB", "de_DE"};
-    Texts walks[3];
+    const std::pair<size_t, const char*> languages[] = {
+        {0, ""}, {2, ""}, {1, "languages_german"}, {4, "languages_italian"}};
+    Texts walks[std::size(languages)];
     LogCapture log(LOGLEVEL_DEBUG);
     ASSERT_TRUE(endGame());
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < std::size(languages); ++i)
     {
-        choose(locales[i]);
-        walkStartMenu(walks[i], i == 2 ? "languages_german" : "");
+        choose(SHOW_START_MENU, languages[i].first);
+        walkStartMenu(walks[i], languages[i].second);
     }
+    // The game starts in Italian: the region's name shows on arrival.
     ASSERT_TRUE(startGame());
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("RegionInfoLabel")->isEffectiveVisible(); }, 10000));
+    frames(2);
+    walks[3]["arrival: RegionInfoLabel"] = widgetregistry::get("RegionInfoLabel")->getText().c_str();
+    screenshot("languages_italian_arrival");
+    for (size_t i = 0; i < std::size(languages); ++i)
     {
-        choose(locales[i]);
-        walkGame(walks[i], i == 2 ? "languages_german" : "");
+        choose(SHOW_CONTROL_PANEL, languages[i].first);
+        walkGame(walks[i], languages[i].second);
     }
     const Texts& system = walks[0];
     const Texts& english = walks[1];
     const Texts& german = walks[2];
+    const Texts& italian = walks[3];
     const std::string logged = log.text();
 
-    // The system's language without a catalogue of its own is English.
+    // The system's language without a catalogue of its own is English, and so is Italian (but for the name
+    // of the language chosen).
     for (const auto& [where, shown] : english)
     {
-        if (!timed(where))
+        if (!timed(where) && where.find("LanguageBox") == std::string::npos)
         {
             EXPECT_EQ(system.count(where) != 0 ? system.at(where) : "(nothing)", shown) << where;
+            EXPECT_EQ(italian.count(where) != 0 ? italian.at(where) : "(nothing)", shown) << where;
         }
     }
+    EXPECT_EQ(italian.at("arrival: RegionInfoLabel"), "Elmfield");
 
     const std::set<std::string> names = internalNames();
     const std::map<std::string, std::string> germanEntries = catalogues("de");
@@ -472,7 +486,7 @@ TEST_F(GameLanguagesTest, NoMessageIdOrInternalNameShowsInTheCLocaleInEnglishOrI
     germanTexts.insert(CHARACTER);
     std::ostringstream ids;
     std::ostringstream leftInEnglish;
-    for (const Texts* texts : {&english, &german})
+    for (const Texts* texts : {&english, &german, &italian})
     {
         for (const auto& [where, shown] : *texts)
             for (const std::string& line : lines(shown))

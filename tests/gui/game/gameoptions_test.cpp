@@ -44,28 +44,6 @@ protected:
     static CEGUI::Combobox* box(const char* name) { return static_cast<CEGUI::Combobox*>(widgetregistry::get(name)); }
     static std::string text(const char* widget) { return widgetregistry::get(widget)->getText().c_str(); }
 
-    /// Opens the box's drop list and clicks the row, with the mouse.
-    static void choose(const char* name, size_t row)
-    {
-        CEGUI::Combobox* combo = box(name);
-        auto [x, y] = centreOf(combo->getPushButton());
-        clickAt(x, y);
-        CEGUI::ComboDropList* list = combo->getDropList();
-        ASSERT_TRUE(list->isEffectiveVisible());
-        const CEGUI::Rectf outer = list->getUnclippedOuterRect().get();
-        const CEGUI::Rectf rows = list->getListRenderArea();
-        const float height = combo->getListboxItemFromIndex(row)->getPixelSize().d_height;
-        clickAt(static_cast<int>(outer.left() + rows.left() + 20),
-                static_cast<int>(outer.top() + rows.top() + (static_cast<float>(row) + 0.5f) * height));
-    }
-
-    static void showTab(const char* tab)
-    {
-        const CEGUI::String button = CEGUI::TabControl::TabButtonPaneName + "/__auto_btn" + tab;
-        auto [x, y] = centreOf(widgetregistry::get("OptionsWindowTab")->getChild(button));
-        clickAt(x, y);
-    }
-
     Options m_options;
 };
 } // namespace
@@ -112,15 +90,15 @@ TEST_F(GameOptionsTest, ALanguageChosenWithTheMouseTranslatesEveryWindow)
     const char* language = std::getenv("LANGUAGE");
     const std::unique_ptr<std::string> oldLanguage = language ? std::make_unique<std::string>(language) : nullptr;
 
-    showTab("OptionsMisc");
-    choose("LanguageBox", 1);
+    showOptionsTab("OptionsMisc");
+    chooseRow("LanguageBox", 1);
     std::map<std::string, std::string> german;
     for (const char* widget : {"OptionsGraphic", "ShortkeyLabel7", "HostWindowTitle", "JoinWindowTitle",
                                "SaveExitLabel", "SinglePlayerButtonLabel"})
         german[widget] = text(widget);
 
     // Back to the language the program started with.
-    choose("LanguageBox", 3);
+    chooseRow("LanguageBox", 3);
     const std::string english = text("HostWindowTitle");
     if (locale.empty())
     {

@@ -333,7 +333,9 @@ TEST_F(GamePickingTest, TheRegionNameShowsForAWhileAfterEnteringTheGameButNotOve
     EXPECT_TRUE(framesUntil([]() { return !shown("RegionInfoLabel"); }, 4000));
 
     ASSERT_TRUE(restartGame());
+    // A slow first frame can show the name before the minimap opens: the frame after hides it.
     document()->getGuiState().shownWindows |= SHOW_MINIMAP;
+    frames(1);
     EXPECT_FALSE(framesUntil([]() { return shown("RegionInfoLabel"); }, 3200));
     document()->getGuiState().shownWindows &= ~SHOW_MINIMAP;
 }

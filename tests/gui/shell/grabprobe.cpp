@@ -3,8 +3,12 @@
 //   1. the keyboard must be free;
 //   2. the pointer must be held by the game, whose window has the focus ("free": must stay free);
 //   3. once this program's own window takes the focus, the pointer must come free;
-//   4. once the game's window has the focus again, the game must take the pointer back ("free": not).
-// Prints one line per step; exit code 0 when all hold, 1 otherwise.
+//   4. once the game's window has the focus again, the game must take the pointer back ("free": not);
+//   5. (not with "free") the game's window gets the focus while this program holds the pointer, as a
+//      desktop's tool may for a moment: once it lets go, the game must take the pointer.
+// Whether the pointer is held is asked without taking it, so that the question never
+// makes a grab of the game fail. Prints one line per step; exit code 0 when all hold, 1 otherwise.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -15,27 +19,93 @@
 
 namespace
 {
-int grabPointer(Display* display)
+/// The game's mouse moves the pointer here, in its window, when it is made (and grabs).
+const int GAME_POINTER_START = 6;
+
+/// The server's time now: that of the event an empty change of a property of the window makes.
+Time serverTime(Display* display, Window own)
 {
+    XChangeProperty(display, own, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, own, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+/// Whether another client holds the pointer. A grab with a time later than the
+/// server's never succeeds: it is refused as AlreadyGrabbed while another
+/// client holds the pointer, as GrabInvalidTime while it is free.
+bool pointerHeld(Display* display, Window own)
+{
+    const Time later = serverTime(display, own) + 3600000;
     int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                              None, None, CurrentTime);
+                              None, None, later);
     if (result == GrabSuccess)
-        XUngrabPointer(display, CurrentTime);
-    XSync(display, False);
-    return result;
+    {
+        std::fprintf(stderr, "grabprobe: a grab with a later time succeeded\n");
+        std::exit(1);
+    }
+    return result == AlreadyGrabbed;
 }
 
 /// Asks until the pointer's grab state is the wanted one, for at most 10 s.
-bool waitForPointer(Display* display, bool heldByGame)
+bool waitForPointer(Display* display, Window own, bool heldByGame)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end)
     {
-        if ((grabPointer(display) != GrabSuccess) == heldByGame)
+        if (pointerHeld(display, own) == heldByGame)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+/// Whether the pointer stands where the game's mouse puts it when made, for at most 10 s.
+bool waitForGameMouse(Display* display, Window game)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        Window root = None;
+        Window child = None;
+        int rootX = 0;
+        int rootY = 0;
+        int x = 0;
+        int y = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &mask) && x == GAME_POINTER_START &&
+            y == GAME_POINTER_START)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+/// Step 5: the game's window gets the focus while this program holds the pointer.
+bool takenAfterAnotherGrab(Display* display, Window game, Window own)
+{
+    XSetInputFocus(display, own, RevertToParent, CurrentTime);
+    XSync(display, False);
+    if (!waitForPointer(display, own, false))
+        return false;
+    // Away from where the game's mouse puts the pointer: its return there shows the game's try.
+    XWarpPointer(display, None, game, 0, 0, 0, 0, 300, 300);
+    if (XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                     None, CurrentTime) != GrabSuccess)
+    {
+        std::fprintf(stderr, "grabprobe: the pointer could not be taken\n");
+        return false;
+    }
+    XSetInputFocus(display, game, RevertToParent, CurrentTime);
+    XSync(display, False);
+    // The game's grab follows its pointer move at once; a second is ample for it to be refused.
+    bool tried = waitForGameMouse(display, game);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    if (!tried)
+        std::fprintf(stderr, "grabprobe: the game did not move the pointer when its window got the focus\n");
+    return waitForPointer(display, own, true);
 }
 
 bool report(bool ok, const char* what)
@@ -67,16 +137,17 @@ int main(int argc, char** argv)
         XUngrabKeyboard(display, CurrentTime);
     ok = report(keyboard == GrabSuccess, "the keyboard is free") && ok;
 
+    Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
+    XSelectInput(display, own, PropertyChangeMask);
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XSync(display, False);
     // A pointer that must stay free is asked after the game had time to take it.
     if (!held)
         std::this_thread::sleep_for(std::chrono::seconds(1));
-    ok = report(waitForPointer(display, held), held ? "the game holds the pointer while its window has the focus"
-                                                    : "the game leaves the pointer free") &&
+    ok = report(waitForPointer(display, own, held), held ? "the game holds the pointer while its window has the focus"
+                                                         : "the game leaves the pointer free") &&
          ok;
 
-    Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
     XMapRaised(display, own);
     XSync(display, False);
     // The window must be viewable before it can take the focus.
@@ -90,16 +161,21 @@ int main(int argc, char** argv)
     }
     XSetInputFocus(display, own, RevertToParent, CurrentTime);
     XSync(display, False);
-    ok = report(waitForPointer(display, false), "the pointer comes free when another window takes the focus") && ok;
+    ok =
+        report(waitForPointer(display, own, false), "the pointer comes free when another window takes the focus") && ok;
 
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
-    XDestroyWindow(display, own);
     XSync(display, False);
     if (!held)
         std::this_thread::sleep_for(std::chrono::seconds(1));
-    ok = report(waitForPointer(display, held),
+    ok = report(waitForPointer(display, own, held),
                 held ? "the game takes the pointer back with the focus" : "the pointer stays free with the focus") &&
          ok;
+    if (held)
+        ok = report(takenAfterAnotherGrab(display, game, own),
+                    "the game takes the pointer once another program that held it lets go") &&
+             ok;
+    XDestroyWindow(display, own);
     XCloseDisplay(display);
     return ok ? 0 : 1;
 }

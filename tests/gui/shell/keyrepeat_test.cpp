@@ -7,10 +7,12 @@
 namespace
 {
 /// The times (ms since the press) at which the character comes again while
-/// the key is held for holdMs, in frames of frameMs.
+/// the key is held for holdMs, in frames of frameMs after the frame whose input
+/// held the press.
 std::vector<int> repeatTimes(KeyRepeat& repeat, float frameMs, int holdMs)
 {
     std::vector<int> times;
+    EXPECT_EQ(0u, repeat.update(frameMs));
     float now = 0.0f;
     while (now + frameMs <= static_cast<float>(holdMs))
     {
@@ -57,10 +59,21 @@ TEST(KeyRepeat, OnlyCharactersOfTheShownChatLineRepeatUntilAnyRelease)
     repeat.press(0x20AC, true);
     repeatTimes(repeat, 10.0f, 300);
     repeat.press(KeyRepeat::BACKSPACE, true);
+    EXPECT_EQ(0u, repeat.update(10.0f));
     EXPECT_EQ(0u, repeat.update(350.0f));
     EXPECT_EQ(KeyRepeat::BACKSPACE, repeat.update(50.0f));
 
     repeat.release();
     EXPECT_TRUE(repeatTimes(repeat, 10.0f, 1000).empty());
+}
+
+TEST(KeyRepeat, TheFrameWhoseInputHeldThePressCountsNoneOfItsTime)
+{
+    // A slow frame read the press: its time passed before the key came down.
+    KeyRepeat repeat;
+    repeat.press('a', true);
+    EXPECT_EQ(0u, repeat.update(900.0f));
+    EXPECT_EQ(0u, repeat.update(390.0f));
+    EXPECT_EQ(uint32_t('a'), repeat.update(10.0f));
 }
 } // namespace

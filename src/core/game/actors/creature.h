@@ -81,6 +81,8 @@ public:
     void getFlags(std::set<std::string>& flags) const override;
     int getValue(const std::string& key) override;
     bool setValue(const std::string& key) override;
+    /// Never static: a creature moves.
+    bool canHaveState(int state) const override { return state != STATE_STATIC; }
     bool init() override;
     bool destroy() override { return true; }
     /// Advances timers and status effects, then spends the frame's time on actions; always true.

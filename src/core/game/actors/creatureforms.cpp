@@ -285,6 +285,8 @@ struct Creature::NetEventParts
             return false;
         if (state >= STATE_REGION_DATA_WAITING && state <= STATE_QUIT)
             return true;
+        if (!c.acceptsReadState(state))
+            return true;
         if (isDeathState(state) && !isDeathState(c.m_state))
         {
             c.die();

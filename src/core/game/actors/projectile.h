@@ -74,6 +74,8 @@ public:
     void processNetEvent(const NetEvent* event, CharConv* cv) override;
     bool update(float time) override;
     bool isDestroyed() const override { return m_state == FINISHED; }
+    /// Never static: its states are those of its flight.
+    bool canHaveState(int state) const override { return state != STATE_STATIC; }
     std::string getActionName() const override;
     float getActionPercent() const override;
 

@@ -13,6 +13,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <memory>
 
 void GameObject::writeLayerAttribute(TiXmlElement* element, short layer)
 {
@@ -135,7 +136,8 @@ void GameObject::fromString(CharConv* cv)
         return;
     m_layer = layer;
     m_shape.m_angle = angle;
-    m_state = state;
+    if (acceptsReadState(state))
+        m_state = state;
 }
 
 TranslatableString GameObject::getName() const
@@ -225,6 +227,24 @@ void GameObject::setState(int state, bool announce)
     m_state = state;
     if (announce)
         addToNetEventMask(NETEVENT_STATE);
+}
+
+bool GameObject::canHaveState(int /*state*/) const
+{
+    return true;
+}
+
+bool GameObject::acceptsReadState(int state) const
+{
+    if (canHaveState(state))
+        return true;
+    World* world = World::getWorld();
+    std::unique_ptr<logging::ThrottleScope> throttle;
+    if (world != nullptr)
+        throttle.reset(new logging::ThrottleScope(world->getRefusalLog(), world->getGameTime(), "refused states"));
+    LOG_WARNING("object %s of type %s cannot be in state %i: it stays in state %i", getNameId().c_str(), m_type.c_str(),
+                state, m_state);
+    return false;
 }
 
 Region* GameObject::getRegion() const

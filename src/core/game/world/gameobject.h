@@ -95,6 +95,12 @@ public:
     virtual int getValue(const std::string& key);
     /// Takes the value on top of the script stack; true when the key was handled.
     virtual bool setValue(const std::string& key);
+    /// Whether the kind can be in the state (a creature or a projectile is never static).
+    virtual bool canHaveState(int state) const;
+
+    /// Whether a state read from a peer's record or NetEvent is taken: one the kind cannot have
+    /// is refused (the state stays) with a Warning, throttled by the World as a peer may repeat it.
+    bool acceptsReadState(int state) const;
 
     /// Only for an object whose server gave it another id, before it enters a region.
     void setId(int id) { m_id = id; }

@@ -72,6 +72,27 @@ bool Gridunit::moveObject(WorldObject* object, int group)
     return insertObject(object, group);
 }
 
+int Gridunit::deleteEntries(const WorldObject* object)
+{
+    int found = 0;
+    for (std::vector<WorldObject*>& objects : m_lists)
+    {
+        for (size_t i = 0; i < objects.size();)
+        {
+            if (objects[i] != object)
+            {
+                ++i;
+                continue;
+            }
+            objects[i] = objects.back();
+            objects[i]->getGridLocation().m_index = static_cast<int>(i);
+            objects.pop_back();
+            ++found;
+        }
+    }
+    return found;
+}
+
 int Gridunit::getObjectsNr(int group) const
 {
     if (group & WorldObject::GROUP_CREATURE)

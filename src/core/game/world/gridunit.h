@@ -30,6 +30,9 @@ public:
     bool deleteObject(WorldObject* object, int index = -1);
     /// Re-files the object for a new group.
     bool moveObject(WorldObject* object, int group);
+    /// Takes every entry of the object out of every list, whatever its record says; how many
+    /// there were.
+    int deleteEntries(const WorldObject* object);
 
     /// Number of entries of the list of a group (1, 2, 3, 4 or 8).
     int getObjectsNr(int group) const;

@@ -240,7 +240,7 @@ void Region::eraseObject(WorldObject* object)
         return;
     }
     object->destroy();
-    // A removal that fails leaves the object where it is: deleting it would leave it filed.
+    // Out of every map and cell, it is the caller's.
     if (removeObject(object))
         delete object;
 }

@@ -118,7 +118,8 @@ public:
     /// region (the object stays in the maps, in no cell).
     bool insertObject(WorldObject* object, float x, float y, float angle = 0.0f);
     /// Takes the object out of every container; it is not deleted: the caller takes
-    /// it back (a player stays the World's).
+    /// it back and deletes it or hands it on (a player stays the World's). False, nothing
+    /// changed, when the region does not hold it.
     bool removeObject(WorldObject* object);
     /// removeObject of the object with that id (not deleted).
     bool deleteObject(int id);

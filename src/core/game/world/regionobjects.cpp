@@ -190,14 +190,43 @@ bool RegionObjects::unfileObject(WorldObject* object)
             noteCellLists(location.m_x, location.m_y);
     }
     location.m_place = WorldObject::GridLocation::NOT_FILED;
+    if (!result)
+    {
+        // The record did not say where it stood: no entry of it may stay behind.
+        int strays = unfileEverywhere(object);
+        LOG_ERROR("object %i was not filed where its record says; %i entries of it taken out", object->getId(), strays);
+    }
     return result;
+}
+
+int RegionObjects::unfileEverywhere(WorldObject* object)
+{
+    int found = 0;
+    auto large = m_largeObjects.find(object->getId());
+    if (large != m_largeObjects.end() && large->second == object)
+    {
+        m_largeObjects.erase(large);
+        ++found;
+    }
+    for (int x = 0; x < m_dimx; ++x)
+    {
+        for (int y = 0; y < m_dimy; ++y)
+        {
+            int inCell = m_grid(x, y).deleteEntries(object);
+            if (inCell != 0)
+                noteCellLists(x, y);
+            found += inCell;
+        }
+    }
+    return found;
 }
 
 bool RegionObjects::insert(WorldObject* object)
 {
     int id = object->getId();
-    bool isStatic = object->getState() == GameObject::STATE_STATIC;
+    // The kind first: a player is the World's whatever its state, so never one of the static objects.
     bool player = isPlayerKind(object);
+    bool isStatic = !player && object->getState() == GameObject::STATE_STATIC;
     // Refused before any map takes the id, so no half-inserted object remains. A new object's id is
     // larger than every id here: it is known free and goes to the end of each map.
     auto beyond = [id](const auto& map) { return map.empty() || map.rbegin()->first < id; };
@@ -288,7 +317,9 @@ bool RegionObjects::remove(WorldObject* object)
     }
     if (holdsAt(m_players, id, object))
         m_players.erase(id);
-    return unfileObject(object);
+    // Out of the grid too, wherever it stood: the caller deletes it or hands it on.
+    unfileObject(object);
+    return true;
 }
 
 bool RegionObjects::move(WorldObject* object, float x, float y)
@@ -355,6 +386,12 @@ bool RegionObjects::changeGroup(WorldObject* object, int group)
 
 bool RegionObjects::changeLayer(WorldObject* object, short layer)
 {
+    // Filing an object the region does not hold would leave a grid entry nobody removes.
+    if (!holds(object))
+    {
+        LOG_DEBUG("region %i does not hold object %i: its layer is not filed", m_regionId, object->getId());
+        return false;
+    }
     bool wasInGrid = hasGridLayer(object->getLayer());
     bool goesInGrid = hasGridLayer(layer);
     if (layer == object->getLayer() || wasInGrid == goesInGrid)

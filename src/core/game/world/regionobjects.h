@@ -23,7 +23,8 @@ typedef std::vector<WorldObject*> WorldObjectList;
 /// function that updates every index it touches, so the indexes stay in step.
 ///
 /// Ownership: owns every object but the players (type kind PLAYER when they
-/// came), which are only referred to; an object keeps the kind it was filed as.
+/// came, whatever their state), which are only referred to; an object keeps the
+/// kind it was filed as. An object that leaves is handed to the caller.
 ///
 /// Filing rule: a world object is in the grid (a cell's list of its group, or
 /// the large objects when isLarge) exactly when its layer has a bit of 1, 2 or
@@ -51,8 +52,8 @@ public:
     /// Puts an inserted object at the position and files it in the grid; false
     /// (the object in no cell) when the position lies outside.
     bool place(WorldObject* object, float x, float y);
-    /// Takes the object out of every map and the grid; the caller takes it back (a player
-    /// stays the World's). False when it is not here or its grid entry was not where its record says.
+    /// Takes the object out of every map and the grid and hands it to the caller, who deletes it
+    /// or hands it on (a player stays the World's). False, nothing changed, when it is not here.
     bool remove(WorldObject* object);
     /// The object of that id is this one, a world object of the region (static or not).
     bool holds(const WorldObject* object) const;
@@ -65,7 +66,8 @@ public:
     bool move(WorldObject* object, float x, float y);
     /// Call before a state change alters the object's search group.
     bool changeGroup(WorldObject* object, int group);
-    /// Call with the old layer still set, before the new one is stored.
+    /// Call with the old layer still set, before the new one is stored; false (nothing filed) for
+    /// an object the region does not hold.
     bool changeLayer(WorldObject* object, short layer);
     /// Deletes every object the region owns and lets the players go, for the end of the
     /// region: the grid is left as it is.
@@ -103,6 +105,8 @@ public:
     const std::map<int, WorldObject*>& getPlayers() const { return m_players; }
     /// Every object but the static ones, players included, in id order: the order of the updates.
     const std::map<int, WorldObject*>& getObjects() const { return m_objects; }
+    /// The objects of getObjects the region owns: all but the players.
+    const std::map<int, std::unique_ptr<WorldObject>>& getOwnedObjects() const { return m_ownedObjects; }
     const std::map<int, std::unique_ptr<WorldObject>>& getStaticObjects() const { return m_staticObjects; }
     const std::map<int, WorldObject*>& getLargeObjects() const { return m_largeObjects; }
     const std::map<int, std::unique_ptr<DropItem>>& getDropItems() const { return m_dropItems; }
@@ -120,8 +124,11 @@ private:
     static void storeCell(WorldObject* object, float x, float y);
     /// Files the object in the large objects or its stored cell (which must lie inside).
     void fileObject(WorldObject* object);
-    /// Takes the object out of where its record says it was filed.
+    /// Takes the object out of where its record says it was filed; false (an Error line, every
+    /// entry of it taken out of the grid) when it was not there.
     bool unfileObject(WorldObject* object);
+    /// Takes every entry of the object out of the cells and the large objects; how many there were.
+    int unfileEverywhere(WorldObject* object);
     /// Records which lists of the cell hold objects; called after every change of its lists.
     void noteCellLists(int x, int y);
     /// The cells a search of the box looks at: widened by one cell on each side, clamped to the grid.

@@ -226,6 +226,9 @@ public:
     const std::vector<NetEvent>& getNetEvents() const { return m_netEvents; }
     /// The player of an id, else the region's object; null when neither.
     WorldObject* findObject(Region* region, int id) const;
+    /// The throttle of the Warning lines of what this side refuses in a peer's records and
+    /// NetEvents: a faulty or hostile peer may send the same without end.
+    logging::LogThrottle& getRefusalLog() { return m_refusalLog; }
     /// Writes the event and its payload; false when the packet must not be sent.
     bool writeNetEvent(Region* region, const NetEvent* event, CharConv* cv);
     /// Reads one event and applies it; false ends the reading of the packet.
@@ -328,6 +331,7 @@ private:
     double m_gameTime = 0.0;
     /// Per remote slot, the throttle of the Error and Warning lines its packets cause.
     std::map<int, logging::LogThrottle> m_slotLogs;
+    logging::LogThrottle m_refusalLog;
     std::vector<NetEvent> m_netEvents;
     float m_timers[NR_TIMERS] = {};
     bool m_timerTicks[NR_TIMERS] = {};

@@ -298,6 +298,8 @@ TEST_F(CreatureNetStateTest, ReceivedStatesFollowTheDeathRules)
         {GameObject::STATE_DIEING, GameObject::STATE_DIEING, true},
         {GameObject::STATE_DEAD, GameObject::STATE_DEAD, true},
         {GameObject::STATE_INACTIVE, GameObject::STATE_INACTIVE, false},
+        // No creature is static: the state is refused with one Warning.
+        {GameObject::STATE_STATIC, GameObject::STATE_ACTIVE, false},
     };
     int id = 100;
     for (const auto& c : cases)
@@ -305,8 +307,10 @@ TEST_F(CreatureNetStateTest, ReceivedStatesFollowTheDeathRules)
         SCOPED_TRACE(c.received);
         TestCreature* client = spawn(++id, "MONSTER", 2);
         clearTriggers();
+        LogCapture log(LOGLEVEL_WARNING);
         receive(*client, GameObject::NETEVENT_STATE, [&](Creature& s) { s.setState(c.received); });
         EXPECT_EQ(c.expected, client->getState());
+        EXPECT_EQ(c.received == GameObject::STATE_STATIC ? 1u : 0u, log.count("cannot be in state 10"));
         EXPECT_EQ(c.dies, triggerTypes() == std::vector<std::string>{"unit_die"});
         EXPECT_EQ(c.dies ? "die" : "noaction", client->getAction().m_type);
         EXPECT_TRUE(regioncheck::isConsistent(*m_region));
@@ -317,6 +321,33 @@ TEST_F(CreatureNetStateTest, ReceivedStatesFollowTheDeathRules)
     receive(*client, GameObject::NETEVENT_STATE, [](Creature& s) { s.setState(GameObject::STATE_ACTIVE); });
     EXPECT_EQ(GameObject::STATE_ACTIVE, client->getState());
     EXPECT_TRUE(regioncheck::isConsistent(*m_region));
+}
+
+// A player told it is static stays a player of its state: the region it stands in never owns it.
+TEST_F(CreatureNetStateTest, APlayerIsNeverStatic)
+{
+    Player* player = worldtest::newPlayer(200);
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT);
+    ASSERT_TRUE(m_region->insertObject(player, 20.0f, 20.0f));
+    LogCapture log(LOGLEVEL_WARNING);
+    TestCreature server(player->getId(), "PLAYER");
+    fill(server);
+    server.setState(GameObject::STATE_STATIC);
+    transfer(server, *player, GameObject::NETEVENT_STATE);
+    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
+    EXPECT_EQ(1u, log.count("cannot be in state 10"));
+    EXPECT_FALSE(m_region->isOwned(player));
+    // A host that says it without end fills no log: a few lines in an interval of game time.
+    for (int i = 0; i < 10; ++i)
+        transfer(server, *player, GameObject::NETEVENT_STATE);
+    EXPECT_EQ(static_cast<size_t>(logging::LogThrottle::LINES_PER_INTERVAL), log.count("cannot be in state 10"));
+    EXPECT_EQ(GameObject::STATE_ACTIVE, player->getState());
+
+    // Taken out and in again, as on a region change, it is still the World's alone.
+    ASSERT_TRUE(m_region->removeObject(player));
+    ASSERT_TRUE(m_region->insertObject(player, 20.0f, 20.0f));
+    EXPECT_FALSE(m_region->isOwned(player));
+    EXPECT_TRUE(regioncheck::isConsistent(*World::getWorld()));
 }
 
 TEST_F(CreatureNetStateTest, MovementCorrectionStaysFiniteAtTheEndOfAnAction)

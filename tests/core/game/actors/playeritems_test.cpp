@@ -113,6 +113,19 @@ TEST_F(PlayerItemsTest, ABeltPotionSoldWhileTradingIsRefilledAndNothingGoesToThe
     EXPECT_EQ("-", at(player, Equipement::EXTRA_ITEMS));
     EXPECT_EQ("-", at(player, Equipement::CURSOR_ITEM));
     EXPECT_EQ(0, player->getEquipement()->countItems("heal_potion"));
+
+    // A draught held on the cursor (one just bought onto it) stays there: the belt's is sold and the bag's
+    // takes its place.
+    place(player, "heal_potion", Equipement::EXTRA_ITEMS);
+    place(player, "heal_potion", Equipement::SMALL_ITEMS + 5);
+    place(player, "heal_potion", Equipement::CURSOR_ITEM);
+    const Item* held = player->getEquipement()->getItem(Equipement::CURSOR_ITEM);
+    const Item* bag = player->getEquipement()->getItem(Equipement::SMALL_ITEMS + 5);
+    click(player, COMMAND_ITEM_RIGHT_CLICK, Equipement::EXTRA_ITEMS);
+    EXPECT_EQ(held, player->getEquipement()->getItem(Equipement::CURSOR_ITEM));
+    EXPECT_EQ(bag, player->getEquipement()->getItem(Equipement::EXTRA_ITEMS));
+    EXPECT_EQ("-", at(player, Equipement::SMALL_ITEMS + 5));
+    EXPECT_EQ(2, player->getEquipement()->countItems("heal_potion"));
 }
 
 TEST_F(PlayerItemsTest, ATownPortalLeadsToTheReviveRegionAndWaypointTravelBack)

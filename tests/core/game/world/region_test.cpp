@@ -6,12 +6,28 @@
 #include "worldtestutil.h"
 
 #include <lua.hpp>
+
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace worldtest;
 
 namespace
 {
+/// An object that says when it is deleted.
+class WatchedObject : public TestObject
+{
+public:
+    WatchedObject(int id, bool& deleted) : TestObject(id, "MONSTER"), m_deleted(deleted) { m_deleted = false; }
+    ~WatchedObject() override { m_deleted = true; }
+    WatchedObject(const WatchedObject&) = delete;
+    WatchedObject& operator=(const WatchedObject&) = delete;
+
+private:
+    bool& m_deleted;
+};
+
 class RegionTest : public WorldFixture
 {
 protected:
@@ -166,6 +182,79 @@ TEST_F(RegionTest, RemovalUsesWhereTheObjectWasFiled)
     EXPECT_TRUE(m_region->getContents().getLargeObjects().empty());
     EXPECT_TRUE(regioncheck::isConsistent(*m_region));
     EXPECT_TRUE(everything().empty());
+}
+
+// What the region ends leaves it wholly and is deleted, also when its record no longer names the
+// cell it stands in; a removal is refused only for an object the region does not hold.
+TEST_F(RegionTest, AnObjectTheRegionEndsIsDeletedWhateverItsRecordSays)
+{
+    add(new TestObject(4, "MONSTER"), 10.0f, 10.0f);
+    bool deleted = false;
+    WatchedObject* object = new WatchedObject(5, deleted);
+    add(object, 10.5f, 10.5f);
+    object->getGridLocation().m_x += 1;
+    LogCapture log(LOGLEVEL_ERROR);
+    m_region->eraseObject(object);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(log.contains("object 5 was not filed where its record says")) << log.text();
+    EXPECT_EQ(nullptr, m_region->getObject(5));
+    EXPECT_EQ(std::vector<int>{4}, everything());
+    EXPECT_TRUE(regioncheck::isConsistent(*m_region));
+
+    TestObject stranger(6, "MONSTER");
+    EXPECT_FALSE(m_region->removeObject(&stranger));
+    EXPECT_EQ(std::vector<int>{4}, everything());
+}
+
+// The check of the tests and fuzzers tells an object owned twice, or a player nobody owns, that each
+// region alone cannot see.
+TEST_F(RegionTest, TheRegionCheckTellsObjectsOwnedTwiceOrNotAtAll)
+{
+    World* world = World::getWorld();
+    Region* other = world->insertRegion(2, std::make_unique<Region>(16, 16, 2, "other"));
+    ASSERT_NE(nullptr, other);
+    // Out of the grid, so that a second region files it in its maps only.
+    TestObject* monster = add(new TestObject(1, "MONSTER", 0.5f, GameObject::LAYER_NOCOLLISION), 10.0f, 10.0f);
+    Player* player = newPlayer(2);
+    ASSERT_NE(nullptr, world->insertPlayer(std::unique_ptr<Player>(player), World::NO_SLOT));
+    TestObject* standIn = new TestObject(3, "PLAYER");
+    keepStandIn(standIn);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"a monster in two regions", [&] { other->insertObject(monster, 20.0f, 20.0f); },
+         [&]
+         {
+             other->removeObject(monster);
+             monster->setRegionId(1);
+         }},
+        {"a player of the World the region owns",
+         [&]
+         {
+             player->setType("MONSTER");
+             m_region->insertObject(player, 30.0f, 30.0f);
+         },
+         [&]
+         {
+             m_region->removeObject(player);
+             player->setType("PLAYER");
+         }},
+        {"a player of the region the World does not know", [&] { m_region->insertObject(standIn, 40.0f, 40.0f); },
+         [&] { m_region->removeObject(standIn); }},
+    };
+    EXPECT_TRUE(regioncheck::isConsistent(*world));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        EXPECT_FALSE(regioncheck::isConsistent(*world));
+        c.mend();
+        EXPECT_TRUE(regioncheck::isConsistent(*world));
+    }
 }
 
 TEST_F(RegionTest, CellListsStayConsistentWhenEntriesLeave)

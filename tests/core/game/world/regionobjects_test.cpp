@@ -1,11 +1,14 @@
 #include "regionobjects.h"
 
 #include "dropitem.h"
+#include "logcapture.h"
 #include "projectile.h"
 #include "regioncheck.h"
 #include "worldtestutil.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace worldtest;
 
@@ -38,7 +41,7 @@ protected:
 // Each kind of object lands in exactly its indexes, and leaves every one of them again.
 TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
 {
-    struct Case
+    struct KindCase
     {
         const char* type;
         int state;
@@ -48,16 +51,23 @@ TEST_F(RegionObjectsTest, EachKindIsInItsIndexesAndLeavesThemAll)
         bool owned;
         bool player;
     };
-    const Case cases[] = {
+    const KindCase cases[] = {
         {"MONSTER", GameObject::STATE_ACTIVE, 0.5f, "objects all", true, false},
+        {"MONSTER", GameObject::STATE_DEAD, 20.0f, "objects large all", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 0.5f, "static", true, false},
         {"FIXED_OBJECT", GameObject::STATE_STATIC, 20.0f, "static large", true, false},
+        {"FIXED_OBJECT", GameObject::STATE_INACTIVE, 0.5f, "objects all", true, false},
         {"PLAYER", GameObject::STATE_ACTIVE, 0.5f, "objects players all", false, true},
+        {"PLAYER", GameObject::STATE_ACTIVE, 20.0f, "objects players large all", false, true},
+        // A player is never the region's, whatever state it came in.
+        {"PLAYER", GameObject::STATE_STATIC, 0.5f, "objects players all", false, true},
+        {"PLAYER", GameObject::STATE_STATIC, 20.0f, "objects players large all", false, true},
+        {"PLAYER", GameObject::STATE_REGION_DATA_WAITING, 0.5f, "objects players all", false, true},
     };
     int id = 10;
-    for (const Case& c : cases)
+    for (const KindCase& c : cases)
     {
-        SCOPED_TRACE(c.indexes);
+        SCOPED_TRACE(std::string(c.type) + " in state " + std::to_string(c.state));
         std::unique_ptr<TestObject> kept(new TestObject(++id, c.type, c.radius, GameObject::LAYER_NORMAL, c.state));
         TestObject* object = kept.get();
         ASSERT_TRUE(m_objects.insert(object));
@@ -136,6 +146,70 @@ TEST_F(RegionObjectsTest, TheGridFollowsMovesAndLayers)
                                 nullptr, false);
     EXPECT_EQ(WorldObjectList{object}, found);
     EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+}
+
+// The region files the layer of an object it holds only, as it moves only those: an object on its way
+// in (its region id set already) gets its grid place when it is placed, once.
+TEST_F(RegionObjectsTest, ALayerChangeOfAnObjectNotHeldFilesNothing)
+{
+    TestObject coming(4, "PLAYER", 0.5f, GameObject::LAYER_NOCOLLISION);
+    coming.setRegionId(REGION);
+    coming.setPosition(10.0f, 10.0f);
+    EXPECT_FALSE(m_objects.changeLayer(&coming, GameObject::LAYER_NORMAL));
+    coming.setLayer(GameObject::LAYER_NORMAL);
+    EXPECT_EQ(0, m_objects.getCellLists(2, 2));
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+
+    ASSERT_TRUE(m_objects.insert(&coming));
+    ASSERT_TRUE(m_objects.place(&coming, 10.0f, 10.0f));
+    EXPECT_EQ(1u, m_objects.getGridunit(2, 2).getList(Gridunit::CREATURE_LIST).size());
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+    ASSERT_TRUE(m_objects.remove(&coming));
+    EXPECT_EQ(0, m_objects.getCellLists(2, 2));
+    EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+}
+
+// An object whose record does not name its grid entry still leaves wholly: out of every map and
+// every cell, handed to the caller; the entries of the others stay right.
+TEST_F(RegionObjectsTest, AnObjectLeavesWhollyWhateverItsRecordSays)
+{
+    struct Case
+    {
+        const char* name;
+        float radius;
+        std::function<void(WorldObject::GridLocation&)> spoil;
+    };
+    const Case cases[] = {
+        {"another cell", 0.5f, [](WorldObject::GridLocation& at) { at.m_x += 1; }},
+        {"a cell outside", 0.5f, [](WorldObject::GridLocation& at) { at.m_y = -3; }},
+        {"another list", 0.5f, [](WorldObject::GridLocation& at) { at.m_list = Gridunit::DEAD_LIST; }},
+        {"a cell for a large object", 20.0f,
+         [](WorldObject::GridLocation& at) { at.m_place = WorldObject::GridLocation::CELL; }},
+        {"the large objects for one in a cell", 0.5f,
+         [](WorldObject::GridLocation& at) { at.m_place = WorldObject::GridLocation::LARGE_OBJECTS; }},
+    };
+    ASSERT_TRUE(m_objects.insert(new TestObject(1, "MONSTER")));
+    ASSERT_TRUE(m_objects.place(m_objects.getObject(1), 10.0f, 10.0f));
+    int id = 10;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestObject* object = new TestObject(++id, "MONSTER", c.radius);
+        ASSERT_TRUE(m_objects.insert(object));
+        ASSERT_TRUE(m_objects.place(object, 10.5f, 10.5f));
+        c.spoil(object->getGridLocation());
+        LogCapture log;
+        EXPECT_TRUE(m_objects.remove(object));
+        std::unique_ptr<TestObject> handedBack(object);
+        EXPECT_TRUE(log.contains("was not filed where its record says"));
+        EXPECT_EQ("", indexesOf(id));
+        EXPECT_EQ(WorldObject::GridLocation::NOT_FILED, object->getGridLocation().m_place);
+        EXPECT_TRUE(regioncheck::isConsistent(m_objects, REGION));
+        WorldObjectList found;
+        m_objects.getObjectsInShape(circle(10.0f, 10.0f, 30.0f), &found, GameObject::LAYER_NORMAL,
+                                    WorldObject::GROUP_ALL, nullptr, false);
+        EXPECT_EQ(WorldObjectList{m_objects.getObject(1)}, found);
+    }
 }
 
 // A drop place holds one item until the item leaves; clearing forgets every place.

@@ -181,3 +181,47 @@ TEST_F(SnapshotTest, RegionCheckActsOnDifferencesThatPersist)
         Bytes().shortValue(2).intValue(2).intValue(4).shortValue(1).intValue(6).shortValue(1).intValue(5).byte(1).get(),
         ids.payload());
 }
+
+// A snapshot names states some kinds cannot have: a player or a projectile is never static. The
+// client refuses those states with one Warning each and keeps its own; the static fixed object is
+// the region's. The next snapshot and the end of the World delete every object once.
+TEST_F(SnapshotTest, StatesAKindCannotHaveAreRefused)
+{
+    createWorld(true);
+    Region* server = new Region(16, 16, 1, "meadow");
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(server));
+    fill(*server);
+    const int flying = server->getProjectile(6)->getState();
+    World::getWorld()->getPlayer(4)->setState(GameObject::STATE_STATIC);
+    server->getProjectile(6)->setState(GameObject::STATE_STATIC);
+    PacketRoundTrip packet;
+    server->toString(&packet.out());
+
+    createWorld(false);
+    Region* client = new Region(16, 16, 1, "");
+    World::getWorld()->insertRegion(1, std::unique_ptr<Region>(client));
+    Player* local = newPlayer(4, "anna");
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(local), World::LOCAL_SLOT);
+    World::getWorld()->setLocalPlayer(local);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        LogCapture log(LOGLEVEL_WARNING);
+        ASSERT_TRUE(client->fromString(&packet.in()));
+        EXPECT_EQ(2u, log.count("cannot be in state 10"));
+        EXPECT_EQ(local, client->getObject(4));
+        EXPECT_EQ(GameObject::STATE_ACTIVE, local->getState());
+        EXPECT_FALSE(client->isOwned(local));
+        ASSERT_NE(nullptr, client->getProjectile(6));
+        EXPECT_EQ(flying, client->getProjectile(6)->getState());
+        EXPECT_EQ((std::vector<int>{1}),
+                  [&]
+                  {
+                      std::vector<int> ids;
+                      for (const auto& entry : client->getStaticObjects())
+                          ids.push_back(entry.first);
+                      return ids;
+                  }());
+        EXPECT_TRUE(regioncheck::isConsistent(*World::getWorld()));
+    }
+}

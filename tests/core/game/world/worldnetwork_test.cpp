@@ -709,6 +709,47 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     EXPECT_EQ(GameObject::STATE_QUIT, local->getState());
 }
 
+// A faulty or hostile host names its own player static in the snapshot it sends. The client refuses
+// that state: the player stays the World's, in the region's objects, and a second snapshot and the
+// end of the World delete nothing of it.
+TEST_F(HostTest, AClientRefusesAStaticPlayerInTheHostsRecords)
+{
+    Player* bob = join(0, "bob");
+    ASSERT_NE(nullptr, bob);
+    m_local->setState(GameObject::STATE_STATIC);
+    requestRegion(0, 1);
+    int hostId = m_local->getId();
+    std::vector<std::vector<unsigned char>> received = sentTo(0);
+    const SentPacket* snapshot = m_network->last(0, PACKET_REGION_DATA);
+    ASSERT_NE(nullptr, snapshot);
+    std::vector<unsigned char> again = snapshot->m_datagram;
+
+    FakeClientNetwork* network = nullptr;
+    World* client = startClient("bob", network);
+    ASSERT_NE(nullptr, client);
+    LogCapture log(LOGLEVEL_WARNING);
+    for (const std::vector<unsigned char>& datagram : received)
+        network->feed(datagram);
+    client->update(20.0f);
+    Player* host = client->getPlayer(hostId);
+    ASSERT_NE(nullptr, host);
+    Region* region = client->getRegion(1);
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ(host, region->getObject(hostId));
+    EXPECT_FALSE(region->isOwned(host));
+    EXPECT_TRUE(region->getStaticObjects().empty());
+    EXPECT_NE(GameObject::STATE_STATIC, host->getState());
+    // Its record in the snapshot says so once.
+    EXPECT_EQ(1u, log.count("cannot be in state 10")) << log.text();
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
+
+    network->feed(again);
+    client->update(20.0f);
+    EXPECT_EQ(host, region->getObject(hostId));
+    EXPECT_EQ(host, client->getPlayer(hostId));
+    EXPECT_TRUE(regioncheck::isConsistent(*client));
+}
+
 // The host's id for the local player is taken here by another: the local player keeps its own id
 // and stays the World's and the local one.
 TEST_F(HostTest, ALocalPlayerWhoseHostIdIsTakenKeepsItsOwn)

@@ -1,0 +1,92 @@
+// The desktop's questions against other X clients on a display of its own.
+#include "desktop.h"
+
+#include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would replace.
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+/// A connection of its own: another client to the server.
+struct Connection
+{
+    Connection() : display(XOpenDisplay(nullptr)) {}
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int grabPointer() const
+    {
+        return XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                            None, None, CurrentTime);
+    }
+    void ungrabPointer() const
+    {
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+    }
+
+    Display* display;
+};
+
+bool viewable(Display* display, Window window)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+} // namespace
+
+TEST(XDesktop, ThePointerQueryTellsAnotherClientsGrabAndNeverTakesThePointer)
+{
+    Connection own;
+    Connection other;
+    ASSERT_NE(nullptr, own.display) << "no X display";
+    desktop::PointerQuery query(own.display);
+
+    EXPECT_FALSE(query.heldByAnother());
+    // The question left the pointer free: another client takes it at once.
+    ASSERT_EQ(GrabSuccess, other.grabPointer());
+    EXPECT_TRUE(query.heldByAnother());
+    EXPECT_TRUE(query.heldByAnother());
+    other.ungrabPointer();
+    EXPECT_FALSE(query.heldByAnother());
+    ASSERT_EQ(GrabSuccess, other.grabPointer());
+    other.ungrabPointer();
+
+    desktop::PointerQuery withoutDisplay(nullptr);
+    EXPECT_FALSE(withoutDisplay.heldByAnother());
+}
+
+TEST(XDesktop, AWindowNotShownHasNoFocusWithThePointerOverIt)
+{
+    Connection own;
+    ASSERT_NE(nullptr, own.display) << "no X display";
+    Display* display = own.display;
+    // The focus follows the pointer, which stands in the middle of the window.
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 400, 0, 0, 0);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 200, 200);
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+
+    EXPECT_FALSE(desktop::hasFocus(display, window));
+    XMapWindow(display, window);
+    ASSERT_TRUE(viewable(display, window));
+    EXPECT_TRUE(desktop::hasFocus(display, window));
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    EXPECT_FALSE(desktop::hasFocus(display, window));
+    XDestroyWindow(display, window);
+}
