@@ -201,6 +201,8 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
         return;
     World* world = World::getWorld();
     GuiState& gui = m_document->getGuiState();
+    m_pickedX = mouseX;
+    m_pickedY = mouseY;
 
     int picked = 0;
     bool scan = true;
@@ -293,6 +295,25 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
         }
     }
     setHighlight(picked, colour);
+}
+
+void GameOverlays::pickForPress(float mouseX, float mouseY, bool buttonDown)
+{
+    GuiState& gui = m_document->getGuiState();
+    const bool still = mouseX == m_pickedX && mouseY == m_pickedY;
+    const int named = gui.hoveredObject;
+    const int namedItem = gui.hoveredItem;
+    updateObjectInfo(mouseX, mouseY, buttonDown);
+    if (!still || gui.hoveredObject != 0 || gui.hoveredItem != 0)
+        return;
+    WorldObject* player = localPlayer();
+    const Region* region = player == nullptr ? nullptr : player->getRegion();
+    if (region == nullptr)
+        return;
+    if (named != 0 && region->getGameObject(named) != nullptr)
+        gui.hoveredObject = named;
+    else if (namedItem != 0 && region->getGameObject(namedItem) != nullptr)
+        gui.hoveredItem = namedItem;
 }
 
 void GameOverlays::hideObjectInfo()

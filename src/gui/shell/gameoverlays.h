@@ -38,6 +38,11 @@ public:
     /// Picks the object under the mouse (pixels of the view); buttonDown: a mouse button
     /// is held, which keeps the click target picked while it lives.
     void updateObjectInfo(float mouseX, float mouseY, bool buttonDown);
+    /// The picking of a press of a button at the mouse: what lies under it now. When nothing
+    /// does, but the mouse stayed where the last picking found an object, that object stays
+    /// the one clicked: it shows highlighted and named, and only the view moved on under the
+    /// mouse (the camera follows the walking hero).
+    void pickForPress(float mouseX, float mouseY, bool buttonDown);
     /// The labels of the items on the ground while the item-label key is held; view:
     /// the ground under the screen.
     void updateItemLabels(const ItemLabelLayout::GroundFrame& view);
@@ -72,6 +77,9 @@ private:
     CEGUI::Window* m_regionInfoLabel = nullptr;
     CEGUI::Window* m_cursorItemImage = nullptr;
     int m_highlightedObject = 0;
+    /// Where the last picking looked, in pixels of the view; negative before the first.
+    float m_pickedX = -1.0f;
+    float m_pickedY = -1.0f;
     ItemLabelLayout m_labelLayout;
     RegionNameTimer m_regionName;
 };

@@ -789,7 +789,7 @@ bool MainWindow::mousePressed(const OIS::MouseEvent& event, OIS::MouseButtonID i
     // The click is on what lies under the pointer now: the last frame's picking may have
     // seen the pointer elsewhere, when it moved in the same capture as the press.
     if (m_overlays != nullptr && localPlayerInRegion() != nullptr)
-        m_overlays->updateObjectInfo(x, y, gui.leftButtonHeld || gui.rightButtonHeld);
+        m_overlays->pickForPress(x, y, gui.leftButtonHeld || gui.rightButtonHeld);
     Vector ground = getGroundPosition(x, y, false);
     if (id == OIS::MB_Left)
     {

@@ -3,6 +3,7 @@
 #include "creature.h"
 #include "dialogue.h"
 #include "document.h"
+#include "objectpicker.h"
 #include "player.h"
 #include "quest.h"
 #include "region.h"
@@ -162,6 +163,47 @@ TEST_F(GameConversationTest, AClickThatComesWithTheMoveOntoTheTraderTalksToHer)
         hero()->getNextCommand().m_type != "noaction" ? hero()->getNextCommand() : hero()->getCommand();
     EXPECT_NE(planned.m_type, "walk") << "walks to the ground under her";
     ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0; }, 10000)) << "no conversation";
+}
+
+TEST_F(GameConversationTest, AClickOnTheTraderWhileTheViewFollowsTheWalkingHeroTalksToHerWhenHeArrives)
+{
+    // From the town's east path, the trader at the top left of the screen.
+    ASSERT_TRUE(region()->moveObject(hero(), 46.5f, 30.5f));
+    framesFor(1500);
+    auto [gx, gy] = pixelOf(Vector(40.5f, 27.5f));
+    clickAt(gx, gy);
+    ASSERT_EQ(hero()->getCommand().m_type, "walk");
+    // The mouse rests on her while the camera follows the hero and she slides across the screen.
+    const std::pair<int, int> feet = pixelOf(m_trader->getPosition());
+    const int x = feet.first;
+    const int y = feet.second - 30;
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    auto underMouseNow = [&]
+    {
+        return ObjectPicker::pick(scene()->getCamera(), *region(), *hero(),
+                                  static_cast<float>(x) / static_cast<float>(viewport->getActualWidth()),
+                                  static_cast<float>(y) / static_cast<float>(viewport->getActualHeight()), 0);
+    };
+    // The press comes when the screen still names her under the mouse, though the view has moved on
+    // and she no longer lies under it.
+    const int trader = m_trader->getId();
+    ASSERT_TRUE(framesUntil(
+        [&] { return document()->getGuiState().hoveredObject == trader && underMouseNow() != trader; }, 3000))
+        << "she never left the mouse";
+    ASSERT_GT(hero()->getPosition().distanceTo(m_trader->getPosition()), 5.0f);
+    screenshot("trader_named_at_the_press");
+    xdotool("click 1");
+    frames(1);
+    const Command& planned =
+        hero()->getNextCommand().m_type != "noaction" ? hero()->getNextCommand() : hero()->getCommand();
+    EXPECT_EQ(planned.m_type, "speak");
+    EXPECT_EQ(planned.m_goalObjectId, trader);
+    ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0 && shown("DialogueLowerBar"); }, 10000))
+        << "no conversation; the hero stands at " << hero()->getPosition().m_x << " " << hero()->getPosition().m_y;
+    EXPECT_LT(hero()->getPosition().distanceTo(m_trader->getPosition()), 4.0f);
+    framesFor(500);
+    screenshot("trader_talks_after_the_walk");
 }
 
 TEST_F(GameConversationTest, ACreatureThatSpeaksGetsABubbleOverItsHead)

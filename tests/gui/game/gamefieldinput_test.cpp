@@ -61,6 +61,23 @@ protected:
         return true;
     }
 
+    /// Where the gate of the local player's region stands: its ring of light on the ground is the way out.
+    static Vector gatePosition()
+    {
+        for (const auto& [id, object] : region()->getStaticObjects())
+        {
+            if (object->getSubtype() == "gate")
+                return object->getPosition();
+        }
+        for (const auto& [id, object] : region()->getObjects())
+        {
+            if (object->getSubtype() == "gate")
+                return object->getPosition();
+        }
+        ADD_FAILURE() << "no gate in the " << region()->getName();
+        return Vector(-100.0f, -100.0f);
+    }
+
     static const Command& plannedCommand()
     {
         auto* creature = static_cast<Creature*>(player());
@@ -149,6 +166,51 @@ TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroToTheGround
     EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(back) < 1.5f; }, 15000))
         << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
     screenshot("border_back");
+    hero()->moveTo(home.m_x, home.m_y, true);
+    framesFor(1500);
+}
+
+TEST_F(GameFieldInputTest, AClickOnTheMiddleOfTheGlowingRingLeadsToTheForestAndTheForestsRingBack)
+{
+    ASSERT_EQ("town", region()->getName());
+    const Vector home = player()->getPosition();
+    auto idle = []
+    { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; };
+    ASSERT_TRUE(framesUntil(idle, 15000));
+    const Ogre::Viewport* viewport = scene()->getViewport();
+    auto onScreen = [viewport](const std::pair<int, int>& pixel)
+    {
+        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
+               pixel.second < viewport->getActualHeight() * 3 / 4;
+    };
+
+    // A click on the middle of the region's ring, which shows on the screen, leads to the other region.
+    auto throughTheRing = [&](const std::string& to, const std::string& picture)
+    {
+        const Vector ring = gatePosition();
+        const std::pair<int, int> middle = pixelOf(ring);
+        if (!onScreen(middle))
+            return ::testing::AssertionFailure() << "the ring shows at " << middle.first << " " << middle.second;
+        screenshot(picture);
+        clickAt(middle.first, middle.second);
+        EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(ring), 1.0f);
+        if (!framesUntil([&] { return isInGame() && region()->getName() == to; }, 15000))
+            return ::testing::AssertionFailure() << "the hero stays in the " << region()->getName() << " at "
+                                                 << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+        framesFor(1500);
+        return ::testing::AssertionSuccess();
+    };
+
+    // Walking east along the path, the ring under the gate ahead.
+    const Vector ring = gatePosition();
+    hero()->moveTo(ring.m_x - 8.5f, ring.m_y, true);
+    framesFor(1500);
+    ASSERT_TRUE(throughTheRing("forest", "town_ring"));
+    // The forest's way back: its ring lies west of the place where the hero came in.
+    ASSERT_TRUE(throughTheRing("town", "forest_ring"));
+    screenshot("town_again");
+    // Outside the ring it came back to.
+    EXPECT_GT(player()->getPosition().distanceTo(ring), 3.0f);
     hero()->moveTo(home.m_x, home.m_y, true);
     framesFor(1500);
 }

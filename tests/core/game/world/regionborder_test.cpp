@@ -2,120 +2,14 @@
 // beyond the border ends there and the next click is carried out, and a way along the border
 // leads round what stands in it on the inside.
 
-#include "clientcommand.h"
-#include "mapgenerator.h"
-#include "monster.h"
-#include "objectfactory.h"
-#include "player.h"
-#include "region.h"
-#include "regiondata.h"
-#include "shippeddatautil.h"
-#include "world.h"
+#include "shippedregiontest.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace
 {
-/// Milliseconds of one frame.
-const float FRAME = 20.0f;
-
-class RegionBorderTest : public ::testing::Test
+class RegionBorderTest : public ShippedRegionTest
 {
-protected:
-    void SetUp() override
-    {
-        loadShippedGameData(VELMORA_GAME_DATA);
-        Monster::registerCreator();
-        Player::registerCreator();
-    }
-
-    void TearDown() override
-    {
-        Player::unregisterCreator();
-        ObjectFactory::setCreatureCreator("PLAYER", nullptr);
-        ObjectFactory::setCreatureCreator("MONSTER", nullptr);
-        unloadShippedGameData();
-    }
-
-    /// The World's region of that name made from the world seed, after its first frame (its creation
-    /// events run), without its monsters and their spawn points.
-    Region* generate(const std::string& name, int seed)
-    {
-        World* world = World::getWorld();
-        short id = world->getRegionId(name);
-        Region* region = MapGenerator::createRegionFromSeed(*world->getRegionData(id), seed);
-        EXPECT_TRUE(world->insertRegion(id, std::unique_ptr<Region>(region)));
-        world->update(FRAME);
-        std::vector<int> gone;
-        for (const auto& entry : region->getObjects())
-        {
-            const WorldObject& object = *entry.second;
-            if (object.getType() == "MONSTER" || object.getSubtype() == "spawnpoint")
-                gone.push_back(entry.first);
-        }
-        for (int gid : gone)
-        {
-            WorldObject* object = region->getObject(gid);
-            region->removeObject(object);
-            delete object;
-        }
-        return region;
-    }
-
-    /// A warrior of the World at the position: the local player, or another player's figure standing
-    /// there in no party.
-    Player* warrior(Region* region, const Vector& at, bool hero)
-    {
-        World* world = World::getWorld();
-        Player* player = new Player(World::newObjectId(), "warrior");
-        EXPECT_TRUE(region->insertObject(player, at.m_x, at.m_y));
-        EXPECT_LT(player->getPosition().distanceTo(at), 0.01f) << "no room at " << at.m_x << " " << at.m_y;
-        EXPECT_TRUE(world->insertPlayer(std::unique_ptr<Player>(player), hero ? World::LOCAL_SLOT : World::NO_SLOT));
-        if (hero)
-        {
-            world->setLocalPlayer(player);
-            m_hero = player;
-        }
-        else
-        {
-            world->getParty(player->getFraction())->removeMember(player->getId());
-            player->setFraction(-1);
-        }
-        return player;
-    }
-
-    /// A click of the left button as the Document sends it: on the ground or on an object.
-    void click(const Vector& goal, int target = 0)
-    {
-        ClientCommand command(COMMAND_GAMEFIELD_CLICK);
-        command.m_action = m_hero->getLeftAction();
-        command.m_goal = goal;
-        command.m_id = target;
-        World::getWorld()->handleCommand(command, -1);
-    }
-
-    /// Frames until done says so, at most the milliseconds given; true when it did.
-    bool runUntil(float ms, const std::function<bool()>& done)
-    {
-        for (float t = 0; t < ms; t += FRAME)
-        {
-            if (done())
-                return true;
-            World::getWorld()->update(FRAME);
-        }
-        return done();
-    }
-
-    bool idle() const
-    {
-        return m_hero->getCommand().m_type == "noaction" && m_hero->getNextCommand().m_type == "noaction";
-    }
-
-    Player* m_hero = nullptr;
 };
 
 TEST_F(RegionBorderTest, AWalkAtAPointBeyondTheBorderEndsThereAndTheNextClickIsCarriedOut)

@@ -1,0 +1,179 @@
+// The game's own regions with their creation events run through the script functions: the ways out
+// take whoever stands in their glowing rings, and a click on the town's trader ends in a conversation.
+
+#include "scriptapi.h"
+#include "shippedregiontest.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/// The radius of the glowing line of a way out's ring on the ground: the ring mesh's disc of 1 drawn
+/// 2.4 times as large (the render info of the gate), its light brightest at 0.8 of the radius and
+/// gone at the disc's edge.
+const float RING_LINE = 1.92f;
+const float RING_EDGE = 2.4f;
+
+class ShippedRegionsTest : public ShippedRegionTest
+{
+protected:
+    void SetUp() override
+    {
+        // The regions' creation events place the forest's gate and the town's trader.
+        ScriptApi::registerAll();
+        ShippedRegionTest::SetUp();
+    }
+
+    /// Where the gate of the region stands: its ring of light marks the way out. The town's stands
+    /// from its making, the forest's is placed by its creation event.
+    static Vector ringOf(const Region& region)
+    {
+        std::vector<Vector> found;
+        for (const auto& entry : region.getStaticObjects())
+        {
+            if (entry.second->getSubtype() == "gate")
+                found.push_back(entry.second->getPosition());
+        }
+        for (const auto& entry : region.getObjects())
+        {
+            if (entry.second->getSubtype() == "gate")
+                found.push_back(entry.second->getPosition());
+        }
+        EXPECT_EQ(1u, found.size()) << region.getName();
+        return found.empty() ? Vector(-100.0f, -100.0f) : found.front();
+    }
+
+    static short destinationOf(const std::string& region)
+    {
+        return World::getWorld()->getRegionId(region == "town" ? "forest" : "town");
+    }
+};
+
+TEST_F(ShippedRegionsTest, TheRingOfEachWayOutTakesAHeroWhoStandsInItAndNoOneBesideIt)
+{
+    const std::pair<const char*, int> cases[] = {{"town", 1}, {"forest", 1}, {"forest", 2}, {"forest", 3}};
+    for (const auto& [name, seed] : cases)
+    {
+        Region* region = generate(name, seed);
+        const Vector centre = ringOf(*region);
+        const short own = region->getId();
+        // In the middle and on the glowing line the ring takes the hero; a hero beside it stays.
+        std::vector<std::pair<Vector, bool>> places = {{centre, true}};
+        for (int step = 0; step < 8; ++step)
+        {
+            const float angle = static_cast<float>(step) * 3.14159265f / 4.0f;
+            const Vector direction(std::cos(angle), std::sin(angle));
+            places.emplace_back(centre + direction * RING_LINE, true);
+            places.emplace_back(centre + direction * (RING_EDGE + 0.6f), false);
+        }
+        for (const auto& [at, taken] : places)
+        {
+            // Nobody stands beyond the ground's edge.
+            if (!region->contains(at + Vector(0.5f, 0.5f)) || !region->contains(at - Vector(0.5f, 0.5f)))
+                continue;
+            SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed) + " hero at " + std::to_string(at.m_x) +
+                         " " + std::to_string(at.m_y));
+            warrior(region, at, true);
+            World::getWorld()->update(FRAME);
+            EXPECT_EQ(taken ? destinationOf(name) : own, m_hero->getRegionId());
+            World::getWorld()->deletePlayer(m_hero);
+            m_hero = nullptr;
+        }
+        clearWorld();
+    }
+}
+
+TEST_F(ShippedRegionsTest, AWalkOntoTheRingsMiddleFromEachSideLeavesTheRegion)
+{
+    const struct
+    {
+        const char* region;
+        int seed;
+        Vector from; // from the ring's middle
+    } cases[] = {
+        // The town's ring at the east end of its path: along the path, from the north-west, the north
+        // and the south, and from the ground's edge behind it.
+        {"town", 1, Vector(-8.5f, 0.0f)},
+        {"town", 1, Vector(-4.0f, -3.0f)},
+        {"town", 1, Vector(0.0f, -6.0f)},
+        {"town", 1, Vector(0.0f, 6.0f)},
+        {"town", 1, Vector(3.0f, 0.0f)},
+        // The forest's way back, in the corridor through its western wall: from the entry, from
+        // either wall and from the outer end.
+        {"forest", 1, Vector(8.0f, 0.0f)},
+        {"forest", 2, Vector(8.0f, 0.0f)},
+        {"forest", 3, Vector(8.0f, 0.0f)},
+        {"forest", 3, Vector(0.0f, -3.5f)},
+        {"forest", 3, Vector(0.0f, 3.5f)},
+        {"forest", 3, Vector(-6.0f, 0.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        Region* region = generate(c.region, c.seed);
+        const Vector centre = ringOf(*region);
+        const Vector start = centre + c.from;
+        SCOPED_TRACE(std::string(c.region) + " seed " + std::to_string(c.seed) + " from " + std::to_string(start.m_x) +
+                     " " + std::to_string(start.m_y));
+        warrior(region, start, true);
+        ASSERT_EQ(region->getId(), m_hero->getRegionId());
+        click(centre);
+        const short destination = destinationOf(c.region);
+        EXPECT_TRUE(runUntil(20000, [&] { return m_hero->getRegionId() == destination; }))
+            << "stays at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;
+        clearWorld();
+    }
+}
+
+TEST_F(ShippedRegionsTest, AClickOnTheTraderFromAnyDistanceAndSideEndsInAConversationWhenTheHeroArrives)
+{
+    const struct
+    {
+        const char* from;
+        Vector offset;   // of the hero from the trader
+        float walkFirst; // ms of a walk west along the way before the click
+    } cases[] = {
+        {"beside her", Vector(4.0f, 0.0f), 0.0f},
+        {"behind her stall", Vector(0.0f, -6.0f), 0.0f},
+        {"the square", Vector(-9.0f, 0.0f), 0.0f},
+        {"south-west", Vector(-6.4f, 6.4f), 0.0f},
+        {"south", Vector(0.0f, 12.0f), 0.0f},
+        {"north-east", Vector(8.5f, -8.5f), 0.0f},
+        {"far north-west", Vector(-12.7f, -12.7f), 0.0f},
+        {"far east", Vector(18.0f, 0.0f), 0.0f},
+        {"the east path where the forest's way leads in", Vector(20.5f, 7.0f), 0.0f},
+        {"the east path, walking", Vector(15.5f, 7.0f), 700.0f},
+        {"the east path, walking longer", Vector(17.5f, 7.0f), 1500.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        Region* town = generate("town", 1, true);
+        Creature* trader = nullptr;
+        for (const auto& entry : town->getObjects())
+        {
+            auto* creature = dynamic_cast<Creature*>(entry.second);
+            if (creature != nullptr && creature->getRefName() == "trader")
+                trader = creature;
+        }
+        ASSERT_NE(nullptr, trader);
+        const Vector home = trader->getPosition();
+        warrior(town, home + c.offset, true);
+        if (c.walkFirst > 0)
+        {
+            click(m_hero->getPosition() + Vector(-8.0f, -1.0f));
+            runUntil(c.walkFirst, [] { return false; });
+        }
+        click(home, trader->getId());
+        EXPECT_TRUE(runUntil(30000, [&] { return m_hero->getDialogueId() != 0 || idle(); }));
+        EXPECT_NE(0, m_hero->getDialogueId())
+            << "no conversation; the hero stands at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;
+        EXPECT_EQ(m_hero->getDialogueId(), trader->getDialogueId());
+        EXPECT_LT(m_hero->getShape()->getDistance(*trader->getShape()), 3.0f);
+        EXPECT_EQ(home, trader->getPosition());
+        clearWorld();
+    }
+}
+} // namespace
