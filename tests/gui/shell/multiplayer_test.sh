@@ -87,6 +87,9 @@ launch() {
   display[$p]="$DISPLAY"
   servers+=("$xserver")
   rm -f "$(state "$p")"
+  # Emptied here, not only by the program's redirection, which comes when its subshell
+  # runs: until then a second start would find the start menu of the first one's output.
+  : >"$(out "$p")"
   (cd /tmp && VELMORA_STATE_FILE="$(state "$p")" VELMORA_FRAME_MS=50 exec "$work/$p/velmora" >"$(out "$p")" 2>&1) &
   pid[$p]=$!
   for _ in $(seq 1200); do
