@@ -3,6 +3,17 @@
 #include "logger.h"
 #include "worldobject.h"
 
+namespace
+{
+/// Takes the entry at out of the list: the last entry takes its place and learns its new index.
+void removeEntryAt(std::vector<WorldObject*>& objects, size_t at)
+{
+    objects[at] = objects.back();
+    objects[at]->getGridLocation().m_index = static_cast<int>(at);
+    objects.pop_back();
+}
+} // namespace
+
 int Gridunit::getListIndex(int group)
 {
     if (group & WorldObject::GROUP_CREATURE)
@@ -58,9 +69,7 @@ bool Gridunit::deleteObject(WorldObject* object, int index)
                   object->getPosition().m_y, object->getGroup());
         return false;
     }
-    objects[found] = objects.back();
-    objects[found]->getGridLocation().m_index = found;
-    objects.pop_back();
+    removeEntryAt(objects, static_cast<size_t>(found));
     location.m_place = WorldObject::GridLocation::NOT_FILED;
     return true;
 }
@@ -84,9 +93,7 @@ int Gridunit::deleteEntries(const WorldObject* object)
                 ++i;
                 continue;
             }
-            objects[i] = objects.back();
-            objects[i]->getGridLocation().m_index = static_cast<int>(i);
-            objects.pop_back();
+            removeEntryAt(objects, i);
             ++found;
         }
     }
