@@ -13,7 +13,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <memory>
+#include <optional>
 
 void GameObject::writeLayerAttribute(TiXmlElement* element, short layer)
 {
@@ -239,9 +239,9 @@ bool GameObject::acceptsReadState(int state) const
     if (canHaveState(state))
         return true;
     World* world = World::getWorld();
-    std::unique_ptr<logging::ThrottleScope> throttle;
+    std::optional<logging::ThrottleScope> throttle;
     if (world != nullptr)
-        throttle.reset(new logging::ThrottleScope(world->getRefusalLog(), world->getGameTime(), "refused states"));
+        throttle.emplace(world->getRefusalLog(), world->getGameTime(), "refused states");
     LOG_WARNING("object %s of type %s cannot be in state %i: it stays in state %i", getNameId().c_str(), m_type.c_str(),
                 state, m_state);
     return false;
