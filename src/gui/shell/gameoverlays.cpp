@@ -199,7 +199,6 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
     Region* region = player == nullptr ? nullptr : player->getRegion();
     if (region == nullptr || !m_scene->isReady())
         return;
-    World* world = World::getWorld();
     GuiState& gui = m_document->getGuiState();
     m_pickedX = mouseX;
     m_pickedY = mouseY;
@@ -245,27 +244,9 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
     {
         if (object->getBaseType() == GameObject::WORLDOBJECT && object->getState() == GameObject::STATE_ACTIVE)
         {
-            const auto* worldObject = static_cast<const WorldObject*>(object);
             gui.hoveredObject = picked;
             gui.hoveredItem = 0;
-            std::string text;
-            if (const auto* creature = dynamic_cast<const Creature*>(worldObject))
-            {
-                setVisible(m_healthBar, true);
-                const float maxHealth = creature->getBaseAttrMod().m_maxHealth;
-                const float progress = maxHealth > 0.0f ? creature->getDynAttr().m_health / maxHealth : 0.0f;
-                if (m_healthBar->getProgress() != progress)
-                    m_healthBar->setProgress(progress);
-                text = escapeMarkup(creature->getName().getTranslation());
-            }
-            else
-            {
-                setVisible(m_healthBar, false);
-            }
-            setVisible(m_objectInfoLabel, true);
-            setText(m_objectInfoLabel, text);
-            if (world->getCreatureRelation(worldObject->getFraction(), player) == Fraction::HOSTILE)
-                colour = Options::getInstance().getEhlColor();
+            colour = showObjectInfo(*static_cast<const WorldObject*>(object), *player);
         }
         else
         {
@@ -275,19 +256,9 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
 
         if (object->getBaseType() == GameObject::DROPITEM)
         {
-            const Item* item = static_cast<const DropItem*>(object)->getItem();
             gui.hoveredItem = picked;
             gui.hoveredObject = 0;
-            if (!gui.showItemLabels)
-                setVisible(m_itemInfoLabel, true);
-            const std::string text = item == nullptr ? std::string() : escapeMarkup(item->getString());
-            setText(m_itemInfoLabel, text);
-            setRelativeWidth(m_itemInfoLabel, textWidth(m_itemInfoLabel, text));
-            setProperty(m_itemInfoLabel, "TextColours", itemColours(item));
-            const Ogre::Vector2 screen =
-                m_scene->getProjection(object->getPosition().m_x, object->getPosition().m_y, 0);
-            m_itemInfoLabel->setPosition(CEGUI::UVector2(relativeDim(std::max(0.0f, screen.x - 0.03f)),
-                                                         relativeDim(std::max(0.0f, screen.y - 0.05f))));
+            showItemInfo(*static_cast<const DropItem*>(object));
         }
         else
         {
@@ -295,6 +266,43 @@ void GameOverlays::updateObjectInfo(float mouseX, float mouseY, bool buttonDown)
         }
     }
     setHighlight(picked, colour);
+}
+
+std::string GameOverlays::showObjectInfo(const WorldObject& object, const WorldObject& player)
+{
+    std::string text;
+    if (const auto* creature = dynamic_cast<const Creature*>(&object))
+    {
+        setVisible(m_healthBar, true);
+        const float maxHealth = creature->getBaseAttrMod().m_maxHealth;
+        const float progress = maxHealth > 0.0f ? creature->getDynAttr().m_health / maxHealth : 0.0f;
+        if (m_healthBar->getProgress() != progress)
+            m_healthBar->setProgress(progress);
+        text = escapeMarkup(creature->getName().getTranslation());
+    }
+    else
+    {
+        setVisible(m_healthBar, false);
+    }
+    setVisible(m_objectInfoLabel, true);
+    setText(m_objectInfoLabel, text);
+    if (World::getWorld()->getCreatureRelation(object.getFraction(), &player) == Fraction::HOSTILE)
+        return Options::getInstance().getEhlColor();
+    return "white";
+}
+
+void GameOverlays::showItemInfo(const DropItem& drop)
+{
+    const Item* item = drop.getItem();
+    if (!m_document->getGuiState().showItemLabels)
+        setVisible(m_itemInfoLabel, true);
+    const std::string text = item == nullptr ? std::string() : escapeMarkup(item->getString());
+    setText(m_itemInfoLabel, text);
+    setRelativeWidth(m_itemInfoLabel, textWidth(m_itemInfoLabel, text));
+    setProperty(m_itemInfoLabel, "TextColours", itemColours(item));
+    const Ogre::Vector2 screen = m_scene->getProjection(drop.getPosition().m_x, drop.getPosition().m_y, 0);
+    m_itemInfoLabel->setPosition(
+        CEGUI::UVector2(relativeDim(std::max(0.0f, screen.x - 0.03f)), relativeDim(std::max(0.0f, screen.y - 0.05f))));
 }
 
 void GameOverlays::pickForPress(float mouseX, float mouseY, bool buttonDown)

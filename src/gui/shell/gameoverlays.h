@@ -10,7 +10,9 @@
 #include <string>
 
 class Document;
+class DropItem;
 class Scene;
+class WorldObject;
 
 /// The game screen's texts over the 3D view while the local player is in a region: the
 /// object under the mouse (found by the ObjectPicker, stored in the GuiState for the
@@ -65,6 +67,11 @@ private:
     /// Width of the text in the widget's font, in fractions of the sheet's inner width.
     float textWidth(const CEGUI::Window* widget, const std::string& text) const;
     void setHighlight(int id, const std::string& colour);
+    /// Names the world object under the mouse, with the health bar of a creature; the colour
+    /// of its highlight (that of the hostile ones for an enemy of the player).
+    std::string showObjectInfo(const WorldObject& object, const WorldObject& player);
+    /// Names the item on the ground under the mouse, over it.
+    void showItemInfo(const DropItem& drop);
     /// Hides the name, the health bar and the item's name.
     void hideObjectInfo();
 
