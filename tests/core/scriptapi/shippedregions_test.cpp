@@ -3,6 +3,7 @@
 
 #include "scriptapi.h"
 #include "shippedregiontest.h"
+#include "worldtestutil.h"
 
 #include <cmath>
 #include <string>
@@ -31,19 +32,9 @@ protected:
     /// from its making, the forest's is placed by its creation event.
     static Vector ringOf(const Region& region)
     {
-        std::vector<Vector> found;
-        for (const auto& entry : region.getStaticObjects())
-        {
-            if (entry.second->getSubtype() == "gate")
-                found.push_back(entry.second->getPosition());
-        }
-        for (const auto& entry : region.getObjects())
-        {
-            if (entry.second->getSubtype() == "gate")
-                found.push_back(entry.second->getPosition());
-        }
-        EXPECT_EQ(1u, found.size()) << region.getName();
-        return found.empty() ? Vector(-100.0f, -100.0f) : found.front();
+        const std::vector<WorldObject*> gates = worldtest::objectsOfSubtype(region, "gate");
+        EXPECT_EQ(1u, gates.size()) << region.getName();
+        return gates.empty() ? Vector(-100.0f, -100.0f) : gates.front()->getPosition();
     }
 
     static short destinationOf(const std::string& region)

@@ -161,6 +161,23 @@ inline void registerTestMonsterType(const std::string& subtype)
     ObjectFactory::registerMonster(subtype, data);
 }
 
+/// The region's world objects of the subtype: the static ones, then the others.
+inline std::vector<WorldObject*> objectsOfSubtype(const Region& region, const std::string& subtype)
+{
+    std::vector<WorldObject*> found;
+    for (const auto& entry : region.getStaticObjects())
+    {
+        if (entry.second->getSubtype() == subtype)
+            found.push_back(entry.second.get());
+    }
+    for (const auto& entry : region.getObjects())
+    {
+        if (entry.second->getSubtype() == subtype)
+            found.push_back(entry.second);
+    }
+    return found;
+}
+
 inline Shape circle(float x, float y, float radius)
 {
     Shape s;

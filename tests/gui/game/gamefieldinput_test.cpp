@@ -15,6 +15,7 @@
 #include "scene.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldtestutil.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISKeyboard.h>
@@ -64,16 +65,9 @@ protected:
     /// Where the gate of the local player's region stands: its ring of light on the ground is the way out.
     static Vector gatePosition()
     {
-        for (const auto& [id, object] : region()->getStaticObjects())
-        {
-            if (object->getSubtype() == "gate")
-                return object->getPosition();
-        }
-        for (const auto& [id, object] : region()->getObjects())
-        {
-            if (object->getSubtype() == "gate")
-                return object->getPosition();
-        }
+        const std::vector<WorldObject*> gates = worldtest::objectsOfSubtype(*region(), "gate");
+        if (!gates.empty())
+            return gates.front()->getPosition();
         ADD_FAILURE() << "no gate in the " << region()->getName();
         return Vector(-100.0f, -100.0f);
     }

@@ -7,12 +7,14 @@
 #include "region.h"
 #include "widgetregistry.h"
 #include "world.h"
+#include "worldtestutil.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreColourValue.h>
 #include <algorithm>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -60,17 +62,8 @@ protected:
     /// The waypoint of the local player's region; null when it has none.
     static WorldObject* waypoint()
     {
-        for (const auto& [id, object] : region()->getAllObjects())
-        {
-            if (object->getSubtype() == "waypoint")
-                return static_cast<WorldObject*>(object);
-        }
-        for (const auto& [id, object] : region()->getStaticObjects())
-        {
-            if (object->getSubtype() == "waypoint")
-                return object.get();
-        }
-        return nullptr;
+        const std::vector<WorldObject*> waypoints = worldtest::objectsOfSubtype(*region(), "waypoint");
+        return waypoints.empty() ? nullptr : waypoints.front();
     }
 
     /// Clicks the marker of the region and waits until the hero stands there and its scene is built.
