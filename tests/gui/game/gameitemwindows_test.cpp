@@ -241,6 +241,17 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
         }
         return nearest;
     };
+    // Points at the goblin and clicks once the screen names it under the mouse; false when it never does.
+    auto clickOnGoblin = [](const WorldObject* goblin)
+    {
+        const int id = goblin->getId();
+        auto [x, y] = pixelOf(goblin->getPosition());
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
+        if (!framesUntil([id] { return document()->getGuiState().hoveredObject == id; }, 1000))
+            return false;
+        xdotool("click 1");
+        return true;
+    };
 
     int clicks = 0;
     for (int round = 0; round < 60 && hero()->getDynAttr().m_health >= maxHealth * 0.5f; ++round)
@@ -253,14 +264,8 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
         }
         WorldObject* goblin = nearestGoblin();
         ASSERT_NE(goblin, nullptr);
-        auto [x, y] = pixelOf(goblin->getPosition());
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
-        const int id = goblin->getId();
-        if (framesUntil([id] { return document()->getGuiState().hoveredObject == id; }, 1000))
-        {
-            xdotool("click 1");
+        if (clickOnGoblin(goblin))
             ++clicks;
-        }
         framesFor(700);
     }
     const float health = hero()->getDynAttr().m_health;
@@ -279,11 +284,8 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
     if (WorldObject* goblin = nearestGoblin())
     {
         const int id = goblin->getId();
-        auto [x, y] = pixelOf(goblin->getPosition());
-        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y - 20));
-        if (framesUntil([id] { return document()->getGuiState().hoveredObject == id; }, 1000))
+        if (clickOnGoblin(goblin))
         {
-            xdotool("click 1");
             EXPECT_TRUE(framesUntil(
                 [id]
                 { return hero()->getCommand().m_goalObjectId == id || hero()->getNextCommand().m_goalObjectId == id; },
