@@ -173,13 +173,13 @@ TEST_F(RegionObjectsTest, ALayerChangeOfAnObjectNotHeldFilesNothing)
 // every cell, handed to the caller; the entries of the others stay right.
 TEST_F(RegionObjectsTest, AnObjectLeavesWhollyWhateverItsRecordSays)
 {
-    struct Case
+    struct Spoiled
     {
         const char* name;
         float radius;
         std::function<void(WorldObject::GridLocation&)> spoil;
     };
-    const Case cases[] = {
+    const Spoiled cases[] = {
         {"another cell", 0.5f, [](WorldObject::GridLocation& at) { at.m_x += 1; }},
         {"a cell outside", 0.5f, [](WorldObject::GridLocation& at) { at.m_y = -3; }},
         {"another list", 0.5f, [](WorldObject::GridLocation& at) { at.m_list = Gridunit::DEAD_LIST; }},
@@ -191,7 +191,7 @@ TEST_F(RegionObjectsTest, AnObjectLeavesWhollyWhateverItsRecordSays)
     ASSERT_TRUE(m_objects.insert(new TestObject(1, "MONSTER")));
     ASSERT_TRUE(m_objects.place(m_objects.getObject(1), 10.0f, 10.0f));
     int id = 10;
-    for (const Case& c : cases)
+    for (const Spoiled& c : cases)
     {
         SCOPED_TRACE(c.name);
         TestObject* object = new TestObject(++id, "MONSTER", c.radius);
