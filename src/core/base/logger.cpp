@@ -130,8 +130,8 @@ const char* nameEnd(const char* pretty, const char*& operatorWord)
     return pretty + std::strlen(pretty);
 }
 
-/// Where the name begins: after the last blank before from outside template brackets (the
-/// return type).
+/// Where the name begins: after the return type, whose last character outside template brackets
+/// is a blank, or the sign of a pointer or reference glued to the name ("const char *Probe::name").
 const char* nameBegin(const char* pretty, const char* from)
 {
     int angle = 0;
@@ -142,7 +142,7 @@ const char* nameBegin(const char* pretty, const char* from)
             ++angle;
         else if (c == '<')
             --angle;
-        else if (c == ' ' && angle <= 0)
+        else if ((c == ' ' || c == '*' || c == '&') && angle <= 0)
             return p;
     }
     return pretty;

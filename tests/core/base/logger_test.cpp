@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,17 @@ namespace
 struct Probe
 {
     void member() { LOG_ERROR("value %d", 7); }
+    const char* name() const
+    {
+        LOG_ERROR("value %d", 7);
+        return "";
+    }
+    const int& ref() const
+    {
+        LOG_ERROR("value %d", 7);
+        return m_value;
+    }
+    int m_value = 0;
 };
 
 std::string readFile(const std::string& path)
@@ -103,10 +115,21 @@ TEST_F(LoggerTest, LineCarriesFileLineAndQualifiedFunction)
 {
     std::ostringstream out;
     dispatcher().addLog("test", new StreamLog(out));
-    Probe().member();
-    const std::string line = out.str();
-    EXPECT_EQ(0u, line.find("[E] tests/core/base/logger_test.cpp:"));
-    EXPECT_NE(std::string::npos, line.find(" {anonymous}::Probe::member > value 7\n")) << line;
+    Probe probe;
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { probe.member(); }, " {anonymous}::Probe::member > value 7\n"},
+        // The compiler's own names of functions that return a pointer or a reference.
+        {[&] { probe.name(); }, " {anonymous}::Probe::name > value 7\n"},
+        {[&] { probe.ref(); }, " {anonymous}::Probe::ref > value 7\n"},
+    };
+    for (const auto& c : cases)
+    {
+        out.str("");
+        c.first();
+        const std::string line = out.str();
+        EXPECT_EQ(0u, line.find("[E] tests/core/base/logger_test.cpp:"));
+        EXPECT_NE(std::string::npos, line.find(c.second)) << line;
+    }
 }
 
 TEST_F(LoggerTest, LongLineIsCutAt499Characters)
@@ -211,6 +234,18 @@ TEST(LoggerNameTest, QualifiedNameFromPrettyFunction)
         {"{anonymous}::helper()::<lambda(int)>", "{anonymous}::helper"},
         // clang's name of an anonymous namespace.
         {"void (anonymous namespace)::Probe::member()", "{anonymous}::Probe::member"},
+        // A pointer or a reference returned: clang glues the sign to the name, gcc to the type.
+        {"const char *Probe::name() const", "Probe::name"},
+        {"const char* Probe::name() const", "Probe::name"},
+        {"const int &Probe::ref() const", "Probe::ref"},
+        {"int &&Probe::take()", "Probe::take"},
+        {"const char **Probe::names()", "Probe::names"},
+        {"std::vector<int *> &Probe::list()", "Probe::list"},
+        {"Probe *(anonymous namespace)::make()", "{anonymous}::make"},
+        {"Item &Item::operator=(const Item &)", "Item::operator="},
+        {"Vector *Vector::operator&()", "Vector::operator&"},
+        {"bool Item::operator&&(const Item &) const", "Item::operator&&"},
+        {"int *&Probe::slot()", "Probe::slot"},
     };
     for (const auto& c : cases)
     {
