@@ -790,10 +790,13 @@ def read_journal(player, quest, text):
 # --- fights ----------------------------------------------------------------------------------------
 
 KILLS = "Mara the trader asks you to kill five goblins in the forest east of town. Killed: $1 of 5."
+KILLS_DONE = "Five goblins are dead. Go back to Mara the trader in Elmfield and tell her."
 
 
 def kills(player, s=None, quest="goblins"):
-    """The kills the quest journal counts ("Killed: n of 5" in English)."""
+    """The kills the quest journal counts ("Killed: n of 5" in English; 5 once it says the goal is met)."""
+    if player.texts.text(KILLS_DONE) in player.quest(quest, s)["description"]:
+        return 5
     before = player.texts.text(KILLS).split("$1")[0]
     found = re.search(re.escape(before[-12:]) + r"(\d+)", player.quest(quest, s)["description"])
     return int(found.group(1)) if found else 0

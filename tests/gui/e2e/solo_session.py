@@ -119,9 +119,16 @@ def main():
     with session.step("fight with the bound key"):
         hero.key("f")
         hero.wait("the bash on the left button", lambda s: hero.me(s)["left_action"] == "bash", limit=10)
-        before = g.kills(hero)
+        # A kill gives experience; the journal counts only up to the five asked for.
+        before = hero.me()["experience"]
         fight.actions.clear()
-        fight.run(lambda s: g.kills(hero, s) >= max(5, before + 1) and "bash" in fight.actions, "kill with the bash")
+        fight.run(lambda s: g.kills(hero, s) >= 5 and hero.me(s)["experience"] > before and "bash" in fight.actions,
+                  "kill with the bash")
+
+    with session.step("the quest journal says that Mara waits"):
+        g.toggle_window(hero, "q", g.QUEST_INFO)
+        g.read_journal(hero, quest, t(g.KILLS_DONE))
+    g.toggle_window(hero, "q", g.QUEST_INFO, shown=False)
 
     with session.step("return to the town"):
         g.walk_to_region(hero, "town")

@@ -225,11 +225,21 @@ TEST_F(ShippedDataTest, QuestCountsTheGoblinsThatDieInTheForestForEveryPlayerOnT
     EventSystem::doString("setQuestValue(1, 'goblins', 'started', true)");
     EXPECT_EQ(1, quest->getState());
     LogCapture log(LOGLEVEL_WARNING | LOGLEVEL_ERROR);
-    for (int unit : {1, 4, 2, 3, 1, 1})
+    for (int unit : {1, 4, 2, 3, 1})
+        dies(unit);
+    EXPECT_EQ("4", lua("goblins.kills"));
+    EXPECT_NE(std::string::npos, quest->getDescription().find("Killed: 4 of 5.")) << quest->getDescription();
+    // The goal met: the journal says so, and goblins killed beyond it count no more.
+    for (int unit : {1, 2, 3})
         dies(unit);
     EXPECT_EQ("", log.text());
     EXPECT_EQ("5", lua("goblins.kills"));
-    EXPECT_NE(std::string::npos, quest->getDescription().find("5 of 5"));
+    const std::string goalMet = "Five goblins are dead. Go back to Mara the trader in Elmfield and tell her.";
+    EXPECT_EQ(goalMet, quest->getDescription());
+    // A savegame of a hero who counted on past the goal reads alike.
+    EventSystem::doString("goblins.kills = 7");
+    EXPECT_EQ(goalMet, quest->getDescription());
+    EventSystem::doString("goblins.kills = 5");
     EXPECT_EQ("nil", lua("tostring(playervars[7].goblins.kills)")) << "counted for a player not on the quest";
     // What the player's own machine runs: the same changes to its quest table.
     std::string update = EventSystem::getPlayerUpdateString(1);
