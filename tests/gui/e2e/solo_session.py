@@ -119,10 +119,12 @@ def main():
     with session.step("fight with the bound key"):
         hero.key("f")
         hero.wait("the bash on the left button", lambda s: hero.me(s)["left_action"] == "bash", limit=10)
-        # A kill gives experience; the journal counts only up to the five asked for.
-        before = hero.me()["experience"]
+        # A kill gives experience (a new level starts it again); the journal counts only up to the five asked for.
+        def progress(s=None):
+            return hero.me(s)["level"], hero.me(s)["experience"]
+        before = progress()
         fight.actions.clear()
-        fight.run(lambda s: g.kills(hero, s) >= 5 and hero.me(s)["experience"] > before and "bash" in fight.actions,
+        fight.run(lambda s: g.kills(hero, s) >= 5 and progress(s) > before and "bash" in fight.actions,
                   "kill with the bash")
 
     with session.step("the quest journal says that Mara waits"):
