@@ -94,7 +94,9 @@ void Document::onStartScreenClick()
 
 void Document::onButtonCreateNewChar()
 {
+    // The new character has no savegame yet: its preview must not become another hero's portrait.
     setCharacter(nullptr);
+    m_saveFile.clear();
     m_startAfterCreation = false;
     m_gui.shownWindows = SHOW_CHAR_CREATE;
     m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS | GUI_CHANGE_CHARACTER_PREVIEW;

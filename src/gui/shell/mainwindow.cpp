@@ -350,6 +350,8 @@ bool MainWindow::setupGameScreen()
         addWindow("errorDialog", new ErrorDialogWindow(m_document), m_gameScreenSheet, false);
         addWindow("warningDialog", new WarningDialogWindow(m_document), m_mainMenuSheet, false);
         addWindow("ControlPanel", new ControlPanel(m_document), m_gameScreenSheet, false);
+        // Before the windows: a sibling added later is drawn over those added earlier.
+        createUpgradeButtons();
         addWindow("Inventory", new Inventory(m_document), m_gameScreenSheet, false);
         auto* trade = new TradeWindow(m_document);
         addWindow("Trade", trade, m_gameScreenSheet, false);
@@ -380,7 +382,6 @@ bool MainWindow::setupGameScreen()
             widgetregistry::get("PartyMemberImage" + std::to_string(i))
                 ->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                                  CEGUI::Event::Subscriber(&MainWindow::onPartyMemberClicked, this));
-        createUpgradeButtons();
         createCharacterPreview();
         m_overlays = std::make_unique<GameOverlays>(m_document, m_scene.get(), m_gameScreenSheet);
     }
@@ -400,6 +401,8 @@ void MainWindow::createUpgradeButtons()
     {
         CEGUI::Window* button = createWidget("TaharezLook/Button", name, m_gameScreenSheet, x, 0.65f, 0.05f, 0.07f);
         button->setWantsMultiClickEvents(false);
+        // A click leaves it under the windows that open over its place.
+        button->setRiseOnClickEnabled(false);
         button->setVisible(false);
         button->setID(0);
         if (images.isDefined(UPGRADE_RELEASED) && images.isDefined(UPGRADE_PRESSED))

@@ -61,7 +61,11 @@ protected:
             }
         }
         if (isInGame())
+        {
             show(SHOW_CONTROL_PANEL);
+            hero()->setAttributePoints(0);
+            hero()->setSkillPoints(0);
+        }
         GameTest::TearDown();
     }
 
@@ -223,6 +227,70 @@ TEST_F(GameCharWindowsTest, TheUpgradeButtonOpensTheCharacterScreenWhereAnAddBut
     hero()->setAttributePoints(0);
     key("c");
     EXPECT_FALSE(shown("CharInfo"));
+}
+
+TEST_F(GameCharWindowsTest, TheUpgradeButtonsShowOverTheGameAndUnderTheWindowsOpenedOverThem)
+{
+    // Each button and the window that opens over its place.
+    struct Case
+    {
+        const char* button;
+        const char* window;
+        const char* key;
+        const char* opens;
+    };
+    const Case cases[] = {{"CharInfoUpgradeButton", "QuestInfo", "q", "CharInfo"},
+                          {"SkillUpgradeButton", "Inventory", "i", "Skilltree"}};
+    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
+    auto mouseOn = [&context](const char* widget)
+    {
+        auto [x, y] = centreOf(widget);
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+        frames(3);
+        return context.getWindowContainingMouse();
+    };
+    // The windows as they look without points to spend.
+    for (const Case& c : cases)
+        key(c.key);
+    frames(5);
+    const Ogre::Image windowsAlone = screenshot("windows_without_upgrade_buttons");
+    for (const Case& c : cases)
+        key(c.key);
+
+    // With points, the buttons show over the game and a click opens their window.
+    hero()->setAttributePoints(1);
+    hero()->setSkillPoints(1);
+    frames(3);
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(shown(c.button));
+        EXPECT_EQ(mouseOn(c.button), widgetregistry::get(c.button));
+        clickOn(c.button);
+        EXPECT_TRUE(framesUntil([&c] { return shown(c.opens); }, 3000)) << c.button;
+        show(SHOW_CONTROL_PANEL);
+    }
+
+    // The journal and the inventory opened over them hide them, in the picture and for the mouse.
+    xdotool("mousemove 5 5");
+    for (const Case& c : cases)
+        key(c.key);
+    frames(5);
+    const Ogre::Image windowsOver = screenshot("windows_over_upgrade_buttons");
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(shown(c.window));
+        EXPECT_TRUE(shown(c.button)) << "still points to spend";
+        const CEGUI::Rectf area = widgetregistry::get(c.button)->getUnclippedOuterRect().get();
+        EXPECT_LT(pictureDifference(windowsAlone, windowsOver, area), 0.02f) << c.button;
+        const CEGUI::Window* under = mouseOn(c.button);
+        ASSERT_NE(under, nullptr);
+        EXPECT_TRUE(under == widgetregistry::get(c.window) || under->isAncestor(widgetregistry::get(c.window)))
+            << c.button << ": " << under->getName();
+    }
+    // A click there is one on the journal's text.
+    clickOn("CharInfoUpgradeButton");
+    EXPECT_FALSE(shown("CharInfo"));
+    EXPECT_TRUE(shown("QuestInfo"));
 }
 
 TEST_F(GameCharWindowsTest, AnAbilityLearnedInTheSkillTreeAndBoundToAKeyIsUsedInAFight)

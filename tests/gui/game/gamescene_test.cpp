@@ -8,6 +8,7 @@
 #include "objectfactory.h"
 #include "region.h"
 #include "scene.h"
+#include "screenshot.h"
 #include "world.h"
 #include "worldobject.h"
 
@@ -60,17 +61,6 @@ bool differsNear(const Ogre::Image& image, const Ogre::Image& other, const Ogre:
         }
     }
     return false;
-}
-
-Ogre::Image loadPng(const std::string& path)
-{
-    Ogre::Image image;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.good())
-        return image;
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    image.load(stream, "png");
-    return image;
 }
 } // namespace
 

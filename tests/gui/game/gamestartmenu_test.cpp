@@ -7,12 +7,18 @@
 #include "mainwindow.h"
 #include "player.h"
 #include "savegamelist.h"
+#include "scene.h"
+#include "screenshot.h"
 #include "widgetregistry.h"
 
 #include <CEGUI/CEGUI.h>
+#include <CEGUI/RendererModules/Ogre/Texture.h>
 #include <Ogre.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -27,6 +33,21 @@ protected:
         frames(2);
     }
 
+    void TearDown() override
+    {
+        // A hero made by a test goes, and the fixture's hero is selected again.
+        if (!m_newHero.empty())
+        {
+            const std::string path = Document::getSavePath(m_newHero);
+            std::filesystem::remove(path);
+            std::filesystem::remove(Scene::getPortraitPath(path));
+            document()->setSaveFile(std::string(CHARACTER) + ".sav");
+            menu()->getSavegameList()->update();
+            frames(2);
+        }
+        GameTest::TearDown();
+    }
+
     static MainMenu* menu() { return static_cast<MainMenu*>(mainWindow()->getWindow("MainMenu")); }
 
     static Ogre::Viewport* viewport() { return Ogre::Root::getSingleton().getAutoCreatedWindow()->getViewport(0); }
@@ -36,7 +57,75 @@ protected:
         CEGUI::WindowEventArgs args(widgetregistry::get(button));
         widgetregistry::get(button)->fireEvent(CEGUI::PushButton::EventClicked, args);
     }
+
+    /// A click with the mouse at the widget's centre.
+    static void clickOn(const CEGUI::Window* widget)
+    {
+        auto [x, y] = centreOf(widget);
+        clickAt(x, y);
+    }
+    static void clickOn(const std::string& widget) { clickOn(widgetregistry::get(widget)); }
+
+    /// The widget of the list's row that shows the savegame; null when none shows it.
+    static CEGUI::Window* rowWidget(const std::string& file, const char* part)
+    {
+        SavegameList* list = menu()->getSavegameList();
+        for (int row = 0; row < list->getRowCount(); ++row)
+        {
+            if (list->getRowFile(row) == file && list->getShownIndex(row) >= 0)
+                return widgetregistry::get(std::to_string(list->getShownIndex(row)) + part);
+        }
+        return nullptr;
+    }
+
+    /// The savegame of a hero the test made.
+    std::string m_newHero;
 };
+
+/// The mean colours of the picture's rectangle in a grid of 4 x 4 cells: what a portrait shows,
+/// whatever fraction of a pixel its widget lies off.
+std::vector<Ogre::ColourValue> cellColours(const Ogre::Image& image, const CEGUI::Rectf& area)
+{
+    const int cells = 4;
+    std::vector<Ogre::ColourValue> sums(cells * cells, Ogre::ColourValue::ZERO);
+    std::vector<int> counts(sums.size(), 0);
+    for (auto y = size_t(area.top()); y < size_t(area.bottom()); ++y)
+    {
+        for (auto x = size_t(area.left()); x < size_t(area.right()); ++x)
+        {
+            const int column = std::min(cells - 1, int((float(x) - area.left()) / area.getWidth() * cells));
+            const int line = std::min(cells - 1, int((float(y) - area.top()) / area.getHeight() * cells));
+            sums[size_t(line * cells + column)] += image.getColourAt(x, y, 0);
+            ++counts[size_t(line * cells + column)];
+        }
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
+        sums[i] /= float(std::max(1, counts[i]));
+    return sums;
+}
+
+/// The mean colour difference of the cells of two rectangles of the same size.
+float cellDifference(const Ogre::Image& a, const CEGUI::Rectf& inA, const Ogre::Image& b, const CEGUI::Rectf& inB)
+{
+    const std::vector<Ogre::ColourValue> first = cellColours(a, inA);
+    const std::vector<Ogre::ColourValue> second = cellColours(b, inB);
+    float sum = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        sum += std::abs(first[i].r - second[i].r) + std::abs(first[i].g - second[i].g) +
+               std::abs(first[i].b - second[i].b);
+    return sum / float(first.size());
+}
+
+/// The picture that the widget's image "<texture>/<image>" shows, read back from its texture.
+Ogre::Image shownPicture(const CEGUI::Window* widget)
+{
+    const CEGUI::String image = widget->getProperty("Image");
+    const CEGUI::Texture& texture =
+        CEGUI::System::getSingleton().getRenderer()->getTexture(image.substr(0, image.find('/')));
+    Ogre::Image picture;
+    static_cast<const CEGUI::OgreTexture&>(texture).getOgreTexture()->convertToImage(picture);
+    return picture;
+}
 } // namespace
 
 TEST_F(GameStartMenuTest, TheCharacterJustPlayedStandsInTheCampAndTheListShowsItsPortrait)
@@ -106,4 +195,67 @@ TEST_F(GameStartMenuTest, TheCharacterJustPlayedStandsInTheCampAndTheListShowsIt
     document()->onButtonCreateNewChar();
     frames(2);
     EXPECT_EQ(viewport()->getCamera()->getName(), "MainMenuCamera");
+}
+
+TEST_F(GameStartMenuTest, ANewHeroGetsItsOwnPortraitAndEveryOtherRowKeepsItsHero)
+{
+    // The hero just played, a warrior, is selected and shows in its row.
+    frames(5);
+    const std::string fileA = std::string(CHARACTER) + ".sav";
+    const std::string portraitA = Scene::getPortraitPath(Document::getSavePath(fileA));
+    const Ogre::Image heroA = loadPng(portraitA);
+    ASSERT_EQ(heroA.getWidth(), Scene::PORTRAIT_SIZE) << portraitA;
+    const CEGUI::Window* avatarA = rowWidget(fileA, "SaveItemAvatar");
+    ASSERT_NE(avatarA, nullptr);
+    const CEGUI::Rectf shownA = avatarA->getUnclippedInnerRect().get();
+    const Ogre::Image before = screenshot("start_menu_one_hero");
+
+    // "Create" below the list: the first class (the archer) and its first look are chosen, the name
+    // typed into its box and "Create" pressed. The new hero's row comes first in the list.
+    const std::string fileB = "Aldric.sav";
+    const std::string portraitB = Scene::getPortraitPath(Document::getSavePath(fileB));
+    m_newHero = fileB;
+    clickOn("NewCharButton");
+    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
+    ASSERT_NE(document()->getLocalPlayer(), nullptr);
+    EXPECT_EQ(document()->getLocalPlayer()->getSubtype(), "archer");
+    frames(5);
+    clickOn("NameBox");
+    xdotool("type Aldric");
+    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("NameBox")->getText() == "Aldric"; }, 3000));
+    clickOn("CharCreateButton");
+    ASSERT_TRUE(framesUntil([&] { return rowWidget(fileB, "SaveItemRoot") != nullptr; }, 3000));
+    xdotool("mousemove 5 5");
+    frames(10);
+    const Ogre::Image heroB = loadPng(portraitB);
+    ASSERT_EQ(heroB.getWidth(), Scene::PORTRAIT_SIZE) << portraitB;
+    const CEGUI::Rectf whole(0, 0, float(Scene::PORTRAIT_SIZE), float(Scene::PORTRAIT_SIZE));
+    ASSERT_GT(pictureDifference(heroA, heroB, whole), 0.05f) << "the archer looks like the warrior";
+    // The warrior's portrait is as it was.
+    EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
+
+    // Each row's picture is its own hero's, in the GUI and on the screen, where the warrior's row
+    // looks as it did before.
+    const Ogre::Image after = screenshot("start_menu_new_hero");
+    const CEGUI::Rectf shownB = rowWidget(fileB, "SaveItemAvatar")->getUnclippedInnerRect().get();
+    const CEGUI::Rectf movedA = rowWidget(fileA, "SaveItemAvatar")->getUnclippedInnerRect().get();
+    EXPECT_LT(cellDifference(before, shownA, after, movedA), cellDifference(before, shownA, after, shownB) / 2);
+    struct Case
+    {
+        const std::string& file;
+        const Ogre::Image& own;
+    };
+    for (const Case& row : {Case{fileA, heroA}, Case{fileB, heroB}})
+    {
+        const CEGUI::Window* avatar = rowWidget(row.file, "SaveItemAvatar");
+        EXPECT_EQ(avatar->getProperty("Image"),
+                  Scene::getPortraitPath(row.file) + "SaveItemRootAvatarImageset/MainMenuAvatarImg");
+        EXPECT_LT(pictureDifference(shownPicture(avatar), row.own, whole), 0.01f) << row.file;
+    }
+
+    // A click selects the fixture's hero again, whose portrait stays as it was.
+    clickOn(rowWidget(fileA, "SaveItemName"));
+    EXPECT_EQ(document()->getSaveFile(), Document::getSavePath(fileA));
+    frames(2);
+    EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
 }

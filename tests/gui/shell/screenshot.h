@@ -9,16 +9,24 @@
 #include <fstream>
 #include <string>
 
+/// Reads a PNG file; an empty picture when there is no such file.
+inline Ogre::Image loadPng(const std::string& path)
+{
+    Ogre::Image image;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.good())
+        return image;
+    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+    image.load(stream, "png");
+    return image;
+}
+
 /// Saves the X screen's picture as a PNG file and reads it back.
 inline Ogre::Image takeScreenshot(const std::string& path)
 {
     EXPECT_EQ(std::system(("xwd -root -silent | /usr/bin/convert xwd:- " + path).c_str()), 0);
     std::printf("screenshot: %s\n", path.c_str());
-    Ogre::Image image;
-    std::ifstream file(path, std::ios::binary);
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    image.load(stream, "png");
-    return image;
+    return loadPng(path);
 }
 
 #endif
