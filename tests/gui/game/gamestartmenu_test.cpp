@@ -259,3 +259,25 @@ TEST_F(GameStartMenuTest, ANewHeroGetsItsOwnPortraitAndEveryOtherRowKeepsItsHero
     frames(2);
     EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
 }
+
+TEST_F(GameStartMenuTest, CancelInTheCreationSelectsTheHeroSelectedBeforeWithItsPortrait)
+{
+    frames(5);
+    const std::string fileA = std::string(CHARACTER) + ".sav";
+    const std::string portraitA = Scene::getPortraitPath(Document::getSavePath(fileA));
+    const Ogre::Image heroA = loadPng(portraitA);
+    ASSERT_EQ(heroA.getWidth(), Scene::PORTRAIT_SIZE) << portraitA;
+
+    clickOn("NewCharButton");
+    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
+    frames(5);
+    clickOn("AbortButton");
+    ASSERT_TRUE(framesUntil([] { return !widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
+    frames(5);
+    EXPECT_EQ(document()->getSaveFile(), Document::getSavePath(fileA));
+    ASSERT_NE(document()->getLocalPlayer(), nullptr);
+    EXPECT_EQ(document()->getLocalPlayer()->getOwnName().getRawText(), CHARACTER);
+    const CEGUI::Rectf whole(0, 0, float(Scene::PORTRAIT_SIZE), float(Scene::PORTRAIT_SIZE));
+    EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
+    screenshot("start_menu_after_cancel");
+}
