@@ -5,6 +5,8 @@
 #include "shippedregiontest.h"
 #include "worldtestutil.h"
 
+#include <tinyxml.h>
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -12,11 +14,39 @@
 
 namespace
 {
-/// The radius of the glowing line of a way out's ring on the ground: the ring mesh's disc of 1 drawn
-/// 2.4 times as large (the render info of the gate), its light brightest at 0.8 of the radius and
-/// gone at the disc's edge.
-const float RING_LINE = 1.92f;
-const float RING_EDGE = 2.4f;
+/// The glowing line of a way out's ring lies at this part of the ring's radius: its light is
+/// brightest there and fades to nothing at the disc's edge.
+const float RING_LINE = 0.8f;
+/// The warriors' radius.
+const float BODY = 0.5f;
+
+/// The radius of a way out's ring of light on the ground: the ring mesh is a disc of radius 1 that the
+/// gate's render info draws scaled as its entity "glow"; 0 when the file says otherwise.
+float glowRadius()
+{
+    auto text = [](const TiXmlElement* element, const char* name)
+    {
+        const char* value = element->Attribute(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    TiXmlDocument doc(VELMORA_GAME_DATA "/renderinfo/objects.xml");
+    if (!doc.LoadFile())
+        return 0.0f;
+    for (const TiXmlElement* info = doc.RootElement()->FirstChildElement("RenderInfo"); info != nullptr;
+         info = info->NextSiblingElement("RenderInfo"))
+    {
+        for (const TiXmlElement* entity = info->FirstChildElement("Entity"); entity != nullptr;
+             entity = entity->NextSiblingElement("Entity"))
+        {
+            float scale = 0.0f;
+            if (text(info, "name") == "gate" && text(entity, "objectname") == "glow" &&
+                text(entity, "source") == "exit_glow.mesh" &&
+                entity->QueryFloatAttribute("scale", &scale) == TIXML_SUCCESS)
+                return scale;
+        }
+    }
+    return 0.0f;
+}
 
 class ShippedRegionsTest : public ShippedRegionTest
 {
@@ -43,31 +73,36 @@ protected:
     }
 };
 
-TEST_F(ShippedRegionsTest, TheRingOfEachWayOutTakesAHeroWhoStandsInItAndNoOneBesideIt)
+TEST_F(ShippedRegionsTest, TheRingOfEachWayOutTakesAHeroWhoStandsOnItsGlowUpToTheRimAndNoOneBesideIt)
 {
+    const float glow = glowRadius();
+    ASSERT_GT(glow, 1.0f);
     const std::pair<const char*, int> cases[] = {{"town", 1}, {"forest", 1}, {"forest", 2}, {"forest", 3}};
     for (const auto& [name, seed] : cases)
     {
         Region* region = generate(name, seed);
         const Vector centre = ringOf(*region);
         const short own = region->getId();
-        // In the middle and on the glowing line the ring takes the hero; a hero beside it stays.
+        // In the middle, on the glowing line and with the feet just over the rim of the glow the ring
+        // takes the hero, on every side; a hero whose feet stay just short of the rim stays.
         std::vector<std::pair<Vector, bool>> places = {{centre, true}};
         for (int step = 0; step < 8; ++step)
         {
             const float angle = static_cast<float>(step) * 3.14159265f / 4.0f;
             const Vector direction(std::cos(angle), std::sin(angle));
-            places.emplace_back(centre + direction * RING_LINE, true);
-            places.emplace_back(centre + direction * (RING_EDGE + 0.6f), false);
+            places.emplace_back(centre + direction * (RING_LINE * glow), true);
+            places.emplace_back(centre + direction * (glow + BODY - 0.1f), true);
+            places.emplace_back(centre + direction * (glow + BODY + 0.1f), false);
         }
         for (const auto& [at, taken] : places)
         {
             // Nobody stands beyond the ground's edge.
-            if (!region->contains(at + Vector(0.5f, 0.5f)) || !region->contains(at - Vector(0.5f, 0.5f)))
+            if (!region->contains(at + Vector(BODY, BODY)) || !region->contains(at - Vector(BODY, BODY)))
                 continue;
             SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed) + " hero at " + std::to_string(at.m_x) +
                          " " + std::to_string(at.m_y));
             warrior(region, at, true);
+            ASSERT_EQ(BODY, m_hero->getShape()->m_radius);
             World::getWorld()->update(FRAME);
             EXPECT_EQ(taken ? destinationOf(name) : own, m_hero->getRegionId());
             World::getWorld()->deletePlayer(m_hero);
@@ -77,40 +112,58 @@ TEST_F(ShippedRegionsTest, TheRingOfEachWayOutTakesAHeroWhoStandsInItAndNoOneBes
     }
 }
 
-TEST_F(ShippedRegionsTest, AWalkOntoTheRingsMiddleFromEachSideLeavesTheRegion)
+TEST_F(ShippedRegionsTest, AWalkOntoTheRingsMiddleOrIntoTheDarkBehindItLeavesTheRegion)
 {
+    const Vector middle(0.0f, 0.0f);
+    // Beyond the town's east edge, behind its ring: the walk there ends at the edge.
+    const Vector behind(5.0f, 0.0f);
     const struct
     {
         const char* region;
         int seed;
         Vector from; // from the ring's middle
+        Vector to;   // the click, from the ring's middle
     } cases[] = {
-        // The town's ring at the east end of its path: along the path, from the north-west, the north
-        // and the south, and from the ground's edge behind it.
-        {"town", 1, Vector(-8.5f, 0.0f)},
-        {"town", 1, Vector(-4.0f, -3.0f)},
-        {"town", 1, Vector(0.0f, -6.0f)},
-        {"town", 1, Vector(0.0f, 6.0f)},
-        {"town", 1, Vector(3.0f, 0.0f)},
+        // The town's ring at the east end of its path, by the ground's edge: along the path, from the
+        // north-west, the north and the south, and along the edge from the north and the south.
+        {"town", 1, Vector(-8.5f, 0.0f), middle},
+        {"town", 1, Vector(-4.0f, -3.0f), middle},
+        {"town", 1, Vector(0.0f, -6.0f), middle},
+        {"town", 1, Vector(0.0f, 5.5f), middle},
+        {"town", 1, Vector(2.0f, -5.0f), middle},
+        {"town", 1, Vector(2.0f, 5.0f), middle},
+        // A click on the dark beyond the edge behind the ring, from the same places, and just beyond
+        // the edge, and far beyond it.
+        {"town", 1, Vector(-8.5f, 0.0f), behind},
+        {"town", 1, Vector(-4.0f, -3.0f), behind},
+        {"town", 1, Vector(0.0f, -6.0f), behind},
+        {"town", 1, Vector(0.0f, 5.5f), behind},
+        {"town", 1, Vector(2.0f, -5.0f), behind},
+        {"town", 1, Vector(2.0f, 5.0f), behind},
+        {"town", 1, Vector(2.0f, -5.0f), Vector(3.3f, 0.0f)},
+        {"town", 1, Vector(2.0f, 5.0f), Vector(9.0f, 1.0f)},
         // The forest's way back, in the corridor through its western wall: from the entry, from
         // either wall and from the outer end.
-        {"forest", 1, Vector(8.0f, 0.0f)},
-        {"forest", 2, Vector(8.0f, 0.0f)},
-        {"forest", 3, Vector(8.0f, 0.0f)},
-        {"forest", 3, Vector(0.0f, -3.5f)},
-        {"forest", 3, Vector(0.0f, 3.5f)},
-        {"forest", 3, Vector(-6.0f, 0.0f)},
+        {"forest", 1, Vector(8.0f, 0.0f), middle},
+        {"forest", 2, Vector(8.0f, 0.0f), middle},
+        {"forest", 3, Vector(8.0f, 0.0f), middle},
+        {"forest", 3, Vector(0.0f, -3.5f), middle},
+        {"forest", 3, Vector(0.0f, 3.5f), middle},
+        {"forest", 3, Vector(-6.0f, 0.0f), middle},
     };
     for (const auto& c : cases)
     {
         Region* region = generate(c.region, c.seed);
         const Vector centre = ringOf(*region);
         const Vector start = centre + c.from;
+        const Vector goal = centre + c.to;
         SCOPED_TRACE(std::string(c.region) + " seed " + std::to_string(c.seed) + " from " + std::to_string(start.m_x) +
-                     " " + std::to_string(start.m_y));
+                     " " + std::to_string(start.m_y) + " to " + std::to_string(goal.m_x) + " " +
+                     std::to_string(goal.m_y));
+        EXPECT_EQ(c.to == middle, region->contains(goal));
         warrior(region, start, true);
         ASSERT_EQ(region->getId(), m_hero->getRegionId());
-        click(centre);
+        click(goal);
         const short destination = destinationOf(c.region);
         EXPECT_TRUE(runUntil(20000, [&] { return m_hero->getRegionId() == destination; }))
             << "stays at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;

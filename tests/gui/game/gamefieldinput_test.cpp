@@ -72,6 +72,38 @@ protected:
         return Vector(-100.0f, -100.0f);
     }
 
+    /// The hero has no walk or other command under way.
+    static bool idle()
+    {
+        return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction";
+    }
+
+    /// The pixel lies on the game field above the control panel.
+    static bool onScreen(const std::pair<int, int>& pixel)
+    {
+        const Ogre::Viewport* viewport = scene()->getViewport();
+        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
+               pixel.second < viewport->getActualHeight() * 3 / 4;
+    }
+
+    /// A click on the middle of the ring of the hero's region, which shows on the screen, leads to
+    /// the region named; the frames of the arrival follow.
+    static ::testing::AssertionResult throughTheRing(const std::string& to, const std::string& picture)
+    {
+        const Vector ring = gatePosition();
+        const std::pair<int, int> middle = pixelOf(ring);
+        if (!onScreen(middle))
+            return ::testing::AssertionFailure() << "the ring shows at " << middle.first << " " << middle.second;
+        screenshot(picture);
+        clickAt(middle.first, middle.second);
+        EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(ring), 1.0f);
+        if (!framesUntil([&] { return isInGame() && region()->getName() == to; }, 15000))
+            return ::testing::AssertionFailure() << "the hero stays in the " << region()->getName() << " at "
+                                                 << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+        framesFor(1500);
+        return ::testing::AssertionSuccess();
+    }
+
     static const Command& plannedCommand()
     {
         auto* creature = static_cast<Creature*>(player());
@@ -127,20 +159,12 @@ TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroToTheGround
     // North of the exit, where a person looks for the way out; the region ends at x = 64.
     const Vector edge(60.0f, 38.0f);
     ASSERT_TRUE(isOpenGround(edge, 2.0f));
-    auto idle = []
-    { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; };
     // A walk still under way would take the hero back to its goal first.
     ASSERT_TRUE(framesUntil(idle, 15000));
     hero()->moveTo(edge.m_x, edge.m_y, true);
     // The camera follows the hero: the view settles before a point is looked up on the screen.
     framesFor(1500);
 
-    const Ogre::Viewport* viewport = scene()->getViewport();
-    auto onScreen = [viewport](const std::pair<int, int>& pixel)
-    {
-        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
-               pixel.second < viewport->getActualHeight() * 3 / 4;
-    };
     const std::pair<int, int> beyond = pixelOf(Vector(66.0f, 40.0f));
     ASSERT_TRUE(onScreen(beyond)) << beyond.first << " " << beyond.second;
     clickAt(beyond.first, beyond.second);
@@ -168,32 +192,7 @@ TEST_F(GameFieldInputTest, AClickOnTheMiddleOfTheGlowingRingLeadsToTheForestAndT
 {
     ASSERT_EQ("town", region()->getName());
     const Vector home = player()->getPosition();
-    auto idle = []
-    { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; };
     ASSERT_TRUE(framesUntil(idle, 15000));
-    const Ogre::Viewport* viewport = scene()->getViewport();
-    auto onScreen = [viewport](const std::pair<int, int>& pixel)
-    {
-        return pixel.first > 0 && pixel.first < viewport->getActualWidth() && pixel.second > 0 &&
-               pixel.second < viewport->getActualHeight() * 3 / 4;
-    };
-
-    // A click on the middle of the region's ring, which shows on the screen, leads to the other region.
-    auto throughTheRing = [&](const std::string& to, const std::string& picture)
-    {
-        const Vector ring = gatePosition();
-        const std::pair<int, int> middle = pixelOf(ring);
-        if (!onScreen(middle))
-            return ::testing::AssertionFailure() << "the ring shows at " << middle.first << " " << middle.second;
-        screenshot(picture);
-        clickAt(middle.first, middle.second);
-        EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(ring), 1.0f);
-        if (!framesUntil([&] { return isInGame() && region()->getName() == to; }, 15000))
-            return ::testing::AssertionFailure() << "the hero stays in the " << region()->getName() << " at "
-                                                 << player()->getPosition().m_x << " " << player()->getPosition().m_y;
-        framesFor(1500);
-        return ::testing::AssertionSuccess();
-    };
 
     // Walking east along the path, the ring under the gate ahead.
     const Vector ring = gatePosition();
@@ -205,6 +204,38 @@ TEST_F(GameFieldInputTest, AClickOnTheMiddleOfTheGlowingRingLeadsToTheForestAndT
     screenshot("town_again");
     // Outside the ring it came back to.
     EXPECT_GT(player()->getPosition().distanceTo(ring), 3.0f);
+    hero()->moveTo(home.m_x, home.m_y, true);
+    framesFor(1500);
+}
+
+TEST_F(GameFieldInputTest, AClickOnTheDarkBeyondTheTownsEastEdgeBehindTheRingLeadsToTheForest)
+{
+    ASSERT_EQ("town", region()->getName());
+    const Vector home = player()->getPosition();
+    ASSERT_TRUE(framesUntil(idle, 15000));
+
+    // South of the ring by the ground's east edge: the walk to the dark behind the ring runs along
+    // the edge.
+    const Vector ring = gatePosition();
+    hero()->moveTo(ring.m_x + 2.0f, ring.m_y + 5.0f, true);
+    framesFor(1500);
+    const Vector dark(ring.m_x + 5.0f, ring.m_y);
+    ASSERT_FALSE(region()->contains(dark));
+    const std::pair<int, int> pixel = pixelOf(dark);
+    ASSERT_TRUE(onScreen(pixel)) << pixel.first << " " << pixel.second;
+    const Ogre::ColourValue shown = screenshot("town_dark_behind_the_ring").getColourAt(pixel.first, pixel.second, 0);
+    EXPECT_LT(shown.r + shown.g + shown.b, 0.1f) << "no dark ground under the click";
+
+    clickAt(pixel.first, pixel.second);
+    EXPECT_LT(document()->getGuiState().groundPosition.distanceTo(dark), 1.0f);
+    EXPECT_TRUE(framesUntil([&] { return isInGame() && region()->getName() == "forest"; }, 15000))
+        << "the hero stays in the " << region()->getName() << " at " << player()->getPosition().m_x << " "
+        << player()->getPosition().m_y;
+    if (region()->getName() == "forest")
+    {
+        framesFor(1500);
+        ASSERT_TRUE(throughTheRing("town", "forest_ring_back"));
+    }
     hero()->moveTo(home.m_x, home.m_y, true);
     framesFor(1500);
 }
