@@ -3,6 +3,7 @@
 #include "contenteditor.h"
 #include "devtoolwindows.h"
 #include "editorwidgets.h"
+#include "gettext.h"
 #include "listitem.h"
 #include "logger.h"
 #include "renderinfoeditor.h"
@@ -199,6 +200,15 @@ void ContentEditorTab::reportLoaded(const std::string& what)
     if (world != nullptr && world->isServer() && world->getNetwork() != nullptr)
         text += " Clients keep their own data: they see the change only as the game sends it to them.";
     showStatus(text);
+}
+
+bool ContentEditorTab::refusedOverNetwork()
+{
+    World* world = World::getWorld();
+    if (world == nullptr || world->getNetwork() == nullptr)
+        return false;
+    showStatus(Gettext::translate("Not created: other players' copies of the game lack the editor's types.", "tools"));
+    return true;
 }
 
 void ContentEditorTab::fillList(const std::string& combobox, const std::vector<std::string>& rows)

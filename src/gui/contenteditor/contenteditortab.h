@@ -75,6 +75,10 @@ public:
     /// Says in the status line that a type was loaded into the running game; on a host,
     /// also that the clients see the change only as the game sends it to them.
     static void reportLoaded(const std::string& what);
+    /// True in a game over the network (hosted or joined), after saying why in the status line:
+    /// the other players' programs do not know the editor's types, so nothing is made of them.
+    /// A player who joined later would get them with the region as well.
+    static bool refusedOverNetwork();
     /// Empties the combo box's list and fills it with the rows, in their order.
     static void fillList(const std::string& combobox, const std::vector<std::string>& rows);
 

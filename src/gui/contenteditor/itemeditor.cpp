@@ -452,6 +452,8 @@ bool ItemEditor::onSubmitXMLClicked(const CEGUI::EventArgs& /*args*/)
 
 Item* ItemEditor::createItem()
 {
+    if (refusedOverNetwork())
+        return nullptr;
     RenderInfoEditor* renderInfo = renderInfoTab();
     if (renderInfo == nullptr || renderInfo->getPreviewObject() == nullptr)
     {

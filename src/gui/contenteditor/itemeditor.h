@@ -54,8 +54,8 @@ public:
     void init(CEGUI::Window* frame) override;
     void update() override;
 
-    /// A new item of the edited type (the caller owns it), or null: before the render
-    /// info tab shows a preview, or when the XML lacks what a type needs.
+    /// A new item of the edited type (the caller owns it), or null: in a game over the network,
+    /// before the render info tab shows a preview, or when the XML lacks what a type needs.
     Item* createItem();
 
     const ItemBasicData& getRecord() const { return m_record; }

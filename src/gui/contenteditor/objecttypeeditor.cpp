@@ -97,6 +97,8 @@ bool ObjectTypeEditor::onSubmitXMLClicked(const CEGUI::EventArgs& /*args*/)
 
 bool ObjectTypeEditor::createObject(const CEGUI::EventArgs& /*args*/)
 {
+    if (refusedOverNetwork())
+        return true;
     RenderInfoEditor* renderInfo = renderInfoTab();
     TiXmlElement* element = m_document->RootElement();
     TiXmlElement* look = element != nullptr ? element->FirstChildElement("RenderInfo") : nullptr;

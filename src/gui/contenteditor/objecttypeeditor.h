@@ -44,7 +44,7 @@ public:
     /// Registers the element's type with a snapshot of the render info tab's look (without a
     /// mesh there: the look the XML names, else that of the type copied since the last submitted
     /// XML) and creates an object of it at the position (the player's when both are 0). Without
-    /// any look it creates nothing and says so.
+    /// any look, or in a game over the network, it creates nothing and says so.
     bool createObject(const CEGUI::EventArgs& args);
     /// Ends every object the tab created that its region still holds; the region deletes them
     /// in its next step.

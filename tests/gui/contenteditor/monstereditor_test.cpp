@@ -96,6 +96,25 @@ TEST_F(MonsterEditorTest, OnAHostTheStatusSaysThatClientsSeeTheChangeOnlyAsTheGa
     }
 }
 
+TEST_F(MonsterEditorTest, InAGameOverTheNetworkCreateMakesNothingAndSaysWhy)
+{
+    struct Case
+    {
+        bool server;
+        int players;
+        bool refused;
+    };
+    // A single-player game (no network), a host that nobody joined yet, a client.
+    for (const Case& c : {Case{true, 1, false}, Case{true, 2, true}, Case{false, 2, true}})
+    {
+        ASSERT_TRUE(World::createWorld(c.server, 0, true, c.players));
+        click(W::MONSTER_CREATE);
+        const std::string status = text(W::STATUS);
+        World::deleteWorld();
+        EXPECT_EQ(status.rfind("Not created: other players' copies of the game lack", 0) == 0, c.refused) << status;
+    }
+}
+
 TEST_F(MonsterEditorTest, WithoutAMeshInTheRenderInfoTabACopiedTypeKeepsItsLookAndNoneMakesNothing)
 {
     // The game's loaders map each type to its look, through the client's services.

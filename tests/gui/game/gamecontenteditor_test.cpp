@@ -1,9 +1,11 @@
 #include "drivengame.h"
 
+#include "childprocess.h"
 #include "contenteditor.h"
 #include "contenteditortab.h"
 #include "creature.h"
 #include "document.h"
+#include "dropitem.h"
 #include "editorwidgets.h"
 #include "fixedobjecteditor.h"
 #include "graphicobject.h"
@@ -12,11 +14,14 @@
 #include "itemlist.h"
 #include "itemwindow.h"
 #include "monstereditor.h"
+#include "platformhelper.h"
 #include "player.h"
 #include "region.h"
 #include "renderinfoeditor.h"
 #include "scene.h"
+#include "world.h"
 #include "worldobject.h"
+#include "worldtestutil.h"
 
 #include <OgreBone.h>
 #include <OgreCamera.h>
@@ -27,8 +32,10 @@
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
 #include <OgreTextureManager.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -388,6 +395,91 @@ TEST_F(GameContentEditorTest, AMonsterCopiedWithoutALookOfTheEditorsShowsTheCopi
     clickOn(W::MONSTER_DELETE_ALL);
     EXPECT_EQ(region()->getObject(id), nullptr);
     heal();
+}
+
+TEST_F(GameContentEditorTest, InAGameOverTheNetworkTheEditorCreatesNothingAndSaysWhy)
+{
+    // This program hosts; a headless copy of the game joins it from a folder of its own.
+    const std::string folder = PlatformHelper::getExecutableDirectory() + "editorpeer/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "worldpeer";
+    if (link(VELMORA_TOOL_WORLDPEER, program.c_str()) != 0)
+        std::filesystem::copy_file(VELMORA_TOOL_WORLDPEER, program);
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(endGame());
+    ASSERT_TRUE(hostGame(port));
+    const std::string output = folder + "out.txt";
+    ChildProcess peer(
+        program,
+        {"client", std::to_string(port), "EditorPeer", PlatformHelper::getExecutableDirectory() + "share/data"}, {},
+        output);
+    ASSERT_TRUE(framesUntil([] { return world()->getPlayers().size() == 2; }, 90000))
+        << "the peer did not join; its output is in " << output;
+    ASSERT_TRUE(framesUntil([&] { return fileContains(output, "placed "); }, 60000)) << output;
+    for (const auto& [id, joined] : world()->getPlayers())
+        ASSERT_EQ(joined->getRegion(), region()) << "both heroes stand in one region";
+
+    // Every button that would make an object or item of the editor's own types.
+    struct Case
+    {
+        const char* tab;
+        const char* pages;
+        const char* copyPage;
+        const char* copyBox;
+        const char* copyButton;
+        const char* copied;
+        const char* createPage;
+        const char* create;
+    };
+    const Case cases[] = {
+        {W::MONSTER_TAB, W::MONSTER_TABS, W::MONSTER_PROPERTIES_PAGE, W::MONSTER_COPY_BOX, W::MONSTER_COPY_BUTTON,
+         "goblin", W::MONSTER_CREATE_PAGE, W::MONSTER_CREATE},
+        {W::FIXED_OBJECT_TAB, W::FO_TABS, W::FO_PROPERTIES_PAGE, W::FO_COPY_BOX, W::FO_COPY_BUTTON, "tree",
+         W::FO_CREATE_PAGE, W::FO_CREATE},
+        {W::ITEM_TAB, W::ITEM_TABS, W::ITEM_GENERAL_PAGE, W::ITEM_COPY_BOX, W::ITEM_COPY_BUTTON, "short_sword",
+         W::ITEM_CREATE_PAGE, W::ITEM_CREATE_DROP},
+        {W::ITEM_TAB, W::ITEM_TABS, W::ITEM_GENERAL_PAGE, W::ITEM_COPY_BOX, W::ITEM_COPY_BUTTON, "short_sword",
+         W::ITEM_CREATE_PAGE, W::ITEM_CREATE_INVENTORY},
+    };
+    const std::string refusal = "Not created: other players' copies of the game lack the editor's types.";
+    showLook("goblin.mesh");
+    Equipement* items = static_cast<Player*>(player())->getEquipement();
+    const int carried = items->getNumberItems();
+    for (const Case& c : cases)
+    {
+        showPage(c.tab, c.pages, c.copyPage);
+        chooseInComboBox(c.copyBox, c.copied);
+        clickOn(c.copyButton);
+        showPage(c.tab, c.pages, c.createPage);
+        clickOn(c.create);
+        EXPECT_EQ(text(W::STATUS), refusal) << c.create;
+    }
+    screenshot("contenteditor_refused_in_network_game");
+    withLanguage("de",
+                 []
+                 {
+                     clickOn(W::ITEM_CREATE_INVENTORY);
+                     screenshot("contenteditor_refused_in_german");
+                 });
+    EXPECT_EQ(text(W::STATUS), "Nicht erzeugt: Den anderen Spielern fehlen die Typen des Editors.");
+    hold("Control_L k");
+
+    // Nothing of the editor's types came into the game, and the peer met none.
+    for (const char* component : {ContentEditor::MONSTER_EDITOR, ContentEditor::FIXED_OBJECT_EDITOR})
+        EXPECT_TRUE(dynamic_cast<ObjectTypeEditor*>(m_editor->getComponent(component))->getCreatedObjects().empty());
+    EXPECT_TRUE(worldtest::objectsOfSubtype(*region(), MonsterEditor::SUBTYPE).empty());
+    EXPECT_TRUE(worldtest::objectsOfSubtype(*region(), FixedObjectEditor::SUBTYPE).empty());
+    for (const auto& [id, dropped] : region()->getDropItems())
+        EXPECT_NE(dropped->getItem()->m_subtype.rfind(ItemEditor::SUBTYPE, 0), 0u) << dropped->getItem()->m_subtype;
+    EXPECT_EQ(items->getNumberItems(), carried);
+    framesFor(2000);
+    EXPECT_FALSE(fileContains(output, "subtype not found")) << output;
+    EXPECT_FALSE(fileContains(output, "failed to create")) << output;
+
+    peer.stop();
+    EXPECT_TRUE(endGame());
 }
 
 TEST_F(GameContentEditorTest, TheWheelOverTheEditorLeavesTheGameCameraAlone)

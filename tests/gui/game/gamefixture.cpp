@@ -9,6 +9,7 @@
 #include "gettext.h"
 #include "mainwindow.h"
 #include "objectfactory.h"
+#include "options.h"
 #include "platformhelper.h"
 #include "region.h"
 #include "scene.h"
@@ -214,6 +215,17 @@ bool GameTest::startGame()
                 local != nullptr ? local->getId() : 0, local != nullptr ? local->getRegionId() : -1,
                 local != nullptr ? local->getState() : -1, scene() != nullptr ? scene()->getRegionId() : -2);
     return false;
+}
+
+bool GameTest::hostGame(int port)
+{
+    Options& options = Options::getInstance();
+    const int oldPort = options.getPort();
+    options.setPort(port);
+    document()->onButtonStartHostGame();
+    const bool hosting = framesUntil(isInGame);
+    options.setPort(oldPort);
+    return hosting;
 }
 
 bool GameTest::endGame()

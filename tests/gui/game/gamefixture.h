@@ -78,6 +78,9 @@ protected:
     /// Starts a single-player game with the character (created when the Document has
     /// none) and runs frames until isInGame; whether it got there.
     static bool startGame();
+    /// Hosts a game with the character on the UDP port (the stored port stays as it was) and runs
+    /// frames until isInGame; whether it got there. No game may run.
+    static bool hostGame(int port);
     /// Ends the game as the save-and-exit question does and runs frames until the start
     /// menu is back and the World is gone; whether it got there.
     static bool endGame();

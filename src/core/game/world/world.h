@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,10 @@ public:
     const std::vector<NetEvent>& getNetEvents() const { return m_netEvents; }
     /// The player of an id, else the region's object; null when neither.
     WorldObject* findObject(Region* region, int id) const;
+    /// True the first time an event names this object that the client lacks, since the local
+    /// player last changed region: an object of a type it could not make has an event at every change.
+    bool isFirstEventForMissing(int id) { return m_missingObjects.insert(id).second; }
+    void forgetMissingObjects() { m_missingObjects.clear(); }
     /// The throttle of the Warning lines of what this side refuses in a peer's records and
     /// NetEvents: a faulty or hostile peer may send the same without end.
     logging::LogThrottle& getRefusalLog() { return m_refusalLog; }
@@ -333,6 +338,8 @@ private:
     std::map<int, logging::LogThrottle> m_slotLogs;
     logging::LogThrottle m_refusalLog;
     std::vector<NetEvent> m_netEvents;
+    /// The ids of missing objects whose events were reported.
+    std::set<int> m_missingObjects;
     float m_timers[NR_TIMERS] = {};
     bool m_timerTicks[NR_TIMERS] = {};
     std::map<short, WaypointInfo> m_waypointInfos;

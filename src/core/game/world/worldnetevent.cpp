@@ -302,7 +302,8 @@ bool readObjectChanged(World& world, Region* region, const NetEvent& event, Char
     WorldObject* object = world.findObject(region, event.m_id);
     if (object == nullptr)
     {
-        LOG_DEBUG("object %i for event does not exist", event.m_id);
+        if (world.isFirstEventForMissing(event.m_id))
+            LOG_DEBUG("object %i for event does not exist", event.m_id);
         return false;
     }
     object->processNetEvent(&event, cv);

@@ -194,6 +194,7 @@ void readFraction(World& world, const PacketHeader&, CharConv* cv)
 void readRegionChange(World& world, const PacketHeader& header, CharConv*)
 {
     LOG_DEBUG("region change to %i", header.m_number);
+    world.forgetMissingObjects();
     Player* player = world.getLocalPlayer();
     if (player == nullptr)
         return;

@@ -687,10 +687,23 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
             events.out().writeString("battle.ogg");
         }
     }
+    LogCapture log;
     network->feed(events);
     client->update(20.0f);
     EXPECT_EQ(std::list<std::string>{"battle.ogg"}, region->getMusicList());
     EXPECT_FALSE(region->getCutsceneMode());
+    // An object the client lacks (one of a type it could not make) is named once, not at every change.
+    PacketRoundTrip missing;
+    PacketHeader(PACKET_NET_EVENT, 1).toString(&missing.out());
+    missing.out().writeChar(static_cast<char>(NetEvent::OBJECT_CHANGED));
+    missing.out().writeInt(4);
+    missing.out().writeInt(999);
+    for (int i = 0; i < 3; ++i)
+    {
+        network->feed(missing);
+        client->update(20.0f);
+    }
+    EXPECT_EQ(1u, log.count("object 999 for event does not exist")) << log.text();
 
     // Region change: the player leaves its copy and asks for the new region's snapshot.
     PacketRoundTrip change;
@@ -702,6 +715,10 @@ TEST_F(HostTest, AClientWorldBuildsItselfFromWhatTheHostSent)
     client->update(20.0f);
     EXPECT_EQ(GameObject::STATE_REGION_DATA_WAITING, local->getState());
     EXPECT_EQ(PACKET_DATA_REQUEST, network->m_sent.back());
+    // In the next region it is named again.
+    network->feed(missing);
+    client->update(20.0f);
+    EXPECT_EQ(2u, log.count("object 999 for event does not exist")) << log.text();
 
     // A lost connection: the local player is leaving.
     network->setSlotStatus(NET_TIMEOUT, 0);
