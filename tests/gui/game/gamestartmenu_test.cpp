@@ -279,5 +279,6 @@ TEST_F(GameStartMenuTest, CancelInTheCreationSelectsTheHeroSelectedBeforeWithIts
     EXPECT_EQ(document()->getLocalPlayer()->getOwnName().getRawText(), CHARACTER);
     const CEGUI::Rectf whole(0, 0, float(Scene::PORTRAIT_SIZE), float(Scene::PORTRAIT_SIZE));
     EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
+    frames(30);
     screenshot("start_menu_after_cancel");
 }
