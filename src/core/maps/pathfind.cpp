@@ -34,6 +34,64 @@ const int AXIS_X[4] = {0, 1, 0, -1};
 const int AXIS_Y[4] = {1, 0, -1, 0};
 } // namespace
 
+Vector PathfindInfo::nearestReachable(const Vector& walker, const Vector& point) const
+{
+    if (!m_block || m_block->getXDim() != m_dim || m_block->getYDim() != m_dim)
+        return point;
+    const float c = getCellSize();
+    const Vector min = m_center - Vector(getHalfExtent(), getHalfExtent());
+    auto cellOf = [&](const Vector& p)
+    {
+        const float x = (p.m_x - min.m_x) / c;
+        const float y = (p.m_y - min.m_y) / c;
+        if (!(x >= 0.0f && y >= 0.0f && x < m_dim && y < m_dim))
+            return -1;
+        return static_cast<int>(x) * m_dim + static_cast<int>(y);
+    };
+    const int start = cellOf(walker);
+    const int target = cellOf(point);
+    if (start < 0 || target < 0)
+        return point;
+    auto centre = [&](int cell) {
+        return min +
+               Vector((static_cast<float>(cell / m_dim) + 0.5f) * c, (static_cast<float>(cell % m_dim) + 0.5f) * c);
+    };
+
+    // A flood from the walker's cell, nearer cells first; the walker may stand on a marked cell.
+    std::vector<bool> seen(static_cast<size_t>(m_dim) * m_dim, false);
+    std::vector<int> queue{start};
+    seen[start] = true;
+    int best = start;
+    float bestDistance = centre(start).distanceTo(point);
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        const int cell = queue[i];
+        if (cell == target)
+            return point;
+        const float distance = centre(cell).distanceTo(point);
+        if (distance < bestDistance)
+        {
+            best = cell;
+            bestDistance = distance;
+        }
+        const int x = cell / m_dim;
+        const int y = cell % m_dim;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int nx = x + AXIS_X[k];
+            const int ny = y + AXIS_Y[k];
+            if (nx < 0 || ny < 0 || nx >= m_dim || ny >= m_dim || seen[nx * m_dim + ny])
+                continue;
+            // BLOCK_IMPASSABLE lies above BLOCK_OBSTACLE.
+            if ((*m_block)(nx, ny) >= BLOCK_OBSTACLE)
+                continue;
+            seen[nx * m_dim + ny] = true;
+            queue.push_back(nx * m_dim + ny);
+        }
+    }
+    return queue.size() == 1 ? point : centre(best);
+}
+
 SearchField::SearchField(int dim)
     : m_dim(dim), m_side(dim + 2), m_cells(static_cast<size_t>(m_side) * m_side),
       m_heap(static_cast<size_t>(dim) * dim + 1, Entry{0.0f, 0})

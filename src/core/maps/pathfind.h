@@ -15,6 +15,9 @@ class SearchField;
 struct PathfindInfo
 {
     static constexpr char BLOCK_IMPASSABLE = 'X';
+    /// The block value of the cells where a walker would meet a fixed obstacle: entered only at
+    /// the highest cost.
+    static constexpr char BLOCK_OBSTACLE = 9;
 
     PathfindInfo() = default;
     /// Lets go of a wave still running for it.
@@ -30,10 +33,18 @@ struct PathfindInfo
     float getCellSize() const { return m_baseSize / m_quality; }
     /// Half the side length of the covered square, world units.
     float getHalfExtent() const { return getCellSize() * 0.5f * m_dim; }
+    /// Where a walker at the position comes nearest the point over the cells below
+    /// BLOCK_OBSTACLE: the point itself when the walker reaches its cell, else the centre of the
+    /// reached cell nearest it. The point too when either lies outside the grid or no cell next
+    /// to the walker's is free.
+    Vector nearestReachable(const Vector& walker, const Vector& point) const;
 
     std::unique_ptr<Matrix2d<float>> m_pot;
     std::unique_ptr<Matrix2d<char>> m_block;
     Vector m_goal;
+    /// Where the walker of an own field wants to go: m_goal is the nearest point of it that
+    /// the walker reaches, or a point on the way to one beyond the grid.
+    Vector m_destination;
     Vector m_center;
     int m_dim = 0;
     short m_layer = 0;

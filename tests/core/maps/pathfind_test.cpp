@@ -150,6 +150,37 @@ TEST_F(PathFieldTest, StandingOnAnImpassableCellLeadsToTheLowestNeighbourButNotT
     EXPECT_TRUE(log.contains("blockiertes Feld betreten"));
 }
 
+TEST_F(PathFieldTest, TheNearestReachablePointStaysOutOfObstaclesAndWhatTheyEnclose)
+{
+    // A wall of obstacle cells down column 6 that ends before the last two rows, a ring round the
+    // free cell (2, 8) and a creature standing on cell (8, 8).
+    Matrix2d<char>& block = *m_info.m_block;
+    for (int y = 0; y <= 8; ++y)
+        block(6, y) = PathfindInfo::BLOCK_OBSTACLE;
+    for (int x = 1; x <= 3; ++x)
+        for (int y = 7; y <= 9; ++y)
+            block(x, y) = x == 2 && y == 8 ? 0 : PathfindInfo::BLOCK_OBSTACLE;
+    block(8, 8) = 6;
+    const struct
+    {
+        const char* what;
+        Vector walker;
+        Vector point;
+        Vector reached;
+    } cases[] = {
+        {"free ground", Vector(4.5f, 4.5f), Vector(1.2f, 3.7f), Vector(1.2f, 3.7f)},
+        {"round the end of the wall", Vector(4.5f, 4.5f), Vector(8.3f, 2.5f), Vector(8.3f, 2.5f)},
+        {"where a creature stands", Vector(4.5f, 4.5f), Vector(8.5f, 8.5f), Vector(8.5f, 8.5f)},
+        // Of the cells as near beyond the wall and before it, the one the walker reaches first.
+        {"on the wall", Vector(4.5f, 4.5f), Vector(6.5f, 4.5f), Vector(5.5f, 4.5f)},
+        {"inside the ring", Vector(4.5f, 4.5f), Vector(2.8f, 8.5f), Vector(4.5f, 8.5f)},
+        {"from inside the ring", Vector(2.5f, 8.5f), Vector(8.5f, 2.5f), Vector(8.5f, 2.5f)},
+        {"beyond the grid", Vector(4.5f, 4.5f), Vector(20.0f, 4.5f), Vector(20.0f, 4.5f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reached, m_info.nearestReachable(c.walker, c.point)) << c.what;
+}
+
 TEST_F(PathFieldTest, GoalOutsideTheFieldComputesNothing)
 {
     m_info.m_goal = Vector(30.0f, 5.5f);

@@ -1,5 +1,6 @@
 // The game's own regions with their creation events run through the script functions: the ways out
-// take whoever stands in their glowing rings, and a click on the town's trader ends in a conversation.
+// take whoever stands in their glowing rings, a click on the town's trader ends in a conversation,
+// and a walk to the ground behind her stall goes round it.
 
 #include "scriptapi.h"
 #include "shippedregiontest.h"
@@ -217,6 +218,39 @@ TEST_F(ShippedRegionsTest, AClickOnTheTraderFromAnyDistanceAndSideEndsInAConvers
         EXPECT_EQ(m_hero->getDialogueId(), trader->getDialogueId());
         EXPECT_LT(m_hero->getShape()->getDistance(*trader->getShape()), 3.0f);
         EXPECT_EQ(home, trader->getPosition());
+        clearWorld();
+    }
+}
+
+TEST_F(ShippedRegionsTest, AWalkToTheGroundBehindTheTradersStallGoesRoundItToThePointOrTheNearestItReaches)
+{
+    const struct
+    {
+        const char* from;
+        Vector start; // from the stall
+        Vector goal;  // from the stall
+        float near;   // the nearest point the hero reaches
+    } cases[] = {
+        // The gap between the stall and the crates east of it is no wider than the hero: a field to
+        // it led through the stall, against whose west side he stopped.
+        {"the path west of the stall", Vector(-8.0f, 1.0f), Vector(1.5f, -0.5f), 1.3f},
+        {"the square", Vector(-6.5f, -0.5f), Vector(1.5f, -0.5f), 1.3f},
+        // Beyond his field's reach: he went straight into the crates on the way.
+        {"far south, behind the crates", Vector(1.5f, 17.5f), Vector(1.5f, -2.0f), 1.0f},
+        {"the east path", Vector(10.0f, 8.0f), Vector(-1.9f, -0.5f), 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        Region* town = generate("town", 1, true);
+        const std::vector<WorldObject*> stalls = worldtest::objectsOfSubtype(*town, "stall");
+        ASSERT_EQ(1u, stalls.size());
+        const Vector stall = stalls.front()->getPosition();
+        warrior(town, stall + c.start, true);
+        click(stall + c.goal);
+        EXPECT_TRUE(runUntil(30000, [&] { return idle(); }));
+        EXPECT_LT(m_hero->getPosition().distanceTo(stall + c.goal), c.near)
+            << "stops at " << m_hero->getPosition().m_x << " " << m_hero->getPosition().m_y;
         clearWorld();
     }
 }

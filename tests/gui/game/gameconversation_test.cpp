@@ -75,6 +75,35 @@ protected:
         return nullptr;
     }
 
+    /// Reads on with the skip button and says goodbye with the mouse until the conversation ends.
+    static bool sayGoodbye()
+    {
+        for (int i = 0; i < 10 && hero()->getDialogueId() != 0; ++i)
+        {
+            if (shown("QuestionWindow") && answer("Goodbye.") != nullptr)
+            {
+                auto [gx, gy] = centreOf(answer("Goodbye."));
+                clickAt(gx, gy);
+            }
+            else if (shown("DialogueSkipAllButton"))
+            {
+                auto [sx, sy] = centreOf("DialogueSkipAllButton");
+                clickAt(sx, sy);
+            }
+            framesFor(300);
+        }
+        return framesUntil([] { return hero()->getDialogueId() == 0 && !shown("DialogueLowerBar"); }, 10000);
+    }
+
+    /// The pixel where the middle of the creature's body shows.
+    static std::pair<int, int> bodyOf(const Creature& creature)
+    {
+        const Ogre::Vector2 at = scene()->getProjection(creature.getPosition().m_x, creature.getPosition().m_y, 1.0f);
+        const Ogre::Viewport* viewport = scene()->getViewport();
+        return {static_cast<int>(at.x * static_cast<float>(viewport->getActualWidth())),
+                static_cast<int>(at.y * static_cast<float>(viewport->getActualHeight()))};
+    }
+
     /// Clicks the lower bar beside its panes, which reads the text shown, until the answer shows.
     static bool readUntilAnswer(const std::string& text)
     {
@@ -134,19 +163,7 @@ TEST_F(GameConversationTest, ClickingTheTraderShowsTheConversationWhoseAnswerTak
     EXPECT_FALSE(shown("QuestionWindow"));
 
     // Skipping everything ends the conversation: the bars go and the control panel is back.
-    const std::pair<int, int> skip = centreOf("DialogueSkipAllButton");
-    for (int i = 0; i < 10 && hero()->getDialogueId() != 0; ++i)
-    {
-        if (shown("QuestionWindow") && answer("Goodbye.") != nullptr)
-        {
-            auto [gx, gy] = centreOf(answer("Goodbye."));
-            clickAt(gx, gy);
-        }
-        else if (shown("DialogueSkipAllButton"))
-            clickAt(skip.first, skip.second);
-        framesFor(300);
-    }
-    EXPECT_TRUE(framesUntil([] { return hero()->getDialogueId() == 0 && !shown("DialogueLowerBar"); }, 10000));
+    EXPECT_TRUE(sayGoodbye());
     EXPECT_TRUE(framesUntil([] { return shown("ControlPanel"); }, 3000));
     EXPECT_EQ(quest->getState(), 1);
 }
@@ -231,4 +248,68 @@ TEST_F(GameConversationTest, ACreatureThatSpeaksGetsABubbleOverItsHead)
 
     m_trader->clearSpeakText();
     EXPECT_TRUE(framesUntil([] { return !shown("SpeechFrame0"); }, 2000)) << "the bubble stays after the speech";
+}
+
+TEST_F(GameConversationTest, TheFirstClickOfAGameAndClicksFromEverySideOnTheTraderTalkToHer)
+{
+    const struct
+    {
+        const char* from;
+        Vector offset; // of the hero from the trader
+        bool firstOfGame;
+    } cases[] = {
+        {"the east path, the first click of a game", Vector(10.0f, 5.5f), true},
+        {"the path west of her stall, about 530 px away", Vector(-7.5f, -1.5f), false},
+        {"the ground north-east behind her stall", Vector(4.0f, -4.0f), false},
+        {"the east path", Vector(10.0f, 5.5f), false},
+        {"the square south-west of her", Vector(-5.0f, 5.0f), false},
+        {"the south", Vector(0.0f, 6.5f), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        if (c.firstOfGame)
+        {
+            xdotool("mousemove 5 5");
+            ASSERT_TRUE(restartGame());
+            m_trader = creatureNamed("trader");
+            ASSERT_NE(m_trader, nullptr);
+        }
+        const Vector home = m_trader->getPosition();
+        ASSERT_TRUE(region()->moveObject(hero(), home.m_x + c.offset.m_x, home.m_y + c.offset.m_y));
+        framesFor(500);
+        // The move and the click come together, as a player's quick click does.
+        auto [x, y] = bodyOf(*m_trader);
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        ASSERT_TRUE(framesUntil([] { return hero()->getDialogueId() != 0 && shown("DialogueLowerBar"); }, 10000))
+            << "no conversation; the hero stands at " << hero()->getPosition().m_x << " " << hero()->getPosition().m_y;
+        EXPECT_EQ(hero()->getDialogueId(), m_trader->getDialogueId());
+        EXPECT_EQ(home, m_trader->getPosition());
+        ASSERT_TRUE(sayGoodbye());
+    }
+}
+
+TEST_F(GameConversationTest, AClickOnTheGroundBehindTheStallWalksRoundItThere)
+{
+    // From the path west of the stall, the trader about 530 px away: the ground in the gap between
+    // the stall and the crates east of it, no wider than the hero, beside the chest.
+    const Vector home = m_trader->getPosition();
+    ASSERT_TRUE(region()->moveObject(hero(), home.m_x - 8.0f, home.m_y - 1.5f));
+    framesFor(500);
+    const Vector gap(home.m_x + 1.5f, home.m_y - 3.0f);
+    auto [x, y] = pixelOf(gap);
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    frames(1);
+    EXPECT_EQ(document()->getGuiState().hoveredObject, 0) << "the pointer is not on the ground";
+    const Command& planned =
+        hero()->getNextCommand().m_type != "noaction" ? hero()->getNextCommand() : hero()->getCommand();
+    EXPECT_EQ(planned.m_type, "walk");
+    ASSERT_TRUE(framesUntil(
+        [] { return hero()->getCommand().m_type == "noaction" && hero()->getNextCommand().m_type == "noaction"; },
+        15000));
+    // Round the stall to the nearest place the hero fits, not stopped at its west side.
+    EXPECT_LT(hero()->getPosition().distanceTo(gap), 1.3f)
+        << "stops at " << hero()->getPosition().m_x << " " << hero()->getPosition().m_y;
+    framesFor(300);
+    screenshot("walk_round_the_stall");
 }

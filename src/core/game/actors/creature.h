@@ -153,6 +153,10 @@ public:
     std::string getBaseAttack() const;
     /// Sets the walking direction towards a point, or towards a target creature along its field.
     void moveTowards(float x, float y, WorldObject* target);
+    /// The walking direction (not normalised) towards a point along the creature's own field, made
+    /// anew for another point and when old. The field leads round the obstacles to the point, or to
+    /// the nearest place the creature reaches; for a point beyond it, to a place on the way.
+    Vector ownPathDirection(const Vector& goal);
     /// Direction (unit length or zero) for a walker of the size and layer at (x, y) towards this creature.
     Vector getPathDirection(float x, float y, short regionId, float size, short layer);
     /// Adjusts the speed of a walking creature to the objects in its way and the region's border

@@ -16,7 +16,8 @@
 
 namespace
 {
-/// Walkers farther than this (per coordinate) go straight; the fields cover about this much.
+/// Walkers farther than this (per coordinate) from a creature go straight; its fields cover about
+/// this much.
 constexpr float FAR_DISTANCE = 16.0f;
 /// Speeds below this length count as standing.
 constexpr float MIN_SPEED_LENGTH = 0.000001f;
@@ -49,13 +50,30 @@ bool goalInsideGrid(const PathfindInfo& info)
     return std::fabs(info.m_goal.m_x - info.m_center.m_x) < h && std::fabs(info.m_goal.m_y - info.m_center.m_y) < h;
 }
 
-/// Builds the obstacles and the wave of a record; false when the World cannot.
-bool computeField(PathfindInfo& info)
+/// Builds the obstacles and the wave of a record; false when the World cannot. With a walker the
+/// goal first moves to the nearest point the walker reaches: a field to a goal hemmed in by
+/// obstacles would lead through them.
+bool computeField(PathfindInfo& info, const Vector* walker = nullptr)
 {
     World* world = World::getWorld();
-    if (world == nullptr || !goalInsideGrid(info))
+    if (world == nullptr || !goalInsideGrid(info) || !world->buildBlockGrid(&info))
         return false;
-    return world->buildBlockGrid(&info) && world->computePathField(&info);
+    if (walker != nullptr)
+        info.m_goal = info.nearestReachable(*walker, info.m_goal);
+    return world->computePathField(&info);
+}
+
+/// Where a walker's own field leads it: the goal, or for a goal beyond the grid the point on the
+/// way well inside it. The grid is centred within half a unit of the walker.
+Vector aimWithinField(const PathfindInfo& info, const Vector& pos, const Vector& goal)
+{
+    const Vector d = goal - pos;
+    const float along = std::max(std::fabs(d.m_x), std::fabs(d.m_y));
+    const float reach = info.getHalfExtent() - 1.0f;
+    // A grid too small to hold any point on the way is not computed: the walk goes straight.
+    if (along <= reach || reach <= 0.0f)
+        return goal;
+    return pos + d * (0.75f * reach / along);
 }
 
 Vector fieldDirection(const PathfindInfo& info, const Vector& pos)
@@ -418,7 +436,7 @@ std::string Creature::getBaseAttack() const
     return "attack";
 }
 
-void Creature::moveTowards(float x, float y, WorldObject* target)
+Vector Creature::ownPathDirection(const Vector& goal)
 {
     int quality = 4;
     float ageLimit = 500;
@@ -428,53 +446,40 @@ void Creature::moveTowards(float x, float y, WorldObject* target)
         ageLimit = 1000;
     }
     const Vector& pos = getPosition();
-    Vector goal(x, y);
+    std::unique_ptr<PathfindInfo>& info = m_pathInfos[PATH_OWN];
+    if (!info)
+    {
+        info = std::make_unique<PathfindInfo>();
+        info->create(32 * quality + 1);
+        info->m_layer = LAYER_NORMAL;
+        info->m_baseSize = 2 * m_shape.m_radius;
+        info->m_quality = quality;
+        info->m_id = m_id;
+        info->m_timer = STALE_AGE;
+    }
+    if (info->m_region != m_regionId || info->m_destination.distanceTo(goal) > 1.0f || info->m_timer > ageLimit)
+    {
+        info->m_region = m_regionId;
+        info->m_destination = goal;
+        const Vector aim = aimWithinField(*info, pos, goal);
+        info->m_center =
+            Vector(aim.m_x + std::floor(pos.m_x - aim.m_x + 0.5f), aim.m_y + std::floor(pos.m_y - aim.m_y + 0.5f));
+        info->m_goal = aim;
+        info->m_timer = computeField(*info, &pos) ? 0 : STALE_AGE;
+    }
+    // A field that could not be computed is not read.
+    return info->m_timer < STALE_AGE ? fieldDirection(*info, pos) : goal - pos;
+}
+
+void Creature::moveTowards(float x, float y, WorldObject* target)
+{
+    const Vector& pos = getPosition();
     Vector dir;
     Creature* creature = target != nullptr && target->isCreature() ? target->asCreature() : nullptr;
     if (creature != nullptr)
-    {
         dir = creature->getPathDirection(pos.m_x, pos.m_y, m_regionId, 2 * m_shape.m_radius, m_layer);
-    }
     else
-    {
-        bool far = std::fabs(pos.m_x - x) > FAR_DISTANCE || std::fabs(pos.m_y - y) > FAR_DISTANCE;
-        std::unique_ptr<PathfindInfo>& info = m_pathInfos[PATH_OWN];
-        bool recompute = false;
-        if (!info)
-        {
-            info = std::make_unique<PathfindInfo>();
-            info->create(32 * quality + 1);
-            info->m_layer = LAYER_NORMAL;
-            info->m_region = m_regionId;
-            info->m_baseSize = 2 * m_shape.m_radius;
-            info->m_quality = quality;
-            info->m_id = m_id;
-            info->m_goal = goal;
-            info->m_timer = STALE_AGE;
-            recompute = true;
-        }
-        else if (info->m_region != m_regionId || info->m_goal.distanceTo(goal) > 1.0f || info->m_timer > ageLimit)
-        {
-            recompute = true;
-        }
-
-        if (far)
-        {
-            dir = goal - pos;
-        }
-        else
-        {
-            if (recompute)
-            {
-                info->m_region = m_regionId;
-                info->m_center = Vector(x + std::floor(pos.m_x - x + 0.5f), y + std::floor(pos.m_y - y + 0.5f));
-                info->m_goal = goal;
-                info->m_timer = computeField(*info) ? 0 : STALE_AGE;
-            }
-            // A field that could not be computed is not read.
-            dir = info->m_timer < STALE_AGE ? fieldDirection(*info, pos) : goal - pos;
-        }
-    }
+        dir = ownPathDirection(Vector(x, y));
 
     if (dir.m_x != 0 || dir.m_y != 0)
         dir.normalize();

@@ -509,7 +509,6 @@ const int OUTLINE_DY[12] = {1, 0, -1, -1, -1, 0, 1, 1, 1, 0, -1, -1};
 
 const char BLOCK_MOVING_CREATURE = 4;
 const char BLOCK_STANDING_CREATURE = 6;
-const char BLOCK_OBSTACLE = 9;
 
 /// Rasterises one obstacle: the topmost cell above its centre, then a walk
 /// around its outline, each touched cell getting at least the block value.
@@ -653,7 +652,7 @@ void markOutside(const Region& region, const PathfindInfo& info, Matrix2d<char>&
         for (int gy = 0; gy < side; ++gy)
         {
             if (column[gx] || row[gy])
-                block(gx, gy) = BLOCK_OBSTACLE;
+                block(gx, gy) = PathfindInfo::BLOCK_OBSTACLE;
         }
     }
 }
@@ -712,7 +711,7 @@ bool World::buildBlockGrid(PathfindInfo* info) const
     {
         if (obstacle->getId() == info->m_id)
             continue;
-        char value = BLOCK_OBSTACLE;
+        char value = PathfindInfo::BLOCK_OBSTACLE;
         ObjectTypeName::Kind kind = obstacle->getTypeKind();
         if (kind == ObjectTypeName::KIND_MONSTER || kind == ObjectTypeName::KIND_PLAYER)
             value = creatureBlockValue(*obstacle, *info);

@@ -389,6 +389,40 @@ TEST_F(CreatureUpdateTest, AWalkAlongTheBorderGoesAroundAnObstacleOnTheInside)
         << walker->getPosition().m_x << " " << walker->getPosition().m_y;
 }
 
+TEST_F(CreatureUpdateTest, AWalkToTheGroundBehindAnObstacleGoesRoundItToTheNearestPointItReaches)
+{
+    // A stall with crates beside it, the gap between them no wider than a walker, and a wall across
+    // the way of a walk from beyond the walker's own field.
+    m_region->insertObject((new worldtest::TestObject(103400, "FIXED_OBJECT"))->rect(1.2f, 0.8f), 30, 20);
+    m_region->insertObject(new worldtest::TestObject(103401, "FIXED_OBJECT", 0.8f), 33, 19.5f);
+    m_region->insertObject((new worldtest::TestObject(103402, "FIXED_OBJECT"))->rect(3.0f, 0.4f), 50, 56);
+    const struct
+    {
+        const char* what;
+        Vector from;
+        Vector goal;
+        float near; // the nearest point the walker reaches
+    } cases[] = {
+        {"the ground behind the stall", Vector(22, 20.5f), Vector(32, 22.5f), 1.0f},
+        // A field to the gap itself led through the stall, whose inside is not marked.
+        {"the gap beside the stall", Vector(23.5f, 19.5f), Vector(31.5f, 19.5f), 1.3f},
+        {"the ground far behind a wall", Vector(50, 60), Vector(50, 36), 1.0f},
+    };
+    int id = 103410;
+    for (const auto& c : cases)
+    {
+        Walker* walker = spawn<Walker>(id++, "PLAYER", 1, c.from.m_x, c.from.m_y);
+        auto idle = [walker]
+        { return walker->getCommand().m_type == "noaction" && walker->getNextCommand().m_type == "noaction"; };
+        walker->getNextCommand() = command("walk", c.goal.m_x, c.goal.m_y, 0, 0.5f);
+        run(m_region, 1200, idle);
+        EXPECT_TRUE(idle()) << c.what;
+        EXPECT_LT(walker->getPosition().distanceTo(c.goal), c.near)
+            << c.what << ": stops at " << walker->getPosition().m_x << " " << walker->getPosition().m_y;
+        m_region->deleteObject(walker->getId());
+    }
+}
+
 TEST_F(CreatureUpdateTest, AWalkerInAnotherRegionGetsNoDirectionAndAFarOneGoesStraight)
 {
     Walker* target = spawn<Walker>(100900, "MONSTER", 1, 30, 30);
