@@ -37,7 +37,8 @@ Vector walkGoal(const Vector& from, bool near)
 
 /// One frame of 20 ms of a 64 x 64-cell region (256 x 256 units) with 500 monsters
 /// walking to goals among 200 blocking objects; a creature that arrives gets a new goal.
-/// The argument 1 keeps the goals near, so every walk steers along potential fields.
+/// The argument 1 keeps the goals near, inside the reach of a field; a far goal is steered to
+/// along a field towards a point on the way.
 void BM_CreatureWalk(benchmark::State& state)
 {
     bool near = state.range(0) != 0;
