@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <memory>
@@ -238,6 +239,112 @@ TEST_F(GameFieldInputTest, AClickOnTheDarkBeyondTheTownsEastEdgeBehindTheRingLea
     }
     hero()->moveTo(home.m_x, home.m_y, true);
     framesFor(1500);
+}
+
+TEST_F(GameFieldInputTest, AClickOnAFarGoblinWithABushBesideTheHeroInTheWayEndsInAHitOfEitherClass)
+{
+    const std::string archerSave = Document::getSavePath("GameArcher.sav");
+    // However the test ends, the tests that follow find the tester's game.
+    struct BackToTheTester
+    {
+        const std::string& save;
+        ~BackToTheTester()
+        {
+            if (hero() == nullptr || hero()->getSubtype() == PLAYER_CLASS)
+                return;
+            endGame();
+            std::remove(save.c_str());
+            std::remove(Scene::getPortraitPath(save).c_str());
+            document()->setSaveFile(std::string(CHARACTER) + ".sav");
+            frames(1);
+        }
+    } back{archerSave};
+    for (const char* heroClass : {PLAYER_CLASS, "archer"})
+    {
+        SCOPED_TRACE(heroClass);
+        if (hero()->getSubtype() != heroClass)
+        {
+            ASSERT_TRUE(endGame());
+            std::remove(archerSave.c_str());
+            ASSERT_TRUE(createCharacter(heroClass, "GameArcher"));
+            ASSERT_TRUE(startGame());
+            show(SHOW_CONTROL_PANEL);
+        }
+        const Vector home = player()->getPosition();
+        const Ogre::Viewport* viewport = scene()->getViewport();
+        const float width = static_cast<float>(viewport->getActualWidth());
+        const float height = static_cast<float>(viewport->getActualHeight());
+        // As the hero met it in the forest: the goblin stands on open ground far towards the view's top right
+        // corner, something fixed stands right beside the hero on the straight way there. The view follows the
+        // hero: where its corner lies from the hero is the same wherever the hero stands.
+        const Vector corner = mainWindow()->getGroundPosition(width * 0.86f, height * 0.16f, false) - home;
+        Vector way = corner;
+        way.normalize();
+        // No object but the hero and the bush near the way.
+        auto open = [&](const Vector& from, const WorldObject* bush)
+        {
+            for (float along = -1; along < corner.getLength() + 2; along += 1.0f)
+            {
+                const Shape near = Shape::circle(from + way * along, 2.0f);
+                for (const auto& entry : region()->getAllObjects())
+                {
+                    if (entry.first != player()->getId() && near.intersects(*entry.second->getShape()))
+                        return false;
+                }
+                for (const auto& entry : region()->getStaticObjects())
+                {
+                    if (entry.second.get() != bush && near.intersects(*entry.second->getShape()))
+                        return false;
+                }
+            }
+            return true;
+        };
+        const WorldObject* bush = nullptr;
+        Vector at;
+        for (const auto& [id, object] : region()->getStaticObjects())
+        {
+            const Shape& shape = *object->getShape();
+            at = shape.m_center - way * (shape.m_radius + player()->getShape()->m_radius + 0.1f);
+            if (object->getSubtype() == "bush" && shape.m_type == Shape::CIRCLE && open(at, object.get()))
+            {
+                bush = object.get();
+                break;
+            }
+        }
+        ASSERT_NE(bush, nullptr) << "no bush with open ground towards the view's corner";
+        // Standing there with nothing to do.
+        hero()->stopAction();
+        hero()->moveTo(at.m_x, at.m_y, true);
+        frames(3);
+        const Vector goal = at + corner;
+        const int id = region()->createObject("goblin", goal.m_x, goal.m_y, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
+        auto* goblin = dynamic_cast<Creature*>(region()->getObject(id));
+        ASSERT_NE(goblin, nullptr);
+        // It stands, and no block of its takes the hit.
+        goblin->getBaseAttr().m_walkSpeed = 0;
+        goblin->getBaseAttr().m_block = 0;
+        goblin->recalcAttributes();
+        const float health = goblin->getDynAttr().m_health;
+
+        const Ogre::Vector2 body = scene()->getProjection(goal.m_x, goal.m_y, 0.8f);
+        xdotool("mousemove " + std::to_string(static_cast<int>(body.x * width)) + " " +
+                std::to_string(static_cast<int>(body.y * height)));
+        EXPECT_TRUE(framesUntil([&] { return document()->getGuiState().hoveredObject == id; }, 2000));
+        EXPECT_GT(std::hypot(body.x * width - width / 2, body.y * height - height / 2), 550.0f);
+        screenshot(std::string("far_goblin_behind_bush_") + heroClass);
+        xdotool("click 1");
+        EXPECT_TRUE(framesUntil([&] { return goblin->getDynAttr().m_health < health; }, 10000))
+            << "the hero stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y << " and "
+            << hero()->getAction().m_type;
+        screenshot(std::string("far_goblin_hit_") + heroClass);
+        EXPECT_GT(player()->getPosition().distanceTo(at), 0.5f) << "it went round the bush";
+
+        xdotool("mousemove 20 20");
+        goblin->setDestroyed(true);
+        hero()->stopAction();
+        hero()->moveTo(home.m_x, home.m_y, true);
+        framesFor(500);
+    }
 }
 
 TEST_F(GameFieldInputTest, EscapeWithOnlyTheControlPanelOpenAsksToSaveAndExit)

@@ -191,19 +191,25 @@ bool GameTest::isInGame()
            view != nullptr && view->getRegionId() == local->getRegionId();
 }
 
+bool GameTest::createCharacter(const char* playerClass, const std::string& name, bool lastLook)
+{
+    // The start menu's "new character" button, the class and a look chosen, the name typed.
+    Document* doc = document();
+    doc->onButtonCreateNewChar();
+    std::list<PlayerLook> looks;
+    ObjectFactory::getPlayerLooks(playerClass, looks);
+    if (looks.empty())
+        return false;
+    doc->createNewPlayer(playerClass, lastLook ? looks.back() : looks.front());
+    return doc->createNewCharacter(name);
+}
+
 bool GameTest::startGame()
 {
     Document* doc = document();
     if (doc->getPlayer() == nullptr || doc->getSaveFile().empty())
     {
-        // The start menu's "new character" button, the class and its first look chosen, the name typed.
-        doc->onButtonCreateNewChar();
-        std::list<PlayerLook> looks;
-        ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
-        if (looks.empty())
-            return false;
-        doc->createNewPlayer(PLAYER_CLASS, looks.front());
-        if (!doc->createNewCharacter(CHARACTER))
+        if (!createCharacter(PLAYER_CLASS, CHARACTER))
             return false;
         frames(2);
     }

@@ -75,6 +75,9 @@ protected:
 
     /// The local player stands in its region and the scene of that region is built.
     static bool isInGame();
+    /// Makes a character of the class and the name through the Document, as the start menu's character
+    /// creation does with the class's first look chosen (its last with lastLook); whether it was made.
+    static bool createCharacter(const char* playerClass, const std::string& name, bool lastLook = false);
     /// Starts a single-player game with the character (created when the Document has
     /// none) and runs frames until isInGame; whether it got there.
     static bool startGame();

@@ -5,7 +5,6 @@
 #include "graphicmanager.h"
 #include "graphicobject.h"
 #include "logcapture.h"
-#include "objectfactory.h"
 #include "region.h"
 #include "scene.h"
 #include "screenshot.h"
@@ -19,7 +18,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <list>
 
 namespace
 {
@@ -262,12 +260,7 @@ TEST_F(GameSceneTest, TheStartMenuPreviewsTheChosenCharacterAndANewOneGetsItsPor
     const std::string portrait = Scene::getPortraitPath(second);
     std::remove(second.c_str());
     std::remove(portrait.c_str());
-    std::list<PlayerLook> looks;
-    ObjectFactory::getPlayerLooks(PLAYER_CLASS, looks);
-    ASSERT_FALSE(looks.empty());
-    document()->onButtonCreateNewChar();
-    document()->createNewPlayer(PLAYER_CLASS, looks.back());
-    ASSERT_TRUE(document()->createNewCharacter("GameTesterTwo"));
+    ASSERT_TRUE(createCharacter(PLAYER_CLASS, "GameTesterTwo", true));
     frames(2);
     const Ogre::Image image = loadPng(portrait);
     EXPECT_EQ(image.getWidth(), Scene::PORTRAIT_SIZE) << portrait;

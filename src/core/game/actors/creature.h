@@ -339,6 +339,8 @@ protected:
     void aimCharge(CommandGoal& aim);
     /// The command's own action when it can act from here, else a step toward the goal.
     void chooseActionToward(const CommandGoal& aim);
+    /// Something fixed stands on the straight way from the creature to the point: a missile flying there ends in it.
+    bool missileWayBlocked(const Vector& to) const;
 
     // The steps of performAction.
     /// The share of the action done before (from) and after (to) a frame step.

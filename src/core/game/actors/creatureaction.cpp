@@ -128,16 +128,20 @@ void Creature::chooseActionToward(const CommandGoal& aim)
 {
     const AbilityInfo* info = Action::getActionInfo(m_command.m_type);
     bool berserk = m_dynAttributes.m_statusTimer[STATUS_BERSERK] > 0;
-    bool fromAfar =
-        info != nullptr && info->m_targetType != AbilityInfo::MELEE && !Action::isType(info->m_baseAbility, "walk");
-    if ((fromAfar && !berserk) || (aim.distance < aim.range && !Action::isType(m_command.m_type, "walk")))
+    bool fromAfar = info != nullptr && info->m_targetType != AbilityInfo::MELEE &&
+                    !Action::isType(info->m_baseAbility, "walk") && !berserk;
+    // A missile at the goal object would end in what stands fixed on its way: the creature walks on instead.
+    const bool blocked =
+        fromAfar && aim.object != nullptr && !info->m_projectileType.empty() && missileWayBlocked(aim.goal);
+    const bool inReach = aim.distance < aim.range && !blocked;
+    if ((fromAfar && !blocked) || (inReach && !Action::isType(m_command.m_type, "walk")))
     {
         m_action.m_type = m_command.m_type;
         m_action.m_goalObjectId = m_command.m_goalObjectId;
         m_action.m_goalX = aim.goal.m_x;
         m_action.m_goalY = aim.goal.m_y;
     }
-    else if (aim.distance < aim.range)
+    else if (inReach)
     {
         // Arrived.
         m_action.m_type = "noaction";
@@ -154,6 +158,14 @@ void Creature::chooseActionToward(const CommandGoal& aim)
             moveTowards(aim.goal.m_x, aim.goal.m_y, aim.object);
         m_action.m_goalObjectId = m_command.m_goalObjectId;
     }
+}
+
+bool Creature::missileWayBlocked(const Vector& to) const
+{
+    const Region* region = getRegion();
+    WorldObjectList found;
+    return region != nullptr && region->getObjectsOnLine(Line(getPosition(), to), &found, LAYER_AIR, GROUP_FIXED) &&
+           !found.empty();
 }
 
 void Creature::charge(const Vector& goal)

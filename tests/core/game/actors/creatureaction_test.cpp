@@ -3,6 +3,7 @@
 #include "fraction.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace creaturetest;
 
@@ -27,6 +28,12 @@ protected:
                    "<BaseAttributesMod><CppImplementation type=\"flamesword\"/></BaseAttributesMod></Ability>");
         m_actor = spawn(ACTOR_ID, "PLAYER", 1, 20, 20);
         giveAbilities(m_actor, {"noaction", "walk", "attack", "fireball", "bless"});
+    }
+
+    void TearDown() override
+    {
+        ObjectFactory::cleanup();
+        CreatureFixture::TearDown();
     }
 
     void start(const std::string& action, float goalX, float goalY)
@@ -96,6 +103,77 @@ TEST_F(CreatureActionTest, RangedAbilitiesStartWhereverTheTargetIsUnlessTheCreat
         EXPECT_EQ(c.action, m_actor->getAction().m_type) << c.command << c.berserk;
         EXPECT_EQ(ENEMY_ID, m_actor->getAction().m_goalObjectId);
     }
+}
+
+TEST_F(CreatureActionTest, AMissileAtATargetBehindSomethingFixedWalksOnUntilItsWayIsFree)
+{
+    addAbility("<Ability type=\"shot\" target_type=\"ranged\" base_ability=\"shot\" time=\"1\" "
+               "critical_percent=\"0.5\"><Effect><CppImplementation type=\"proj_fly_at_target\"/></Effect>"
+               "<Damage><CppImplementation type=\"attack\"/></Damage>"
+               "<Projectile type=\"arrow\" speed=\"15000\"/></Ability>");
+    ProjectileData arrow = worldtest::projectileKind("arrow", "fly", 1000);
+    arrow.m_effects.push_back("dmg_at_target");
+    ObjectFactory::registerProjectile("arrow", new ProjectileData(arrow));
+    giveAbilities(m_actor, {"shot"});
+    TestCreature* enemy = spawn(ENEMY_ID, "MONSTER", Fraction::HOSTILE_TO_ALL, 30, 20);
+    constexpr int IN_THE_WAY = 400003;
+    const struct
+    {
+        const char* what;
+        const char* command;
+        int goalObject;
+        const char* standing; // the type of what stands at (x, y), if anything
+        float x, y;
+        const char* action;
+    } cases[] = {
+        {"nothing between", "shot", ENEMY_ID, nullptr, 0, 0, "shot"},
+        {"a tree just ahead", "shot", ENEMY_ID, "FIXED_OBJECT", 21.1f, 20.1f, "walk"},
+        {"a tree halfway", "shot", ENEMY_ID, "FIXED_OBJECT", 25, 20, "walk"},
+        {"a tree beside the way", "shot", ENEMY_ID, "FIXED_OBJECT", 25, 21.5f, "shot"},
+        {"another enemy between, whom the missile hits", "shot", ENEMY_ID, "MONSTER", 25, 20, "shot"},
+        {"a shot at a point, not at the enemy", "shot", 0, "FIXED_OBJECT", 25, 20, "shot"},
+        {"a spell that strikes where the enemy is", "fireball", ENEMY_ID, "FIXED_OBJECT", 25, 20, "fireball"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.standing != nullptr)
+        {
+            auto* thing = new worldtest::TestObject(IN_THE_WAY, c.standing, 0.4f);
+            thing->setFraction(Fraction::HOSTILE_TO_ALL);
+            ASSERT_TRUE(m_region->insertObject(thing, c.x, c.y)) << c.what;
+        }
+        m_actor->getAction() = Action("noaction");
+        m_actor->getCommand().clear();
+        m_actor->getCommand().m_type = c.command;
+        m_actor->getCommand().m_goalX = 30;
+        m_actor->getCommand().m_goalY = 20;
+        m_actor->getCommand().m_goalObjectId = c.goalObject;
+        m_actor->getCommand().m_range = 12;
+        m_actor->calcAction();
+        EXPECT_EQ(c.action, m_actor->getAction().m_type) << c.what;
+        EXPECT_EQ(c.goalObject, m_actor->getAction().m_goalObjectId) << c.what;
+        std::unique_ptr<WorldObject> thing(m_region->getObject(IN_THE_WAY));
+        m_region->removeObject(thing.get());
+    }
+
+    // Behind a wall the walk leads round its end, and the missile from there reaches the enemy.
+    m_actor->getBaseAttr().m_walkSpeed = 2000;
+    m_actor->getBaseAttr().m_attackSpeed = 1000;
+    m_actor->getBaseAttr().m_strength = 100;
+    m_actor->recalcAttributes();
+    ASSERT_TRUE(m_region->insertObject((new worldtest::TestObject(IN_THE_WAY, "FIXED_OBJECT"))->rect(0.5f, 3), 23, 20));
+    m_actor->getAction() = Action("noaction");
+    m_actor->getCommand().clear();
+    Command& shot = m_actor->getNextCommand();
+    shot.m_type = "shot";
+    shot.m_goalX = 30;
+    shot.m_goalY = 20;
+    shot.m_goalObjectId = ENEMY_ID;
+    shot.m_range = 12;
+    for (int frame = 0; frame < 200 && enemy->getDynAttr().m_health == 100; ++frame)
+        m_region->update(50);
+    EXPECT_LT(enemy->getDynAttr().m_health, 100.0f);
+    EXPECT_GT(std::fabs(m_actor->getPosition().m_y - 20), 3.0f) << "stands at " << m_actor->getPosition().m_y;
 }
 
 TEST_F(CreatureActionTest, APartyAbilityReachesTheAllyNearestItsGoalElseTheCaster)
