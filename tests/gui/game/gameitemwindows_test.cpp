@@ -219,15 +219,21 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
     const float maxHealth = hero()->getBaseAttrMod().m_maxHealth;
     // Just above half: the goblins bring him below it within a few blows.
     hero()->getDynAttr().m_health = maxHealth * 0.55f;
+    // Goblins that outlast the fight: a kill brings experience, and a level gained on it would fill the
+    // hero's health again (when depends on what earlier tests gave him), or the last goblin could fall
+    // with the blow that brings him below half.
     std::vector<int> goblins;
-    auto addGoblin = [&goblins](float side)
+    for (float side : {1.0f, -1.0f})
     {
         const Vector& at = hero()->getPosition();
-        goblins.push_back(region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 2.0f * side, 0.0f, 0.0f,
-                                                 GameObject::STATE_ACTIVE));
-    };
-    addGoblin(1.0f);
-    addGoblin(-1.0f);
+        const int id =
+            region()->createObject("goblin", at.m_x + 3.0f, at.m_y + 2.0f * side, 0.0f, 0.0f, GameObject::STATE_ACTIVE);
+        auto* goblin = static_cast<Creature*>(region()->getObject(id));
+        ASSERT_NE(goblin, nullptr);
+        goblin->getBaseAttr().m_maxHealth = goblin->getBaseAttrMod().m_maxHealth = 1e6f;
+        goblin->getDynAttr().m_health = 1e6f;
+        goblins.push_back(id);
+    }
     auto nearestGoblin = [&goblins]() -> WorldObject*
     {
         WorldObject* nearest = nullptr;
@@ -256,12 +262,6 @@ TEST_F(GameItemWindowsTest, TheBeltKeyDrinksBetweenTheClicksOfAFight)
     int clicks = 0;
     for (int round = 0; round < 60 && hero()->getDynAttr().m_health >= maxHealth * 0.5f; ++round)
     {
-        // A goblin more when the hero beat them all still above half health.
-        if (nearestGoblin() == nullptr)
-        {
-            addGoblin(1.0f);
-            frames(2);
-        }
         WorldObject* goblin = nearestGoblin();
         ASSERT_NE(goblin, nullptr);
         if (clickOnGoblin(goblin))
