@@ -153,6 +153,33 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMou
     screenshot("walk_arrived");
 }
 
+TEST_F(GameFieldInputTest, AClickWhileTheHeroWalksTurnsHimLongBeforeTheFirstGoal)
+{
+    const Vector home = player()->getPosition();
+    ASSERT_TRUE(framesUntil(idle, 15000));
+    // On the open square: a walk east, and halfway a click to the north.
+    const Vector east = home + Vector(6.0f, 0.0f);
+    ASSERT_TRUE(isOpenGround(east, 2.0f) && isOpenGround(home + Vector(3.0f, -4.0f), 2.0f));
+    const std::pair<int, int> eastPixel = pixelOf(east);
+    ASSERT_TRUE(onScreen(eastPixel)) << eastPixel.first << " " << eastPixel.second;
+    clickAt(eastPixel.first, eastPixel.second);
+    ASSERT_TRUE(framesUntil([&] { return player()->getPosition().m_x > home.m_x + 1.5f; }, 5000));
+
+    const Vector turn = player()->getPosition();
+    const Vector north = turn + Vector(0.0f, -4.0f);
+    const std::pair<int, int> northPixel = pixelOf(north);
+    ASSERT_TRUE(onScreen(northPixel)) << northPixel.first << " " << northPixel.second;
+    clickAt(northPixel.first, northPixel.second);
+    EXPECT_TRUE(framesUntil([&] { return player()->getPosition().m_y < turn.m_y - 1.0f; }, 5000));
+    // Within a step of the place of the click, not at the first goal.
+    EXPECT_LT(player()->getPosition().m_x, turn.m_x + 1.5f)
+        << "turned at " << player()->getPosition().m_x << ", clicked at " << turn.m_x;
+    screenshot("walk_turned");
+    EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(north) < 1.5f; }, 10000));
+    hero()->moveTo(home.m_x, home.m_y, true);
+    framesFor(1500);
+}
+
 TEST_F(GameFieldInputTest, AClickBeyondTheTownsEastBorderWalksTheHeroToTheGroundsEdgeAndTheNextClickBack)
 {
     ASSERT_EQ("town", region()->getName());

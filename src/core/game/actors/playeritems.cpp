@@ -87,6 +87,11 @@ bool Player::onGamefieldClick(const ClientCommand& command)
     useOwnedAbility(info);
     if (melee)
         bringMeleeGoalIntoReach();
+    // A new plan takes over from a walk under way at the end of its step, not at its goal: the
+    // hero follows the latest click. Scripted commands keep their course.
+    if (m_nextCommand != before && m_nextCommand != m_command && !Action::isType(m_nextCommand.m_type, "noaction") &&
+        Action::isType(m_action.m_type, "walk") && !hasScriptedCommand())
+        finishCommand(false, false);
     // A click that repeats the planned command tells the clients nothing new.
     if (!m_nextCommand.sameRecord(before))
         addToNetEventMask(NETEVENT_NEXT_COMMAND);

@@ -276,6 +276,42 @@ TEST_F(PlayerCommandsTest, ALateCommandStartsAtOnceAndEndsSooner)
     EXPECT_EQ("noaction", m_local->getAction().m_type) << "the local player's commands are never re-planned";
 }
 
+TEST_F(PlayerCommandsTest, AClickWhileWalkingTakesOverAtTheEndOfTheStep)
+{
+    m_remote->moveTo(40, 40, true);
+    // A walk that moves, at a hero's pace: a step of 0.8 in a third of a second.
+    Action::getActionInfo("walk")->m_baseAbility = "walk";
+    m_local->getBaseAttr().m_walkSpeed = 3000;
+    m_local->getBaseAttr().m_stepLength = 0.8f;
+    m_local->recalcAttributes();
+    auto walkFor = [this](float ms)
+    {
+        for (float t = 0; t < ms; t += 50)
+            m_region->update(50);
+    };
+    m_local->onClientCommand(command(COMMAND_GAMEFIELD_CLICK, 0, "attack", Vector(50, 8)), 0);
+    walkFor(1000);
+    ASSERT_EQ("walk", m_local->getCommand().m_type);
+    ASSERT_GT(m_local->getPosition().m_x, 9.0f);
+
+    // Southwards now: the hero turns after the step under way, long before the first goal.
+    const Vector turn = m_local->getPosition();
+    const Vector south(turn.m_x, 30);
+    m_local->onClientCommand(command(COMMAND_GAMEFIELD_CLICK, 0, "attack", south), 0);
+    walkFor(m_local->getAction().m_time + 100);
+    EXPECT_EQ("walk", m_local->getCommand().m_type);
+    EXPECT_FLOAT_EQ(south.m_y, m_local->getCommand().m_goalY);
+    EXPECT_GT(m_local->getSpeed().m_y, 0.0f);
+    EXPECT_LT(m_local->getPosition().m_x - turn.m_x, 1.5f);
+
+    // A click on the goal of the walk under way leaves the walk as it goes.
+    const Command walking = m_local->getCommand();
+    m_local->onClientCommand(command(COMMAND_GAMEFIELD_CLICK, 0, "attack", south), 0);
+    EXPECT_TRUE(walking.sameRecord(m_local->getCommand()));
+    walkFor(10000);
+    EXPECT_LT(m_local->getPosition().distanceTo(south), 1.0f);
+}
+
 TEST_F(PlayerCommandsTest, DialogueCodesGoToThePlayersDialogueOnTheServer)
 {
     auto talk = [this](int id)
