@@ -124,13 +124,13 @@ bool CharCreate::onLookSelected(const CEGUI::EventArgs& /*args*/)
 bool CharCreate::onAbortButton(const CEGUI::EventArgs& /*args*/)
 {
     widgetregistry::get("NameBox")->setText("");
+    GuiState& gui = m_document->getGuiState();
+    gui.shownWindows = SHOW_START_MENU;
+    gui.changeFlags = GUI_CHANGE_SHOWN_WINDOWS;
     // Back to the hero selected before "Create", with its figure by the fire.
     const std::string& selected = Options::getInstance().getDefaultSavegame();
     if (!selected.empty())
         m_document->setSaveFile(selected);
-    GuiState& gui = m_document->getGuiState();
-    gui.shownWindows = SHOW_START_MENU;
-    gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
     return true;
 }
 
