@@ -90,6 +90,13 @@ void GameTest::SetUp()
     {
         ASSERT_TRUE(startGame());
     }
+    // The hero stands, as a game just started shows him: a command an earlier test gave him
+    // ends with the step under way.
+    auto* hero = static_cast<Creature*>(player());
+    hero->finishCommand(false, true);
+    hero->getNextCommand().clear();
+    ASSERT_TRUE(framesUntil([hero] { return hero->getAction().m_type == "noaction"; }, 5000))
+        << "the hero goes on with " << hero->getAction().m_type;
 }
 
 Application* GameTest::app()

@@ -28,8 +28,9 @@ class WorldObject;
 /// starts once per process, as OGRE allows, from the test's folder with its own share
 /// and user folder. Every test begins in a running game: a character of the class
 /// PLAYER_CLASS named CHARACTER, created through the Document as the start menu does,
-/// stands in the start region and the scene of that region is built. A test that ends
-/// the game leaves it ended; the next test starts it again from its savegame.
+/// stands in the start region, with no command left of an earlier test, and the scene of
+/// that region is built. A test that ends the game leaves it ended; the next test starts it
+/// again from its savegame.
 class GameTest : public ::testing::Test
 {
 public:
