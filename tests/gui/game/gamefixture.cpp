@@ -63,11 +63,16 @@ bool GameTest::startApplication()
     if (s_app->isShutdown())
         return false;
     // A character of an earlier run would make the name taken.
+    removeCharacter();
+    mkdir(screenshotFolder().c_str(), 0755);
+    return true;
+}
+
+void GameTest::removeCharacter()
+{
     const std::string save = Document::getSavePath(std::string(CHARACTER) + ".sav");
     std::remove(save.c_str());
     std::remove(Scene::getPortraitPath(save).c_str());
-    mkdir(screenshotFolder().c_str(), 0755);
-    return true;
 }
 
 void GameTest::stopApplication()
@@ -255,6 +260,14 @@ bool GameTest::endGame()
 bool GameTest::restartGame()
 {
     return endGame() && startGame();
+}
+
+bool GameTest::forgetCharacter()
+{
+    const bool ended = endGame();
+    removeCharacter();
+    document()->setSaveFile("");
+    return ended;
 }
 
 std::string GameTest::saveFile()

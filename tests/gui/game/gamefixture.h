@@ -87,6 +87,9 @@ protected:
     static bool endGame();
     /// endGame, then startGame.
     static bool restartGame();
+    /// endGame, and the character's savegame gone: the next test creates him anew, as the first
+    /// test does. For a test that changed what stays with him (a quest taken).
+    static bool forgetCharacter();
     /// The savegame of the character; empty before it was created.
     static std::string saveFile();
     /// The creature of the local player's region with that reference name ("trader"); null when none.
@@ -119,6 +122,10 @@ public:
     /// expects them side by side beside the pointer, inside the screen, each with room
     /// for its whole text. Their texts from left to right; empty when none came.
     static std::vector<std::string> tooltipsOver(const std::string& widget);
+
+private:
+    /// Deletes the character's savegame and portrait.
+    static void removeCharacter();
 };
 
 #endif
