@@ -39,6 +39,7 @@ protected:
         show(SHOW_CONTROL_PANEL);
         xdotool("mousemove 5 5");
         frames(2);
+        m_quest = world()->getQuest("goblins")->getState();
     }
 
     void TearDown() override
@@ -51,6 +52,11 @@ protected:
                 if (WorldObject* object = here->getObject(id))
                     object->setDestroyed(true);
             }
+        }
+        // The quest taken stays with the character: a new one for the next test.
+        if (isInGame() && world()->getQuest("goblins")->getState() != m_quest)
+        {
+            EXPECT_TRUE(forgetCharacter());
         }
         if (isInGame())
         {
@@ -86,6 +92,8 @@ protected:
     }
 
     std::vector<int> m_created;
+    /// The state of the goblin quest the test found.
+    int m_quest = 0;
 };
 
 /// The display number an Xvfb started with "-displayfd" writes to the pipe; -1 when it wrote

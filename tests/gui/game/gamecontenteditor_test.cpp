@@ -4,6 +4,7 @@
 #include "contenteditor.h"
 #include "contenteditortab.h"
 #include "creature.h"
+#include "datareloadbits.h"
 #include "document.h"
 #include "dropitem.h"
 #include "editorwidgets.h"
@@ -44,8 +45,33 @@ namespace
 {
 namespace W = EditorWidget;
 
+/// The editor's tab controls.
+const char* const TAB_CONTROLS[] = {W::OBJECT_TABS, W::RI_TABS, W::FO_TABS, W::ITEM_TABS, W::MONSTER_TABS};
+
+CEGUI::TabControl* tabControl(const char* name)
+{
+    return static_cast<CEGUI::TabControl*>(widgetregistry::get(name));
+}
+
+Ogre::Camera* previewCamera()
+{
+    return Ogre::Root::getSingleton().getSceneManager(ContentEditor::SCENE_MANAGER)->getCamera(ContentEditor::CAMERA);
+}
+
+/// The subtypes the item registry holds.
+std::vector<std::string> itemTypes()
+{
+    std::vector<std::string> subtypes;
+    for (const auto& [subtype, data] : ItemFactory::getItemData())
+        subtypes.push_back(subtype);
+    return subtypes;
+}
+
 /// The game screen with only the control panel and the content editor on a clock of the
 /// test's own, so that the chord's half second does not depend on the machine's pace.
+/// What a test changes of the editor that the next one sees goes back as the test found
+/// it: the pages of its tab controls, the XML of the render info and item tabs, the
+/// preview camera's nodes and the item registry, which keeps the types loaded into the game.
 class GameContentEditorTest : public DrivenGameTest
 {
 protected:
@@ -58,16 +84,49 @@ protected:
         m_editor->setClock(toolClock);
         m_tab = dynamic_cast<RenderInfoEditor*>(m_editor->getComponent(ContentEditor::RENDER_INFO_EDITOR));
         ASSERT_NE(m_tab, nullptr);
+        for (const char* tabs : TAB_CONTROLS)
+            m_pages.push_back(tabControl(tabs)->getSelectedTabIndex());
+        m_items = dynamic_cast<ItemEditor*>(m_editor->getComponent(ContentEditor::ITEM_EDITOR));
+        ASSERT_NE(m_items, nullptr);
+        m_renderInfoXml = ContentEditorTab::printXml(m_tab->getDocument());
+        m_itemXml = ContentEditorTab::printXml(m_items->getDocument());
+        m_itemTypes = itemTypes();
+        for (Ogre::Node* node = previewCamera()->getParentNode(); node != nullptr; node = node->getParent())
+            m_cameraNodes.push_back({node, node->getPosition(), node->getOrientation()});
     }
 
-    void TearDown() override { releaseTool(m_editor, &ContentEditor::toggle); }
+    void TearDown() override
+    {
+        releaseTool(m_editor, &ContentEditor::toggle);
+        if (m_items == nullptr)
+            return;
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            tabControl(TAB_CONTROLS[i])->setSelectedTabAtIndex(m_pages[i]);
+        submitAgain(*m_tab, W::RI_XML, m_renderInfoXml);
+        submitAgain(*m_items, W::ITEM_XML, m_itemXml);
+        frames(2);
+        // The game's own item types loaded anew; the icons of the others go with them.
+        if (itemTypes() != m_itemTypes)
+        {
+            document()->requestDataReload(DATA_ITEMS);
+            frames(2);
+            EXPECT_EQ(itemTypes(), m_itemTypes);
+        }
+        // A drag turns the view, a rebuilt preview places the eye.
+        for (const NodePlace& place : m_cameraNodes)
+        {
+            place.node->setPosition(place.position);
+            place.node->setOrientation(place.orientation);
+        }
+        ContentEditor::renderPreview();
+    }
 
     void showEditorAt(const char* tabs, const char* page)
     {
         if (!m_editor->isVisible())
             hold("Control_L k");
         ASSERT_TRUE(m_editor->isVisible());
-        static_cast<CEGUI::TabControl*>(widgetregistry::get(tabs))->setSelectedTab(page);
+        tabControl(tabs)->setSelectedTab(page);
         frames(2);
     }
 
@@ -90,8 +149,7 @@ protected:
         Ogre::Vector3 eye;
         Ogre::Vector3 target;
         RenderInfoEditor::framePreview(minimum, maximum, eye, target);
-        Ogre::Camera* camera =
-            Ogre::Root::getSingleton().getSceneManager(ContentEditor::SCENE_MANAGER)->getCamera(ContentEditor::CAMERA);
+        Ogre::Camera* camera = previewCamera();
         EXPECT_TRUE(camera->getDerivedPosition().positionEquals(eye, 1e-3f)) << camera->getDerivedPosition();
         EXPECT_GT(camera->getDerivedDirection().dotProduct((target - eye).normalisedCopy()), 0.999f);
     }
@@ -102,8 +160,8 @@ protected:
         if (!m_editor->isVisible())
             hold("Control_L k");
         ASSERT_TRUE(m_editor->isVisible());
-        static_cast<CEGUI::TabControl*>(widgetregistry::get(W::OBJECT_TABS))->setSelectedTab(tab);
-        static_cast<CEGUI::TabControl*>(widgetregistry::get(pages))->setSelectedTab(page);
+        tabControl(W::OBJECT_TABS)->setSelectedTab(tab);
+        tabControl(pages)->setSelectedTab(page);
         frames(2);
     }
 
@@ -140,6 +198,29 @@ protected:
 
     ContentEditor* m_editor = nullptr;
     RenderInfoEditor* m_tab = nullptr;
+
+private:
+    /// The tab's XML as it was, submitted again when it changed.
+    template <typename Tab> static void submitAgain(Tab& tab, const char* xml, const std::string& found)
+    {
+        if (ContentEditorTab::printXml(tab.getDocument()) == found)
+            return;
+        widgetregistry::get(xml)->setText(found);
+        tab.onSubmitXMLClicked(CEGUI::EventArgs());
+    }
+
+    struct NodePlace
+    {
+        Ogre::Node* node;
+        Ogre::Vector3 position;
+        Ogre::Quaternion orientation;
+    };
+    ItemEditor* m_items = nullptr;
+    std::vector<size_t> m_pages;
+    std::string m_renderInfoXml;
+    std::string m_itemXml;
+    std::vector<std::string> m_itemTypes;
+    std::vector<NodePlace> m_cameraNodes;
 };
 } // namespace
 
@@ -212,14 +293,8 @@ TEST_F(GameContentEditorTest, LeftCtrlKShowsTheEditorAndItsPreviewShowsAKnightWi
 
 TEST_F(GameContentEditorTest, DraggingOverThePreviewTurnsTheViewAndTheWheelMovesTheCamera)
 {
-    showEditorAt(W::RI_TABS, W::RI_MESH_PAGE);
-    if (m_tab->getPreviewObject() == nullptr)
-    {
-        chooseInComboBox(W::RI_MESH_SELECTOR, "goblin.mesh");
-        frames(2);
-    }
-    Ogre::Camera* camera =
-        Ogre::Root::getSingleton().getSceneManager(ContentEditor::SCENE_MANAGER)->getCamera(ContentEditor::CAMERA);
+    showLook("goblin.mesh");
+    Ogre::Camera* camera = previewCamera();
     const Ogre::Vector3 before = camera->getDerivedPosition();
     auto [x, y] = centreOf(widgetregistry::get(W::RI_PREVIEW));
     mouseTo(x, y);

@@ -28,6 +28,7 @@ protected:
         GameTest::SetUp();
         show(SHOW_CONTROL_PANEL);
         m_start = hero()->getPosition();
+        m_quest = world()->getQuest("goblins")->getState();
         m_trader = nullptr;
         for (const auto& [id, object] : region()->getAllObjects())
         {
@@ -43,8 +44,13 @@ protected:
 
     void TearDown() override
     {
+        // The quest taken stays with the character: a new one for the next test.
+        if (isInGame() && world()->getQuest("goblins")->getState() != m_quest)
+        {
+            EXPECT_TRUE(forgetCharacter());
+        }
         // A conversation left open ends with the game; the next test starts it again.
-        if (isInGame() && (hero()->getDialogueId() != 0 || HasFailure()))
+        else if (isInGame() && (hero()->getDialogueId() != 0 || HasFailure()))
         {
             EXPECT_TRUE(endGame());
         }
@@ -118,6 +124,8 @@ protected:
 
     Creature* m_trader = nullptr;
     Vector m_start;
+    /// The state of the goblin quest the test found.
+    int m_quest = 0;
 };
 } // namespace
 

@@ -63,11 +63,16 @@ bool GameTest::startApplication()
     if (s_app->isShutdown())
         return false;
     // A character of an earlier run would make the name taken.
+    removeCharacter();
+    mkdir(screenshotFolder().c_str(), 0755);
+    return true;
+}
+
+void GameTest::removeCharacter()
+{
     const std::string save = Document::getSavePath(std::string(CHARACTER) + ".sav");
     std::remove(save.c_str());
     std::remove(Scene::getPortraitPath(save).c_str());
-    mkdir(screenshotFolder().c_str(), 0755);
-    return true;
 }
 
 void GameTest::stopApplication()
@@ -90,6 +95,13 @@ void GameTest::SetUp()
     {
         ASSERT_TRUE(startGame());
     }
+    // The hero stands, as a game just started shows him: a command an earlier test gave him
+    // ends with the step under way.
+    auto* hero = static_cast<Creature*>(player());
+    hero->finishCommand(false, true);
+    hero->getNextCommand().clear();
+    ASSERT_TRUE(framesUntil([hero] { return hero->getAction().m_type == "noaction"; }, 5000))
+        << "the hero goes on with " << hero->getAction().m_type;
 }
 
 Application* GameTest::app()
@@ -254,6 +266,14 @@ bool GameTest::endGame()
 bool GameTest::restartGame()
 {
     return endGame() && startGame();
+}
+
+bool GameTest::forgetCharacter()
+{
+    const bool ended = endGame();
+    removeCharacter();
+    document()->setSaveFile("");
+    return ended;
 }
 
 std::string GameTest::saveFile()

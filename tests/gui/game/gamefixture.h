@@ -28,8 +28,9 @@ class WorldObject;
 /// starts once per process, as OGRE allows, from the test's folder with its own share
 /// and user folder. Every test begins in a running game: a character of the class
 /// PLAYER_CLASS named CHARACTER, created through the Document as the start menu does,
-/// stands in the start region and the scene of that region is built. A test that ends
-/// the game leaves it ended; the next test starts it again from its savegame.
+/// stands in the start region, with no command left of an earlier test, and the scene of
+/// that region is built. A test that ends the game leaves it ended; the next test starts it
+/// again from its savegame.
 class GameTest : public ::testing::Test
 {
 public:
@@ -89,6 +90,9 @@ protected:
     static bool endGame();
     /// endGame, then startGame.
     static bool restartGame();
+    /// endGame, and the character's savegame gone: the next test creates him anew, as the first
+    /// test does. For a test that changed what stays with him (a quest taken).
+    static bool forgetCharacter();
     /// The savegame of the character; empty before it was created.
     static std::string saveFile();
     /// The creature of the local player's region with that reference name ("trader"); null when none.
@@ -121,6 +125,10 @@ public:
     /// expects them side by side beside the pointer, inside the screen, each with room
     /// for its whole text. Their texts from left to right; empty when none came.
     static std::vector<std::string> tooltipsOver(const std::string& widget);
+
+private:
+    /// Deletes the character's savegame and portrait.
+    static void removeCharacter();
 };
 
 #endif

@@ -13,7 +13,6 @@
 #include "quest.h"
 #include "region.h"
 #include "savedlanguage.h"
-#include "scene.h"
 #include "widgetregistry.h"
 #include "world.h"
 
@@ -22,7 +21,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -108,14 +106,7 @@ protected:
     void TearDown() override
     {
         // The quest taken stays with the character: a new one for the next test.
-        if (isInGame())
-        {
-            EXPECT_TRUE(endGame());
-        }
-        const std::string save = Document::getSavePath(std::string(CHARACTER) + ".sav");
-        std::remove(save.c_str());
-        std::remove(Scene::getPortraitPath(save).c_str());
-        document()->setSaveFile("");
+        EXPECT_TRUE(forgetCharacter());
         GameTest::TearDown();
     }
 
