@@ -155,15 +155,19 @@ TEST_F(GameFieldInputTest, ALeftClickOnOpenGroundSendsAWalkToThePointUnderTheMou
 
 TEST_F(GameFieldInputTest, AClickWhileTheHeroWalksTurnsHimLongBeforeTheFirstGoal)
 {
+    ASSERT_EQ("town", region()->getName());
     const Vector home = player()->getPosition();
     ASSERT_TRUE(framesUntil(idle, 15000));
-    // On the open square: a walk east, and halfway a click to the north.
-    const Vector east = home + Vector(6.0f, 0.0f);
-    ASSERT_TRUE(isOpenGround(east, 2.0f) && isOpenGround(home + Vector(3.0f, -4.0f), 2.0f));
+    // On the town's open square: a walk east, and halfway a click to the north.
+    const Vector square = region()->getLocation("start");
+    hero()->moveTo(square.m_x, square.m_y, true);
+    framesFor(1500);
+    const Vector east = square + Vector(6.0f, 0.0f);
+    ASSERT_TRUE(isOpenGround(east, 2.0f) && isOpenGround(square + Vector(3.0f, -4.0f), 2.0f));
     const std::pair<int, int> eastPixel = pixelOf(east);
     ASSERT_TRUE(onScreen(eastPixel)) << eastPixel.first << " " << eastPixel.second;
     clickAt(eastPixel.first, eastPixel.second);
-    ASSERT_TRUE(framesUntil([&] { return player()->getPosition().m_x > home.m_x + 1.5f; }, 5000));
+    ASSERT_TRUE(framesUntil([&] { return player()->getPosition().m_x > square.m_x + 1.5f; }, 5000));
 
     const Vector turn = player()->getPosition();
     const Vector north = turn + Vector(0.0f, -4.0f);
