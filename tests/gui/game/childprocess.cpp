@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +69,14 @@ void ChildProcess::stop()
         waitpid(m_pid, nullptr, 0);
     }
     m_pid = -1;
+}
+
+bool placeProgram(const std::string& program, const std::string& path)
+{
+    if (link(program.c_str(), path.c_str()) == 0)
+        return true;
+    std::error_code error;
+    return std::filesystem::copy_file(program, path, error);
 }
 
 int freePort()

@@ -27,6 +27,10 @@ private:
     int m_input = -1;
 };
 
+/// The program at the path, a hard link to it where the file system allows, else a copy (a program
+/// finds its share and user folder beside itself); whether it is there.
+bool placeProgram(const std::string& program, const std::string& path);
+
 /// A UDP port of the loopback that is free now; 0 when none was found.
 int freePort();
 

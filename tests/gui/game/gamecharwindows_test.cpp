@@ -319,8 +319,7 @@ TEST_F(GameCharWindowsTest, AHostSeesTheJoinedPlayerInThePartyWindowAndHisChatLi
     const std::string peer = PlatformHelper::getExecutableDirectory() + "peer/";
     std::filesystem::remove_all(peer);
     std::filesystem::create_directories(peer + ".velmora/save");
-    if (link(VELMORA_PROGRAM, (peer + "velmora").c_str()) != 0)
-        std::filesystem::copy_file(VELMORA_PROGRAM, peer + "velmora");
+    ASSERT_TRUE(placeProgram(VELMORA_PROGRAM, peer + "velmora"));
     std::filesystem::create_directory_symlink(PlatformHelper::getExecutableDirectory() + "share", peer + "share");
     const int port = freePort();
     ASSERT_GT(port, 0);

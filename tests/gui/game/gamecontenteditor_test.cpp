@@ -33,7 +33,6 @@
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
 #include <OgreTextureManager.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -479,8 +478,7 @@ TEST_F(GameContentEditorTest, InAGameOverTheNetworkTheEditorCreatesNothingAndSay
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string program = folder + "worldpeer";
-    if (link(VELMORA_TOOL_WORLDPEER, program.c_str()) != 0)
-        std::filesystem::copy_file(VELMORA_TOOL_WORLDPEER, program);
+    ASSERT_TRUE(placeProgram(VELMORA_TOOL_WORLDPEER, program));
     const int port = freePort();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(endGame());
