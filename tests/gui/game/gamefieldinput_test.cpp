@@ -169,17 +169,32 @@ TEST_F(GameFieldInputTest, AClickWhileTheHeroWalksTurnsHimLongBeforeTheFirstGoal
     clickAt(eastPixel.first, eastPixel.second);
     ASSERT_TRUE(framesUntil([&] { return player()->getPosition().m_x > square.m_x + 1.5f; }, 5000));
 
-    const Vector turn = player()->getPosition();
-    const Vector north = turn + Vector(0.0f, -4.0f);
-    const std::pair<int, int> northPixel = pixelOf(north);
+    const Vector aimed = player()->getPosition();
+    const std::pair<int, int> northPixel = pixelOf(aimed + Vector(0.0f, -4.0f));
     ASSERT_TRUE(onScreen(northPixel)) << northPixel.first << " " << northPixel.second;
-    clickAt(northPixel.first, northPixel.second);
-    EXPECT_TRUE(framesUntil([&] { return player()->getPosition().m_y < turn.m_y - 1.0f; }, 5000));
+    xdotool("mousemove " + std::to_string(northPixel.first) + " " + std::to_string(northPixel.second));
+    frames(3);
+    xdotool("click 1");
+    // The hero walks on while the click travels, a frame of up to 100 ms at a time on a loaded
+    // machine: the place of the click is where he stands in the frame that takes it.
+    Vector clicked;
+    Vector goal;
+    ASSERT_TRUE(framesUntil(
+        [&]
+        {
+            clicked = player()->getPosition();
+            goal = Vector(plannedCommand().m_goalX, plannedCommand().m_goalY);
+            return goal.m_y < aimed.m_y - 2.0f;
+        },
+        2000));
+    EXPECT_TRUE(framesUntil([&] { return player()->getPosition().m_y < clicked.m_y - 1.0f; }, 5000));
     // Within a step of the place of the click, not at the first goal.
-    EXPECT_LT(player()->getPosition().m_x, turn.m_x + 1.5f)
-        << "turned at " << player()->getPosition().m_x << ", clicked at " << turn.m_x;
+    EXPECT_LT(player()->getPosition().m_x, clicked.m_x + 1.5f)
+        << "turned at " << player()->getPosition().m_x << ", clicked at " << clicked.m_x;
     screenshot("walk_turned");
-    EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(north) < 1.5f; }, 10000));
+    EXPECT_TRUE(framesUntil([&] { return idle() && player()->getPosition().distanceTo(goal) < 1.5f; }, 10000))
+        << "stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y << ", goal " << goal.m_x
+        << " " << goal.m_y;
     hero()->moveTo(home.m_x, home.m_y, true);
     framesFor(1500);
 }
