@@ -238,6 +238,21 @@ void Document::repeatHeldButton(bool left, float ms)
     }
     command.m_goal = m_gui.groundPosition;
     command.m_id = m_gui.clickTarget;
+    // A press on an item repeats its pickup while the item lies there: a walk to the ground
+    // would take over from the way to it.
+    if (left && m_gui.clickItem != 0)
+    {
+        const Region* region = player->getRegion();
+        if (region != nullptr && region->getDropItem(m_gui.clickItem) != nullptr)
+        {
+            command.m_action = "take_item";
+            command.m_id = m_gui.clickItem;
+        }
+        else
+        {
+            m_gui.clickItem = 0;
+        }
+    }
     time = 0;
     sendCommand(command);
 }

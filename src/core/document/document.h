@@ -99,6 +99,8 @@ struct GuiState
     bool showItemLabels = false;
     /// Object held as target while a button is down; 0 none.
     int clickTarget = 0;
+    /// Item on the ground that the held left button was pressed on; 0 none.
+    int clickItem = 0;
     /// Goal of repeated commands while a button is held.
     Vector groundPosition;
     /// Milliseconds since the last command of a held button.

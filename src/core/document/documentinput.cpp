@@ -37,10 +37,11 @@ void Document::onLeftMouseButtonClick(float x, float y)
     m_gui.clickTarget = m_gui.hoveredObject;
     // A click on the own figure is a walk to the ground point.
     command.m_id = m_gui.hoveredObject == player->getId() ? 0 : m_gui.hoveredObject;
-    if (command.m_id == 0 && m_gui.hoveredItem != 0)
+    m_gui.clickItem = command.m_id == 0 ? m_gui.hoveredItem : 0;
+    if (m_gui.clickItem != 0)
     {
         command.m_action = "take_item";
-        command.m_id = m_gui.hoveredItem;
+        command.m_id = m_gui.clickItem;
     }
     sendCommand(command);
 }
@@ -58,6 +59,7 @@ void Document::onRightMouseButtonClick(float x, float y)
     m_gui.rightButtonHoldTime = 0;
     m_gui.leftButtonHeld = false;
     m_gui.clickTarget = m_gui.hoveredObject;
+    m_gui.clickItem = 0;
     command.m_id = m_gui.hoveredObject;
     sendCommand(command);
 }

@@ -821,7 +821,10 @@ bool MainWindow::mouseReleased(const OIS::MouseEvent& event, OIS::MouseButtonID 
     else
         gui.middleButtonHeld = false;
     if (id != OIS::MB_Middle)
+    {
         gui.clickTarget = 0;
+        gui.clickItem = 0;
+    }
     return context().injectMouseButtonUp(button);
 }
 

@@ -186,6 +186,49 @@ TEST_F(DocumentInput, HeldButtonsRepeatAfter40MsIdleAnd200MsActing)
     EXPECT_FALSE(gui().leftButtonHeld);
 }
 
+TEST_F(DocumentInput, AButtonHeldAfterAPressOnAnItemRepeatsItsPickupWhileTheItemLiesThere)
+{
+    Item* gold = ItemFactory::createGold(30);
+    ASSERT_TRUE(m_region->dropItem(gold, 12, 10));
+    const std::string take = "0 " + std::to_string(gold->m_id) + " take_item 0";
+    gui().hoveredObject = 0;
+    gui().hoveredItem = gold->m_id;
+    m_document->onLeftMouseButtonClick(12, 10);
+    EXPECT_EQ(sent(), std::vector<std::string>{take});
+
+    // The button stays down while the hero walks there (the pointer no longer picks while it is down).
+    gui().leftButtonHeld = true;
+    gui().hoveredItem = 0;
+    m_player->getAction().m_type = "walk";
+    m_document->updateContent(200);
+    EXPECT_EQ(sent(), std::vector<std::string>{take});
+
+    // Once the item is gone the held button walks, as a press on the ground does.
+    ASSERT_TRUE(m_region->deleteDropItem(gold->m_id, true));
+    m_document->updateContent(200);
+    EXPECT_EQ(sent(), std::vector<std::string>{"0 0 attack 0"});
+
+    // A press on the ground or a right press forgets the item.
+    for (bool left : {true, false})
+    {
+        Item* coins = ItemFactory::createGold(5);
+        ASSERT_TRUE(m_region->dropItem(coins, 8, 10));
+        gui().hoveredItem = coins->m_id;
+        m_document->onLeftMouseButtonClick(8, 10);
+        gui().hoveredItem = 0;
+        gui().hoveredObject = 0;
+        if (left)
+            m_document->onLeftMouseButtonClick(9, 9);
+        else
+            m_document->onRightMouseButtonClick(9, 9);
+        sent();
+        gui().leftButtonHeld = true;
+        m_document->updateContent(200);
+        EXPECT_EQ(sent(), std::vector<std::string>{"0 0 attack 0"}) << left;
+        ASSERT_TRUE(m_region->deleteDropItem(coins->m_id, true));
+    }
+}
+
 TEST_F(DocumentInput, AHeldTargetSwitchesOnlyToAHostileCreatureOnceItIsGone)
 {
     World* world = World::getWorld();

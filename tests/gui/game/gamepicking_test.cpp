@@ -284,6 +284,44 @@ TEST_F(GamePickingTest, AHoveredItemOnTheGroundIsNamedAndAClickOnItPicksItUp)
     EXPECT_NE(owner->getEquipement()->findItem(subtype), 0);
 }
 
+TEST_F(GamePickingTest, AClickOnAnItemWhoseButtonComesUpOnlyAfterSomeFramesStillPicksItUp)
+{
+    // A click on a slow machine: the button stays down while several frames pass, and the hero
+    // walks to the item under way.
+    auto* owner = dynamic_cast<Creature*>(player());
+    ASSERT_NE(owner, nullptr);
+    const std::string subtype = "long_sword";
+    Equipement& equipment = *owner->getEquipement();
+    auto owned = [&]()
+    {
+        std::vector<short> places;
+        for (short p = equipment.findItem(subtype); p != 0; p = equipment.findItem(subtype, short(p + 1)))
+            places.push_back(p);
+        return places;
+    };
+    const std::vector<short> before = owned();
+    Item* item = ItemFactory::createItem(ITEM_WEAPON, subtype);
+    ASSERT_NE(item, nullptr);
+    const int id = item->m_id;
+    const Vector at = player()->getPosition();
+    ASSERT_TRUE(region()->dropItem(item, at.m_x - 4.0f, at.m_y + 1.0f));
+    frames(40);
+    hover(region()->getDropItem(id)->getPosition(), 0.05f);
+    ASSERT_EQ(document()->getGuiState().hoveredItem, id);
+
+    xdotool("mousedown 1");
+    framesFor(600);
+    xdotool("mouseup 1");
+    EXPECT_TRUE(framesUntil([&]() { return region()->getDropItem(id) == nullptr; }, 10000))
+        << "the hero stands at " << player()->getPosition().m_x << " " << player()->getPosition().m_y;
+    const std::vector<short> after = owned();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    // The hero leaves with what he had.
+    Item* taken = nullptr;
+    equipment.swapItem(taken, after.back());
+    delete taken;
+}
+
 TEST_F(GamePickingTest, FloatingTextsRiseOverTheirPlace)
 {
     const Vector& at = player()->getPosition();
