@@ -278,7 +278,9 @@ bool Document::createNewCharacter(const std::string& name)
         LOG_ERROR("cannot open save file: %s", path.c_str());
         return false;
     }
+    // The new hero is the one selected, as a click on his row would make him.
     m_saveFile = path;
+    Options::getInstance().setDefaultSavegame(name + SAVE_SUFFIX);
     m_gui.shownWindows = SHOW_START_MENU;
     m_gui.changeFlags = GUI_CHANGE_SHOWN_WINDOWS;
     if (m_startAfterCreation)

@@ -46,6 +46,7 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
     EXPECT_EQ(m_document->getPlayer()->getOwnName().getRawText(), "Anna Lee");
     EXPECT_EQ(readFile(path), "0" + recordOf(*m_document->getPlayer()) + "\n0 ");
     EXPECT_EQ(m_document->getSaveFile(), path);
+    EXPECT_EQ(Options::getInstance().getDefaultSavegame(), "Anna Lee.sav");
     EXPECT_EQ(gui().shownWindows, SHOW_START_MENU);
 
     // A taken name changes nothing, not even the selected file.
@@ -54,6 +55,7 @@ TEST_F(DocumentFixture, ANewCharacterIsWrittenOnlyUnderAFreeSafeName)
     EXPECT_FALSE(m_document->createNewCharacter("Taken"));
     EXPECT_EQ(readFile(Document::getSavePath("Taken.sav")), savegameFile("someone else"));
     EXPECT_EQ(m_document->getSaveFile(), path);
+    EXPECT_EQ(Options::getInstance().getDefaultSavegame(), "Anna Lee.sav");
 
     const std::string unsafe[] = {
         "../x", "a/b", "a\\b", ".hidden", "", "tab\tname", std::string(32, 'a'), "semi;colon",

@@ -78,6 +78,37 @@ protected:
         return nullptr;
     }
 
+    /// "Create" below the list, with the mouse; whether the character creation opened.
+    static bool openCreation()
+    {
+        clickOn("NewCharButton");
+        const bool opened = framesUntil([] { return widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000);
+        frames(5);
+        return opened;
+    }
+
+    /// "Cancel" in the character creation, with the mouse; whether it closed.
+    static bool cancelCreation()
+    {
+        clickOn("AbortButton");
+        const bool closed = framesUntil([] { return !widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000);
+        frames(5);
+        return closed;
+    }
+
+    /// In the open character creation the name typed into its box and "Create" pressed, with the mouse
+    /// and the keyboard; whether the hero's row came into the list.
+    bool typeNameAndCreate(const std::string& name)
+    {
+        m_newHero = name + ".sav";
+        clickOn("NameBox");
+        xdotool("type " + name);
+        if (!framesUntil([&] { return widgetregistry::get("NameBox")->getText() == name.c_str(); }, 3000))
+            return false;
+        clickOn("CharCreateButton");
+        return framesUntil([&] { return rowWidget(m_newHero, "SaveItemRoot") != nullptr; }, 3000);
+    }
+
     /// The savegame of a hero the test made.
     std::string m_newHero;
 };
@@ -214,17 +245,10 @@ TEST_F(GameStartMenuTest, ANewHeroGetsItsOwnPortraitAndEveryOtherRowKeepsItsHero
     // typed into its box and "Create" pressed. The new hero's row comes first in the list.
     const std::string fileB = "Aldric.sav";
     const std::string portraitB = Scene::getPortraitPath(Document::getSavePath(fileB));
-    m_newHero = fileB;
-    clickOn("NewCharButton");
-    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
+    ASSERT_TRUE(openCreation());
     ASSERT_NE(document()->getLocalPlayer(), nullptr);
     EXPECT_EQ(document()->getLocalPlayer()->getSubtype(), "archer");
-    frames(5);
-    clickOn("NameBox");
-    xdotool("type Aldric");
-    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("NameBox")->getText() == "Aldric"; }, 3000));
-    clickOn("CharCreateButton");
-    ASSERT_TRUE(framesUntil([&] { return rowWidget(fileB, "SaveItemRoot") != nullptr; }, 3000));
+    ASSERT_TRUE(typeNameAndCreate("Aldric"));
     xdotool("mousemove 5 5");
     frames(10);
     const Ogre::Image heroB = loadPng(portraitB);
@@ -268,12 +292,8 @@ TEST_F(GameStartMenuTest, CancelInTheCreationSelectsTheHeroSelectedBeforeWithIts
     const Ogre::Image heroA = loadPng(portraitA);
     ASSERT_EQ(heroA.getWidth(), Scene::PORTRAIT_SIZE) << portraitA;
 
-    clickOn("NewCharButton");
-    ASSERT_TRUE(framesUntil([] { return widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
-    frames(5);
-    clickOn("AbortButton");
-    ASSERT_TRUE(framesUntil([] { return !widgetregistry::get("CharCreate")->isEffectiveVisible(); }, 3000));
-    frames(5);
+    ASSERT_TRUE(openCreation());
+    ASSERT_TRUE(cancelCreation());
     EXPECT_EQ(document()->getSaveFile(), Document::getSavePath(fileA));
     ASSERT_NE(document()->getLocalPlayer(), nullptr);
     EXPECT_EQ(document()->getLocalPlayer()->getOwnName().getRawText(), CHARACTER);
@@ -281,4 +301,30 @@ TEST_F(GameStartMenuTest, CancelInTheCreationSelectsTheHeroSelectedBeforeWithIts
     EXPECT_LT(pictureDifference(heroA, loadPng(portraitA), whole), 0.01f) << portraitA;
     frames(30);
     screenshot("start_menu_after_cancel");
+}
+
+TEST_F(GameStartMenuTest, CancelInTheCreationRightAfterAHeroWasCreatedKeepsTheNewHero)
+{
+    // A hero made with the mouse and the keyboard is selected and stands by the fire.
+    const std::string fileB = "Brannoc.sav";
+    ASSERT_TRUE(openCreation());
+    ASSERT_TRUE(typeNameAndCreate("Brannoc"));
+    frames(5);
+    ASSERT_EQ(document()->getSaveFile(), Document::getSavePath(fileB));
+
+    // "Create" again, then "Cancel": he is still the one selected, marked in the list and by the fire.
+    ASSERT_TRUE(openCreation());
+    ASSERT_TRUE(cancelCreation());
+    EXPECT_EQ(document()->getSaveFile(), Document::getSavePath(fileB));
+    const Player* hero = document()->getLocalPlayer();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getOwnName().getRawText(), "Brannoc");
+    ASSERT_NE(menu()->getPreview(), nullptr);
+    EXPECT_EQ(menu()->getPreview()->getType(), hero->getLook().m_renderInfo);
+    auto rowImage = [](const std::string& file)
+    { return std::string(rowWidget(file, "SaveItemRoot")->getProperty("NormalImage").c_str()); };
+    EXPECT_EQ(rowImage(fileB), "MainMenu/RowSelected");
+    EXPECT_EQ(rowImage(std::string(CHARACTER) + ".sav"), "MainMenu/RowNormal");
+    frames(30);
+    screenshot("start_menu_cancel_after_create");
 }
