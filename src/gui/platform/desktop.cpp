@@ -58,7 +58,13 @@ ScreenMode queryScreen()
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
-        LOG_INFO("No X display, assuming a screen of %d x %d, %d bits", mode.width, mode.height, mode.depth);
+        const char* named = XDisplayName(nullptr);
+        if (*named == '\0')
+            LOG_INFO("No X display, assuming a screen of %d x %d, %d bits", mode.width, mode.height, mode.depth);
+        else
+            LOG_WARNING("The desktop's size could not be read: the X display %s did not answer; assuming %d x %d, "
+                        "%d bits",
+                        named, mode.width, mode.height, mode.depth);
         return mode;
     }
     int screen = DefaultScreen(display);
@@ -67,6 +73,7 @@ ScreenMode queryScreen()
     int depth = DefaultDepth(display, screen);
     // A 24-bit visual is stored in 32 bits per pixel.
     mode.depth = depth == 24 ? 32 : depth;
+    mode.read = true;
     XCloseDisplay(display);
     return mode;
 }

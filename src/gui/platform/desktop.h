@@ -12,10 +12,12 @@ struct ScreenMode
     int width = 1024;
     int height = 768;
     int depth = 32;
+    /// False when no display answered: the values are the fallback, not the desktop's.
+    bool read = false;
 };
 
 /// The default screen's size and depth through a short-lived X connection;
-/// the fallback values when there is no display.
+/// the fallback values, with a log line, when no display answers.
 ScreenMode queryScreen();
 /// Puts the program's icon on the X window (its id); false, with a log line,
 /// when there is no display.

@@ -463,7 +463,7 @@ bool Application::initOgre()
     options.setWindowedFullscreenSupported(true);
 
     desktop::ScreenMode screen = desktop::queryScreen();
-    if (!m_renderWindow->isFullScreen() && width == screen.width && height == screen.height)
+    if (screen.read && !m_renderWindow->isFullScreen() && width == screen.width && height == screen.height)
     {
         LOG_DEBUG("Windowed (Fullscreen) mode selected; desktop at %d x %d.", screen.width, screen.height);
         LOG_DEBUG("Correcting settings.");

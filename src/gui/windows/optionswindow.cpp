@@ -139,6 +139,14 @@ float sliderPosition(const CEGUI::EventArgs& args)
 }
 
 /// The first location of the resource group "translation"; empty when it has none.
+/// The resolution with the desktop's size, which a window covering the desktop has; as it was
+/// when that size could not be read.
+std::string withDesktopSize(const std::string& resolution)
+{
+    const desktop::ScreenMode screen = desktop::queryScreen();
+    return screen.read ? PlatformHelper::formatVideoMode(resolution, screen.width, screen.height) : resolution;
+}
+
 std::string ogreTranslationFolder()
 {
     Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr();
@@ -333,10 +341,7 @@ void OptionsWindow::createVideoBoxes()
     resolutions->setEnabled(displayMode != WINDOWED_FULLSCREEN);
     // A window covering the desktop has the desktop's size, which the video modes need not list.
     if (displayMode == WINDOWED_FULLSCREEN)
-    {
-        const desktop::ScreenMode screen = desktop::queryScreen();
-        resolutions->setText(guiString(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
-    }
+        resolutions->setText(guiString(withDesktopSize(resolution)));
     resolutions->handleUpdatedListItemData();
 
     CEGUI::Combobox* shadows = combobox("ShadowsDropDownList");
@@ -497,8 +502,7 @@ bool OptionsWindow::onDisplayModeSelected(const CEGUI::EventArgs& args)
         std::string resolution = resolutions->getText().c_str();
         if (resolution.empty())
             resolution = options.getUsedResolution();
-        const desktop::ScreenMode screen = desktop::queryScreen();
-        resolutions->setText(guiString(PlatformHelper::formatVideoMode(resolution, screen.width, screen.height)));
+        resolutions->setText(guiString(withDesktopSize(resolution)));
         resolutions->handleUpdatedListItemData();
         return true;
     }
@@ -570,8 +574,7 @@ bool OptionsWindow::onButtonOkClicked(const CEGUI::EventArgs& /*args*/)
     LOG_DEBUG("selected userResolution %s", resolution.c_str());
     if (displayMode == WINDOWED_FULLSCREEN)
     {
-        const desktop::ScreenMode screen = desktop::queryScreen();
-        resolution = PlatformHelper::formatVideoMode(resolution, screen.width, screen.height);
+        resolution = withDesktopSize(resolution);
         LOG_DEBUG("Updated selected userResolution to [%s]", resolution.c_str());
     }
     changed = changed || resolution != options.getUsedResolution();

@@ -359,13 +359,15 @@ TEST_F(OptionsWindowTest, TheVideoListsFollowTheDriverAndTheDisplayMode)
     EXPECT_EQ(box("DisplayModeBox")->getListboxItemFromIndex(2)->getText(), "Window (Fullscreen) - recommended");
     EXPECT_EQ(selectedRow("ShadowsDropDownList"), 0);
 
-    // Windowed full screen takes the desktop's size, with the colour depth of the box's text.
+    // Windowed full screen takes the desktop's size, with the colour depth of the box's text; without
+    // a display the size stays.
     box("ResolutionBox")->setText("800 x 600 @ 16-bit colour");
     choose("DisplayModeBox", 2);
     const desktop::ScreenMode screen = desktop::queryScreen();
     EXPECT_TRUE(box("ResolutionBox")->isDisabled());
     EXPECT_EQ(text("ResolutionBox"),
-              std::to_string(screen.width) + " x " + std::to_string(screen.height) + " @ 16-bit colour");
+              (screen.read ? std::to_string(screen.width) + " x " + std::to_string(screen.height) : "800 x 600") +
+                  " @ 16-bit colour");
     choose("DisplayModeBox", 0);
     EXPECT_FALSE(box("ResolutionBox")->isDisabled());
     EXPECT_EQ(selectedRow("ResolutionBox"), 1);
@@ -383,13 +385,38 @@ TEST_F(OptionsWindowTest, TheVideoListsFollowTheDriverAndTheDisplayMode)
 
 TEST_F(OptionsWindowTest, AGameInTheWindowedFullScreenShowsTheDesktopsSizeThatTheModesNeedNotList)
 {
-    Options::getInstance().setDisplayMode(2);
-    Options::getInstance().setUsedResolution("1000 x 700");
-    open();
-    const desktop::ScreenMode screen = desktop::queryScreen();
-    EXPECT_EQ(text("DisplayModeBox"), "Window (Fullscreen) - recommended");
-    EXPECT_TRUE(box("ResolutionBox")->isDisabled());
-    EXPECT_EQ(text("ResolutionBox"), std::to_string(screen.width) + " x " + std::to_string(screen.height));
+    // The program's own display (none in a run without one), and a display that does not answer:
+    // a size that could not be read is said in the log, and the game's own size stays.
+    const char* own = std::getenv("DISPLAY");
+    const std::string ownDisplay = own == nullptr ? "" : own;
+    for (const char* display : {own, ":9931"})
+    {
+        SCOPED_TRACE(display == nullptr ? "no display" : display);
+        if (display != own)
+            setenv("DISPLAY", display, 1);
+        LogCapture log;
+        Options::getInstance().setDisplayMode(2);
+        Options::getInstance().setUsedResolution("1000 x 700");
+        open();
+        const desktop::ScreenMode screen = desktop::queryScreen();
+        EXPECT_EQ(screen.read, display != nullptr && display == own);
+        EXPECT_EQ(text("DisplayModeBox"), "Window (Fullscreen) - recommended");
+        EXPECT_TRUE(box("ResolutionBox")->isDisabled());
+        EXPECT_EQ(text("ResolutionBox"),
+                  screen.read ? std::to_string(screen.width) + " x " + std::to_string(screen.height) : "1000 x 700");
+        EXPECT_EQ(log.contains("The desktop's size could not be read: the X display :9931 did not answer"),
+                  display != own);
+        // Ok stores the size the box shows.
+        pressOk();
+        EXPECT_EQ(Options::getInstance().getUsedResolution(), text("ResolutionBox"));
+        if (own == nullptr)
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", ownDisplay.c_str(), 1);
+        m_window.reset();
+        destroyAllWidgets();
+        m_warning = std::make_unique<WarningDialogWindow>(&m_document);
+    }
 }
 
 TEST_F(OptionsWindowTest, WithoutWindowedFullScreenAStoredWindowedFullScreenShowsAWindow)
