@@ -138,7 +138,6 @@ float sliderPosition(const CEGUI::EventArgs& args)
     return static_cast<CEGUI::Scrollbar*>(static_cast<const CEGUI::WindowEventArgs&>(args).window)->getScrollPosition();
 }
 
-/// The first location of the resource group "translation"; empty when it has none.
 /// The resolution with the desktop's size, which a window covering the desktop has; as it was
 /// when that size could not be read.
 std::string withDesktopSize(const std::string& resolution)
@@ -147,6 +146,7 @@ std::string withDesktopSize(const std::string& resolution)
     return screen.read ? PlatformHelper::formatVideoMode(resolution, screen.width, screen.height) : resolution;
 }
 
+/// The first location of the resource group "translation"; empty when it has none.
 std::string ogreTranslationFolder()
 {
     Ogre::ResourceGroupManager* groups = Ogre::ResourceGroupManager::getSingletonPtr();
