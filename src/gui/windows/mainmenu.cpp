@@ -9,6 +9,7 @@
 #include "guitext.h"
 #include "logger.h"
 #include "player.h"
+#include "revision.h"
 #include "savegamelist.h"
 #include "scene.h"
 #include "widgetregistry.h"

@@ -4,7 +4,9 @@
 
 #include "startscreentestutil.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 using startscreentest::StartScreenTest;
 
@@ -38,6 +40,22 @@ protected:
     std::unique_ptr<WarningDialogWindow> warning;
 };
 } // namespace
+
+TEST_F(MainMenuTest, TheVersionNamesTheRevisionOfTheSourcesAsTheyStandNow)
+{
+    // A build after a new commit shows that commit, though the build folder was set up before it.
+    std::string revision;
+    if (FILE* git = popen("git -C '" VELMORA_SOURCE_DIR "' rev-parse --short HEAD 2>/dev/null", "r"))
+    {
+        char line[64] = {};
+        if (std::fgets(line, sizeof(line), git) != nullptr)
+            revision = line;
+        pclose(git);
+    }
+    while (!revision.empty() && (revision.back() == '\n' || revision.back() == '\r'))
+        revision.pop_back();
+    EXPECT_EQ(MainMenu::getVersionText(), "0.1.0-" + (revision.empty() ? std::string("unknown") : revision));
+}
 
 TEST_F(MainMenuTest, EachButtonCallsItsDocumentOperation)
 {
