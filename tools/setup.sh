@@ -30,14 +30,42 @@ missing=()
 for p in "${wanted[@]}"; do
   [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
+
+# apt-get, waiting while another program (a new machine's own updater, a second set-up)
+# holds the package manager's lock: said once, given up after VELMORA_APT_LOCK_WAIT seconds
+# (10 minutes). Any other failure ends at once. Its messages in English, to tell the lock's.
+apt_get() {
+  local limit="${VELMORA_APT_LOCK_WAIT:-600}" started="$SECONDS" said="" errors rc
+  errors="$(mktemp)"
+  while true; do
+    rc=0
+    $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$errors" || rc=$?
+    if [ $rc -eq 0 ] || ! grep -qE "Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock" "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return $rc
+    fi
+    if [ $((SECONDS - started)) -ge "$limit" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      echo "Gave up: another program has held the package manager's lock for $limit s; run this again once it is done." >&2
+      return 1
+    fi
+    if [ -z "$said" ]; then
+      echo "Another program holds the package manager's lock ($(grep -m1 -E "Could not get lock|Unable to" "$errors" | sed 's/^E: //')); waiting for it, at most $limit s"
+      said=1
+    fi
+    sleep "${VELMORA_APT_LOCK_RETRY:-3}"
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -q
+  apt_get update -q
   # dpkg without a sync after each file: a fresh machine installs in less time.
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends \
-    -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
+  apt_get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
