@@ -50,23 +50,23 @@ void Player::raiseAttribute(int attribute)
     switch (attribute)
     {
         case 0:
-            ++base.m_strength;
+            base.m_strength = addPoints(base.m_strength, 1);
             base.m_maxHealth += 5;
             m_modifiedAttributes.m_maxHealth += 5;
             m_dynAttributes.m_health += 5;
             addToNetEventMask(NETEVENT_HEALTH);
             break;
         case 1:
-            ++base.m_dexterity;
+            base.m_dexterity = addPoints(base.m_dexterity, 1);
             if (base.m_dexterity < 80)
-                base.m_attackSpeed += 10;
+                base.m_attackSpeed = addPoints(base.m_attackSpeed, 10);
             addToNetEventMask(NETEVENT_ATTACK_WALK_SPEED);
             break;
         case 2:
-            ++base.m_magicPower;
+            base.m_magicPower = addPoints(base.m_magicPower, 1);
             break;
         case 3:
-            ++base.m_willpower;
+            base.m_willpower = addPoints(base.m_willpower, 1);
             break;
         default:
             break;
@@ -108,7 +108,7 @@ void Player::recalcAttributes()
             applyBaseAttributesMod(*weapon->m_equipEffect, false);
         if (weapon->m_weaponAttribute)
         {
-            mod.m_attackSpeed += weapon->m_weaponAttribute->m_attackSpeed;
+            mod.m_attackSpeed = addPoints(mod.m_attackSpeed, weapon->m_weaponAttribute->m_attackSpeed);
             mod.m_attackRange = weapon->m_weaponAttribute->m_attackRange;
             if (weapon->m_weaponAttribute->m_attackSpeed != 0)
                 addToNetEventMask(NETEVENT_ATTACK_WALK_SPEED);

@@ -198,6 +198,38 @@ TEST_F(PlayerTest, AttributesRaiseWhatTheyShould)
     EXPECT_EQ(80, player->getBaseAttr().m_dexterity);
 }
 
+TEST_F(PlayerTest, AttackSpeedAndRaisedAttributesSaturateWhenASavegameHoldsHugeValues)
+{
+    Player* player = addPlayer(10);
+    Item* weapon = player->getEquipement()->getItem(Equipement::WEAPON);
+    ASSERT_TRUE(weapon != nullptr && weapon->m_weaponAttribute);
+    const struct
+    {
+        short base;
+        short weapon;
+        short expected;
+    } cases[] = {{1500, 200, 1700}, {32000, 20000, 32767}, {-32000, -20000, -32768}};
+    for (const auto& c : cases)
+    {
+        player->getBaseAttr().m_attackSpeed = c.base;
+        weapon->m_weaponAttribute->m_attackSpeed = c.weapon;
+        player->recalcAttributes();
+        EXPECT_EQ(c.expected, player->getBaseAttrMod().m_attackSpeed) << c.base << " " << c.weapon;
+    }
+    weapon->m_weaponAttribute->m_attackSpeed = 0;
+    BaseAttributes& base = player->getBaseAttr();
+    base.m_strength = base.m_magicPower = base.m_willpower = 32767;
+    base.m_dexterity = 10;
+    base.m_attackSpeed = 32765;
+    for (int attribute = 0; attribute < 4; ++attribute)
+        player->raiseAttribute(attribute);
+    EXPECT_EQ(32767, base.m_strength);
+    EXPECT_EQ(32767, base.m_magicPower);
+    EXPECT_EQ(32767, base.m_willpower);
+    EXPECT_EQ(11, base.m_dexterity);
+    EXPECT_EQ(32767, base.m_attackSpeed);
+}
+
 TEST_F(PlayerTest, EvadeAndBlockAddToTheBlockAfterTheEquipment)
 {
     Player* player = addPlayer(10);
