@@ -47,7 +47,34 @@ await_frames() {
       kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for its frames"
       sleep 0.05
     done
-    [ "$(state_frame "$1")" -gt "$last" ] || fail "the program ran no frames for 60 s"
+    [ "$(state_frame "$1")" -gt "$last" ] || { where_program "$2" "$1"; fail "the program ran no frames for 60 s"; }
     last=$(state_frame "$1")
   done
+}
+
+# where_program <pid> [state file]: prints where a program that failed to do what it should
+# stands: when it wrote its last state (its last frame, when it has a state file), what each
+# of its threads waits in, and their stacks (gdb attaches for a moment).
+where_program() {
+  local pid="$1" state="${2:-}" task
+  echo "--- where the program $pid stands:"
+  if [ -n "$state" ] && [ -s "$state" ]; then
+    echo "its last state: frame $(state_frame "$state"), written $(($(date +%s) - $(stat -c %Y "$state"))) s ago"
+  fi
+  for task in /proc/"$pid"/task/*; do
+    [ -d "$task" ] || { echo "no such process"; return 0; }
+    echo "thread ${task##*/} ($(cat "$task/comm" 2>/dev/null)): state $(awk '{print $3}' "$task/stat" 2>/dev/null)," \
+      "waiting in $(cat "$task/wchan" 2>/dev/null)"
+  done
+  timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt" </dev/null 2>&1 | grep -E "^(Thread|#)" ||
+    echo "(gdb could not read its stacks)"
+}
+
+# await_end <pid> <seconds> [state file]: waits for the program to end; when it does not,
+# prints where it stands, ends it and is false.
+await_end() {
+  timeout "$2" tail --pid="$1" -f /dev/null && return 0
+  where_program "$1" "${3:-}"
+  kill -9 "$1" 2>/dev/null || true
+  return 1
 }

@@ -23,21 +23,23 @@ launch() {
   local out="$1"
   : >"$out"
   started=$(date +%s.%N)
-  (cd /tmp && "$prog/velmora" >"$out" 2>&1) &
+  rm -f "$out.state"
+  (cd /tmp && VELMORA_STATE_FILE="$out.state" exec "$prog/velmora" >"$out" 2>&1) &
   pid=$!
   for _ in $(seq 1200); do
     grep -q "Application initialized" "$out" 2>/dev/null && return 0
     kill -0 $pid 2>/dev/null || return 1
     sleep 0.1
   done
+  where_program $pid "$out.state"
   fail "no start menu after 120 s"
 }
 
 # Closes the program's window as a window manager's close button does and waits for its exit code 0.
 close() {
-  local window="$1" program="$2" rc=0
+  local window="$1" program="$2" state="$3" rc=0
   "$closewindow" "$window"
-  timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end after the window closed"
+  await_end "$program" 60 "$state" || fail "the program did not end after the window closed"
   wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
   # The sound device is closed before the program ends.
@@ -53,7 +55,7 @@ run() {
   window=$(xdotool search --name '^Velmora$' | head -1)
   [ -n "$window" ] || fail "no window named Velmora"
   "$@" "$window"
-  close "$window" $pid
+  close "$window" $pid "$work/out.txt.state"
 }
 
 # The desktop's keys work: nothing holds the keyboard, and a window covering the desktop leaves the pointer free.
@@ -107,7 +109,7 @@ statistics() {
   if grep -F "no benchmark log" "$work/second.txt"; then fail "the second copy looks for another copy's benchmark log"; fi
   window=$(xdotool search --name '^Velmora$' | grep -v "^$1\$" | head -1 || true)
   [ -n "$window" ] || fail "no window of the second copy"
-  close "$window" $pid
+  close "$window" $pid "$work/second.txt.state"
   pid="$first"
   # A log that another copy truncated has a hole of zeros where its start was.
   local log="$prog/.velmora/velmora.log"
