@@ -13,11 +13,12 @@ PACKAGES=(
   libtinyxml-dev libenet-dev zlib1g-dev libzstd-dev libx11-dev libgtest-dev libbenchmark-dev libgl1-mesa-dri
   sox python3 fonts-dejavu-core
 )
-# The tests: the sanitizer and fuzz build, the format check, displays and the programs
-# that drive and picture them, and the generators of committed files (tools/generated.sh).
+# The tests: the sanitizer and fuzz build, the format check, displays, the programs
+# that drive, picture and look into them (gdb), and the generators of committed files
+# (tools/generated.sh).
 TEST_PACKAGES=(
   libclang-rt-14-dev clang-format-14
-  xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil universal-ctags
+  xvfb xauth x11-utils xdotool imagemagick x11-apps netpbm python3-numpy python3-pil universal-ctags gdb
 )
 wanted=("${PACKAGES[@]}")
 [ "${1:-}" = "tests" ] && wanted+=("${TEST_PACKAGES[@]}")

@@ -119,6 +119,31 @@ bool acceptCloseRequests(unsigned long window)
                       });
 }
 
+CloseRequestAtom::CloseRequestAtom()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    m_display = display;
+    m_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+}
+
+CloseRequestAtom::~CloseRequestAtom()
+{
+    if (m_display != nullptr)
+        XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+bool CloseRequestAtom::matches(unsigned long atom) const
+{
+    if (m_display == nullptr || atom == m_atom)
+        return true;
+    LOG_WARNING("The window library does not know the atom of a close request (%lu, not %lu): a close request "
+                "that its message pump takes is lost",
+                atom, m_atom);
+    return false;
+}
+
 bool takeCloseRequest(void* display, unsigned long window)
 {
     if (display == nullptr || window == 0)

@@ -28,6 +28,26 @@ bool makeBorderless(unsigned long window);
 /// Makes the window manager's close button ask the window to close
 /// (WM_DELETE_WINDOW) instead of ending the program's X connection.
 bool acceptCloseRequests(unsigned long window);
+/// Makes the atom of a close request ("WM_DELETE_WINDOW") exist on the X server and holds the
+/// connection that made it while it lives. The window library takes the atom only if it exists when
+/// it opens its display, and drops every close request when it has none; and a server forgets its
+/// atoms when its last client leaves.
+class CloseRequestAtom
+{
+public:
+    CloseRequestAtom();
+    ~CloseRequestAtom();
+    CloseRequestAtom(const CloseRequestAtom&) = delete;
+    CloseRequestAtom& operator=(const CloseRequestAtom&) = delete;
+
+    /// Whether the window library's atom (its window's "ATOM") is the close request's;
+    /// false, with a warning, when it is not. True without a display.
+    bool matches(unsigned long atom) const;
+
+private:
+    void* m_display = nullptr;
+    unsigned long m_atom = 0;
+};
 /// Whether the window manager asked to close the window since the last call:
 /// takes the window's WM_DELETE_WINDOW messages from the display's queue
 /// (display: the Display* that created the window).

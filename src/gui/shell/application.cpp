@@ -353,6 +353,8 @@ bool Application::init()
     // A log manager of our own first, so that OGRE writes its log to the file only.
     m_logManager = new Ogre::LogManager();
     m_logManager->createLog(userPath + "/" + m_instanceLock->fileName("ogre.log"), true, false, false);
+    // Before OGRE's GL support opens its display: it looks the close request's atom up there.
+    m_closeRequestAtom = std::make_unique<desktop::CloseRequestAtom>();
     m_root = new Ogre::Root("", userPath + "/ogre.cfg", "");
     loadPlugins(userPath + "/plugins.cfg");
 
@@ -451,8 +453,13 @@ bool Application::initOgre()
     size_t window = 0;
     m_renderWindow->getCustomAttribute("WINDOW", &window);
     desktop::setWindowIcon(window);
-    // OGRE's GL window announces the wrong protocol atom, so a close button would kill the connection.
+    // Without the atom on the server OGRE's GL window announces a wrong protocol, so a close button would
+    // kill the connection.
     desktop::acceptCloseRequests(window);
+    unsigned long closeAtom = 0;
+    m_renderWindow->getCustomAttribute("ATOM", &closeAtom);
+    m_closeRequestAtom->matches(closeAtom);
+    m_closeRequestAtom.reset();
 
     int width = 0;
     int height = 0;
@@ -746,7 +753,7 @@ void Application::run()
 
 void Application::pumpMessages()
 {
-    // OGRE's pump would take the close request and match it against its wrong protocol atom.
+    // OGRE's pump takes close requests too: it passes them on only when it knows their atom.
     size_t window = 0;
     m_renderWindow->getCustomAttribute("WINDOW", &window);
     for (const char* connection : {"XDISPLAY", "DISPLAY"})

@@ -14,6 +14,10 @@ namespace CEGUI
 {
 class System;
 }
+namespace desktop
+{
+class CloseRequestAtom;
+}
 class ContentEditor;
 class DebugPanel;
 class Document;
@@ -90,6 +94,8 @@ private:
     Ogre::SceneManager* m_sceneManager = nullptr;
     bool m_shutdown = false;
     std::unique_ptr<InstanceLock> m_instanceLock;
+    /// Held from before OGRE opens its display until its window is checked.
+    std::unique_ptr<desktop::CloseRequestAtom> m_closeRequestAtom;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DebugPanel> m_debugPanel;

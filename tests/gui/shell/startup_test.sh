@@ -2,7 +2,7 @@
 # Starts the real program from a fresh program folder on the X display that
 # xvfb.sh gives it. The first run writes the user folder, shows the start menu in
 # the windowed full screen without holding the keyboard or the pointer, and ends with exit code 0 when the
-# window is closed; the second keeps the user's files, logs the frame
+# window is closed, even by a request that comes just as the window library's message pump runs; the second keeps the user's files, logs the frame
 # statistics, writes the options on the way out, and a copy started beside it
 # logs to files of its own; the third, without data, fails its start-up with a
 # non-zero exit code; a program or user folder the user cannot write ends the
@@ -35,10 +35,25 @@ launch() {
   fail "no start menu after 120 s"
 }
 
-# Closes the program's window as a window manager's close button does and waits for its exit code 0.
+# Sends the close request while the program stands at the start of the window library's message
+# pump, as one that arrives after the program's own check of the frame: the pump must pass it on.
+close_at_the_pump() {
+  local window="$1" program="$2"
+  if [ "$(id -u)" -ne 0 ] && [ "$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)" != 0 ]; then
+    echo "gdb may not attach to the program here (ptrace_scope): the close request is sent at any moment"
+    "$closewindow" "$window"
+    return
+  fi
+  timeout 120 gdb -p "$program" -batch -ex "break OgreBites::WindowEventUtilities::messagePump" -ex continue \
+    -ex "shell '$closewindow' $window" -ex delete -ex detach </dev/null >"$work/gdb.txt" 2>&1 || true
+  grep -qE "^(Breakpoint 1, |Thread .* hit Breakpoint 1)" "$work/gdb.txt" || { cat "$work/gdb.txt"; fail "gdb did not stop the program at the message pump"; }
+}
+
+# Closes the program's window as a window manager's close button does and waits for its exit code 0;
+# with "at_the_pump" the request comes while the window library's message pump is about to run.
 close() {
-  local window="$1" program="$2" state="$3" rc=0
-  "$closewindow" "$window"
+  local window="$1" program="$2" state="$3" when="${4:-}" rc=0
+  if [ "$when" = at_the_pump ]; then close_at_the_pump "$window" "$program"; else "$closewindow" "$window"; fi
   await_end "$program" 60 "$state" || fail "the program did not end after the window closed"
   wait "$program" || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
@@ -47,7 +62,9 @@ close() {
   return 0
 }
 
-# Runs the program, waits for the start menu, calls the given function, closes the window.
+# Runs the program, waits for the start menu, calls the given function, closes the window (at the
+# message pump when close_when says so).
+close_when=""
 run() {
   launch "$work/out.txt" || fail "the program ended during the start-up"
   echo "time from start to the start menu: $(echo "$(date +%s.%N) - $started" | bc) s"
@@ -55,7 +72,7 @@ run() {
   window=$(xdotool search --name '^Velmora$' | head -1)
   [ -n "$window" ] || fail "no window named Velmora"
   "$@" "$window"
-  close "$window" $pid "$work/out.txt.state"
+  close "$window" $pid "$work/out.txt.state" "$close_when"
 }
 
 # The desktop's keys work: nothing holds the keyboard, and a window covering the desktop leaves the pointer free.
@@ -66,7 +83,10 @@ grabs() {
   echo "screenshot: $work/startmenu.png"
 }
 
+# The first program on the display: nothing made the close request's atom before it started.
+close_when=at_the_pump
 run grabs
+close_when=""
 expect "User dir doesn't exist, making it: $prog/.velmora"
 expect "Save dir doesn't exist, making it: $prog/.velmora/save"
 for f in ogre.cfg plugins.cfg resources.cfg; do expect "Created '$prog/.velmora/$f'"; done
