@@ -72,7 +72,7 @@ echo "screenshot: $work/startmenu.png ($colours colours)"
 window=$(xdotool search --name '^Velmora$' | head -1)
 [ -n "$window" ] || fail "no window named Velmora"
 xdotool key Escape
-timeout 30 tail --pid=$pid -f /dev/null || fail "Escape did not end the program"
+await_end $pid 30 || fail "Escape did not end the program"
 rc=0
 wait $pid || rc=$?
 pid=""

@@ -167,7 +167,7 @@ for p in client host; do
   after "$p" "shown windows 0x40000" x "$p" key Escape
   after "$p" "shown windows 0x80" click "$p" 442 418
   quit_click "$p" 153 591
-  timeout 60 tail --pid="${pid[$p]}" -f /dev/null || fail "$p did not end"
+  await_end "${pid[$p]}" 60 "$(state "$p")" || fail "$p did not end"
 done
 grep -q 'key="37" target="2"' "$work/host/.velmora/options.xml" || fail "the key binding was not saved"
 

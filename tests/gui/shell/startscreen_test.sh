@@ -70,7 +70,7 @@ save_and_exit() {
 inventory() { awk 'f==1 {n=$1; f=2; next} f==2 && n>0 {print $1, $3; n--} /^town revive/ {f=1}' "$1"; }
 # The program ends by itself with exit code 0.
 ends() {
-  timeout 60 tail --pid=$pid -f /dev/null || fail "the program did not end"
+  await_end $pid 60 "$work/state.json" || fail "the program did not end"
   local rc=0
   wait $pid || rc=$?
   [ $rc -eq 0 ] || fail "exit code $rc"
