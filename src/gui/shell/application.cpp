@@ -726,7 +726,8 @@ void Application::updateStartScreen(float progress)
     }
     injectTimePulse(ms / 1000.0f);
     pumpMessages();
-    m_root->renderOneFrame();
+    if (m_renderWindow->isActive())
+        m_root->renderOneFrame();
     m_startScreenTimer->reset();
 }
 
@@ -812,10 +813,10 @@ bool Application::runFrame()
                     m_document->getGameState() == GAME_STATE_RUNNING;
     if (m_renderWindow->isDeactivatedOnFocusChange() != pausable)
         m_renderWindow->setDeactivateOnFocusChange(pausable);
-    bool render = true;
-    if (!m_renderWindow->isActive() && pausable)
-        render = false;
-    else
+    // A covered or minimised window is not drawn: the GUI would still draw into its back buffer in every
+    // frame, and the first frame shown again would paint all of them.
+    const bool render = m_renderWindow->isActive();
+    if (render || !pausable)
         m_document->update(frameTime);
     stats.addStep(FrameStats::WORLD_UPDATE, step());
 

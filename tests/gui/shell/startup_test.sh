@@ -4,7 +4,7 @@
 # the windowed full screen without holding the keyboard or the pointer, and ends with exit code 0 when the
 # window is closed, even by a request that comes just as the window library's message pump runs; the second keeps the user's files, logs the frame
 # statistics, writes the options on the way out, and a copy started beside it
-# logs to files of its own; the third, without data, fails its start-up with a
+# logs to files of its own and covers its window, which is not drawn meanwhile; the third, without data, fails its start-up with a
 # non-zero exit code; a program or user folder the user cannot write ends the
 # program at once with one line that says so.
 # Usage: startup_test.sh <velmora> <closewindow> <grabprobe> <make_share.sh> <built share> <work folder>
@@ -18,13 +18,15 @@ prepare_program "$velmora" "$make_share" "$share"
 expect() { grep -qF -- "$1" "$work/out.txt" || fail "missing: $1"; }
 
 # Starts a copy of the program writing to the given file and waits for its start
-# menu; pid holds its process id. False when the program ended first.
+# menu; pid holds its process id. False when the program ended first. The variables
+# named in launch_env go to the program's environment.
+launch_env=()
 launch() {
   local out="$1"
   : >"$out"
   started=$(date +%s.%N)
   rm -f "$out.state"
-  (cd /tmp && VELMORA_STATE_FILE="$out.state" exec "$prog/velmora" >"$out" 2>&1) &
+  (cd /tmp && exec env "${launch_env[@]}" VELMORA_STATE_FILE="$out.state" "$prog/velmora" >"$out" 2>&1) &
   pid=$!
   for _ in $(seq 1200); do
     grep -q "Application initialized" "$out" 2>/dev/null && return 0
@@ -118,7 +120,8 @@ statistics() {
     sleep 0.1
   done
   # A second copy in the same folder says so and keeps to logs of its own.
-  local first="$pid" window
+  local first="$pid" window covered
+  launch_env=()
   launch "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy ended during the start-up"; }
   grep -qF "Another copy of the program uses the user folder $prog/.velmora: this one writes velmora-2.log" \
     "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy did not say that it logs elsewhere"; }
@@ -129,14 +132,35 @@ statistics() {
   if grep -F "no benchmark log" "$work/second.txt"; then fail "the second copy looks for another copy's benchmark log"; fi
   window=$(xdotool search --name '^Velmora$' | grep -v "^$1\$" | head -1 || true)
   [ -n "$window" ] || fail "no window of the second copy"
+  # Its window covers the first copy's, which runs its frames meanwhile.
+  covered=$(($(state_frame "$work/out.txt.state") + 300))
+  for _ in $(seq 1200); do
+    [ "$(state_frame "$work/out.txt.state")" -ge "$covered" ] && break
+    sleep 0.05
+  done
+  [ "$(state_frame "$work/out.txt.state")" -ge "$covered" ] ||
+    { where_program "$first" "$work/out.txt.state"; fail "the first copy ran no 300 frames under the second's window"; }
   close "$window" $pid "$work/second.txt.state"
   pid="$first"
+  # Uncovered, it draws on at once.
+  await_frames "$work/out.txt.state" "$first"
   # A log that another copy truncated has a hole of zeros where its start was.
   local log="$prog/.velmora/velmora.log"
   [ "$(tr -d '\000' <"$log" | wc -c)" -eq "$(wc -c <"$log")" ] || fail "the first copy's log was written over"
   head -1 "$log" | grep -q "Initialized logging" || fail "the first copy's log lost its start"
 }
+# The first copy's primitives per frame, as the GL driver counts them (one line a frame).
+hud="$work/hud"
+rm -rf "$hud"
+mkdir -p "$hud"
+launch_env=(GALLIUM_HUD=primitives-generated GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$hud")
 run statistics
+# A covered window is not drawn: the first frame shown again draws what one frame does, not the
+# GUI of every frame it was covered.
+[ -s "$hud/primitives_generated" ] || fail "the GL driver counted no primitives (GALLIUM_HUD_DUMP_DIR)"
+read -r median most < <(sort -g "$hud/primitives_generated" | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)], v[NR]}')
+[ "$(echo "$most <= 2 * $median" | bc)" -eq 1 ] ||
+  fail "a frame drew $most primitives, the median frame $median: the GUI piled up while the window was covered"
 grep -q "Created" "$work/out.txt" && fail "an existing file was written again"
 grep -qF "# edited by the user" "$prog/.velmora/plugins.cfg" || fail "plugins.cfg was overwritten"
 reports=$(grep -c "average stats over 100 frames" "$work/out.txt" || true)
