@@ -35,8 +35,9 @@ done
 # apt-get, waiting while another program (a new machine's own updater, a second set-up)
 # holds the package manager's lock: said once, given up after VELMORA_APT_LOCK_WAIT seconds
 # (10 minutes). Any other failure ends at once. Its messages in English, to tell the lock's.
+apt_lock_said=""
 apt_get() {
-  local limit="${VELMORA_APT_LOCK_WAIT:-600}" started="$SECONDS" said="" errors rc
+  local limit="${VELMORA_APT_LOCK_WAIT:-600}" started="$SECONDS" errors rc
   errors="$(mktemp)"
   while true; do
     rc=0
@@ -52,9 +53,9 @@ apt_get() {
       echo "Gave up: another program has held the package manager's lock for $limit s; run this again once it is done." >&2
       return 1
     fi
-    if [ -z "$said" ]; then
+    if [ -z "$apt_lock_said" ]; then
       echo "Another program holds the package manager's lock ($(grep -m1 -E "Could not get lock|Unable to" "$errors" | sed 's/^E: //')); waiting for it, at most $limit s"
-      said=1
+      apt_lock_said=1
     fi
     sleep "${VELMORA_APT_LOCK_RETRY:-3}"
   done

@@ -63,6 +63,8 @@ check "the lists' lock held for three tries, then free" "lock lock lock ok" 600 
   "Another program holds the package manager's lock (Could not get lock /var/lib/apt/lists/lock. It is held by process 77 (apt-get)); waiting for it|set up" \
   "Gave up" 5
 check "the lock freed for the update, held again at the install" "ok lock ok" 600 0 "waiting for it|set up" "Gave up" 3
+check "the lock held at the update and again at the install, said once" "lock ok lock ok" 600 0 "waiting for it|set up" \
+  "Gave up" 4
 check "the lock held past the limit" "lock" 0 fail \
   "Gave up: another program has held the package manager's lock for 0 s|E: Unable to lock directory" "set up" 1
 check "another error ends at once" "fetch" 600 fail "E: Failed to fetch" "waiting for it" 1
