@@ -37,24 +37,23 @@ done
 # (10 minutes). Any other failure ends at once. Its messages in English, to tell the lock's.
 apt_lock_said=""
 apt_get() {
-  local limit="${VELMORA_APT_LOCK_WAIT:-600}" started="$SECONDS" errors rc
+  local limit="${VELMORA_APT_LOCK_WAIT:-600}" started="$SECONDS" errors rc locked
+  local lock="Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock"
   errors="$(mktemp)"
   while true; do
     rc=0
     $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$errors" || rc=$?
-    if [ $rc -eq 0 ] || ! grep -qE "Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock" "$errors"; then
+    locked=""
+    [ $rc -ne 0 ] && grep -qE "$lock" "$errors" && locked=1
+    if [ -z "$locked" ] || [ $((SECONDS - started)) -ge "$limit" ]; then
       cat "$errors" >&2
       rm -f "$errors"
-      return $rc
-    fi
-    if [ $((SECONDS - started)) -ge "$limit" ]; then
-      cat "$errors" >&2
-      rm -f "$errors"
+      [ -z "$locked" ] && return $rc
       echo "Gave up: another program has held the package manager's lock for $limit s; run this again once it is done." >&2
       return 1
     fi
     if [ -z "$apt_lock_said" ]; then
-      echo "Another program holds the package manager's lock ($(grep -m1 -E "Could not get lock|Unable to" "$errors" | sed 's/^E: //')); waiting for it, at most $limit s"
+      echo "Another program holds the package manager's lock ($(grep -m1 -E "$lock" "$errors" | sed 's/^E: //')); waiting for it, at most $limit s"
       apt_lock_said=1
     fi
     sleep "${VELMORA_APT_LOCK_RETRY:-3}"
