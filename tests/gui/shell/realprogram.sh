@@ -35,6 +35,17 @@ state_frame() {
   n=$(sed -n 's/^{"frame":\([0-9]*\).*/\1/p' "$1" 2>/dev/null)
   echo "${n:-0}"
 }
+# await_frame <state file> <pid> <frame> [what]: waits, 60 s at the most, for a state of that
+# frame or a later one; fails with what did not come (by default "no frames for 60 s").
+await_frame() {
+  for _ in $(seq 1200); do
+    [ "$(state_frame "$1")" -ge "$3" ] && return 0
+    kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for its frames"
+    sleep 0.05
+  done
+  where_program "$2" "$1"
+  fail "the program ran ${4:-no frames for 60 s}"
+}
 # await_frames <state file> <pid>: waits for two more states of the program: the second comes
 # from a frame that began after the call, so the program has read the input sent before it (a
 # loaded machine may take longer for a frame than any fixed pause).
@@ -42,12 +53,7 @@ await_frames() {
   local last
   last=$(state_frame "$1")
   for _ in 1 2; do
-    for _ in $(seq 1200); do
-      [ "$(state_frame "$1")" -gt "$last" ] && break
-      kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for its frames"
-      sleep 0.05
-    done
-    [ "$(state_frame "$1")" -gt "$last" ] || { where_program "$2" "$1"; fail "the program ran no frames for 60 s"; }
+    await_frame "$1" "$2" $((last + 1))
     last=$(state_frame "$1")
   done
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the real program from a fresh program folder on the X display that
 # xvfb.sh gives it. The first run writes the user folder, shows the start menu in
-# the windowed full screen without holding the keyboard or the pointer, and ends with exit code 0 when the
-# window is closed, even by a request that comes just as the window library's message pump runs; the second keeps the user's files, logs the frame
-# statistics, writes the options on the way out, and a copy started beside it
-# logs to files of its own and covers its window, which is not drawn meanwhile; the third, without data, fails its start-up with a
-# non-zero exit code; a program or user folder the user cannot write ends the
-# program at once with one line that says so.
+# the windowed full screen without holding the keyboard or the pointer, and ends with
+# exit code 0 when the window is closed, even by a request that comes just as the
+# window library's message pump runs; the second keeps the user's files, logs the
+# frame statistics, writes the options on the way out, and a copy started beside it
+# logs to files of its own and covers its window, which is not drawn meanwhile; the
+# third, without data, fails its start-up with a non-zero exit code; a program or
+# user folder the user cannot write ends the program at once with one line that says so.
 # Usage: startup_test.sh <velmora> <closewindow> <grabprobe> <make_share.sh> <built share> <work folder>
 set -euo pipefail
 velmora="$1"; closewindow="$2"; grabprobe="$3"; make_share="$4"; share="$5"; work="$6"
@@ -48,7 +49,8 @@ close_at_the_pump() {
   fi
   timeout 120 gdb -p "$program" -batch -ex "break OgreBites::WindowEventUtilities::messagePump" -ex continue \
     -ex "shell '$closewindow' $window" -ex delete -ex detach </dev/null >"$work/gdb.txt" 2>&1 || true
-  grep -qE "^(Breakpoint 1, |Thread .* hit Breakpoint 1)" "$work/gdb.txt" || { cat "$work/gdb.txt"; fail "gdb did not stop the program at the message pump"; }
+  grep -qE "^(Breakpoint 1, |Thread .* hit Breakpoint 1)" "$work/gdb.txt" ||
+    { cat "$work/gdb.txt"; fail "gdb did not stop the program at the message pump"; }
 }
 
 # Closes the program's window as a window manager's close button does and waits for its exit code 0;
@@ -120,7 +122,7 @@ statistics() {
     sleep 0.1
   done
   # A second copy in the same folder says so and keeps to logs of its own.
-  local first="$pid" window covered
+  local first="$pid" window
   launch_env=()
   launch "$work/second.txt" || { cat "$work/second.txt"; fail "the second copy ended during the start-up"; }
   grep -qF "Another copy of the program uses the user folder $prog/.velmora: this one writes velmora-2.log" \
@@ -133,13 +135,8 @@ statistics() {
   window=$(xdotool search --name '^Velmora$' | grep -v "^$1\$" | head -1 || true)
   [ -n "$window" ] || fail "no window of the second copy"
   # Its window covers the first copy's, which runs its frames meanwhile.
-  covered=$(($(state_frame "$work/out.txt.state") + 300))
-  for _ in $(seq 1200); do
-    [ "$(state_frame "$work/out.txt.state")" -ge "$covered" ] && break
-    sleep 0.05
-  done
-  [ "$(state_frame "$work/out.txt.state")" -ge "$covered" ] ||
-    { where_program "$first" "$work/out.txt.state"; fail "the first copy ran no 300 frames under the second's window"; }
+  await_frame "$work/out.txt.state" "$first" $(($(state_frame "$work/out.txt.state") + 300)) \
+    "no 300 frames under the second copy's window in 60 s"
   close "$window" $pid "$work/second.txt.state"
   pid="$first"
   # Uncovered, it draws on at once.
