@@ -286,21 +286,8 @@ std::string Application::getUserPath()
     return PlatformHelper::getBaseDirectory() + PlatformHelper::getUserDirectoryName();
 }
 
-bool Application::init()
+bool Application::prepareUserFolder()
 {
-    static FeatureList features;
-    if (features.hasFeature("allows-preload"))
-    {
-        try
-        {
-            Ogre::ConfigFile preload;
-            preload.load(PlatformHelper::getPreloadFileName(), "\t:=", true);
-        }
-        catch (...)
-        {
-        }
-    }
-
     std::string base = PlatformHelper::getBaseDirectory();
     if (PHYSFS_mount(base.c_str(), nullptr, 1) == 0)
     {
@@ -346,6 +333,27 @@ bool Application::init()
         LOG_WARNING("Another copy of the program uses the user folder %s: this one writes %s, %s and %s",
                     userPath.c_str(), m_instanceLock->fileName("velmora.log").c_str(),
                     m_instanceLock->fileName("ogre.log").c_str(), m_instanceLock->fileName("CEGUI.log").c_str());
+    return true;
+}
+
+bool Application::init()
+{
+    static FeatureList features;
+    if (features.hasFeature("allows-preload"))
+    {
+        try
+        {
+            Ogre::ConfigFile preload;
+            preload.load(PlatformHelper::getPreloadFileName(), "\t:=", true);
+        }
+        catch (...)
+        {
+        }
+    }
+
+    if (!prepareUserFolder())
+        return false;
+    const std::string userPath = getUserPath();
 
     m_startScreenTimer = std::make_unique<Ogre::Timer>();
     StopWatch startTime;
@@ -354,7 +362,7 @@ bool Application::init()
     m_logManager = new Ogre::LogManager();
     m_logManager->createLog(userPath + "/" + m_instanceLock->fileName("ogre.log"), true, false, false);
     // Before OGRE's GL support opens its display: it looks the close request's atom up there.
-    m_closeRequestAtom = std::make_unique<desktop::CloseRequestAtom>();
+    const desktop::CloseRequestAtom closeRequestAtom;
     m_root = new Ogre::Root("", userPath + "/ogre.cfg", "");
     loadPlugins(userPath + "/plugins.cfg");
 
@@ -364,7 +372,7 @@ bool Application::init()
         LOG_ERROR("Configuring Ogre failed");
         return false;
     }
-    initOgre();
+    initOgre(closeRequestAtom);
     setupResources();
     initGettext();
 
@@ -429,7 +437,7 @@ bool Application::configureOgre()
     return false;
 }
 
-bool Application::initOgre()
+bool Application::initOgre(const desktop::CloseRequestAtom& closeRequestAtom)
 {
     LOG_DEBUG("init ogre");
     m_renderWindow = m_root->initialise(true, "Velmora");
@@ -458,8 +466,7 @@ bool Application::initOgre()
     desktop::acceptCloseRequests(window);
     unsigned long closeAtom = 0;
     m_renderWindow->getCustomAttribute("ATOM", &closeAtom);
-    m_closeRequestAtom->matches(closeAtom);
-    m_closeRequestAtom.reset();
+    closeRequestAtom.matches(closeAtom);
 
     int width = 0;
     int height = 0;

@@ -62,10 +62,14 @@ public:
 
 private:
     bool init();
+    /// Mounts the program folder, makes the user folder with its save folder and configuration
+    /// files, takes its lock and starts the logs; false, with one line, when a folder cannot be used.
+    bool prepareUserFolder();
     /// The plugins that the OGRE plugin file names.
     void loadPlugins(const std::string& file);
     bool configureOgre();
-    bool initOgre();
+    /// The window and the scene manager; the close request's atom checks the window's.
+    bool initOgre(const desktop::CloseRequestAtom& closeRequestAtom);
     bool setupResources();
     bool initGettext();
     bool initCEGUI();
@@ -94,8 +98,6 @@ private:
     Ogre::SceneManager* m_sceneManager = nullptr;
     bool m_shutdown = false;
     std::unique_ptr<InstanceLock> m_instanceLock;
-    /// Held from before OGRE opens its display until its window is checked.
-    std::unique_ptr<desktop::CloseRequestAtom> m_closeRequestAtom;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DebugPanel> m_debugPanel;
