@@ -733,9 +733,22 @@ void Application::updateStartScreen(float progress)
     }
     injectTimePulse(ms / 1000.0f);
     pumpMessages();
-    if (m_renderWindow->isActive())
-        m_root->renderOneFrame();
+    renderIfShown();
     m_startScreenTimer->reset();
+}
+
+void Application::renderIfShown()
+{
+    // A covered or minimised window is not drawn: the GUI would still draw into its back buffer in every
+    // frame, and the first frame shown again would paint all of them.
+    const bool shown = m_renderWindow->isActive();
+    // OGRE's clock (particles, the animations it drives) goes on from the frame drawn next, not with
+    // one step over the whole time the window was not drawn.
+    if (shown && !m_drawnLastFrame)
+        m_root->clearEventTimes();
+    m_drawnLastFrame = shown;
+    if (shown)
+        m_root->renderOneFrame();
 }
 
 void Application::injectTimePulse(float seconds)
@@ -820,10 +833,7 @@ bool Application::runFrame()
                     m_document->getGameState() == GAME_STATE_RUNNING;
     if (m_renderWindow->isDeactivatedOnFocusChange() != pausable)
         m_renderWindow->setDeactivateOnFocusChange(pausable);
-    // A covered or minimised window is not drawn: the GUI would still draw into its back buffer in every
-    // frame, and the first frame shown again would paint all of them.
-    const bool render = m_renderWindow->isActive();
-    if (render || !pausable)
+    if (m_renderWindow->isActive() || !pausable)
         m_document->update(frameTime);
     stats.addStep(FrameStats::WORLD_UPDATE, step());
 
@@ -842,8 +852,7 @@ bool Application::runFrame()
     injectTimePulse(frameTime / 1000.0f);
     stats.addStep(FrameStats::GUI_UPDATE, step());
 
-    if (render)
-        m_root->renderOneFrame();
+    renderIfShown();
     stats.addStep(FrameStats::RENDER, step());
 
     MusicManager::getInstance().update();

@@ -79,6 +79,8 @@ private:
     void setupShadows();
     ResourceLoader& resourceLoader();
     void injectTimePulse(float seconds);
+    /// OGRE renders a frame when its window is shown (active).
+    void renderIfShown();
     /// The window messages, with the close request.
     void pumpMessages();
     /// The "Video Mode" of the render system; width and height read from it.
@@ -110,6 +112,8 @@ private:
     std::unique_ptr<Ogre::Timer> m_frameTimer;
     std::unique_ptr<Ogre::Timer> m_stepTimer;
     bool m_running = false;
+    /// Whether the last frame or start screen pulse was drawn.
+    bool m_drawnLastFrame = true;
     std::unique_ptr<StateProbe> m_probe;
     /// The world seed of VELMORA_SEED; 0 leaves the clock's.
     int m_seed = 0;

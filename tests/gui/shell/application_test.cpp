@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -377,6 +378,38 @@ TEST_F(ApplicationTest, DataThatCannotBeOpenedDuringAReloadIsLoggedAndTheGameGoe
     EXPECT_TRUE(log.contains("reload request 80000"));
     EXPECT_TRUE(log.contains("Error message: "));
     EXPECT_NE(s_app->getDocument()->getGameState(), GAME_STATE_QUIT);
+}
+
+TEST_F(ApplicationTest, ACoveredWindowIsNotDrawnAndOgresClockGoesOnFromTheFrameShownAgain)
+{
+    struct FrameCount : Ogre::FrameListener
+    {
+        int drawn = 0;
+        float step = -1.0f;
+        bool frameStarted(const Ogre::FrameEvent& event) override
+        {
+            ++drawn;
+            step = event.timeSinceLastFrame;
+            return true;
+        }
+    } count;
+    Ogre::Root& root = Ogre::Root::getSingleton();
+    Ogre::RenderWindow* window = root.getAutoCreatedWindow();
+    root.addFrameListener(&count);
+    frames(2);
+    EXPECT_EQ(count.drawn, 2);
+    // As OGRE marks a window that another one covers whole; the start menu does not pause.
+    window->setActive(false);
+    frames(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    frames(2);
+    EXPECT_EQ(count.drawn, 2) << "the covered window was drawn";
+    window->setActive(true);
+    frames(1);
+    EXPECT_EQ(count.drawn, 3);
+    // Particles and animations step by nothing, not by the time the window was covered.
+    EXPECT_EQ(count.step, 0.0f);
+    root.removeFrameListener(&count);
 }
 
 TEST_F(ApplicationTest, BenchmarkScriptsReadTheRenderWindowsStatisticsIntoTheBenchLog)
