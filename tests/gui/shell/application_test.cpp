@@ -75,6 +75,23 @@ protected:
         return passed;
     }
 
+    /// Runs frames until the file holds the text (or, without a text, exists), for 60 s at the most:
+    /// another program answers when the machine lets it, not within a fixed time.
+    static bool framesUntilFile(const std::string& path, const std::string& text = "")
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            std::ifstream file(path);
+            std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (file.is_open() && content.find(text) != std::string::npos)
+                return true;
+            if (!s_app->runFrame())
+                return false;
+        }
+        return false;
+    }
+
     static Application* s_app;
 };
 
@@ -278,14 +295,19 @@ TEST_F(ApplicationTest, CtrlCAndCtrlVGoThroughTheXClipboard)
 
     // Another X client reads the selection while the game answers in its frames.
     std::remove("clipboard_out.txt");
-    ASSERT_EQ(std::system((std::string(CLIPBOARD_PEER) + " -o > clipboard_out.txt &").c_str()), 0);
-    framesFor(500);
+    std::remove("clipboard_done.txt");
+    ASSERT_EQ(
+        std::system(
+            ("(" + std::string(CLIPBOARD_PEER) + " -o > clipboard_out.txt; echo $? > clipboard_done.txt) &").c_str()),
+        0);
+    ASSERT_TRUE(framesUntilFile("clipboard_done.txt")) << "the other client did not end";
     std::ifstream out("clipboard_out.txt");
     std::string read((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_EQ("[colour='FFFF0000']", read);
 
-    ASSERT_EQ(std::system((std::string(CLIPBOARD_PEER) + " -i 'pasted \xC3\xA4' > /dev/null &").c_str()), 0);
-    framesFor(300);
+    std::remove("clipboard_ready.txt");
+    ASSERT_EQ(std::system((std::string(CLIPBOARD_PEER) + " -i 'pasted \xC3\xA4' > clipboard_ready.txt &").c_str()), 0);
+    ASSERT_TRUE(framesUntilFile("clipboard_ready.txt", "ready\n")) << "the other client did not take the selection";
     box->setSelection(0, 5);
     typing.xdotool("key ctrl+v");
     frames(3);
