@@ -168,7 +168,9 @@ bool hasFocus(void* display, unsigned long window)
     Window focus = None;
     int revert = 0;
     XGetInputFocus(x, &focus, &revert);
-    if (focus == PointerRoot)
+    // With the focus on the root window (where it reverts to when its holder goes) as with the pointer's
+    // root, the keys go to the window under the pointer.
+    if (focus == PointerRoot || focus == DefaultRootWindow(x))
     {
         Window root = None;
         Window child = None;

@@ -733,15 +733,33 @@ void Application::updateStartScreen(float progress)
     }
     injectTimePulse(ms / 1000.0f);
     pumpMessages();
-    renderIfShown();
+    renderIfShown(m_renderWindow->isActive());
     m_startScreenTimer->reset();
 }
 
-void Application::renderIfShown()
+bool Application::windowActive()
+{
+    const bool active = m_renderWindow->isActive();
+    if (!m_renderWindow->isDeactivatedOnFocusChange())
+        m_focused = true;
+    if (!active || !m_renderWindow->isDeactivatedOnFocusChange())
+        return active;
+    // OGRE's X11 pump changes the active flag on map, unmap and visibility only: the focus is asked here.
+    void* display = nullptr;
+    size_t window = 0;
+    m_renderWindow->getCustomAttribute("XDISPLAY", &display);
+    m_renderWindow->getCustomAttribute("WINDOW", &window);
+    const bool focused = desktop::hasFocus(display, window);
+    if (focused != m_focused)
+        LOG_INFO("%s", focused ? "The window has the keyboard focus again" : "The window lost the keyboard focus");
+    m_focused = focused;
+    return focused;
+}
+
+void Application::renderIfShown(bool shown)
 {
     // A covered or minimised window is not drawn: the GUI would still draw into its back buffer in every
     // frame, and the first frame shown again would paint all of them.
-    const bool shown = m_renderWindow->isActive();
     // OGRE's clock (particles, the animations it drives) goes on from the frame drawn next, not with
     // one step over the whole time the window was not drawn.
     if (shown && !m_drawnLastFrame)
@@ -833,7 +851,8 @@ bool Application::runFrame()
                     m_document->getGameState() == GAME_STATE_RUNNING;
     if (m_renderWindow->isDeactivatedOnFocusChange() != pausable)
         m_renderWindow->setDeactivateOnFocusChange(pausable);
-    if (m_renderWindow->isActive() || !pausable)
+    const bool active = windowActive();
+    if (active || !pausable)
         m_document->update(frameTime);
     stats.addStep(FrameStats::WORLD_UPDATE, step());
 
@@ -852,7 +871,7 @@ bool Application::runFrame()
     injectTimePulse(frameTime / 1000.0f);
     stats.addStep(FrameStats::GUI_UPDATE, step());
 
-    renderIfShown();
+    renderIfShown(active);
     stats.addStep(FrameStats::RENDER, step());
 
     MusicManager::getInstance().update();

@@ -79,8 +79,11 @@ private:
     void setupShadows();
     ResourceLoader& resourceLoader();
     void injectTimePulse(float seconds);
-    /// OGRE renders a frame when its window is shown (active).
-    void renderIfShown();
+    /// Whether the window is active: shown and, while it is set to go inactive when it loses the
+    /// keyboard focus, holding that focus.
+    bool windowActive();
+    /// OGRE renders a frame when the window is shown.
+    void renderIfShown(bool shown);
     /// The window messages, with the close request.
     void pumpMessages();
     /// The "Video Mode" of the render system; width and height read from it.
@@ -114,6 +117,8 @@ private:
     bool m_running = false;
     /// Whether the last frame or start screen pulse was drawn.
     bool m_drawnLastFrame = true;
+    /// The keyboard focus at the last question, for the line that tells its changes.
+    bool m_focused = true;
     std::unique_ptr<StateProbe> m_probe;
     /// The world seed of VELMORA_SEED; 0 leaves the clock's.
     int m_seed = 0;

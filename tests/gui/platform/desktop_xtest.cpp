@@ -90,3 +90,45 @@ TEST(XDesktop, AWindowNotShownHasNoFocusWithThePointerOverIt)
     EXPECT_FALSE(desktop::hasFocus(display, window));
     XDestroyWindow(display, window);
 }
+
+TEST(XDesktop, WithTheFocusOnTheRootAsOnThePointersRootTheWindowUnderThePointerHasIt)
+{
+    Connection own;
+    Connection other;
+    ASSERT_NE(nullptr, own.display) << "no X display";
+    Display* display = own.display;
+    const Window root = DefaultRootWindow(display);
+    Window window = XCreateSimpleWindow(display, root, 0, 0, 400, 400, 0, 0, 0);
+    Window others = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 500, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display, window);
+    XMapWindow(other.display, others);
+    XSync(other.display, False);
+    ASSERT_TRUE(viewable(display, window));
+    ASSERT_TRUE(viewable(display, others));
+
+    struct Case
+    {
+        const char* what;
+        Window focus;
+        int pointerX;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"the pointer's root, the pointer in the window", PointerRoot, 200, true},
+        {"the pointer's root, the pointer beside it", PointerRoot, 600, false},
+        {"the root, the pointer in the window", root, 200, true},
+        {"the root, the pointer beside it", root, 600, false},
+        {"the window, the pointer beside it", window, 600, true},
+        {"another client's window, the pointer in ours", others, 200, false},
+    };
+    for (const Case& c : cases)
+    {
+        XWarpPointer(display, None, root, 0, 0, 0, 0, c.pointerX, 100);
+        XSetInputFocus(display, c.focus, RevertToParent, CurrentTime);
+        XSync(display, False);
+        EXPECT_EQ(c.focused, desktop::hasFocus(display, window)) << c.what;
+    }
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}

@@ -21,11 +21,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -62,17 +64,33 @@ protected:
         return takeScreenshot(PlatformHelper::getExecutableDirectory() + name);
     }
 
-    /// Runs frames for about this long; the time it took.
-    static float framesFor(int ms)
+    /// Runs frames while a key is held down: for at least ms, and then until a frame has begun at least
+    /// leastCounted after the frame in which the game saw the press (pressSeen turned true). The game counts
+    /// a held key's time from the frames after that one, however slow they are: returns the time from the
+    /// start of that frame to the start of the last frame run (0 when none ran after it).
+    static float framesWhileHeld(int ms, float leastCounted, const std::function<bool()>& pressSeen)
     {
-        auto start = std::chrono::steady_clock::now();
-        float passed = 0.0f;
-        while (passed < static_cast<float>(ms))
+        using Clock = std::chrono::steady_clock;
+        const auto since = [](Clock::time_point from)
+        { return std::chrono::duration<float, std::milli>(Clock::now() - from).count(); };
+        const auto start = Clock::now();
+        std::optional<Clock::time_point> pressed;
+        float counted = 0.0f;
+        while (since(start) < static_cast<float>(ms) || counted < leastCounted)
         {
+            const auto frameStart = Clock::now();
+            if (pressed)
+                counted = std::chrono::duration<float, std::milli>(frameStart - *pressed).count();
             EXPECT_TRUE(s_app->runFrame());
-            passed = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!pressed && pressSeen())
+                pressed = frameStart;
+            if (!pressed && since(start) > 60000.0f)
+            {
+                ADD_FAILURE() << "the game did not see the key's press for 60 s";
+                break;
+            }
         }
-        return passed;
+        return counted;
     }
 
     /// Runs frames until the file holds the text (or, without a text, exists), for 60 s at the most:
@@ -120,9 +138,15 @@ TEST_F(ApplicationTest, StartScreenShowsTheLoadingBarUntilTheDataIsLoaded)
     Ogre::Image menu = screenshot("startmenu.png");
 
     EXPECT_NE(barPixel(loading), barPixel(menu));
-    // Outside the bar the start screen is the same picture.
-    EXPECT_EQ(loading.getColourAt(loading.getWidth() / 2, loading.getHeight() / 4, 0),
-              menu.getColourAt(menu.getWidth() / 2, menu.getHeight() / 4, 0));
+    // Outside the bar the start menu is the same: its logo and buttons, which hide the camp behind them (the
+    // fire's light and sparks change the scene from frame to frame).
+    for (const char* name : {"StartMenuLogo", "SinglePlayerButton", "EndGameButton"})
+    {
+        const CEGUI::Rectf area = widgetregistry::get(name)->getUnclippedOuterRect().get();
+        const auto x = static_cast<size_t>(area.left() + area.getWidth() / 2);
+        const auto y = static_cast<size_t>(area.top() + area.getHeight() / 2);
+        EXPECT_EQ(loading.getColourAt(x, y, 0), menu.getColourAt(x, y, 0)) << name;
+    }
 }
 
 TEST_F(ApplicationTest, TheGuiCursorFollowsThePointer)
@@ -248,6 +272,9 @@ TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
         int shownWindows;
         int holdMs;
     };
+    // The long holds last until the game has counted a repeat's first delay from its frames, with an
+    // interval to spare for the frame cap's sleep that starts the first of them.
+    const float repeatCounted = KeyRepeat::FIRST_DELAY_MS + KeyRepeat::INTERVAL_MS;
     const Case cases[] = {
         {SHOW_START_MENU | SHOW_CHAT_LINE, 300}, {SHOW_START_MENU | SHOW_CHAT_LINE, 1200}, {SHOW_START_MENU, 1200}};
     for (const Case& c : cases)
@@ -257,7 +284,8 @@ TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
         box->setText("");
         typing.xdotool("keydown a");
         auto start = std::chrono::steady_clock::now();
-        framesFor(c.holdMs);
+        const float counted =
+            framesWhileHeld(c.holdMs, c.holdMs > 1000 ? repeatCounted : 0.0f, [&] { return !typing.text().empty(); });
         typing.xdotool("keyup a");
         // Until the release reaches the game.
         float held = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -273,8 +301,9 @@ TEST_F(ApplicationTest, AHeldKeyInTheChatLineRepeatsAfter400MsThenEvery60Ms)
         // The exact timing is the headless KeyRepeat test's; here the held key repeats, at most once a
         // frame, so a slow machine types fewer characters but never more than the time allows.
         size_t most = 3 + static_cast<size_t>((held - KeyRepeat::FIRST_DELAY_MS) / KeyRepeat::INTERVAL_MS);
-        std::printf("held %.0f ms: %zu characters (at most %zu)\n", held, typed, most);
-        if (c.holdMs > 1000)
+        std::printf("held %.0f ms, %.0f ms of it counted in frames: %zu characters (at most %zu)\n", held, counted,
+                    typed, most);
+        if (counted >= repeatCounted)
         {
             EXPECT_GE(typed, 2u);
         }
@@ -335,11 +364,13 @@ TEST_F(ApplicationTest, AChatLineWithMarkupShowsItsBracketsOnTheGameScreen)
     chat->setVisible(true);
     frames(2);
     Ogre::Image image = screenshot("chat_markup.png");
-    // The text is drawn in the look's own colour: nothing in the area is red.
+    // The text is drawn in the look's own colour: nothing in the box is red. Only pixels wholly inside it
+    // count: the camp fire's sparks fly behind its edges.
+    const CEGUI::Rectf box = chat->getUnclippedOuterRect().get();
     int red = 0;
-    for (size_t y = image.getHeight() * 70 / 100; y < image.getHeight() * 82 / 100; ++y)
+    for (auto y = static_cast<size_t>(std::ceil(box.top())); y < static_cast<size_t>(box.bottom()); ++y)
     {
-        for (size_t x = image.getWidth() * 7 / 100; x < image.getWidth() * 50 / 100; ++x)
+        for (auto x = static_cast<size_t>(std::ceil(box.left())); x < static_cast<size_t>(box.right()); ++x)
         {
             Ogre::ColourValue pixel = image.getColourAt(x, y, 0);
             if (pixel.r > 0.6f && pixel.g < 0.3f && pixel.b < 0.3f)
