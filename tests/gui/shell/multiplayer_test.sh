@@ -4,7 +4,8 @@
 # credits); the first opens the options, shows the OpenGL render system and its
 # resolutions, binds the character screen to "k" and hosts on a free port of the test's
 # choosing; the second joins 127.0.0.1 on that port. Both stand in the town and each
-# scene shows both players. "k" works at once on the host, and again after the host's
+# scene shows both players; the host's hero walks while another window has the keyboard
+# focus (a hosted game goes on). "k" works at once on the host, and again after the host's
 # program was quit and started anew. Leaves its screenshots in the work folder (on a failure
 # failed_<player>.png, the display as it was).
 # Usage: multiplayer_test.sh <velmora> <make_share.sh> <built share> <work folder>
@@ -18,6 +19,7 @@ rm -f "$work"/failed_*.png
 declare -A display server pid
 servers=()
 cleanup() {
+  [ -z "$focus_holder" ] || kill "$focus_holder" 2>/dev/null || true
   for p in "${pid[@]}"; do kill "$p" 2>/dev/null || true; done
   for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done
 }
@@ -157,6 +159,14 @@ await host "the scene shows the player" 2
 await client "the scene shows the player" 2
 screenshot host town_host
 screenshot client town_client
+
+# A hosted game goes on while its window is without the keyboard focus.
+DISPLAY="${display[host]}" focus_elsewhere
+frames host
+standing=$(hero_position "$(state host)")
+click host 1000 384
+await_moved "$(state host)" "${pid[host]}" "$standing"
+focus_back
 
 # The new key works at once, both ways.
 after host "shown windows 0x100002" x host key k

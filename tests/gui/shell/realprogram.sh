@@ -58,6 +58,38 @@ await_frames() {
   done
 }
 
+# hero_position <state file>: the local player's x and y in the program's last state.
+hero_position() { python3 -c 'import json, sys; p = json.load(open(sys.argv[1]))["player"]; print(p["x"], p["y"])' "$1"; }
+# await_moved <state file> <pid> <position>: waits, 60 s at the most, for the local player to stand
+# elsewhere than at the position (as hero_position gives it).
+await_moved() {
+  for _ in $(seq 1200); do
+    [ "$(hero_position "$1")" != "$3" ] && return 0
+    kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for the hero to walk"
+    sleep 0.05
+  done
+  where_program "$2" "$1"
+  fail "the hero did not leave $3 in 60 s"
+}
+
+# focus_elsewhere starts another client's window on the display and gives it the keyboard focus;
+# focus_back ends that client: the focus goes back to the root window, which gives it to the window
+# under the pointer.
+focus_holder=""
+focus_elsewhere() {
+  xlogo -geometry 100x100+0+0 2>/dev/null &
+  focus_holder=$!
+  local window
+  window=$(timeout 60 xdotool search --sync --class '^xlogo$' | head -1)
+  [ -n "$window" ] || fail "the other client's window did not show"
+  xdotool windowfocus --sync "$window"
+}
+focus_back() {
+  kill "$focus_holder"
+  wait "$focus_holder" 2>/dev/null || true
+  focus_holder=""
+}
+
 # where_program <pid> [state file]: prints where a program that failed to do what it should
 # stands: when it wrote its last state (its last frame, when it has a state file), what each
 # of its threads waits in, and their stacks (gdb attaches for a moment).

@@ -6,8 +6,10 @@
 # character creation; a typed name and "Create" enter the town; Escape and the
 # save-and-exit question bring the menu back, whose list shows the hero with
 # its portrait; "Quit" ends the program. Started again, the list shows the hero,
-# and choosing it continues in the town with the same inventory; Enter and
-# Escape on the start menu end the program. Prints the start menu's frame time
+# and choosing it continues in the town with the same inventory; while another
+# window has the keyboard focus the game stands still, and a click on far ground
+# walks the hero only once the focus is back; Enter and Escape on the start menu
+# end the program. Prints the start menu's frame time
 # with the hero by the fire; leaves its screenshots in the work folder.
 # Usage: startscreen_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
@@ -30,7 +32,7 @@ await() {
 expect() { await "$1" || fail "missing: $1"; }
 
 pid=""
-trap '[ -z "$pid" ] || kill $pid 2>/dev/null || true' EXIT
+trap '[ -z "$pid" ] || kill $pid 2>/dev/null || true; [ -z "$focus_holder" ] || kill "$focus_holder" 2>/dev/null || true' EXIT
 
 # Starts the program and waits for the start menu.
 launch() {
@@ -108,6 +110,15 @@ click 153 253
 expect "Loaded save file Tester.sav"
 expect "shown windows 0x100000"
 screenshot town_again
+focus_elsewhere
+await_frames "$work/state.json" $pid
+standing=$(hero_position "$work/state.json")
+click 1000 384
+await_frames "$work/state.json" $pid
+[ "$(hero_position "$work/state.json")" = "$standing" ] ||
+  fail "the hero walked from $standing while another window had the keyboard focus"
+focus_back
+await_moved "$work/state.json" $pid "$standing"
 save_and_exit
 inventory "$save/Tester.sav" >"$work/inventory2.txt"
 diff "$work/inventory1.txt" "$work/inventory2.txt" || fail "the inventory changed"
