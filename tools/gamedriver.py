@@ -1,8 +1,9 @@
 """Plays the real program as a person does: each player's program runs on an Xvfb
 display of its own and gets only mouse and keyboard events (xdotool); what the
 player would see is read from the state the program writes every few frames when
-VELMORA_STATE_FILE names a file (shell/stateprobe.h). Waits are on that state, with
-generous limits, never on fixed times.
+VELMORA_STATE_FILE names a file (shell/stateprobe.h). Waits are on that state, never on
+fixed times; their generous limits count the program's own frames, so that a loaded
+machine, whose programs draw fewer frames a second, gives them as many frames.
 
 Used by the end-to-end tests (tests/gui/e2e) and tools/hostedsoak.py."""
 
@@ -26,6 +27,10 @@ import xml.etree.ElementTree as ElementTree
 # The programs render at most 20 frames a second (VELMORA_FRAME_MS): several run side by side, and
 # a person sees no more than that.
 FRAME_MS = "50"
+# A limit of so many seconds is that many seconds of frames at the cap.
+FRAMES_PER_SECOND = 1000 // int(FRAME_MS)
+# A running program that writes no new state for this long has stopped, whatever the wait.
+STALL_SECONDS = 120
 
 # GuiState::shownWindows bits.
 INVENTORY = 0x1
@@ -105,6 +110,31 @@ class Display:
         self.name = None
 
 
+class Deadline:
+    """The end of a wait for the programs: it has passed once each running program ran the frames
+    that the limit's seconds hold at the frame cap and at least as many seconds went by. A program
+    that stopped (no new state for STALL_SECONDS) fails the wait at once."""
+
+    def __init__(self, players, limit):
+        self.players = list(players) if isinstance(players, (list, tuple)) else [players]
+        self.limit = limit
+        self.frames = int(limit * FRAMES_PER_SECOND)
+        self.began = time.monotonic()
+        self.start = [p.state().get("frame", 0) for p in self.players]
+
+    def passed(self):
+        for p in self.players:
+            p.state()
+            p.check_progress()
+        if time.monotonic() - self.began <= self.limit:
+            return False
+        return all(p.last.get("frame", 0) - start >= self.frames
+                   for p, start in zip(self.players, self.start) if p.running())
+
+    def __str__(self):
+        return f"{self.limit} s ({self.frames} frames)"
+
+
 class Language:
     """The texts a player reads in a language, from the share's catalogues, and what must never
     show: the names the data uses as keys, and in another language the English texts."""
@@ -170,6 +200,8 @@ class Player:
         self.output = None
         self.state_file = os.path.join(self.folder, "state.json")
         self.last = {}
+        # The last frame whose state was read, and when it came.
+        self.progress = (None, time.monotonic())
         # The hero's actions seen in the states read, for whoever clears it.
         self.actions = set()
         # The language the options choose; without one the program follows the system's (C.UTF-8: English).
@@ -204,6 +236,7 @@ class Player:
             with contextlib.suppress(FileNotFoundError):
                 os.remove(self.state_file)
             self.last = {}
+            self.progress = (None, time.monotonic())
             env = dict(os.environ, DISPLAY=self.display.name, VELMORA_STATE_FILE=self.state_file, VELMORA_FRAME_MS=FRAME_MS,
                        ALSOFT_DRIVERS="null", LANG="C.UTF-8")
             if self.seed is not None:
@@ -264,11 +297,22 @@ class Player:
         except (OSError, ValueError):
             pass
         self.actions.add(self.last.get("player", {}).get("action"))
+        if self.last.get("frame") != self.progress[0]:
+            self.progress = (self.last.get("frame"), time.monotonic())
         return self.last
+
+    def check_progress(self):
+        """Fails when the running program wrote no new state for STALL_SECONDS, with the stacks of its threads."""
+        frame, since = self.progress
+        if not self.running() or time.monotonic() - since <= STALL_SECONDS:
+            return
+        stacks = backtrace(self, os.path.join(self.folder, f"stacks-{self.launches}.txt"))
+        raise StepFailed(f"{self.name}: the program wrote no new state for {STALL_SECONDS} s (its last: frame {frame}); "
+                         f"the stacks of its threads: {stacks}")
 
     def wait(self, what, predicate, limit=60):
         """Waits until the predicate holds for the program's state; that state."""
-        end = time.monotonic() + limit
+        deadline = Deadline(self, limit)
         while True:
             if self.process is not None and self.process.poll() is not None:
                 raise StepFailed(f"{self.name} ended (exit code {self.process.returncode}) while waiting for {what}")
@@ -278,14 +322,17 @@ class Player:
                     return s
             except (KeyError, TypeError, IndexError):
                 pass
-            if time.monotonic() > end:
-                raise StepFailed(f"{self.name}: no {what} within {limit} s")
+            if deadline.passed():
+                raise StepFailed(f"{self.name}: no {what} within {deadline}")
             time.sleep(0.05)
 
     def frames(self, n=2):
-        """Waits until the program ran at least n more frames."""
+        """Waits until the program ran n frames that began after the call, so that it has read the input
+        sent before. The state comes every few frames: the first new one may be of the frame that ran
+        during the call."""
         start = self.state().get("frame", 0)
-        self.wait(f"{n} frames", lambda s: s["frame"] >= start + n, limit=60)
+        running = self.wait("a new frame", lambda s: s["frame"] > start)["frame"]
+        self.wait(f"{n} frames", lambda s: s["frame"] >= running + n)
 
     def widget(self, name, s=None):
         """The visible widget of that name, None when it does not show."""
@@ -581,9 +628,9 @@ def join_game(player, port, host="127.0.0.1"):
 
 def save_and_exit(player):
     """Escape closes the open windows, then asks; "Ok" saves and brings the start menu back."""
-    end = time.monotonic() + 30
+    deadline = Deadline(player, 30)
     while not player.state()["shown_windows"] & SAVE_EXIT:
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: Escape does not ask to save and exit")
         player.key("Escape")
         player.frames(4)
@@ -631,13 +678,13 @@ def walk_towards(player, tx, ty, s):
 
 def walk_to(player, tx, ty, near=1.5, limit=120):
     """Clicks the ground towards the point until the hero stands near it."""
-    end = time.monotonic() + limit
+    deadline = Deadline(player, limit)
     while True:
         s = player.state()
         me = player.me(s)
         if math.hypot(tx - me["x"], ty - me["y"]) <= near:
             return s
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: did not reach ({tx:.0f}, {ty:.0f}), stands at ({me['x']:.0f}, {me['y']:.0f})")
         walk_towards(player, tx, ty, s)
         player.frames(8)
@@ -646,13 +693,13 @@ def walk_to(player, tx, ty, near=1.5, limit=120):
 def walk_to_region(player, region, exit_place=None, limit=180):
     """Walks through the exit to the region, by the exit of the hero's region (a server knows them)
     or the place given; returns once the scene of the region shows."""
-    end = time.monotonic() + limit
+    deadline = Deadline(player, limit)
     while True:
         s = player.state()
         me = player.me(s)
         if me.get("region") == region and in_game(s):
             return s
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: not in the {region}, but in the {me.get('region')}")
         if in_game(s):
             place = exit_place
@@ -666,8 +713,8 @@ def walk_to_region(player, region, exit_place=None, limit=180):
 
 def point_at(player, object_id, limit=2.0):
     """Moves the mouse over the object until the game names it as hovered; false when it did not."""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
+    deadline = Deadline(player, limit)
+    while not deadline.passed():
         s = player.state()
         o = player.object(object_id, s)
         if o is None or not player.free(o.get("pixel"), s, margin=10):
@@ -705,12 +752,12 @@ def approach(player, target, s):
 
 def talk_to(player, subtype, limit=90):
     """Walks to the creature and clicks it until the conversation starts."""
-    end = time.monotonic() + limit
+    deadline = Deadline(player, limit)
     while True:
         s = player.state()
         if player.me(s).get("dialogue"):
             return s
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: no conversation with the {subtype}")
         found = objects_of(player, subtype, s)
         check(found, f"{player.name}: no {subtype} in the {player.me(s).get('region')}")
@@ -725,12 +772,12 @@ def answers(player, s=None):
 
 def read_until(player, condition, what, limit=90):
     """Clicks the lower bar, which reads the shown text, until the condition holds."""
-    end = time.monotonic() + limit
+    deadline = Deadline(player, limit)
     while True:
         s = player.state()
         if condition(s):
             return s
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: no {what} in the conversation")
         bar = player.widget("DialogueLowerBar", s)
         if bar is not None and not player.shows("QuestionWindow", s):
@@ -748,9 +795,9 @@ def answer(player, text):
 
 def end_conversation(player):
     """Reads to the end, saying goodbye when asked."""
-    end = time.monotonic() + 90
+    deadline = Deadline(player, 90)
     while player.me().get("dialogue"):
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{player.name}: the conversation does not end")
         s = player.state()
         goodbye = player.texts.text("Goodbye.")
@@ -839,13 +886,13 @@ class Fight:
 
     def run(self, done, what, limit=300):
         """Fights until done(state) holds."""
-        end = time.monotonic() + limit
+        deadline = Deadline(self.player, limit)
         while True:
             s = self.player.state()
             if done(s):
                 return s
-            if time.monotonic() > end:
-                raise StepFailed(f"{self.player.name}: no {what} within {limit} s "
+            if deadline.passed():
+                raise StepFailed(f"{self.player.name}: no {what} within {deadline} "
                                  f"(kills {kills(self.player, s)}, deaths {self.deaths})")
             self.step(s)
 
@@ -952,12 +999,12 @@ class KillCount:
 
 def walk_together(players, region, exit_place=None, limit=180):
     """Every player walks towards the exit to the region at once, one click each in turn."""
-    end = time.monotonic() + limit
+    deadline = Deadline(players, limit)
     while True:
         waiting = [p for p in players if not (p.me().get("region") == region and in_game(p.state()))]
         if not waiting:
             return
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{', '.join(p.name for p in waiting)} not in the {region}")
         for p in waiting:
             s = p.state()
@@ -972,10 +1019,10 @@ def walk_together(players, region, exit_place=None, limit=180):
 def fight_together(players, done, what, limit=400, log_to=log, max_deaths=6):
     """Every player fights on the game field at once, one look each in turn, until done() holds."""
     fights = {p.name: Fight(p, log_to=log_to, max_deaths=max_deaths, leader=players[0]) for p in players}
-    end = time.monotonic() + limit
+    deadline = Deadline(players, limit)
     while not done(fights):
-        if time.monotonic() > end:
-            raise StepFailed(f"no {what} within {limit} s: " + ", ".join(
+        if deadline.passed():
+            raise StepFailed(f"no {what} within {deadline}: " + ", ".join(
                 f"{f.player.name} {sorted(a for a in f.actions if a)} deaths {f.deaths}" for f in fights.values()))
         for fight in fights.values():
             fight.step(fight.player.state())
@@ -1009,12 +1056,12 @@ def desync(host, client):
 
 def agree(host, client, limit=20):
     """Waits until the client's copy agrees with the host; fails with the differences."""
-    end = time.monotonic() + limit
+    deadline = Deadline([host, client], limit)
     while True:
         found = desync(host, client)
         if not found:
             return
-        if time.monotonic() > end:
+        if deadline.passed():
             raise StepFailed(f"{client.name} sees the region otherwise than the host: " + "; ".join(found[:6]))
         client.frames(10)
 

@@ -113,14 +113,14 @@ def main():
                         g.agree(host, p, limit=30)
                     checks[0] += 1
                     quiet["checked"] = time.monotonic()
-                # No living goblin in the host's forest for a few seconds.
+                # No living goblin in the host's forest for a few seconds of its frames.
                 killed.update()
                 s = host.state()
                 if g.hostiles(host, s):
                     quiet["since"] = None
                     return False
-                quiet["since"] = quiet["since"] or time.monotonic()
-                return time.monotonic() - quiet["since"] > 5
+                quiet["since"] = quiet["since"] or s["frame"]
+                return s["frame"] - quiet["since"] > 5 * g.FRAMES_PER_SECOND
 
             fights = g.fight_together(players, cleared, "cleared forest", limit=900,
                                       log_to=lambda text: None, max_deaths=1000)
