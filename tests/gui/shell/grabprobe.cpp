@@ -1,5 +1,5 @@
 // Tells what another X client may grab while the game runs, as a desktop's
-// window switcher would try it. Usage: grabprobe <window id of the game> [free]
+// window switcher would try it. Usage: grabprobe <window id of the game> <its state file> [free]
 //   1. the keyboard must be free;
 //   2. the pointer must be held by the game, whose window has the focus ("free": must stay free);
 //   3. once this program's own window takes the focus, the pointer must come free;
@@ -7,7 +7,9 @@
 //   5. (not with "free") the game's window gets the focus while this program holds the pointer, as a
 //      desktop's tool may for a moment: once it lets go, the game must take the pointer.
 // Whether the pointer is held is asked without taking it, so that the question never
-// makes a grab of the game fail. Prints one line per step; exit code 0 when all hold, 1 otherwise.
+// makes a grab of the game fail. The game answers a change in its frames: each step waits for
+// frames of the game that began after the change (its state file, VELMORA_STATE_FILE, tells
+// them), however slowly it draws. Prints one line per step; exit code 0 when all hold, 1 otherwise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,12 +17,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace
 {
 /// The game's mouse moves the pointer here, in its window, when it is made (and grabs).
 const int GAME_POINTER_START = 6;
+
+/// The game's state file.
+const char* s_state = nullptr;
+
+/// The frame of the game's last state, 0 before the first.
+long stateFrame()
+{
+    std::ifstream in(s_state);
+    std::string head(32, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    long frame = 0;
+    return std::sscanf(head.c_str(), "{\"frame\":%ld", &frame) == 1 ? frame : 0;
+}
+
+/// Counts the game's states from the moment it is made: the second new one comes from a frame
+/// that began after that moment. A game without a new state for 60 s has stopped.
+class Frames
+{
+public:
+    Frames() : m_frame(stateFrame()), m_since(std::chrono::steady_clock::now()) {}
+
+    /// Whether the game ran a frame that began after the start; ends the probe when the game stopped.
+    bool ranOne()
+    {
+        const long frame = stateFrame();
+        const auto now = std::chrono::steady_clock::now();
+        if (frame != m_frame)
+        {
+            m_frame = frame;
+            m_since = now;
+            ++m_states;
+        }
+        else if (now - m_since > std::chrono::seconds(60))
+        {
+            std::fprintf(stderr, "grabprobe: the game wrote no state for 60 s (frame %ld)\n", m_frame);
+            std::exit(1);
+        }
+        return m_states >= 2;
+    }
+
+private:
+    long m_frame;
+    std::chrono::steady_clock::time_point m_since;
+    int m_states = 0;
+};
+
+/// Waits until the game ran a frame that began after the call.
+void awaitFrames()
+{
+    Frames frames;
+    while (!frames.ranOne())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 /// The server's time now: that of the event an empty change of a property of the window makes.
 Time serverTime(Display* display, Window own)
@@ -47,25 +104,32 @@ bool pointerHeld(Display* display, Window own)
     return result == AlreadyGrabbed;
 }
 
-/// Asks until the pointer's grab state is the wanted one, for at most 10 s.
+/// Asks until the pointer's grab state is the wanted one; gives up once 10 s went by (the game
+/// tries a refused grab again after a while of its own) and the game ran a frame begun after the call.
 bool waitForPointer(Display* display, Window own, bool heldByGame)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Frames frames;
+    while (true)
     {
+        // Asked after the count, so that the last answer is of the frame counted.
+        const bool ran = frames.ranOne() && std::chrono::steady_clock::now() >= end;
         if (pointerHeld(display, own) == heldByGame)
             return true;
+        if (ran)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
-/// Whether the pointer stands where the game's mouse puts it when made, for at most 10 s.
+/// Whether the pointer stands where the game's mouse puts it when made, asked until the game ran a
+/// frame begun after the call.
 bool waitForGameMouse(Display* display, Window game)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end)
+    Frames frames;
+    while (true)
     {
+        const bool ran = frames.ranOne();
         Window root = None;
         Window child = None;
         int rootX = 0;
@@ -76,9 +140,10 @@ bool waitForGameMouse(Display* display, Window game)
         if (XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &mask) && x == GAME_POINTER_START &&
             y == GAME_POINTER_START)
             return true;
+        if (ran)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 /// Step 5: the game's window gets the focus while this program holds the pointer.
@@ -98,9 +163,9 @@ bool takenAfterAnotherGrab(Display* display, Window game, Window own)
     }
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XSync(display, False);
-    // The game's grab follows its pointer move at once; a second is ample for it to be refused.
+    // The game's grab follows its pointer move in the same frame: a frame begun later finds it tried.
     bool tried = waitForGameMouse(display, game);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    awaitFrames();
     XUngrabPointer(display, CurrentTime);
     XSync(display, False);
     if (!tried)
@@ -117,11 +182,12 @@ bool report(bool ok, const char* what)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "free") == 0))
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "free") == 0))
     {
-        std::fprintf(stderr, "usage: grabprobe <window id> [free]\n");
+        std::fprintf(stderr, "usage: grabprobe <window id> <state file> [free]\n");
         return 2;
     }
+    s_state = argv[2];
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
@@ -129,7 +195,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const Window game = std::strtoul(argv[1], nullptr, 0);
-    const bool held = argc == 2;
+    const bool held = argc == 3;
     bool ok = true;
 
     int keyboard = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -141,9 +207,9 @@ int main(int argc, char** argv)
     XSelectInput(display, own, PropertyChangeMask);
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XSync(display, False);
-    // A pointer that must stay free is asked after the game had time to take it.
+    // A pointer that must stay free is asked after the game's frames that could have taken it.
     if (!held)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        awaitFrames();
     ok = report(waitForPointer(display, own, held), held ? "the game holds the pointer while its window has the focus"
                                                          : "the game leaves the pointer free") &&
          ok;
@@ -167,7 +233,7 @@ int main(int argc, char** argv)
     XSetInputFocus(display, game, RevertToParent, CurrentTime);
     XSync(display, False);
     if (!held)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        awaitFrames();
     ok = report(waitForPointer(display, own, held),
                 held ? "the game takes the pointer back with the focus" : "the pointer stays free with the focus") &&
          ok;

@@ -81,7 +81,7 @@ run() {
 
 # The desktop's keys work: nothing holds the keyboard, and a window covering the desktop leaves the pointer free.
 grabs() {
-  "$grabprobe" "$1" free || fail "the window holds the keyboard or the pointer"
+  "$grabprobe" "$1" "$work/out.txt.state" free || fail "the window holds the keyboard or the pointer"
   sleep 1
   xwd -root -silent | /usr/bin/convert xwd:- "$work/startmenu.png"
   echo "screenshot: $work/startmenu.png"
@@ -116,7 +116,7 @@ echo '<?xml version="1.0" ?><Options><Debug print_fps="true" cap_fps="false"/><G
   >"$prog/.velmora/options.xml"
 statistics() {
   # Asked to, the window holds the pointer, but only while it has the focus.
-  "$grabprobe" "$1" || fail "the window holds the keyboard or keeps the pointer without the focus"
+  "$grabprobe" "$1" "$work/out.txt.state" || fail "the window holds the keyboard or keeps the pointer without the focus"
   for _ in $(seq 1200); do
     grep -q "ogre  time" "$work/out.txt" && break
     sleep 0.1
