@@ -53,8 +53,9 @@ quit_click() { x "$1" mousemove "$2" "$3"; frames "$1"; x "$1" click 1; }
 click() { quit_click "$@"; frames "$1"; }
 # Replaces the text of the edit box at the point.
 retype() { click "$1" "$2" "$3"; x "$1" key End; for _ in $(seq 16); do x "$1" key BackSpace; done; x "$1" type --delay 40 "$4"; }
+# The picture of a frame begun after the call.
 screenshot() {
-  sleep 1
+  frames "$1"
   DISPLAY="${display[$1]}" xwd -root -silent | /usr/bin/convert xwd:- "$work/$2.png"
   local colours
   colours=$(/usr/bin/convert "$work/$2.png" -format %k info:)

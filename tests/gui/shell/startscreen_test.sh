@@ -47,8 +47,9 @@ launch() {
 # quit_click does not wait after the click, which ends the program.
 quit_click() { xdotool mousemove "$1" "$2"; await_frames "$work/state.json" $pid; xdotool click 1; }
 click() { quit_click "$@"; await_frames "$work/state.json" $pid; }
+# The picture of a frame begun after the call.
 screenshot() {
-  sleep 1
+  await_frames "$work/state.json" $pid
   xwd -root -silent | /usr/bin/convert xwd:- "$work/$1.png"
   local colours
   colours=$(/usr/bin/convert "$work/$1.png" -format %k info:)
@@ -124,7 +125,7 @@ inventory "$save/Tester.sav" >"$work/inventory2.txt"
 diff "$work/inventory1.txt" "$work/inventory2.txt" || fail "the inventory changed"
 # Enter on the start menu changes nothing; Escape then quits as the Quit button does.
 xdotool key Return
-sleep 0.3
+await_frames "$work/state.json" $pid
 xdotool key Escape
 ends
 echo "OK"
