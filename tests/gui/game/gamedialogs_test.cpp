@@ -25,13 +25,14 @@ CEGUI::GUIContext& context()
     return CEGUI::System::getSingleton().getDefaultGUIContext();
 }
 
-/// Pixels in the rectangle (pixels) whose colour passes the test.
+/// Pixels inside the rectangle (pixels) whose colour passes the test; a row or column the
+/// rectangle covers only in part shows the scene behind it and is left out.
 int countPixels(const Ogre::Image& image, const CEGUI::Rectf& area, bool (*test)(const Ogre::ColourValue&))
 {
     int count = 0;
-    for (size_t y = size_t(area.top()); y < size_t(area.bottom()) && y < image.getHeight(); ++y)
+    for (auto y = size_t(std::ceil(area.top())); y < size_t(area.bottom()) && y < image.getHeight(); ++y)
     {
-        for (size_t x = size_t(area.left()); x < size_t(area.right()) && x < image.getWidth(); ++x)
+        for (auto x = size_t(std::ceil(area.left())); x < size_t(area.right()) && x < image.getWidth(); ++x)
             count += test(image.getColourAt(x, y, 0)) ? 1 : 0;
     }
     return count;
