@@ -35,17 +35,24 @@ state_frame() {
   n=$(sed -n 's/^{"frame":\([0-9]*\).*/\1/p' "$1" 2>/dev/null)
   echo "${n:-0}"
 }
-# await_frame <state file> <pid> <frame> [what]: waits, 60 s at the most, for a state of that
-# frame or a later one; fails with what did not come (by default "no frames for 60 s").
-await_frame() {
+# await_state <state file> <pid> <waited for> <failure> <command...>: runs the command every
+# 50 ms until it succeeds, for 60 s at the most; fails with the failure, after showing where the
+# program stands, or at once when the program ends.
+await_state() {
+  local file="$1" pid="$2" waited="$3" failure="$4"
+  shift 4
   for _ in $(seq 1200); do
-    [ "$(state_frame "$1")" -ge "$3" ] && return 0
-    kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for its frames"
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $waited"
     sleep 0.05
   done
-  where_program "$2" "$1"
-  fail "the program ran ${4:-no frames for 60 s}"
+  where_program "$pid" "$file"
+  fail "$failure"
 }
+# await_frame <state file> <pid> <frame> [what]: waits, 60 s at the most, for a state of that
+# frame or a later one; fails with what did not come (by default "no frames for 60 s").
+frame_reached() { [ "$(state_frame "$1")" -ge "$2" ]; }
+await_frame() { await_state "$1" "$2" "its frames" "the program ran ${4:-no frames for 60 s}" frame_reached "$1" "$3"; }
 # await_frames <state file> <pid>: waits for two more states of the program: the second comes
 # from a frame that began after the call, so the program has read the input sent before it (a
 # loaded machine may take longer for a frame than any fixed pause).
@@ -62,15 +69,8 @@ await_frames() {
 hero_position() { python3 -c 'import json, sys; p = json.load(open(sys.argv[1]))["player"]; print(p["x"], p["y"])' "$1"; }
 # await_moved <state file> <pid> <position>: waits, 60 s at the most, for the local player to stand
 # elsewhere than at the position (as hero_position gives it).
-await_moved() {
-  for _ in $(seq 1200); do
-    [ "$(hero_position "$1")" != "$3" ] && return 0
-    kill -0 "$2" 2>/dev/null || fail "the program ended while waiting for the hero to walk"
-    sleep 0.05
-  done
-  where_program "$2" "$1"
-  fail "the hero did not leave $3 in 60 s"
-}
+hero_moved() { [ "$(hero_position "$1")" != "$2" ]; }
+await_moved() { await_state "$1" "$2" "the hero to walk" "the hero did not leave $3 in 60 s" hero_moved "$1" "$3"; }
 
 # focus_elsewhere starts another client's window on the display and gives it the keyboard focus;
 # focus_back ends that client: the focus goes back to the root window, which gives it to the window
