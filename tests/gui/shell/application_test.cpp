@@ -93,8 +93,8 @@ protected:
         return counted;
     }
 
-    /// Runs frames until the file holds the text (or, without a text, exists), for 60 s at the most:
-    /// another program answers when the machine lets it, not within a fixed time.
+    /// Runs frames until the file holds the text (or, without a text, exists); false after 60 s or
+    /// when the application shuts down.
     static bool framesUntilFile(const std::string& path, const std::string& text = "")
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -284,8 +284,9 @@ protected:
     void writeStatus(CharConv* cv) const;
     /// Count, then name, timer number, time and timer value of each modified ability (and its rating).
     void writeAbilities(CharConv* cv, bool withRating) const;
-    /// Reads what writeAbilities wrote into the map, emptied first once the count is known to
-    /// fit; false (the entries read so far kept) when the stream ends early.
+    /// Reads what writeAbilities wrote into the map. False when the count is unreadable or does not
+    /// fit the stream (the map unchanged), or when the stream ends early (the map holds the entries
+    /// read before the end); otherwise the map holds exactly the entries read.
     bool readAbilities(CharConv* cv, bool withRating, std::map<std::string, CreatureAbility>& abilities) const;
     /// False when the stream failed.
     bool readStatus(CharConv* cv);
