@@ -248,6 +248,9 @@ public:
     /// True when the key is bound, whatever the binding then did.
     bool onKeyPress(int key);
     bool onKeyRelease(int key);
+    /// Nothing counts as held any more: the keys and buttons the view lost track of (their
+    /// releases went to another window) and the targets they held.
+    void releaseHeldInput();
     /// Binds a key to a target; refused for reserved keys and targets the options bind.
     void installShortkey(int key, int target);
     /// Removes the key's own binding, if it has one.

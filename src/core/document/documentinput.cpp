@@ -102,6 +102,17 @@ bool Document::onKeyRelease(int key)
     return true;
 }
 
+void Document::releaseHeldInput()
+{
+    m_gui.leftButtonHeld = false;
+    m_gui.rightButtonHeld = false;
+    m_gui.middleButtonHeld = false;
+    m_gui.shiftHeld = false;
+    m_gui.showItemLabels = false;
+    m_gui.clickTarget = 0;
+    m_gui.clickItem = 0;
+}
+
 void Document::installShortkey(int key, int target)
 {
     const Options& options = Options::getInstance();

@@ -168,10 +168,18 @@ bool hasFocus(void* display, unsigned long window)
     Window focus = None;
     int revert = 0;
     XGetInputFocus(x, &focus, &revert);
+    // Only the program's own window is asked about: another one may be gone by now.
+    if (focus != PointerRoot && focus != DefaultRootWindow(x))
+        return focus == window;
     // With the focus on the root window (where it reverts to when its holder goes) as with the pointer's
-    // root, the keys go to the window under the pointer.
-    if (focus == PointerRoot || focus == DefaultRootWindow(x))
+    // root, the keys go to the window under the pointer: the topmost one shown there, which may lie over
+    // ours. Down from the root through the windows that hold the pointer (a window manager's frame
+    // holds ours) until ours or none.
+    Window under = DefaultRootWindow(x);
+    for (int depth = 0; depth < 32 && under != None; ++depth)
     {
+        if (under == window)
+            return true;
         Window root = None;
         Window child = None;
         int rootX = 0;
@@ -179,14 +187,11 @@ bool hasFocus(void* display, unsigned long window)
         int windowX = 0;
         int windowY = 0;
         unsigned int mask = 0;
-        XWindowAttributes attributes;
-        // A window that is not shown cannot hold the pointer, wherever the pointer is.
-        return XQueryPointer(x, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) &&
-               XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable && windowX >= 0 &&
-               windowY >= 0 && windowX < attributes.width && windowY < attributes.height;
+        if (!XQueryPointer(x, under, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+            return false;
+        under = child;
     }
-    // Only the program's own window is asked about: another one may be gone by now.
-    return focus == window;
+    return false;
 }
 
 PointerQuery::PointerQuery(void* display) : m_display(display)

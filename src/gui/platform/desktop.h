@@ -53,8 +53,8 @@ private:
 /// (display: the Display* that created the window).
 bool takeCloseRequest(void* display, unsigned long window);
 /// Whether the window has the keyboard focus (with the focus following the
-/// pointer, or on the root window: whether the pointer is in it). display: a
-/// Display* of the window's screen.
+/// pointer, or on the root window: whether it is the topmost window under the
+/// pointer, or inside that one). display: a Display* of the window's screen.
 bool hasFocus(void* display, unsigned long window);
 /// Asks whether another X client holds the pointer, without ever taking it: the
 /// question cannot make that client's grab, or one it is about to ask for, fail.

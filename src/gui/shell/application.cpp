@@ -739,19 +739,25 @@ void Application::updateStartScreen(float progress)
 
 bool Application::windowActive()
 {
-    const bool active = m_renderWindow->isActive();
-    if (!m_renderWindow->isDeactivatedOnFocusChange())
-        m_focused = true;
-    if (!active || !m_renderWindow->isDeactivatedOnFocusChange())
-        return active;
+    const bool focused = askKeyboardFocus();
     // OGRE's X11 pump changes the active flag on map, unmap and visibility only: the focus is asked here.
+    return m_renderWindow->isActive() && (focused || !m_renderWindow->isDeactivatedOnFocusChange());
+}
+
+bool Application::askKeyboardFocus()
+{
     void* display = nullptr;
     size_t window = 0;
     m_renderWindow->getCustomAttribute("XDISPLAY", &display);
     m_renderWindow->getCustomAttribute("WINDOW", &window);
     const bool focused = desktop::hasFocus(display, window);
     if (focused != m_focused)
+    {
         LOG_INFO("%s", focused ? "The window has the keyboard focus again" : "The window lost the keyboard focus");
+        // The window library tells of focus events only, not where the pointer takes the focus.
+        if (m_mainWindow)
+            m_mainWindow->keyboardFocusChanged();
+    }
     m_focused = focused;
     return focused;
 }
@@ -962,6 +968,12 @@ void Application::windowResized(Ogre::RenderWindow* window)
         CEGUI::Sizef(static_cast<float>(window->getWidth()), static_cast<float>(window->getHeight())));
     if (m_mainWindow)
         m_mainWindow->setMouseArea(static_cast<int>(window->getWidth()), static_cast<int>(window->getHeight()));
+}
+
+void Application::windowFocusChange(Ogre::RenderWindow* window)
+{
+    if (window == m_renderWindow && m_mainWindow)
+        m_mainWindow->keyboardFocusChanged();
 }
 
 Application::~Application()

@@ -53,6 +53,8 @@ public:
 
     bool windowClosing(Ogre::RenderWindow* window) override;
     void windowResized(Ogre::RenderWindow* window) override;
+    /// The window took or lost the keyboard focus (a window manager's grab of the keyboard too).
+    void windowFocusChange(Ogre::RenderWindow* window) override;
 
     bool isShutdown() const { return m_shutdown; }
     Document* getDocument() const { return m_document.get(); }
@@ -82,6 +84,9 @@ private:
     /// Whether the window is active: shown and, while it is set to go inactive when it loses the
     /// keyboard focus, holding that focus.
     bool windowActive();
+    /// Whether the window holds the keyboard focus, asked of the X server; a change lets the
+    /// view go of the keys and buttons it holds.
+    bool askKeyboardFocus();
     /// OGRE renders a frame when the window is shown.
     void renderIfShown(bool shown);
     /// The window messages, with the close request.
@@ -117,7 +122,7 @@ private:
     bool m_running = false;
     /// Whether the last frame or start screen pulse was drawn.
     bool m_drawnLastFrame = true;
-    /// The keyboard focus at the last question, for the line that tells its changes.
+    /// The keyboard focus at the last question: its changes are logged and let go of held input.
     bool m_focused = true;
     std::unique_ptr<StateProbe> m_probe;
     /// The world seed of VELMORA_SEED; 0 leaves the clock's.

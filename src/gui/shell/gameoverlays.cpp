@@ -358,6 +358,9 @@ CEGUI::Window* GameOverlays::getItemLabel(size_t index)
     label->setSize(CEGUI::USize(relativeDim(0.0f), relativeDim(LABEL_HEIGHT)));
     label->setText("");
     label->setAlpha(LABEL_ALPHA);
+    // Under the windows, also those opened before it was made, and staying there when clicked.
+    label->moveToBack();
+    label->setRiseOnClickEnabled(false);
     label->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                           CEGUI::Event::Subscriber(&GameOverlays::onItemLabelClicked, this));
     widgetregistry::add(label);

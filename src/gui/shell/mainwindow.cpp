@@ -256,11 +256,50 @@ void MainWindow::updatePointerGrab()
     if (m_mouseInput == nullptr || (wanted == m_pointerGrabbed && !(wanted && pointerGrabMissed())))
         return;
     // Buttons held now are released elsewhere or never seen again.
-    GuiState& gui = m_document->getGuiState();
-    gui.leftButtonHeld = false;
-    gui.rightButtonHeld = false;
-    gui.middleButtonHeld = false;
+    releaseMouseButtons();
     createMouse(wanted);
+}
+
+void MainWindow::releaseHeldInput()
+{
+    int released = 0;
+    for (int key = 1; m_keyboard != nullptr && key < static_cast<int>(m_releasedKeys.size()); ++key)
+    {
+        const auto code = static_cast<OIS::KeyCode>(key);
+        if (!isKeyHeld(code))
+            continue;
+        keyReleased(OIS::KeyEvent(m_keyboard, code, 0));
+        m_releasedKeys.set(static_cast<size_t>(key));
+        ++released;
+    }
+    if (released > 0)
+        LOG_INFO("%d keys held when the keyboard focus changed were released", released);
+    releaseMouseButtons();
+    m_keyRepeat.release();
+    // Also what a release the GUI took never told the game.
+    m_document->releaseHeldInput();
+}
+
+void MainWindow::releaseMouseButtons()
+{
+    if (m_mouse == nullptr)
+        return;
+    auto& state = const_cast<OIS::MouseState&>(m_mouse->getMouseState());
+    for (OIS::MouseButtonID id : {OIS::MB_Left, OIS::MB_Right, OIS::MB_Middle})
+    {
+        if (!state.buttonDown(id))
+            continue;
+        state.buttons &= ~(1 << id);
+        mouseReleased(OIS::MouseEvent(m_mouse, state), id);
+    }
+    state.buttons = 0;
+}
+
+bool MainWindow::isKeyHeld(OIS::KeyCode key) const
+{
+    const auto index = static_cast<size_t>(key);
+    return m_keyboard != nullptr && index < m_releasedKeys.size() && !m_releasedKeys.test(index) &&
+           m_keyboard->isKeyDown(key);
 }
 
 bool MainWindow::pointerGrabMissed()
@@ -321,13 +360,7 @@ bool MainWindow::setupMainMenu()
         addWindow("HostGame", new HostGameWindow(m_document), m_mainMenuSheet, false);
         addWindow("JoinGame", new JoinGameWindow(m_document), m_mainMenuSheet, false);
         addWindow("CreditsWindow", new CreditsWindow(m_document), m_mainMenuSheet, false);
-        OIS::Keyboard* keyboard = m_keyboard;
-        auto* options = new OptionsWindow(m_document,
-                                          [keyboard](int key) {
-                                              return keyboard != nullptr
-                                                         ? keyboard->getAsString(static_cast<OIS::KeyCode>(key))
-                                                         : std::to_string(key);
-                                          });
+        auto* options = new OptionsWindow(m_document, [this](int key) { return getKeyName(key); });
         addWindow("Options", options, m_mainMenuSheet, false);
         m_windowCalls.waitsForKey = [options] { return options->getKeyRequest() != 0; };
         m_windowCalls.setKeyCode = [options](int key) { options->setKeyCode(key); };
@@ -513,6 +546,11 @@ void MainWindow::update(float ms)
         m_mouse->capture();
     if (m_keyboard != nullptr)
         m_keyboard->capture();
+    if (m_releaseHeldInput)
+    {
+        m_releaseHeldInput = false;
+        releaseHeldInput();
+    }
     // The repetition advances after the capture: a key released during a long
     // frame was not held through it.
     if (uint32_t character = m_keyRepeat.update(ms))
@@ -526,10 +564,12 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
+    // The tools' chords read OIS's keys: not while it holds keys down that were let go of.
+    OIS::Keyboard* keyboard = m_releasedKeys.none() ? m_keyboard : nullptr;
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
-        panel->update(m_keyboard, m_mouse);
+        panel->update(keyboard, m_mouse);
     if (ContentEditor* editor = ContentEditor::getSingletonPtr())
-        editor->update(m_keyboard, m_mouse);
+        editor->update(keyboard, m_mouse);
 
     GuiState& gui = m_document->getGuiState();
     if (Gettext::getLocaleChanged())
@@ -848,6 +888,8 @@ bool MainWindow::onPartyMemberClicked(const CEGUI::EventArgs& args)
 
 bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 {
+    if (static_cast<size_t>(event.key) < m_releasedKeys.size())
+        m_releasedKeys.reset(static_cast<size_t>(event.key));
     GuiState& gui = m_document->getGuiState();
     // A key the options window waits for is bound there and goes nowhere else.
     if ((gui.shownWindows & SHOW_OPTIONS) && m_windowCalls.waitsForKey && m_windowCalls.waitsForKey())
@@ -869,7 +911,7 @@ bool MainWindow::keyPressed(const OIS::KeyEvent& event)
     m_keyRepeat.press(event.text, (gui.shownWindows & SHOW_CHAT_LINE) != 0);
     if (event.key == OIS::KC_LSHIFT || event.key == OIS::KC_RSHIFT)
         gui.shiftHeld = true;
-    if (m_keyboard != nullptr && m_keyboard->isModifierDown(OIS::Keyboard::Ctrl))
+    if (isKeyHeld(OIS::KC_LCONTROL) || isKeyHeld(OIS::KC_RCONTROL))
     {
         if (event.key == KEY_COPY)
         {
@@ -894,6 +936,8 @@ bool MainWindow::keyPressed(const OIS::KeyEvent& event)
 
 bool MainWindow::keyReleased(const OIS::KeyEvent& event)
 {
+    if (static_cast<size_t>(event.key) < m_releasedKeys.size())
+        m_releasedKeys.reset(static_cast<size_t>(event.key));
     m_keyRepeat.release();
     bool used = context().injectKeyUp(static_cast<CEGUI::Key::Scan>(event.key));
     if (event.key == OIS::KC_LSHIFT || event.key == OIS::KC_RSHIFT)

@@ -8,6 +8,7 @@
 #include "keyrepeat.h"
 #include "windowvisibility.h"
 
+#include <bitset>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     void setLoadingProgress(float progress);
     /// The render window changed its size.
     void setMouseArea(int width, int height);
+    /// The window lost or took the keyboard focus: the releases of what is held now go to
+    /// another window. The next update lets go of every key and button held, as their
+    /// releases would, after the input that came before.
+    void keyboardFocusChanged() { m_releaseHeldInput = true; }
 
     Window* getWindow(const std::string& key) const;
     /// The name of an OIS key code as the keyboard gives it.
@@ -103,6 +108,11 @@ private:
     void updateAmbientSound();
 
     bool initInputDevices();
+    /// Every key and mouse button held is released, as by the player.
+    void releaseHeldInput();
+    void releaseMouseButtons();
+    /// Held as OIS tells it, less the keys let go of since, whose releases OIS never saw.
+    bool isKeyHeld(OIS::KeyCode key) const;
     /// The mouse, holding the pointer in the window or not; false when OIS refused it.
     bool createMouse(bool grabPointer);
     void destroyMouse();
@@ -144,6 +154,9 @@ private:
     /// When the held pointer is asked about next.
     std::chrono::steady_clock::time_point m_pointerCheck;
     OIS::Keyboard* m_keyboard = nullptr;
+    bool m_releaseHeldInput = false;
+    /// The keys let go of that OIS still holds down, until OIS reads them come up or down.
+    std::bitset<256> m_releasedKeys;
     CEGUI::Window* m_mainMenuSheet = nullptr;
     CEGUI::Window* m_gameScreenSheet = nullptr;
     std::map<std::string, std::unique_ptr<Window>> m_windows;

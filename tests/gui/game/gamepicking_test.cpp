@@ -1,5 +1,6 @@
 #include "gamefixture.h"
 
+#include "childprocess.h"
 #include "creature.h"
 #include "document.h"
 #include "dropitem.h"
@@ -253,6 +254,60 @@ TEST_F(GamePickingTest, ItemLabelsDoNotOverlapAndAClickOnOnePicksTheItemUp)
     xdotool("click 1");
     EXPECT_TRUE(framesUntil([&]() { return region()->getDropItem(id) == nullptr; }, 10000));
     EXPECT_NE(owner->getEquipement()->findItem(subtype), 0);
+}
+
+TEST_F(GamePickingTest, ItemLabelsLieUnderOpenWindowsAndKeysReleasedInAnotherWindowHoldNothing)
+{
+    const Vector at = player()->getPosition();
+    Item* item = ItemFactory::createItem(ITEM_WEAPON, "short_sword");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(region()->dropItem(item, at.m_x + 2.0f, at.m_y + 1.0f));
+    show(SHOW_CONTROL_PANEL | SHOW_SKILLTREE);
+    const CEGUI::Window* tree = mainWindow()->getWindow("SkillTree")->getCEGUIWindow();
+    const GuiState& gui = document()->getGuiState();
+    auto shownLabels = []
+    {
+        std::vector<CEGUI::Window*> shown;
+        for (int i = 0; CEGUI::Window* label = widgetregistry::find("ItemLabel" + std::to_string(i)); ++i)
+        {
+            if (label->isVisible())
+                shown.push_back(label);
+        }
+        return shown;
+    };
+
+    // Held, the item-label key names the items under the open windows.
+    pointAt(600, 400);
+    xdotool("keydown Alt_L keydown Shift_L");
+    frames(3);
+    EXPECT_TRUE(gui.showItemLabels);
+    EXPECT_TRUE(gui.shiftHeld);
+    ASSERT_FALSE(shownLabels().empty());
+    for (const CEGUI::Window* label : shownLabels())
+        EXPECT_TRUE(label->isBehind(*tree)) << label->getName();
+
+    // Another client's window takes the keyboard focus, and the keys come up there.
+    ChildProcess other("xlogo", {"-geometry", "50x50+0+0"}, {}, screenshotFolder() + "/xlogo.txt");
+    xdotool("search --sync --class '^xlogo$' windowfocus --sync");
+    frames(2);
+    xdotool("keyup Alt_L keyup Shift_L");
+    frames(3);
+    EXPECT_FALSE(gui.showItemLabels);
+    EXPECT_FALSE(gui.shiftHeld);
+    EXPECT_TRUE(shownLabels().empty());
+
+    // The focus back (the other client gone, the pointer in the game), keys work as before.
+    other.stop();
+    frames(3);
+    xdotool("key t");
+    frames(3);
+    EXPECT_EQ(SHOW_CONTROL_PANEL, gui.shownWindows);
+    xdotool("keydown Alt_L");
+    frames(3);
+    EXPECT_TRUE(gui.showItemLabels);
+    xdotool("keyup Alt_L");
+    frames(3);
+    EXPECT_FALSE(gui.showItemLabels);
 }
 
 TEST_F(GamePickingTest, AHoveredItemOnTheGroundIsNamedAndAClickOnItPicksItUp)

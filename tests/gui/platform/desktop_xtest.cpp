@@ -100,11 +100,17 @@ TEST(XDesktop, WithTheFocusOnTheRootAsOnThePointersRootTheWindowUnderThePointerH
     const Window root = DefaultRootWindow(display);
     Window window = XCreateSimpleWindow(display, root, 0, 0, 400, 400, 0, 0, 0);
     Window others = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 500, 0, 200, 200, 0, 0, 0);
+    // Another client's window lying over the lower part of ours.
+    Window over = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 300, 100, 100, 0, 0, 0);
     XMapWindow(display, window);
     XMapWindow(other.display, others);
+    XMapWindow(other.display, over);
+    XSync(display, False);
+    XRaiseWindow(other.display, over);
     XSync(other.display, False);
     ASSERT_TRUE(viewable(display, window));
     ASSERT_TRUE(viewable(display, others));
+    ASSERT_TRUE(viewable(display, over));
 
     struct Case
     {
@@ -112,6 +118,7 @@ TEST(XDesktop, WithTheFocusOnTheRootAsOnThePointersRootTheWindowUnderThePointerH
         Window focus;
         int pointerX;
         bool focused;
+        int pointerY = 100;
     };
     const Case cases[] = {
         {"the pointer's root, the pointer in the window", PointerRoot, 200, true},
@@ -120,15 +127,48 @@ TEST(XDesktop, WithTheFocusOnTheRootAsOnThePointersRootTheWindowUnderThePointerH
         {"the root, the pointer beside it", root, 600, false},
         {"the window, the pointer beside it", window, 600, true},
         {"another client's window, the pointer in ours", others, 200, false},
+        {"the pointer's root, the pointer on a window over ours", PointerRoot, 50, false, 350},
+        {"the root, the pointer on a window over ours", root, 50, false, 350},
+        {"the pointer's root, the pointer in ours beside the one over it", PointerRoot, 200, true, 350},
+        {"the window, the pointer on a window over it", window, 50, true, 350},
     };
     for (const Case& c : cases)
     {
-        XWarpPointer(display, None, root, 0, 0, 0, 0, c.pointerX, 100);
+        XWarpPointer(display, None, root, 0, 0, 0, 0, c.pointerX, c.pointerY);
         XSetInputFocus(display, c.focus, RevertToParent, CurrentTime);
         XSync(display, False);
         EXPECT_EQ(c.focused, desktop::hasFocus(display, window)) << c.what;
     }
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+TEST(XDesktop, AWindowInAnotherClientsFrameHasTheFocusWithThePointerInIt)
+{
+    Connection own;
+    Connection manager;
+    ASSERT_NE(nullptr, own.display) << "no X display";
+    Display* display = own.display;
+    const Window root = DefaultRootWindow(display);
+    // A window manager's frame around ours, as a reparenting one puts it.
+    Window frame = XCreateSimpleWindow(manager.display, DefaultRootWindow(manager.display), 0, 0, 420, 440, 0, 0, 0);
+    XSync(manager.display, False);
+    Window window = XCreateSimpleWindow(display, root, 0, 0, 400, 400, 0, 0, 0);
+    XReparentWindow(display, window, frame, 10, 30);
+    XMapWindow(display, window);
+    XMapWindow(manager.display, frame);
+    XSync(manager.display, False);
+    ASSERT_TRUE(viewable(display, window));
+
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, 200, 200);
+    XSync(display, False);
+    EXPECT_TRUE(desktop::hasFocus(display, window));
+    // On the frame's title bar, outside our window.
+    XWarpPointer(display, None, root, 0, 0, 0, 0, 200, 10);
+    XSync(display, False);
+    EXPECT_FALSE(desktop::hasFocus(display, window));
     XDestroyWindow(display, window);
     XSync(display, False);
 }

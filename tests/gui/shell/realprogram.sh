@@ -72,17 +72,30 @@ hero_position() { python3 -c 'import json, sys; p = json.load(open(sys.argv[1]))
 hero_moved() { [ "$(hero_position "$1")" != "$2" ]; }
 await_moved() { await_state "$1" "$2" "the hero to walk" "the hero did not leave $3 in 60 s" hero_moved "$1" "$3"; }
 
-# focus_elsewhere starts another client's window on the display and gives it the keyboard focus;
-# focus_back ends that client: the focus goes back to the root window, which gives it to the window
-# under the pointer.
+# widget_text <state file> <widget>: the text of the visible widget of that name in the program's
+# last state; empty when it is hidden.
+widget_text() {
+  python3 -c 'import json, sys
+for w in json.load(open(sys.argv[1])).get("widgets", []):
+    if w["name"] == sys.argv[2]:
+        print(w["text"])' "$1" "$2"
+}
+
+# other_window starts another client's window on the display, over the top left corner (100 x 100) of
+# the program's, and sets other to its id. focus_elsewhere gives it the keyboard focus too; focus_back
+# ends that client: the focus goes back to the root window, which gives it to the window under the
+# pointer.
 focus_holder=""
-focus_elsewhere() {
-  xlogo -geometry 100x100+0+0 2>/dev/null &
+other=""
+other_window() {
+  xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
   focus_holder=$!
-  local window
-  window=$(timeout 60 xdotool search --sync --class '^xlogo$' | head -1)
-  [ -n "$window" ] || fail "the other client's window did not show"
-  xdotool windowfocus --sync "$window"
+  other=$(timeout 60 xdotool search --sync --class '^xlogo$' | head -1)
+  [ -n "$other" ] || fail "the other client's window did not show"
+}
+focus_elsewhere() {
+  other_window
+  xdotool windowfocus --sync "$other"
 }
 focus_back() {
   kill "$focus_holder"

@@ -8,8 +8,10 @@
 # its portrait; "Quit" ends the program. Started again, the list shows the hero,
 # and choosing it continues in the town with the same inventory; while another
 # window has the keyboard focus the game stands still, and a click on far ground
-# walks the hero only once the focus is back; Enter and Escape on the start menu
-# end the program. Prints the start menu's frame time
+# walks the hero only once the focus is back; the same while the pointer lies on
+# another window over the game's; a key released in another window counts as
+# released (Shift, a letter repeating in the chat line); Enter and Escape on the
+# start menu end the program. Prints the start menu's frame time
 # with the hero by the fire; leaves its screenshots in the work folder.
 # Usage: startscreen_test.sh <velmora> <make_share.sh> <built share> <work folder>
 set -euo pipefail
@@ -111,7 +113,11 @@ click 153 253
 expect "Loaded save file Tester.sav"
 expect "shown windows 0x100000"
 screenshot town_again
+# Shift is held when another window takes the focus and released there: the game lets go of it.
+xdotool keydown shift
+await_frames "$work/state.json" $pid
 focus_elsewhere
+xdotool keyup shift
 await_frames "$work/state.json" $pid
 standing=$(hero_position "$work/state.json")
 click 1000 384
@@ -119,7 +125,40 @@ await_frames "$work/state.json" $pid
 [ "$(hero_position "$work/state.json")" = "$standing" ] ||
   fail "the hero walked from $standing while another window had the keyboard focus"
 focus_back
+# A plain click walks, not a Shift+click.
 await_moved "$work/state.json" $pid "$standing"
+
+# The pointer on another window lying over the game's: the keys go there, and the game stands still.
+click 1000 600
+other_window
+xdotool mousemove 50 50
+await_frames "$work/state.json" $pid
+standing=$(hero_position "$work/state.json")
+await_frames "$work/state.json" $pid
+[ "$(hero_position "$work/state.json")" = "$standing" ] ||
+  fail "the hero walked from $standing while the pointer lay on another window over the game's"
+xdotool mousemove 600 600
+await_moved "$work/state.json" $pid "$standing"
+focus_back
+
+# A letter held in the chat line until it repeats, released in another window: it stops repeating.
+xdotool key Return
+await_frames "$work/state.json" $pid
+xdotool keydown a
+await_state "$work/state.json" $pid "the held letter to repeat" "the held letter did not repeat" \
+  eval '[ "$(widget_text "$work/state.json" Chatline | wc -c)" -gt 3 ]'
+focus_elsewhere
+xdotool keyup a
+focus_back
+await_frames "$work/state.json" $pid
+typed=$(widget_text "$work/state.json" Chatline)
+await_frames "$work/state.json" $pid
+await_frames "$work/state.json" $pid
+[ "$(widget_text "$work/state.json" Chatline)" = "$typed" ] ||
+  fail "the chat line went on filling after the letter was released in another window: $typed"
+# Escape closes the chat line.
+xdotool key Escape
+await_frames "$work/state.json" $pid
 save_and_exit
 inventory "$save/Tester.sav" >"$work/inventory2.txt"
 diff "$work/inventory1.txt" "$work/inventory2.txt" || fail "the inventory changed"
