@@ -203,12 +203,10 @@ export LP_NUM_THREADS=1
 # Half again as many tests as cores: the client's programs wait for their frames and for the
 # game much of the time, so all the long ones start at once and the cores stay busy to the end.
 # A machine of few cores runs as many as it has: more would crowd the programs of one test.
+# Suites side by side share the slots of the tests that play the program (tests/gui/programslot.sh).
 slots="$JOBS"
-load=()
-# There, while the machine's load is above twice its cores (other suites, builds), no new test starts:
-# beside others a suite's tests take turns instead of each one crawling.
-[ "$JOBS" -lt 4 ] || { slots=$((JOBS * 3 / 2)); load=(--test-load $((JOBS * 2))); }
-ctest --test-dir build --output-on-failure -j "$slots" "${load[@]}" --timeout 600
+[ "$JOBS" -lt 4 ] || slots=$((JOBS * 3 / 2))
+ctest --test-dir build --output-on-failure -j "$slots" --timeout 600
 
 begin_stage "the other test binaries whole, their tests in shuffled order (seed $seed)"
 others=()
