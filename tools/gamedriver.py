@@ -639,6 +639,19 @@ def save_and_exit(player):
                        and "player" not in s, limit=60)
 
 
+def close_window(player):
+    """Asks the program's window to close as a window manager's close button does (the program named by
+    VELMORA_CLOSEWINDOW sends the request); the program's exit code."""
+    closewindow = os.environ.get("VELMORA_CLOSEWINDOW")
+    check(bool(closewindow), "VELMORA_CLOSEWINDOW names no program that sends a window the close request")
+    env = dict(os.environ, DISPLAY=player.display.name)
+    window = subprocess.run(["xdotool", "search", "--name", "^Velmora$"], env=env, stdout=subprocess.PIPE, text=True,
+                            check=False).stdout.split()
+    check(bool(window), f"{player.name}: no window named Velmora")
+    subprocess.run([closewindow, window[0]], env=env, check=True)
+    return player.ended()
+
+
 def quit_program(player):
     player.click_widget("EndGameButton", settle=False)
     code = player.ended()

@@ -138,6 +138,12 @@ void Document::update(float ms)
             World::deleteWorld();
             // The savegame was written for the last time: another copy may play the hero now.
             m_heroLock.release();
+            if (m_quitAtEnd)
+            {
+                LOG_INFO("The game has ended after the window's close: the program quits");
+                m_gameState = GAME_STATE_QUIT;
+                break;
+            }
             m_gui.sheet = GuiState::MAIN_MENU;
             m_gui.shownWindows = m_joinRefusal.hostVersion.empty() ? SHOW_START_MENU : SHOW_JOIN_GAME;
             m_gameState = GAME_STATE_NONE;
@@ -148,6 +154,35 @@ void Document::update(float ms)
             saveSettings();
             break;
         default:
+            break;
+    }
+}
+
+void Document::onWindowClose()
+{
+    m_quitAtEnd = true;
+    switch (m_gameState)
+    {
+        case GAME_STATE_RUNNING:
+            if (!saveBeforeLeaving())
+                LOG_ERROR("The window closes: the game could not be saved since the last autosave");
+            leaveGame();
+            break;
+        case GAME_STATE_CONNECT:
+            // The hero is not in the game yet: nothing to save, and the World leaves the host at once.
+            m_gameState = GAME_STATE_END;
+            break;
+        case GAME_STATE_SHUTDOWN:
+        case GAME_STATE_WRITE_SAVEGAME:
+        case GAME_STATE_END:
+        case GAME_STATE_QUIT:
+            break;
+        default:
+            // A World outside a game state is one whose connection failed: its error dialog ends it.
+            if (World::getWorld() != nullptr && m_gameState == GAME_STATE_NONE)
+                onButtonErrorDialogConfirm();
+            else
+                m_gameState = GAME_STATE_QUIT;
             break;
     }
 }

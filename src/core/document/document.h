@@ -208,6 +208,11 @@ public:
     void onButtonSaveExitClicked();
     void onButtonSaveExitAbort();
     void onButtonSaveExitConfirm();
+    /// The window is closing. A game ends as "Save and exit" ends it (the savegame written, the
+    /// leave command sent, the World deleted) and then the program quits; a savegame that cannot
+    /// be written does not hold the close. A hero not yet in the game is not saved; outside a game
+    /// the program quits at once.
+    void onWindowClose();
     /// An empty text hides the chat line; any other goes to the World.
     void sendChatMessage(const std::string& text);
 
@@ -308,6 +313,11 @@ private:
     /// The host and this client run other protocol versions: the game ends at once, without a
     /// savegame (nothing was played), and the join window says why.
     void endRefusedJoin();
+    /// Writes the character of a running game before it is left; true when written or nothing
+    /// was to be written.
+    bool saveBeforeLeaving();
+    /// Sends the leave command and goes on to the shutdown (or the end, during a shutdown).
+    void leaveGame();
     /// The record of the character, with or without the key bindings, as written after the "0".
     bool buildSavegame(std::string& record, bool withShortkeys) const;
     /// Writes a built record to the savegame; false, with the warning unless it was shown, when it fails.
@@ -342,6 +352,8 @@ private:
     FileLock m_heroLock;
     /// The character creation was opened to start a single-player game.
     bool m_startAfterCreation = false;
+    /// The window was closed: the game's end leads to the program's.
+    bool m_quitAtEnd = false;
     double m_autosaveStart = 0;
     double m_optionsSaveStart = 0;
     float m_shutdownTime = 0;

@@ -236,17 +236,17 @@ void Document::onButtonSaveExitAbort()
 void Document::onButtonSaveExitConfirm()
 {
     // Written first: a character that cannot be saved stays in the game, and the player is told.
-    std::string record;
-    if (m_gameState == GAME_STATE_RUNNING && !m_saveFile.empty() && buildSavegame(record, true))
+    if (!saveBeforeLeaving())
     {
-        m_saveFailed = false;
-        if (!writeSavegameRecord(record))
-        {
-            m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
-            m_gui.shownWindows = SHOW_CONTROL_PANEL;
-            return;
-        }
+        m_gui.changeFlags |= GUI_CHANGE_SHOWN_WINDOWS;
+        m_gui.shownWindows = SHOW_CONTROL_PANEL;
+        return;
     }
+    leaveGame();
+}
+
+void Document::leaveGame()
+{
     m_shutdownTime = 0;
     m_gameState = m_gameState == GAME_STATE_SHUTDOWN ? GAME_STATE_END : GAME_STATE_SHUTDOWN;
     sendCommand(COMMAND_SAVE_EXIT);

@@ -244,6 +244,15 @@ bool Document::writeSavegame(bool withShortkeys)
     return writeSavegameRecord(record);
 }
 
+bool Document::saveBeforeLeaving()
+{
+    std::string record;
+    if (m_gameState != GAME_STATE_RUNNING || m_saveFile.empty() || !buildSavegame(record, true))
+        return true;
+    m_saveFailed = false;
+    return writeSavegameRecord(record);
+}
+
 bool Document::writeSavegameRecord(const std::string& record)
 {
     if (!SafeFile::write(m_saveFile, record))

@@ -22,6 +22,7 @@
 #include "mainwindow.h"
 #include "monster.h"
 #include "music.h"
+#include "network.h"
 #include "numberspinner.h"
 #include "objectfactory.h"
 #include "objectloader.h"
@@ -818,9 +819,25 @@ float Application::step()
     return ms;
 }
 
+bool Application::closeOverdue()
+{
+    // The ordered end takes a few frames; a stuck one must not keep a closed window.
+    const unsigned long CLOSE_LIMIT_MS = 1200;
+    if (!m_closeTimer || m_closeTimer->getMilliseconds() <= CLOSE_LIMIT_MS)
+        return false;
+    LOG_WARNING("The game did not end within %lu ms of the window's close (game state %d): the program quits without "
+                "the rest of its end",
+                CLOSE_LIMIT_MS, m_document->getGameState());
+    World* world = World::getWorld();
+    if (world != nullptr && world->getNetwork() != nullptr)
+        world->getNetwork()->kill();
+    m_document->setGameState(GAME_STATE_QUIT);
+    return true;
+}
+
 bool Application::runFrame()
 {
-    if (m_shutdown || m_document->getGameState() == GAME_STATE_QUIT)
+    if (m_shutdown || m_document->getGameState() == GAME_STATE_QUIT || closeOverdue())
         return false;
     if (!m_stats)
     {
@@ -877,7 +894,8 @@ bool Application::runFrame()
     injectTimePulse(frameTime / 1000.0f);
     stats.addStep(FrameStats::GUI_UPDATE, step());
 
-    renderIfShown(active);
+    // The frames of the game's end after a close are not drawn: the window is going.
+    renderIfShown(active && !m_closeTimer);
     stats.addStep(FrameStats::RENDER, step());
 
     MusicManager::getInstance().update();
@@ -955,7 +973,11 @@ bool Application::windowClosing(Ogre::RenderWindow* window)
     {
         LOG_DEBUG("Application got a window closing event.");
         if (m_document)
-            m_document->setGameState(GAME_STATE_QUIT);
+        {
+            if (!m_closeTimer)
+                m_closeTimer = std::make_unique<Ogre::Timer>();
+            m_document->onWindowClose();
+        }
     }
     return false;
 }

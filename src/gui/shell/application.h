@@ -89,6 +89,9 @@ private:
     bool askKeyboardFocus();
     /// OGRE renders a frame when the window is shown.
     void renderIfShown(bool shown);
+    /// The game has not ended within CLOSE_LIMIT_MS of the window's close: it quits without the
+    /// rest of its end, its peers told that it left.
+    bool closeOverdue();
     /// The window messages, with the close request.
     void pumpMessages();
     /// The "Video Mode" of the render system; width and height read from it.
@@ -119,6 +122,8 @@ private:
     std::unique_ptr<FrameStats> m_stats;
     std::unique_ptr<Ogre::Timer> m_frameTimer;
     std::unique_ptr<Ogre::Timer> m_stepTimer;
+    /// Runs from the window's close on; null while it is open.
+    std::unique_ptr<Ogre::Timer> m_closeTimer;
     bool m_running = false;
     /// Whether the last frame or start screen pulse was drawn.
     bool m_drawnLastFrame = true;

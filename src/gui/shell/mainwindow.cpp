@@ -20,6 +20,7 @@
 #include "graphicmanager.h"
 #include "graphicobject.h"
 #include "guitext.h"
+#include "heldkeyboard.h"
 #include "inventory.h"
 #include "logger.h"
 #include "mainmenu.h"
@@ -147,6 +148,7 @@ MainWindow::~MainWindow()
     m_scene.reset();
     GraphicManager::shutdown();
     destroyMouse();
+    m_heldKeyboard.reset();
     if (m_inputManager != nullptr)
     {
         m_inputManager->destroyInputObject(m_keyboard);
@@ -186,6 +188,8 @@ bool MainWindow::initInputDevices()
         std::setlocale(LC_CTYPE, characters.c_str());
         m_keyboard->setEventCallback(this);
         m_keyboard->setTextTranslation(OIS::Keyboard::Unicode);
+        m_heldKeyboard =
+            std::make_unique<HeldKeyboard>(*m_keyboard, [this](OIS::KeyCode key) { return isKeyHeld(key); });
     }
     catch (const OIS::Exception& e)
     {
@@ -564,8 +568,8 @@ void MainWindow::update(float ms)
 
     if (TooltipManager* tooltips = TooltipManager::getSingletonPtr())
         tooltips->update(ms);
-    // The tools' chords read OIS's keys: not while it holds keys down that were let go of.
-    OIS::Keyboard* keyboard = m_releasedKeys.none() ? m_keyboard : nullptr;
+    // The tools' chords read the keys as the game does: a key let go of at a focus change is up.
+    OIS::Keyboard* keyboard = m_heldKeyboard.get();
     if (DebugPanel* panel = DebugPanel::getSingletonPtr())
         panel->update(keyboard, m_mouse);
     if (ContentEditor* editor = ContentEditor::getSingletonPtr())

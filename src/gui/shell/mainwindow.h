@@ -30,6 +30,7 @@ class InputManager;
 }
 class ChatArea;
 class GameOverlays;
+class HeldKeyboard;
 class PartyPortraits;
 class Document;
 class Scene;
@@ -154,6 +155,8 @@ private:
     /// When the held pointer is asked about next.
     std::chrono::steady_clock::time_point m_pointerCheck;
     OIS::Keyboard* m_keyboard = nullptr;
+    /// The keyboard as the game reads it, for the developer tools.
+    std::unique_ptr<HeldKeyboard> m_heldKeyboard;
     bool m_releaseHeldInput = false;
     /// The keys let go of that OIS still holds down, until OIS reads them come up or down.
     std::bitset<256> m_releasedKeys;

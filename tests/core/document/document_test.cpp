@@ -193,6 +193,96 @@ TEST_F(DocumentFixture, ShutdownWritesTheSavegameThenDestroysTheWorld)
     EXPECT_EQ(readFile(save), "0kept   \n0 \n");
 }
 
+TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
+{
+    // How the game stands at the close: the savegame is written at the close itself when the hero
+    // plays, never before he is in the game.
+    enum Setup
+    {
+        PLAYING,
+        ASKED_TO_SAVE_AND_EXIT,
+        PLAYING_UNWRITABLE,
+        CONNECTING,
+        CONNECTION_LOST,
+        LEAVING,
+        START_MENU,
+    };
+    struct Case
+    {
+        Setup setup;
+        bool written;
+        bool leaveCommand;
+    };
+    const Case cases[] = {
+        {PLAYING, true, true},      {ASKED_TO_SAVE_AND_EXIT, true, true}, {PLAYING_UNWRITABLE, false, true},
+        {CONNECTING, false, false}, {CONNECTION_LOST, true, false},       {LEAVING, true, false},
+        {START_MENU, false, false},
+    };
+    const std::string path = saveFile("closed.sav");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        const std::string old = savegameFile("old", {"r", "l"});
+        writeFile(path, old);
+        m_document->setSaveFile("closed.sav");
+        if (c.setup != START_MENU)
+        {
+            startGame();
+            m_player->setName(TranslatableString("changed", ""));
+        }
+        const std::string changed =
+            m_player != nullptr ? "0" + documenttest::recordOf(*m_player) + "\n0 \n" : std::string();
+        if (c.setup == ASKED_TO_SAVE_AND_EXIT)
+            gui().shownWindows = SHOW_SAVE_EXIT;
+        if (c.setup == PLAYING_UNWRITABLE)
+            ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+        if (c.setup == CONNECTING)
+        {
+            World::getWorld()->setLocalPlayer(nullptr);
+            m_document->setGameState(GAME_STATE_CONNECT);
+        }
+        if (c.setup == CONNECTION_LOST)
+        {
+            m_document->setGameState(GAME_STATE_NONE);
+            gui().shownWindows = SHOW_ERROR_DIALOG;
+        }
+        if (c.setup == LEAVING)
+        {
+            m_document->onButtonSaveExitConfirm();
+            writeFile(path, old);
+        }
+        // A game being left already sends no second leave command.
+        const size_t commandsBefore = m_network != nullptr ? commands().size() : 0;
+
+        LogCapture log;
+        m_document->onWindowClose();
+        if (c.setup == PLAYING || c.setup == ASKED_TO_SAVE_AND_EXIT)
+            EXPECT_EQ(readFile(path), changed) << "written at the close, before any frame";
+        // The World owns the connection and goes with it.
+        if (m_network != nullptr)
+        {
+            const bool left = commands().size() > commandsBefore;
+            EXPECT_EQ(left, c.leaveCommand);
+            if (left)
+                EXPECT_EQ(commands().back().m_code, COMMAND_SAVE_EXIT);
+        }
+        m_network = nullptr;
+        for (int frame = 0; frame < 5 && m_document->getGameState() != GAME_STATE_QUIT; ++frame)
+            m_document->update(10);
+        EXPECT_EQ(m_document->getGameState(), GAME_STATE_QUIT);
+        EXPECT_EQ(World::getWorld(), nullptr);
+        EXPECT_EQ(readFile(path), c.written ? changed : old);
+        if (c.setup == PLAYING_UNWRITABLE)
+        {
+            rmdir((path + ".tmp").c_str());
+            EXPECT_TRUE(log.contains("the game could not be saved"));
+        }
+        // The next case starts anew.
+        m_document = std::make_unique<Document>(m_clock.clock());
+        m_player = nullptr;
+    }
+}
+
 TEST_F(DocumentFixture, AServerLoadsTheSavegameAndStartsRunning)
 {
     // Key 2 is reserved by the options and target 600 is no ability key: both are dropped.

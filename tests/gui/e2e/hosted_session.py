@@ -4,7 +4,7 @@ by mouse and keyboard only: one hosts from the host window, two join from the jo
 loopback; the party window shows the three; each client sees the other walk; a chat line reaches
 both others; the three walk into the forest and fight its goblins together while the clients'
 copies of the forest agree with the host's; one client leaves through the save-and-exit question
-and joins again; all leave and quit.
+and joins again; the host closes its window, the clients are told at once, leave and quit.
 
 Usage: hosted_session.py <velmora> <make_share.sh> <built share> <work folder>"""
 
@@ -121,9 +121,21 @@ def main():
         g.check(second.me(s)["level"] >= 1 and second.me(s)["name"] == NAMES["second"], "another hero came back")
         g.check(second.me(s)["experience"] >= kept.get("experience", 0), "the experience was lost")
 
-    with session.step("all leave and quit", shoot=[]):
-        for p in (first, second, host):
-            g.save_and_exit(p)
+    with session.step("the host closes its window and the clients are told at once", shoot=clients):
+        code = g.close_window(host)
+        g.check(code == 0, f"the host ended with exit code {code}")
+        # A dead host is found only after a timeout: dozens of seconds, hundreds of frames.
+        since = {p.name: p.state()["frame"] for p in clients}
+        for p in clients:
+            s = p.wait("the error dialog",
+                       lambda s: s["shown_windows"] & g.ERROR_DIALOG or s["frame"] > since[p.name] + 60)
+            g.check(s["shown_windows"] & g.ERROR_DIALOG, f"{p.name} was not told in 60 frames that the host had gone")
+
+    with session.step("the clients leave and quit", shoot=[]):
+        for p in clients:
+            p.click_widget("ErrorDialogConfirmButton")
+            p.wait("the start menu after the game", lambda s: s["game_state"] == 0 and s["shown_windows"] & g.START_MENU
+                   and "player" not in s, limit=60)
             g.quit_program(p)
 
     session.finish()

@@ -4,7 +4,7 @@ a warrior takes the trader's goblin quest in the dialogue window, fights goblins
 with the mouse, drinks from the belt, picks up loot, spends the points of a new level in the
 character screen and the skill tree, binds the learned ability to a key and fights with it,
 finishes the quest, sells and buys in the trade window, wears the better sword from the
-inventory, saves, quits, and finds it all again after a restart. It plays in the system's
+inventory, closes the window at once, and finds it all again after a restart. It plays in the system's
 language (C.UTF-8: English) or in the language given, chosen in the options of an earlier run;
 no step may leave a message id, an internal name or an untranslated text on the screen.
 
@@ -195,15 +195,10 @@ def main():
         hero.wait("the old sword in the bag", lambda s: not hero.item_at(g.CURSOR, s))
     g.toggle_window(hero, "i", g.INVENTORY, shown=False)
 
-    with session.step("save and exit"):
-        s = hero.state()
-        kept = summary(hero, s)
-        g.save_and_exit(hero)
-        hero.wait("the hero in the savegame list",
-                  lambda s: any(w["text"] == HERO for w in hero.widgets("0SaveItemName", s)), limit=20)
-
-    with session.step("quit", shoot=[]):
-        g.quit_program(hero)
+    with session.step("close the window right after the last change", shoot=[]):
+        kept = summary(hero, hero.state())
+        code = g.close_window(hero)
+        g.check(code == 0, f"the program ended with exit code {code}")
 
     with session.step("start again"):
         hero.launch()

@@ -1,5 +1,7 @@
 #include "drivengame.h"
 
+#include "childprocess.h"
+#include "contenteditor.h"
 #include "creature.h"
 #include "debugcameratab.h"
 #include "debugpanel.h"
@@ -125,6 +127,33 @@ TEST_F(GameDevToolsTest, LeftCtrlDShowsThePanelAndTheInspectorNamesTheWidgetUnde
 
     hold("Control_L d");
     EXPECT_FALSE(m_panel->isVisible());
+}
+
+TEST_F(GameDevToolsTest, TheChordsWorkRightAfterTheKeysOfAFocusChangeCameUpInAnotherWindow)
+{
+    ContentEditor* editor = ContentEditor::getSingletonPtr();
+    ASSERT_NE(editor, nullptr);
+    editor->setClock(toolClock);
+    ASSERT_FALSE(m_panel->isVisible());
+    ASSERT_FALSE(editor->isVisible());
+    mouseTo(600, 400);
+    // Shift+Alt+Tab: the keys go down in the game and come up in another client's window.
+    xdotool("keydown Alt_L keydown Shift_L");
+    frames(3);
+    {
+        ChildProcess other("xlogo", {"-geometry", "50x50+0+0"}, {}, screenshotFolder() + "/xlogo_chords.txt");
+        xdotool("search --sync --class '^xlogo$' windowfocus --sync");
+        frames(2);
+        xdotool("keyup Alt_L keyup Shift_L");
+        frames(3);
+    }
+    // The focus back (the other client gone, the pointer in the game): neither key is pressed again.
+    frames(3);
+    hold("Control_L d");
+    EXPECT_TRUE(m_panel->isVisible());
+    hold("Control_L k");
+    EXPECT_TRUE(editor->isVisible());
+    releaseTool(editor, &ContentEditor::toggle);
 }
 
 TEST_F(GameDevToolsTest, TheDebugCameraShowsTheRegionAndThePlayersViewTurnsToWireframe)
