@@ -5,6 +5,8 @@
 # A fresh program folder: the program and a share of its own.
 # Usage: prepare_program <velmora> <make_share.sh> <built share>
 prepare_program() {
+  # A run that failed may have left folders it had closed for writing.
+  [ ! -d "$prog" ] || chmod -R u+w "$prog" 2>/dev/null || true
   rm -rf "$prog"
   mkdir -p "$prog"
   cp "$1" "$prog/velmora"

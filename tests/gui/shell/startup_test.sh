@@ -196,19 +196,24 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   prog="$outside"
 else
-  chmod a-w "$prog"
+  # Another user's run, or this one's, removes the folders again only once they can be written.
+  trap 'chmod -R u+w "$prog" 2>/dev/null || true' EXIT
 fi
+# Takes write permission from the folders for the program's user: root's copy is closed to nobody already.
+close_folders() { [ "$(id -u)" -eq 0 ] || chmod a-w "$@"; }
 readonly_run() {
   rc=0
-  (cd /tmp && timeout 60 "${as_user[@]}" "$prog/velmora" >"$work/out.txt" 2>&1) || rc=$?
+  (cd /tmp && timeout 60 ${as_user[@]+"${as_user[@]}"} "$prog/velmora" >"$work/out.txt" 2>&1) || rc=$?
   [ $rc -eq 1 ] || fail "$1: exit code $rc"
   expect "$2"
   [ "$(grep -c "^Error" "$work/out.txt")" -eq 1 ] || fail "$1: not one line that says what is wrong"
 }
 mv "$prog/.velmora" "$work/user"
+close_folders "$prog"
 readonly_run "a program folder without a user folder" "Error: cannot create the user folder $prog/.velmora: "
+chmod u+w "$prog"
 mv "$work/user" "$prog/.velmora"
-[ "$(id -u)" -eq 0 ] || chmod a-w "$prog"
+close_folders "$prog" "$prog/.velmora"
 readonly_run "a user folder that cannot be written" "Error: cannot use the user folder $prog/.velmora: "
 chmod -R u+w "$prog"
 
