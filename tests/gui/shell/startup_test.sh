@@ -196,7 +196,7 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   prog="$outside"
 else
-  # Another user's run, or this one's, removes the folders again only once they can be written.
+  # The folders closed below are opened again however the test ends, so that they can be removed.
   trap 'chmod -R u+w "$prog" 2>/dev/null || true' EXIT
 fi
 # Takes write permission from the folders for the program's user: root's copy is closed to nobody already.
