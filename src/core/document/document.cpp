@@ -140,7 +140,7 @@ void Document::update(float ms)
             m_heroLock.release();
             if (m_quitAtEnd)
             {
-                LOG_INFO("The game has ended after the window's close: the program quits");
+                LOG_INFO("The game has ended after the close request: the program quits");
                 m_gameState = GAME_STATE_QUIT;
                 break;
             }

@@ -213,6 +213,9 @@ public:
     /// be written does not hold the close. A hero not yet in the game is not saved; outside a game
     /// the program quits at once.
     void onWindowClose();
+    /// The program ends without the game's end (its display is gone): writes the savegame of a game in
+    /// play as its end would. True when written or when there is nothing to write.
+    bool saveGameInPlay();
     /// An empty text hides the chat line; any other goes to the World.
     void sendChatMessage(const std::string& text);
 
@@ -332,6 +335,9 @@ private:
     /// Takes the lock of the selected savegame's hero for the game about to start; false, with
     /// HERO_IN_PLAY_WARNING, when another copy of the program plays that hero.
     bool claimHero();
+    /// Whether the window was closed (a close wins over a start in the same frame); logs that the
+    /// game does not start, host or join (the attempt).
+    bool closeRequested(const char* attempt) const;
     /// False, with HERO_IN_PLAY_WARNING, when another copy of the program plays the selected hero.
     bool checkHeroFree();
     /// Tells that the selected hero is in play elsewhere; false.

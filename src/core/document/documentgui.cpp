@@ -25,8 +25,18 @@ bool Document::checkCharacterSelected(const char* attempt)
     return false;
 }
 
+bool Document::closeRequested(const char* attempt) const
+{
+    if (!m_quitAtEnd)
+        return false;
+    LOG_INFO("The window is closing: the game does not %s", attempt);
+    return true;
+}
+
 void Document::onButtonStartSinglePlayer()
 {
+    if (closeRequested("start"))
+        return;
     // A first game begins with the creation of its character.
     if (m_player == nullptr && !hasSavegames())
     {
@@ -62,7 +72,7 @@ void Document::onButtonJoinGame()
 void Document::onButtonStartHostGame()
 {
     LOG_DEBUG("start multiplayer game");
-    if (!claimHero())
+    if (closeRequested("host") || !claimHero())
         return;
     m_server = true;
     m_singlePlayer = false;
@@ -71,7 +81,7 @@ void Document::onButtonStartHostGame()
 
 void Document::onButtonStartJoinGame()
 {
-    if (!claimHero())
+    if (closeRequested("join") || !claimHero())
         return;
     m_server = false;
     m_singlePlayer = false;

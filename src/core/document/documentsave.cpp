@@ -253,6 +253,17 @@ bool Document::saveBeforeLeaving()
     return writeSavegameRecord(record);
 }
 
+bool Document::saveGameInPlay()
+{
+    // Connecting, the hero is not in the game yet; after the game's end its savegame is written.
+    const bool inPlay = m_gameState == GAME_STATE_RUNNING || m_gameState == GAME_STATE_SHUTDOWN ||
+                        m_gameState == GAME_STATE_WRITE_SAVEGAME ||
+                        (m_gameState == GAME_STATE_NONE && World::getWorld() != nullptr);
+    if (!inPlay || m_saveFile.empty())
+        return true;
+    return writeSavegame(true);
+}
+
 bool Document::writeSavegameRecord(const std::string& record)
 {
     if (!SafeFile::write(m_saveFile, record))

@@ -234,6 +234,30 @@ bool PointerQuery::heldByAnother()
     return result == AlreadyGrabbed;
 }
 
+namespace
+{
+void (*g_connectionLost)() = nullptr;
+XIOErrorHandler g_foundIOErrorHandler = nullptr;
+
+int connectionLost(Display* display)
+{
+    void (*lost)() = g_connectionLost;
+    g_connectionLost = nullptr;
+    if (lost != nullptr)
+        lost();
+    // The handler found says which display went and ends the program.
+    return g_foundIOErrorHandler != nullptr ? g_foundIOErrorHandler(display) : 0;
+}
+} // namespace
+
+void onConnectionLost(void (*lost)())
+{
+    g_connectionLost = lost;
+    const XIOErrorHandler previous = XSetIOErrorHandler(lost != nullptr ? connectionLost : g_foundIOErrorHandler);
+    if (lost != nullptr && previous != connectionLost)
+        g_foundIOErrorHandler = previous;
+}
+
 std::string systemFontFolder()
 {
     return "/usr/share/fonts/truetype/dejavu";

@@ -76,6 +76,9 @@ private:
     /// An unmapped window of its own, whose property changes give the server's time.
     unsigned long m_window = 0;
 };
+/// Calls the function when the program's connection to the X server is lost (the server ended, as at
+/// a logout), before the program ends as X ends it then. Once at most; null takes it away.
+void onConnectionLost(void (*lost)());
 /// The folder of the DejaVu fonts.
 std::string systemFontFolder();
 } // namespace desktop

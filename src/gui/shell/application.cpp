@@ -29,6 +29,7 @@
 #include "options.h"
 #include "platformhelper.h"
 #include "player.h"
+#include "quitsignals.h"
 #include "renderinforegistry.h"
 #include "resourceloader.h"
 #include "scriptapi.h"
@@ -132,6 +133,14 @@ std::vector<std::string> findResourceFile(const std::string& group, const std::s
         LOG_ERROR("Error message: %s", e.getFullDescription().c_str());
     }
     return found;
+}
+
+/// Closes the World's network, if any: its peers are told that this program left.
+void closeWorldNetwork()
+{
+    World* world = World::getWorld();
+    if (world != nullptr && world->getNetwork() != nullptr)
+        world->getNetwork()->kill();
 }
 
 /// The group's files that match the pattern, in the order OGRE finds them.
@@ -799,6 +808,7 @@ void Application::run()
 
 void Application::pumpMessages()
 {
+    takeQuitSignals();
     // OGRE's pump takes close requests too: it passes them on only when it knows their atom.
     size_t window = 0;
     m_renderWindow->getCustomAttribute("WINDOW", &window);
@@ -819,19 +829,53 @@ float Application::step()
     return ms;
 }
 
+void Application::takeQuitSignals()
+{
+    quitsignals::Taken taken = quitsignals::take();
+    if (taken.count == 0)
+        return;
+    // The first ends the program as a close of its window does, which writes the savegame at once;
+    // another, or one during that end, quits at once.
+    if (!m_closeTimer)
+    {
+        LOG_INFO("%s: the program ends as at a close of its window", quitsignals::name(taken.signal));
+        windowClosing(m_renderWindow);
+        --taken.count;
+    }
+    if (taken.count == 0)
+        return;
+    LOG_WARNING("%s while the program ends (game state %d): it quits at once", quitsignals::name(taken.signal),
+                m_document ? m_document->getGameState() : -1);
+    quitNow();
+}
+
+void Application::quitNow()
+{
+    closeWorldNetwork();
+    if (m_document)
+        m_document->setGameState(GAME_STATE_QUIT);
+}
+
+void Application::displayLost()
+{
+    LOG_WARNING("The connection to the X server is lost (game state %d): the game in play is saved and its network "
+                "closed before the program ends",
+                m_document ? m_document->getGameState() : -1);
+    if (m_document)
+        m_document->saveGameInPlay();
+    closeWorldNetwork();
+}
+
 bool Application::closeOverdue()
 {
     // The ordered end takes a few frames; a stuck one must not keep a closed window.
     const unsigned long CLOSE_LIMIT_MS = 1200;
     if (!m_closeTimer || m_closeTimer->getMilliseconds() <= CLOSE_LIMIT_MS)
         return false;
-    LOG_WARNING("The game did not end within %lu ms of the window's close (game state %d): the program quits without "
+    LOG_WARNING("The game did not end within %lu ms of the close request (game state %d): the program quits without "
                 "the rest of its end",
                 CLOSE_LIMIT_MS, m_document->getGameState());
-    World* world = World::getWorld();
-    if (world != nullptr && world->getNetwork() != nullptr)
-        world->getNetwork()->kill();
-    m_document->setGameState(GAME_STATE_QUIT);
+    quitNow();
     return true;
 }
 

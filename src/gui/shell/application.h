@@ -56,6 +56,9 @@ public:
     /// The window took or lost the keyboard focus (a window manager's grab of the keyboard too).
     void windowFocusChange(Ogre::RenderWindow* window) override;
 
+    /// The X connection is gone and X ends the program right after: saves the game in play and closes
+    /// the World's network (the game logic needs no display), with one log line.
+    void displayLost();
     bool isShutdown() const { return m_shutdown; }
     Document* getDocument() const { return m_document.get(); }
     MainWindow* getMainWindow() const { return m_mainWindow.get(); }
@@ -89,11 +92,17 @@ private:
     bool askKeyboardFocus();
     /// OGRE renders a frame when the window is shown.
     void renderIfShown(bool shown);
-    /// The game has not ended within CLOSE_LIMIT_MS of the window's close: it quits without the
-    /// rest of its end, its peers told that it left.
+    /// The game has not ended within CLOSE_LIMIT_MS of the close request (the window's or a signal's):
+    /// it quits without the rest of its end, its peers told that it left.
     bool closeOverdue();
-    /// The window messages, with the close request.
+    /// The window messages, with the close request and the signals that ask the program to end.
     void pumpMessages();
+    /// The signals that ask the program to end (quitsignals): the first is a close request, another
+    /// one, or one while the program ends, quits at once.
+    void takeQuitSignals();
+    /// Ends the frame loop without the rest of the game's end; the World's network is closed first,
+    /// so the peers are told.
+    void quitNow();
     /// The "Video Mode" of the render system; width and height read from it.
     std::string retrieveRenderSystemWindowSize(int& width, int& height);
 

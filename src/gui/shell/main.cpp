@@ -1,7 +1,9 @@
 #include "application.h"
+#include "desktop.h"
 #include "document.h"
 #include "logger.h"
 #include "platformhelper.h"
+#include "quitsignals.h"
 
 #include <CEGUI/Exceptions.h>
 #include <physfs.h>
@@ -14,6 +16,15 @@
 
 namespace
 {
+/// The running application, for the handler of a lost X connection.
+Application* g_application = nullptr;
+
+void displayLost()
+{
+    if (g_application != nullptr)
+        g_application->displayLost();
+}
+
 /// Data and configuration paths are relative to the program folder.
 void setWorkingDirectoryToExecutable()
 {
@@ -38,9 +49,13 @@ int main(int argc, char** argv)
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
     std::unique_ptr<Application> app;
     int code = 0;
+    // From the start-up on, SIGINT, SIGTERM and SIGHUP end the program as a close of its window does.
+    quitsignals::install();
+    desktop::onConnectionLost(displayLost);
     try
     {
         app = std::make_unique<Application>();
+        g_application = app.get();
         bool server = true;
         Document* document = app->getDocument();
         if (argc >= 3 && std::strcmp(argv[2], "-c") == 0)
@@ -80,7 +95,10 @@ int main(int argc, char** argv)
         LOG_ERROR("Program died with an exception of unknown type");
         code = 1;
     }
+    g_application = nullptr;
+    desktop::onConnectionLost(nullptr);
     app.reset();
+    quitsignals::uninstall();
     LogDispatcher::destroyInstance();
     return code;
 }

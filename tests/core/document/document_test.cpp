@@ -283,6 +283,80 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
     }
 }
 
+TEST_F(DocumentFixture, AStartInTheFrameOfTheWindowsCloseStartsNothing)
+{
+    struct Case
+    {
+        void (Document::*start)();
+        const char* logged;
+    };
+    const Case cases[] = {
+        {&Document::onButtonStartSinglePlayer, "the game does not start"},
+        {&Document::onButtonStartHostGame, "the game does not host"},
+        {&Document::onButtonStartJoinGame, "the game does not join"},
+    };
+    writeFile(saveFile("hero.sav"), savegameFile("hero", {"town", "gate"}));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.logged);
+        m_document->setSaveFile("hero.sav");
+        LogCapture log;
+        m_document->onWindowClose();
+        (m_document.get()->*c.start)();
+        EXPECT_EQ(m_document->getGameState(), GAME_STATE_QUIT);
+        m_document->update(10);
+        EXPECT_EQ(World::getWorld(), nullptr);
+        EXPECT_TRUE(log.contains(c.logged));
+        m_document = std::make_unique<Document>(m_clock.clock());
+    }
+}
+
+TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
+{
+    enum Setup
+    {
+        PLAYING,
+        CONNECTING,
+        CONNECTION_LOST,
+        START_MENU,
+    };
+    struct Case
+    {
+        Setup setup;
+        bool written;
+    };
+    const Case cases[] = {{PLAYING, true}, {CONNECTING, false}, {CONNECTION_LOST, true}, {START_MENU, false}};
+    const std::string path = saveFile("lost.sav");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        const std::string old = savegameFile("old", {"r", "l"});
+        writeFile(path, old);
+        m_document->setSaveFile("lost.sav");
+        if (c.setup != START_MENU)
+        {
+            startGame();
+            m_player->setName(TranslatableString("changed", ""));
+        }
+        const std::string changed =
+            m_player != nullptr ? "0" + documenttest::recordOf(*m_player) + "\n0 \n" : std::string();
+        if (c.setup == CONNECTING)
+        {
+            World::getWorld()->setLocalPlayer(nullptr);
+            m_document->setGameState(GAME_STATE_CONNECT);
+        }
+        if (c.setup == CONNECTION_LOST)
+            m_document->setGameState(GAME_STATE_NONE);
+
+        EXPECT_TRUE(m_document->saveGameInPlay());
+        EXPECT_EQ(readFile(path), c.written ? changed : old);
+        World::deleteWorld();
+        m_network = nullptr;
+        m_document = std::make_unique<Document>(m_clock.clock());
+        m_player = nullptr;
+    }
+}
+
 TEST_F(DocumentFixture, AServerLoadsTheSavegameAndStartsRunning)
 {
     // Key 2 is reserved by the options and target 600 is no ability key: both are dropped.
