@@ -182,6 +182,12 @@ class Language:
         return found
 
 
+def start_signals(ignored):
+    """In a new program before it runs: SIGINT, SIGTERM and SIGHUP at their defaults but the ignored ones."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+
+
 class Player:
     """One player's program folder (the program, a share of its own and, once it ran, its
     user folder) and the running program."""
@@ -227,8 +233,10 @@ class Player:
         with open(path, "w") as f:
             f.write(re.sub(r'(<Language locale=")[^"]*"', rf'\g<1>{self.language}"', options))
 
-    def launch(self):
-        """Starts the program on a display of its own and waits for the start menu."""
+    def launch(self, ignored=()):
+        """Starts the program on a display of its own and waits for the start menu. The signals that end
+        it start as from a terminal, whatever this script inherited (nohup, a background job), or ignored
+        when listed."""
         for attempt in (1, 2):
             self.launches += 1
             self.display.start()
@@ -243,7 +251,8 @@ class Player:
                 env["VELMORA_SEED"] = str(self.seed)
             with open(self.output, "w") as out:
                 self.process = subprocess.Popen([os.path.join(self.folder, "velmora")], cwd="/tmp", env=env,
-                                                stdout=out, stderr=subprocess.STDOUT)
+                                                stdout=out, stderr=subprocess.STDOUT,
+                                                preexec_fn=lambda: start_signals(ignored))
             try:
                 self.wait("the start menu", lambda s: s["shown_windows"] & START_MENU and s["game_state"] == 0,
                           limit=120)
@@ -538,10 +547,12 @@ class Session:
         for player in self.players:
             player.stop()
 
-    def finish(self):
-        """Lists every warning and error of the programs' output; errors fail the session."""
+    def finish(self, expected=()):
+        """Lists every warning and error of the programs' output; errors fail the session, but for lines
+        that hold one of the expected texts."""
         log(f"the session took {self.elapsed():.0f} s")
-        problems = [line for player in self.players for line in player.problems()]
+        problems = [line for player in self.players for line in player.problems()
+                    if not any(text in line for text in expected)]
         for line in problems:
             log(f"log: {line}")
         errors = [line for line in problems if FAILURE.search(line.split(": ", 1)[1])]
@@ -640,8 +651,14 @@ def save_and_exit(player):
 
 
 def close_window(player):
-    """Asks the program's window to close as a window manager's close button does (the program named by
-    VELMORA_CLOSEWINDOW sends the request); the program's exit code."""
+    """Asks the program's window to close as a window manager's close button does; the program's exit code."""
+    request_close(player)
+    return player.ended()
+
+
+def request_close(player):
+    """Sends the program's window the close request of a window manager's close button (the program named by
+    VELMORA_CLOSEWINDOW sends it)."""
     closewindow = os.environ.get("VELMORA_CLOSEWINDOW")
     check(bool(closewindow), "VELMORA_CLOSEWINDOW names no program that sends a window the close request")
     env = dict(os.environ, DISPLAY=player.display.name)
@@ -649,7 +666,6 @@ def close_window(player):
                             check=False).stdout.split()
     check(bool(window), f"{player.name}: no window named Velmora")
     subprocess.run([closewindow, window[0]], env=env, check=True)
-    return player.ended()
 
 
 def quit_program(player):

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The ways a game is asked to end from outside its windows, on the real program driven by mouse and
+keyboard (tools/gamedriver.py). One case per run:
+
+- signals: SIGTERM, SIGINT and SIGHUP to a single-player game right after a change (the sword moved
+  between the hand and the bag) end it as a close of the window does: exit code 0, and the hero
+  continues with the change. Two signals at once save too and quit at once; SIGHUP ignored when the
+  program started (as under nohup) stays ignored.
+- host: SIGTERM to a host ends it with exit code 0, and the joined player is told within 60 of its own
+  frames.
+- display: the X server gone under a single-player game: the savegame holds the change made just before.
+- startclick: a close of the window and a click on "Single player", "Ok" of the host window or "Ok" of
+  the join window, read by the program in one frame: the program quits and the game never starts.
+
+Usage: endrequests_test.py <case> <velmora> <make_share.sh> <built share> <work folder>"""
+
+import os
+import signal
+import sys
+
+# The source tree stays as it is: no byte code beside the driver.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+
+import gamedriver as g  # noqa: E402
+
+HERO = "Sigrun"
+
+
+def sword_places(hero, s=None):
+    return sorted(i["place"] for i in hero.items(s) if i["subtype"].endswith("sword"))
+
+
+def move_sword(hero):
+    """Moves the sword from the hand into the bag, or back, through the inventory window; where the
+    swords lie then."""
+    g.toggle_window(hero, "i", g.INVENTORY)
+    hero.click_widget("MediumTabButton")
+    s = hero.state()
+    if hero.item_at(g.WEAPON, s):
+        hero.click_widget("WeaponItemLabel")
+        hero.wait("the sword on the cursor", lambda s: hero.item_at(g.CURSOR, s) and not hero.item_at(g.WEAPON, s))
+        free = next(n for n in range(30) if not hero.item_at(g.MEDIUM_ITEMS + n))
+        hero.click_widget(f"MediumItem{free}Label")
+        s = hero.wait("the sword in the bag", lambda s: hero.item_at(g.MEDIUM_ITEMS + free, s)
+                      and not hero.item_at(g.CURSOR, s))
+    else:
+        sword = next(i for i in hero.items(s) if i["subtype"].endswith("sword"))
+        hero.click_widget(f"MediumItem{sword['place'] - g.MEDIUM_ITEMS}Label")
+        hero.wait("the sword on the cursor", lambda s: hero.item_at(g.CURSOR, s))
+        hero.click_widget("WeaponItemLabel")
+        s = hero.wait("the sword in the hand", lambda s: hero.item_at(g.WEAPON, s) and not hero.item_at(g.CURSOR, s))
+    return sword_places(hero, s)
+
+
+def continue_game(hero, places):
+    """Starts the program again and continues the hero's game: the swords must lie where they did."""
+    hero.launch()
+    g.choose_hero(hero, HERO)
+    s = g.start_single_player(hero)
+    g.check(sword_places(hero, s) == places, f"the game came back otherwise: swords at {sword_places(hero, s)}, "
+            f"not at {places}")
+
+
+def logged(hero, text):
+    return text in hero.read_output()
+
+
+def signals_case(session, hero):
+    with session.step("create a warrior"):
+        hero.prepare()
+        hero.launch()
+        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
+        hero.wait("the game in the town", g.in_game, limit=90)
+    # Each signal right after a change; two at once (the program stopped while they come) quit at once.
+    rounds = [("SIGTERM", [signal.SIGTERM]), ("SIGINT", [signal.SIGINT]), ("SIGHUP", [signal.SIGHUP]),
+              ("SIGHUP and SIGTERM at once", [signal.SIGHUP, signal.SIGTERM])]
+    places = None
+    for name, sent in rounds:
+        with session.step(f"{name} right after a change", shoot=[]):
+            if places is not None:
+                continue_game(hero, places)
+            places = move_sword(hero)
+            hero.process.send_signal(signal.SIGSTOP)
+            for number in sent:
+                hero.process.send_signal(number)
+            hero.process.send_signal(signal.SIGCONT)
+            code = hero.ended()
+            g.check(code == 0, f"the program ended with exit code {code}")
+            g.check(logged(hero, "The game has ended after the close request") or len(sent) > 1,
+                    "the game did not end in order")
+            g.check(logged(hero, "it quits at once") == (len(sent) > 1), "a second signal did not quit at once")
+    with session.step("the hero continues from the last signal's savegame"):
+        continue_game(hero, places)
+    with session.step("SIGHUP ignored at the start stays ignored"):
+        g.save_and_exit(hero)
+        g.quit_program(hero)
+        hero.launch(ignored=[signal.SIGHUP])
+        hero.process.send_signal(signal.SIGHUP)
+        hero.frames(20)
+        g.check(hero.running(), "the program ended at SIGHUP, which was ignored when it started")
+        hero.process.send_signal(signal.SIGTERM)
+        code = hero.ended()
+        g.check(code == 0, f"the program ended with exit code {code} at SIGTERM")
+
+
+def host_case(session, host, client):
+    port = g.free_port()
+    with session.step("one hosts, the other joins"):
+        for p in (host, client):
+            p.prepare()
+            p.launch()
+            g.create_hero(p, HERO if p is host else "Tomas", "Warrior")
+        g.host_game(host, port, players=2)
+        g.join_game(client, port)
+        client.wait("both in the game", lambda s: len(g.names_in_game(client, s)) == 2, limit=60)
+    with session.step("SIGTERM to the host", shoot=[client]):
+        host.process.send_signal(signal.SIGTERM)
+        code = host.ended()
+        # A dead host is found only after a timeout: dozens of seconds, hundreds of frames.
+        since = client.state()["frame"]
+        s = client.wait("the error dialog", lambda s: s["shown_windows"] & g.ERROR_DIALOG or s["frame"] > since + 60)
+        g.check(s["shown_windows"] & g.ERROR_DIALOG, "the joined player was not told in 60 frames that the host had gone")
+        g.check(code == 0, f"the host ended with exit code {code}")
+    with session.step("the joined player leaves and quits", shoot=[]):
+        client.click_widget("ErrorDialogConfirmButton")
+        client.wait("the start menu", lambda s: s["game_state"] == 0 and s["shown_windows"] & g.START_MENU, limit=60)
+        g.quit_program(client)
+
+
+def display_case(session, hero):
+    with session.step("create a warrior and move the sword"):
+        hero.prepare()
+        hero.launch()
+        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
+        hero.wait("the game in the town", g.in_game, limit=90)
+        places = move_sword(hero)
+    with session.step("the X server goes", shoot=[]):
+        hero.display.stop()
+        hero.ended()
+        said = logged(hero, "The connection to the X server is lost")
+    with session.step("the hero continues with the sword where it was"):
+        continue_game(hero, places)
+        g.check(said, "the program did not say that it saved at the lost connection")
+        g.save_and_exit(hero)
+        g.quit_program(hero)
+
+
+def start_and_close_in_one_frame(hero, button):
+    """The pointer on the button; then, with the program stopped, a click and the window's close request,
+    so that the program reads them in one frame."""
+    hero.move(*hero.centre(hero.widget(button)))
+    hero.frames(2)
+    hero.process.send_signal(signal.SIGSTOP)
+    try:
+        hero.x("click", 1)
+        g.request_close(hero)
+    finally:
+        hero.process.send_signal(signal.SIGCONT)
+    code = hero.ended()
+    g.check(code == 0, f"the program ended with exit code {code}")
+    # Whichever the program took first, no World may be made; a game begun after the close would end only
+    # through the close's time limit.
+    out = hero.read_output()
+    g.check("Loading region data" not in out and "did not end within" not in out,
+            f"the game started after the close ({button})")
+
+
+def startclick_case(session, hero):
+    with session.step("make a hero"):
+        hero.prepare()
+        hero.launch()
+        g.create_hero(hero, HERO, "Warrior")
+    with session.step("Single player with a close"):
+        g.choose_hero(hero, HERO)
+        start_and_close_in_one_frame(hero, "SinglePlayerButton")
+    with session.step("Host with a close"):
+        hero.launch()
+        g.choose_hero(hero, HERO)
+        hero.click_widget("ServerHostButton")
+        hero.wait("the host window", lambda s: s["shown_windows"] & g.HOST_GAME)
+        hero.replace_text("HostPortBox", str(g.free_port()))
+        start_and_close_in_one_frame(hero, "HostGameStartButton")
+    with session.step("Join with a close"):
+        hero.launch()
+        g.choose_hero(hero, HERO)
+        hero.click_widget("ServerJoinButton")
+        hero.wait("the join window", lambda s: s["shown_windows"] & g.JOIN_GAME)
+        hero.replace_text("HostnameBox", "127.0.0.1")
+        hero.replace_text("PortBox", str(g.free_port()))
+        start_and_close_in_one_frame(hero, "JoinGameStartButton")
+
+
+def main():
+    case, velmora, make_share, share, work = sys.argv[1:6]
+    os.makedirs(work, exist_ok=True)
+    build = g.Build(velmora, make_share, share)
+    hero = g.Player("hero", work, build, seed=7)
+    players = [hero]
+    if case == "host":
+        players.append(g.Player("joined", work, build))
+    session = g.Session(work, players)
+    expected = ()
+    if case == "signals":
+        signals_case(session, hero)
+    elif case == "host":
+        host_case(session, *players)
+    elif case == "display":
+        display_case(session, hero)
+        # X ends the program at once: the sound library finds its device still open.
+        expected = ("alc_cleanup: 1 device not closed",)
+    elif case == "startclick":
+        startclick_case(session, hero)
+    else:
+        sys.exit(f"no such case: {case}")
+    session.finish(expected)
+
+
+if __name__ == "__main__":
+    main()
