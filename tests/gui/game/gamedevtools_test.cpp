@@ -141,8 +141,7 @@ TEST_F(GameDevToolsTest, TheChordsWorkRightAfterTheKeysOfAFocusChangeCameUpInAno
     xdotool("keydown Alt_L keydown Shift_L");
     frames(3);
     {
-        ChildProcess other("xlogo", {"-geometry", "50x50+0+0"}, {}, screenshotFolder() + "/xlogo_chords.txt");
-        xdotool("search --sync --class '^xlogo$' windowfocus --sync");
+        const auto other = focusElsewhere("xlogo_chords.txt");
         frames(2);
         xdotool("keyup Alt_L keyup Shift_L");
         frames(3);

@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "childprocess.h"
 #include "screenshot.h"
 
 #include "application.h"
@@ -320,6 +321,17 @@ int GameTest::answerTo(const std::string& topic)
 void GameTest::xdotool(const std::string& arguments)
 {
     EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+std::unique_ptr<ChildProcess> GameTest::focusElsewhere(const std::string& output)
+{
+    const std::string path = screenshotFolder() + output;
+    auto other = std::make_unique<ChildProcess>("xlogo", std::vector<std::string>{"-geometry", "50x50+0+0"},
+                                                std::vector<std::string>{}, path);
+    // Shown (viewable) is mapped, in a shown frame where a window manager reparents it.
+    EXPECT_EQ(std::system("timeout 60 xdotool search --sync --onlyvisible --class '^xlogo$' windowfocus --sync"), 0)
+        << "another client's window did not show or take the focus in 60 s; its output is in " << path;
+    return other;
 }
 
 void GameTest::show(int shownWindows)

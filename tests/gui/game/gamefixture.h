@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "geometry.h"
 
 class Application;
+class ChildProcess;
 class Creature;
 class Document;
 class MainWindow;
@@ -105,6 +107,10 @@ public:
     // Driving the program as the player does, through the X server.
     /// Runs xdotool with the arguments and expects it to succeed.
     static void xdotool(const std::string& arguments);
+    /// Starts another client whose 50 x 50 window lies over the top left corner of the game's (its
+    /// output in the screenshot folder's file of that name) and gives that window the keyboard focus
+    /// once it is shown: X refuses the focus to a window that is not.
+    static std::unique_ptr<ChildProcess> focusElsewhere(const std::string& output);
     /// Shows exactly these windows (ShownWindows bits) and runs two frames.
     static void show(int shownWindows);
     /// Runs the body with the language chosen (a frame after the change), then brings the

@@ -287,8 +287,7 @@ TEST_F(GamePickingTest, ItemLabelsLieUnderOpenWindowsAndKeysReleasedInAnotherWin
         EXPECT_TRUE(label->isBehind(*tree)) << label->getName();
 
     // Another client's window takes the keyboard focus, and the keys come up there.
-    ChildProcess other("xlogo", {"-geometry", "50x50+0+0"}, {}, screenshotFolder() + "/xlogo.txt");
-    xdotool("search --sync --class '^xlogo$' windowfocus --sync");
+    auto other = focusElsewhere("xlogo.txt");
     frames(2);
     xdotool("keyup Alt_L keyup Shift_L");
     frames(3);
@@ -297,7 +296,7 @@ TEST_F(GamePickingTest, ItemLabelsLieUnderOpenWindowsAndKeysReleasedInAnotherWin
     EXPECT_TRUE(shownLabels().empty());
 
     // The focus back (the other client gone, the pointer in the game), keys work as before.
-    other.stop();
+    other->stop();
     frames(3);
     xdotool("key t");
     frames(3);

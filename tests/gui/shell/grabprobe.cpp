@@ -216,13 +216,17 @@ int main(int argc, char** argv)
 
     XMapRaised(display, own);
     XSync(display, False);
-    // The window must be viewable before it can take the focus.
-    for (int i = 0; i < 100; ++i)
+    // The window must be viewable before it can take the focus (a window manager may show it late).
+    for (int i = 0;; ++i)
     {
         XWindowAttributes attributes;
-        XGetWindowAttributes(display, own, &attributes);
-        if (attributes.map_state == IsViewable)
+        if (XGetWindowAttributes(display, own, &attributes) && attributes.map_state == IsViewable)
             break;
+        if (i == 6000)
+        {
+            std::fprintf(stderr, "grabprobe: its own window was not shown in 60 s\n");
+            return 1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     XSetInputFocus(display, own, RevertToParent, CurrentTime);

@@ -84,15 +84,16 @@ for w in json.load(open(sys.argv[1])).get("widgets", []):
 }
 
 # other_window starts another client's window on the display, over the top left corner (100 x 100) of
-# the program's, and sets other to its id. focus_elsewhere gives it the keyboard focus too; focus_back
-# ends that client: the focus goes back to the root window, which gives it to the window under the
-# pointer.
+# the program's, and sets other to its id once it is shown (viewable: mapped, in a shown frame where a
+# window manager reparents it): X refuses the focus to a window that is not, and one not shown lies
+# over nothing. focus_elsewhere gives it the keyboard focus too; focus_back ends that client: the focus
+# goes back to the root window, which gives it to the window under the pointer.
 focus_holder=""
 other=""
 other_window() {
   xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
   focus_holder=$!
-  other=$(timeout 60 xdotool search --sync --class '^xlogo$' | head -1)
+  other=$(timeout 60 xdotool search --sync --onlyvisible --class '^xlogo$' | head -1)
   [ -n "$other" ] || fail "the other client's window did not show"
 }
 focus_elsewhere() {
