@@ -140,12 +140,11 @@ TEST_F(GameDevToolsTest, TheChordsWorkRightAfterTheKeysOfAFocusChangeCameUpInAno
     // Shift+Alt+Tab: the keys go down in the game and come up in another client's window.
     xdotool("keydown Alt_L keydown Shift_L");
     frames(3);
-    {
-        const auto other = focusElsewhere("xlogo_chords.txt");
-        frames(2);
-        xdotool("keyup Alt_L keyup Shift_L");
-        frames(3);
-    }
+    auto other = focusElsewhere("xlogo_chords.txt");
+    frames(2);
+    xdotool("keyup Alt_L keyup Shift_L");
+    frames(3);
+    focusBack(other);
     // The focus back (the other client gone, the pointer in the game): neither key is pressed again.
     frames(3);
     hold("Control_L d");

@@ -334,6 +334,16 @@ std::unique_ptr<ChildProcess> GameTest::focusElsewhere(const std::string& output
     return other;
 }
 
+void GameTest::focusBack(std::unique_ptr<ChildProcess>& other)
+{
+    other.reset();
+    // The server takes the window away once it has read that its client has gone.
+    EXPECT_EQ(std::system("timeout 60 sh -c \"while xdotool search --onlyvisible --class '^xlogo$' >/dev/null; "
+                          "do sleep 0.1; done\""),
+              0)
+        << "another client's window stayed 60 s after its client ended";
+}
+
 void GameTest::show(int shownWindows)
 {
     GuiState& gui = document()->getGuiState();

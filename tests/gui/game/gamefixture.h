@@ -111,6 +111,9 @@ public:
     /// output in the screenshot folder's file of that name) and gives that window the keyboard focus
     /// once it is shown: X refuses the focus to a window that is not.
     static std::unique_ptr<ChildProcess> focusElsewhere(const std::string& output);
+    /// Ends the client that focusElsewhere started and waits until its window is gone from the
+    /// server, which then gives the focus back to the window under the pointer.
+    static void focusBack(std::unique_ptr<ChildProcess>& other);
     /// Shows exactly these windows (ShownWindows bits) and runs two frames.
     static void show(int shownWindows);
     /// Runs the body with the language chosen (a frame after the change), then brings the

@@ -296,7 +296,7 @@ TEST_F(GamePickingTest, ItemLabelsLieUnderOpenWindowsAndKeysReleasedInAnotherWin
     EXPECT_TRUE(shownLabels().empty());
 
     // The focus back (the other client gone, the pointer in the game), keys work as before.
-    other->stop();
+    focusBack(other);
     frames(3);
     xdotool("key t");
     frames(3);

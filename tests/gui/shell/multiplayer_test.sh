@@ -167,7 +167,7 @@ frames host
 standing=$(hero_position "$(state host)")
 click host 1000 384
 await_moved "$(state host)" "${pid[host]}" "$standing"
-focus_back
+DISPLAY="${display[host]}" focus_back
 
 # The new key works at once, both ways.
 after host "shown windows 0x100002" x host key k

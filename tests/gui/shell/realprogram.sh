@@ -104,6 +104,12 @@ focus_back() {
   kill "$focus_holder"
   wait "$focus_holder" 2>/dev/null || true
   focus_holder=""
+  # The server takes the window away once it has read that its client has gone.
+  for _ in $(seq 600); do
+    xwininfo -id "$other" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the other client's window stayed 60 s after its client ended"
 }
 
 # where_program <pid> [state file]: prints where a program that failed to do what it should
