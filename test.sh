@@ -128,6 +128,8 @@ largest_first() { xargs ls -S; }
 begin_stage "format check"
 find src tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
   xargs -0 clang-format-14 --dry-run --Werror
+# What GCC's -Wdangling-else refuses in the tests and clang cannot see: the build with GCC stays whole.
+python3 tools/gtestbraces.py
 
 begin_stage "function length check (at most 150 lines in src)"
 python3 tools/functionlength.py src

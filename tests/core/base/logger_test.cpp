@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "logger.h"
 #include "stdstreamconv.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <regex>
 #include <sstream>
 #include <streambuf>
-#include <unistd.h>
 
 namespace
 {
@@ -87,7 +87,9 @@ protected:
 
 TEST_F(LoggerTest, MemberFunctionLineReachesFileBeforeStdout)
 {
-    const std::string path = "/tmp/velmora_logger_test_" + std::to_string(getpid()) + ".log";
+    TempFolder folder;
+    ASSERT_TRUE(folder.made());
+    const std::string path = folder / "test.log";
     StdoutCapture capture(path);
     std::streambuf* original = std::cout.rdbuf(&capture);
     // Registered in the application's order; the dispatcher goes by name.
@@ -101,7 +103,6 @@ TEST_F(LoggerTest, MemberFunctionLineReachesFileBeforeStdout)
     dispatcher().cleanup();
     std::cout.rdbuf(original);
     const std::string fileText = readFile(path);
-    std::remove(path.c_str());
 
     // A library file is named as src/core/<file>.cpp whatever folder holds it.
     const std::regex expected("\\[E\\] src/core/stdstreamconv\\.cpp:[1-9][0-9]* StdStreamConv::readBits > "

@@ -1,10 +1,10 @@
 #include "savenames.h"
 
+#include "tempfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 TEST(SaveNamesTest, HeroNamesComeFromTheAllowList)
 {
@@ -41,21 +41,21 @@ TEST(SaveNamesTest, HeroNamesComeFromTheAllowList)
 TEST(SaveNamesTest, OnlyBareNamesResolveAndOnlyInsideTheFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("savenames_" + std::to_string(getpid()));
+    TempFolder folder;
+    ASSERT_TRUE(folder.made());
     fs::create_directories(folder / "save");
-    std::ofstream(folder / "outside.sav") << "0";
-    std::ofstream(folder / "save" / "Hero.sav") << "0";
-    fs::create_symlink(folder / "outside.sav", folder / "save" / "link.sav");
-    const std::string save = (folder / "save").string();
+    ASSERT_TRUE(folder.write("outside.sav", "0"));
+    ASSERT_TRUE(folder.write("save/Hero.sav", "0"));
+    fs::create_symlink(folder / "outside.sav", folder / "save/link.sav");
+    const std::string save = folder / "save";
 
     EXPECT_EQ(SaveNames::resolveInFolder(save, "Hero.sav"), save + "/Hero.sav");
     EXPECT_EQ(SaveNames::resolveInFolder(save, "missing.sav"), save + "/missing.sav");
     EXPECT_EQ(SaveNames::resolveInFolder(save + "/", "Hero.sav"), save + "/Hero.sav");
-    const std::string missingFolder = (folder / "none").string() + "/";
+    const std::string missingFolder = folder / "none/";
     EXPECT_EQ(SaveNames::resolveInFolder(missingFolder, "Hero.sav"), missingFolder + "Hero.sav");
     const std::string refused[] = {"../outside.sav",      "..", ".", "", "a/b.sav", "a\\b.sav", "x..sav", "link.sav",
                                    std::string("a\0b", 3)};
     for (const std::string& name : refused)
         EXPECT_EQ(SaveNames::resolveInFolder(save, name), "") << name;
-    fs::remove_all(folder);
 }

@@ -235,7 +235,9 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
         if (c.setup == ASKED_TO_SAVE_AND_EXIT)
             gui().shownWindows = SHOW_SAVE_EXIT;
         if (c.setup == PLAYING_UNWRITABLE)
+        {
             ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+        }
         if (c.setup == CONNECTING)
         {
             World::getWorld()->setLocalPlayer(nullptr);
@@ -257,14 +259,18 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
         LogCapture log;
         m_document->onWindowClose();
         if (c.setup == PLAYING || c.setup == ASKED_TO_SAVE_AND_EXIT)
+        {
             EXPECT_EQ(readFile(path), changed) << "written at the close, before any frame";
+        }
         // The World owns the connection and goes with it.
         if (m_network != nullptr)
         {
             const bool left = commands().size() > commandsBefore;
             EXPECT_EQ(left, c.leaveCommand);
             if (left)
+            {
                 EXPECT_EQ(commands().back().m_code, COMMAND_SAVE_EXIT);
+            }
         }
         m_network = nullptr;
         for (int frame = 0; frame < 5 && m_document->getGameState() != GAME_STATE_QUIT; ++frame)

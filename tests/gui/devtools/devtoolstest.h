@@ -7,6 +7,7 @@
 
 #include "devtoolwindows.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 #include "widgetregistry.h"
 
 #include "../windows/guiteardown.h"
@@ -25,29 +26,7 @@ namespace devtoolstest
 namespace fs = std::filesystem;
 
 /// A new empty folder, removed again with everything in it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "velmora-devtools-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_path, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using TemporaryFolder = TempFolder;
 
 /// Whether a line "<prefix><message>" (such as "[E] can't read x") was logged.
 inline bool logged(const LogCapture& log, const std::string& line)
@@ -117,6 +96,7 @@ protected:
         widgetregistry::add(m_sheet);
         CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(m_sheet);
         m_workingFolder = fs::current_path();
+        ASSERT_TRUE(m_folder.made());
         fs::current_path(m_folder.path());
     }
 

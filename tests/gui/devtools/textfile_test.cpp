@@ -72,6 +72,7 @@ TEST(TextFile, TheTitleIsTheFileNameWithoutItsFolders)
 TEST(TextFile, WritingReplacesTheFileWholeAndKeepsItsPermissions)
 {
     TemporaryFolder folder;
+    ASSERT_TRUE(folder.made());
     const std::string path = folder / "quest.lua";
     writeBytes(path, "old text that is longer than the new one\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -95,6 +96,7 @@ TEST(TextFile, WritingReplacesTheFileWholeAndKeepsItsPermissions)
 TEST(TextFile, AFailedWriteLeavesTheOldFileAndSaysSo)
 {
     TemporaryFolder folder;
+    ASSERT_TRUE(folder.made());
     const std::string path = folder / "kept.lua";
     writeBytes(path, "kept\n");
     std::filesystem::create_directory(folder / "sub");

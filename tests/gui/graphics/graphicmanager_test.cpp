@@ -139,14 +139,14 @@ TEST_F(GraphicManagerTest, GraphicObjectNamesAreMadeUnique)
 
 TEST_F(GraphicManagerTest, ClearingRenderInfosRebuildsEveryObjectFromWhatIsFoundThen)
 {
-    loadRenderInfos(R"(<RenderInfo name="tree"><Entity source="tree.mesh"/></RenderInfo>)");
+    ASSERT_TRUE(loadRenderInfos(R"(<RenderInfo name="tree"><Entity source="tree.mesh"/></RenderInfo>)"));
     GraphicObject* tree = GraphicManager::createGraphicObject("tree", "t", 1);
     GraphicObject* chest = GraphicManager::createGraphicObject("chest", "c", 2);
     EXPECT_EQ(tree->getEntity("")->getMesh()->getName(), "tree.mesh");
     EXPECT_EQ(chest->getRenderInfo(), nullptr);
 
     GraphicManager::clearRenderInfos();
-    loadRenderInfos(R"(<RenderInfo name="chest"><Entity source="chest.mesh" scale="2"/></RenderInfo>)");
+    ASSERT_TRUE(loadRenderInfos(R"(<RenderInfo name="chest"><Entity source="chest.mesh" scale="2"/></RenderInfo>)"));
     tree->update(0.0f);
     chest->update(0.0f);
     EXPECT_EQ(tree->getRenderInfo(), nullptr);
@@ -157,7 +157,7 @@ TEST_F(GraphicManagerTest, ClearingRenderInfosRebuildsEveryObjectFromWhatIsFound
 
 TEST_F(GraphicManagerTest, StaticObjectsShareOneTemplateThatIsNotDrawnItself)
 {
-    loadRenderInfos(R"(<RenderInfo name="tree"><Entity source="tree.mesh"/></RenderInfo>)");
+    ASSERT_TRUE(loadRenderInfos(R"(<RenderInfo name="tree"><Entity source="tree.mesh"/></RenderInfo>)"));
     size_t entities = countMovables("Entity");
     GraphicManager::addStaticObject("tree", Ogre::Vector3(2, 0, 3), 0.5f);
     GraphicManager::addStaticObject("tree", Ogre::Vector3(40, 0, 3), 1.5f);

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        loadRenderInfos(KNIGHT);
+        ASSERT_TRUE(loadRenderInfos(KNIGHT));
     }
 };
 

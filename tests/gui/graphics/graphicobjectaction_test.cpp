@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        loadRenderInfos(DANCER);
+        ASSERT_TRUE(loadRenderInfos(DANCER));
         m_dancer = GraphicManager::createGraphicObject("dancer", "d", 1);
         m_sounds.calls.clear();
     }
@@ -158,7 +158,7 @@ TEST_F(GraphicObjectActionTest, TheInheritMaskFiltersWhatAnActionFromTheParentAp
     {
         RenderInfoRegistry::clearRenderInfos();
         std::string inherit = *c.inherit != '\0' ? std::string(" inherit=\"") + c.inherit + "\"" : "";
-        loadRenderInfos(R"(<RenderInfos>
+        ASSERT_TRUE(loadRenderInfos(R"(<RenderInfos>
           <RenderInfo name="elder">
             <Action name="mixed">
               <Animation name="walk"/>
@@ -168,11 +168,11 @@ TEST_F(GraphicObjectActionTest, TheInheritMaskFiltersWhatAnActionFromTheParentAp
             </Action>
           </RenderInfo>
           <RenderInfo name="heir" parent="elder")" +
-                        inherit + R"(>
+                                    inherit + R"(>
             <Entity source="humanoid.mesh"/>
             <Entity objectname="prop" source="sword.mesh"/>
             <Soundobject objectname="voice"/>
-          </RenderInfo></RenderInfos>)");
+          </RenderInfo></RenderInfos>)"));
         GraphicObject* heir = GraphicManager::createGraphicObject("heir", "h", 5);
         m_sounds.calls.clear();
         heir->updateAction("mixed", 0.5f, 1);

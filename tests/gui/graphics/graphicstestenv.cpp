@@ -1,11 +1,10 @@
 #include "graphicstestenv.h"
 
 #include "ogrestage.h"
+#include "tempfolder.h"
 
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
-
-#include <fstream>
 
 namespace
 {
@@ -61,14 +60,15 @@ void GraphicsTest::TearDown()
     GraphicManager::setSoundEmitterFactory(nullptr);
 }
 
-void GraphicsTest::loadRenderInfos(const std::string& xml)
+::testing::AssertionResult GraphicsTest::loadRenderInfos(const std::string& xml)
 {
-    const std::string path = ::testing::TempDir() + "/graphics_fixture.xml";
-    {
-        std::ofstream out(path);
-        out << xml;
-    }
-    ASSERT_TRUE(RenderInfoRegistry::loadRenderInfoData(path));
+    TempFolder folder;
+    ::testing::AssertionResult written = folder.write("renderinfos.xml", xml);
+    if (!written)
+        return written;
+    if (!RenderInfoRegistry::loadRenderInfoData(folder / "renderinfos.xml"))
+        return ::testing::AssertionFailure() << "the render infos did not load:\n" << xml;
+    return ::testing::AssertionSuccess();
 }
 
 void GraphicsTest::updateSceneGraph()

@@ -37,8 +37,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Registers every render info of the XML text.
-    static void loadRenderInfos(const std::string& xml);
+    /// Registers every render info of the XML text: ASSERT_TRUE(loadRenderInfos(...)), so that a test
+    /// stops, saying why, when they could not be written or read.
+    [[nodiscard]] static ::testing::AssertionResult loadRenderInfos(const std::string& xml);
     /// Brings every node's derived transform up to date, as a rendered frame would.
     static void updateSceneGraph();
     static size_t countMovables(const char* type);

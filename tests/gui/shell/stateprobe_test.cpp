@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,9 @@ TEST(StateProbeTest, BeforeAGameTheStateHoldsTheScreenAlone)
 TEST(StateProbeTest, WritesEveryFewFramesAndReportsAFailedWriteOnce)
 {
     Document document;
-    const std::string file = ::testing::TempDir() + "stateprobe_test.json";
-    std::remove(file.c_str());
+    TempFolder folder;
+    ASSERT_TRUE(folder.made());
+    const std::string file = folder / "state.json";
     StateProbe probe(file);
     probe.update(document, nullptr);
     std::ifstream first(file);
@@ -61,9 +63,8 @@ TEST(StateProbeTest, WritesEveryFewFramesAndReportsAFailedWriteOnce)
     written << first.rdbuf();
     // The first frame differs from the state before: it is written at once.
     EXPECT_EQ(StateProbe::describe(document, nullptr, 1) + "\n", written.str());
-    std::remove(file.c_str());
 
-    StateProbe lost(::testing::TempDir() + "no such folder/state.json");
+    StateProbe lost(folder / "no such folder/state.json");
     LogCapture log(LOGLEVEL_ERROR);
     for (int frame = 0; frame < 3 * StateProbe::INTERVAL; ++frame)
         lost.update(document, nullptr);

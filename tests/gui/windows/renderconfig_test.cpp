@@ -1,9 +1,9 @@
 #include "renderconfig.h"
 
 #include "logcapture.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,17 +31,7 @@ const char* const OLD_CONFIG = "# written by hand\n"
 class RenderConfigTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_folder =
-            std::filesystem::temp_directory_path() / ("velmora_renderconfig_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        m_path = (m_folder / "ogre.cfg").string();
-    }
-
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void SetUp() override { ASSERT_TRUE(m_folder.made()); }
 
     static std::string read(const std::string& path)
     {
@@ -51,19 +41,14 @@ protected:
         return text.str();
     }
 
-    static void write(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    std::filesystem::path m_folder;
-    std::string m_path;
+    TempFolder m_folder;
+    const std::string m_path = m_folder / "ogre.cfg";
 };
 } // namespace
 
 TEST_F(RenderConfigTest, SectionsComeBackInOrderWithTheChoicesAndWithoutComments)
 {
-    write(m_path, OLD_CONFIG);
+    ASSERT_TRUE(m_folder.write("ogre.cfg", OLD_CONFIG));
     // The old file stays as it was under a second name: the new one replaces it, it is not rewritten.
     std::filesystem::create_hard_link(m_path, m_folder / "old.cfg");
     EXPECT_EQ(renderconfig::rewrite(m_path, "OpenGL Rendering Subsystem", false, "800 x 600"),
@@ -81,11 +66,11 @@ TEST_F(RenderConfigTest, SectionsComeBackInOrderWithTheChoicesAndWithoutComments
                             "RTT Preferred Mode=FBO\n"
                             "Video Mode=800 x 600\n"
                             "\n");
-    EXPECT_EQ(read((m_folder / "old.cfg").string()), OLD_CONFIG);
+    EXPECT_EQ(read(m_folder / "old.cfg"), OLD_CONFIG);
     EXPECT_FALSE(std::filesystem::exists(m_path + ".tmp"));
 
     // Full screen in every section; a section without an entry gets none.
-    write(m_path, "[A]\nFull Screen=No\nFull Screen=No\n[B]\nVSync=No\n");
+    ASSERT_TRUE(m_folder.write("ogre.cfg", "[A]\nFull Screen=No\nFull Screen=No\n[B]\nVSync=No\n"));
     EXPECT_EQ(renderconfig::rewrite(m_path, "B", true, "640 x 480"), renderconfig::Result::WRITTEN);
     EXPECT_EQ(read(m_path), "\n[A]\nFull Screen=Yes\nFull Screen=No\n\n[B]\nVSync=No\n\n");
 }
@@ -99,7 +84,7 @@ TEST_F(RenderConfigTest, AMissingFileIsNotCreated)
 
 TEST_F(RenderConfigTest, AFailedWriteLogsAnErrorAndKeepsTheOldFile)
 {
-    write(m_path, OLD_CONFIG);
+    ASSERT_TRUE(m_folder.write("ogre.cfg", OLD_CONFIG));
     // The temporary file cannot be made where a folder of its name stands.
     std::filesystem::create_directory(m_path + ".tmp");
     LogCapture log;

@@ -2,11 +2,10 @@
 #include "creaturetestutil.h"
 #include "fraction.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 
 #include <tinyxml.h>
 
-#include <cstdio>
-#include <fstream>
 #include <functional>
 
 using namespace creaturetest;
@@ -263,16 +262,14 @@ TEST_F(CreatureDamageTest, DamageKindsAreResolvedWhenTheFileLoads)
     for (const auto& k : kinds)
         EXPECT_EQ(k.kind, Action::findCode(Action::DAMAGE_CODE, k.name).m_index) << k.name;
 
-    const std::string file = ::testing::TempDir() + "velmora_unknown_damage.xml";
-    {
-        std::ofstream out(file);
-        out << "<Abilities><Ability type=\"odd_shot\" target_type=\"ranged\"><Damage>"
-               "<CppImplementation type=\"no_such_damage\"/><CppImplementation type=\"range_attack\"/>"
-               "<CppImplementation type=\"storm_charge\"/></Damage></Ability></Abilities>";
-    }
+    TempFolder folder;
+    ASSERT_TRUE(folder.write("abilities.xml",
+                             "<Abilities><Ability type=\"odd_shot\" target_type=\"ranged\"><Damage>"
+                             "<CppImplementation type=\"no_such_damage\"/><CppImplementation type=\"range_attack\"/>"
+                             "<CppImplementation type=\"storm_charge\"/></Damage></Ability></Abilities>"));
+    const std::string file = folder / "abilities.xml";
     LogCapture log(LOGLEVEL_WARNING);
     ASSERT_TRUE(Action::loadAbilityData(file));
-    std::remove(file.c_str());
     EXPECT_EQ(std::vector<std::string>{"[W] " + file + ": no built-in code is named \"no_such_damage\""}, log.lines());
 
     TestCreature c(9, "MONSTER");

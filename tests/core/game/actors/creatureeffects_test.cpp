@@ -2,10 +2,9 @@
 #include "creaturetestutil.h"
 #include "fraction.h"
 #include "logcapture.h"
+#include "tempfolder.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 using namespace creaturetest;
 
@@ -275,20 +274,19 @@ TEST_F(CreatureEffectsTest, AHammerBashHitsTheTargetInFullAndSplashesHalfAroundI
 // names the file, and does nothing when the ability is used.
 TEST_F(CreatureEffectsTest, ANameWithoutCodeIsNamedOnceWhenTheFileLoads)
 {
-    const std::string file = ::testing::TempDir() + "velmora_unknown_effects.xml";
-    {
-        std::ofstream out(file);
-        out << "<Abilities>"
-               "<Ability type=\"odd\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
-               "<CppImplementation type=\"dmg_at_target\"/></Effect>"
-               "<Damage><CppImplementation type=\"attack\"/></Damage></Ability>"
-               "<Ability type=\"odder\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
-               "</Effect><BaseAttributesMod><CppImplementation type=\"firesword\"/></BaseAttributesMod></Ability>"
-               "</Abilities>";
-    }
+    TempFolder folder;
+    ASSERT_TRUE(folder.write(
+        "abilities.xml",
+        "<Abilities>"
+        "<Ability type=\"odd\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
+        "<CppImplementation type=\"dmg_at_target\"/></Effect>"
+        "<Damage><CppImplementation type=\"attack\"/></Damage></Ability>"
+        "<Ability type=\"odder\" target_type=\"melee\"><Effect><CppImplementation type=\"no_such_effect\"/>"
+        "</Effect><BaseAttributesMod><CppImplementation type=\"firesword\"/></BaseAttributesMod></Ability>"
+        "</Abilities>"));
+    const std::string file = folder / "abilities.xml";
     LogCapture log(LOGLEVEL_WARNING);
     ASSERT_TRUE(Action::loadAbilityData(file));
-    std::remove(file.c_str());
     EXPECT_EQ(std::vector<std::string>{"[W] " + file + ": no built-in code is named \"no_such_effect\""}, log.lines());
 
     const AbilityInfo* odd = Action::getActionInfo("odd");

@@ -1,8 +1,10 @@
 #include "playertestutil.h"
 
 #include "stdstreamconv.h"
+#include "tempfolder.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -189,8 +191,9 @@ TEST_F(PlayerSaveTest, TheOwnRecordRestoresQuestsAndVariablesAndSkipsCallsOutsid
     std::string record = save(*player);
 
     // A hand-edited record: a line that would reach the system between the two quest lines.
-    const std::string marker = ::testing::TempDir() + "velmora_savegame_marker";
-    std::remove(marker.c_str());
+    TempFolder folder;
+    ASSERT_TRUE(folder.made());
+    const std::string marker = folder / "marker";
     std::stringstream extra;
     StdStreamConv extraCv(&extra);
     extraCv.writeChar(1);
@@ -225,12 +228,6 @@ TEST_F(PlayerSaveTest, TheOwnRecordRestoresQuestsAndVariablesAndSkipsCallsOutsid
         EXPECT_EQ(r.value, std::string(value != nullptr ? value : "(nil)")) << r.expression;
         lua_settop(L, 0);
     }
-    FILE* made = std::fopen(marker.c_str(), "r");
-    EXPECT_EQ(nullptr, made) << "the os.execute line ran";
-    if (made != nullptr)
-    {
-        std::fclose(made);
-        std::remove(marker.c_str());
-    }
+    EXPECT_NE(0, access(marker.c_str(), F_OK)) << "the os.execute line ran";
     EXPECT_TRUE(log.contains("attempt to index global 'os' (a nil value)")) << log.text();
 }

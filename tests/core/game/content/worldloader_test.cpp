@@ -8,17 +8,13 @@
 #include "npcdata.h"
 #include "quest.h"
 #include "regiondata.h"
+#include "tempfolder.h"
 #include "testdata.h"
 #include "world.h"
 #include "xmlutil.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include <lua.hpp>
@@ -170,23 +166,14 @@ namespace
 class TempWorldFile
 {
 public:
-    explicit TempWorldFile(const std::string& text)
-    {
-        char pattern[] = "/tmp/velmora-world-XXXXXX";
-        m_dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        m_path = m_dir + "/world.xml";
-        std::ofstream(m_path) << text;
-    }
-    ~TempWorldFile()
-    {
-        std::remove(m_path.c_str());
-        rmdir(m_dir.c_str());
-    }
-    const std::string& path() const { return m_path; }
+    explicit TempWorldFile(const std::string& text) : m_written(m_folder.write("world.xml", text)) {}
+    /// Success, or a failure that says why the file could not be written.
+    const ::testing::AssertionResult& written() const { return m_written; }
+    std::string path() const { return m_folder / "world.xml"; }
 
 private:
-    std::string m_dir;
-    std::string m_path;
+    TempFolder m_folder;
+    ::testing::AssertionResult m_written;
 };
 
 std::string nested(int depth, const std::string& inside)
@@ -224,6 +211,7 @@ TEST_F(WorldLoaderTest, SizesAndCountsBeyondTheLimitsAreRefusedNamingTheFile)
         SCOPED_TRACE(c.region);
         World::createWorld(true, 0, true, 1);
         TempWorldFile file(std::string("<W><Region id=\"5\" name=\"big\">") + c.region + "</Region></W>");
+        ASSERT_TRUE(file.written());
         LogCapture log;
         EXPECT_TRUE(WorldLoader::loadRegionData(file.path()));
         EXPECT_EQ(c.loaded, world()->getRegionData(5) != nullptr);
@@ -248,6 +236,7 @@ TEST_F(WorldLoaderTest, DeeplyNestedElementsAreReadWithoutRecursionOrRefused)
     // At the deepest nesting allowed, the region inside is found.
     {
         TempWorldFile file(nested(XMLUtil::MAX_DEPTH - 1, "<Region id=\"5\" name=\"deep\"/>"));
+        ASSERT_TRUE(file.written());
         LogCapture log(LOGLEVEL_ERROR);
         EXPECT_TRUE(WorldLoader::loadRegionData(file.path()));
         EXPECT_NE(nullptr, world()->getRegionData(5));
@@ -258,6 +247,7 @@ TEST_F(WorldLoaderTest, DeeplyNestedElementsAreReadWithoutRecursionOrRefused)
     {
         SCOPED_TRACE(depth);
         TempWorldFile file(nested(depth, "<Region id=\"6\" name=\"deeper\"/>"));
+        ASSERT_TRUE(file.written());
         LogCapture log;
         EXPECT_FALSE(WorldLoader::loadRegionData(file.path()));
         EXPECT_EQ(nullptr, world()->getRegionData(6));
