@@ -305,28 +305,16 @@ int EventSystem::insertPlayerItem(lua_State* L)
     bool equip = !(argc >= 2 && lua_isboolean(L, 2) && lua_toboolean(L, 2) == 0);
     Item* item = getItem();
     setItemPlaced(true);
-    if (item == nullptr)
+    // The player wears it only when he may, else it goes to his bag, else to the ground at his feet.
+    if (player->insertItem(item, equip, true) == 0 && player->getRegion() == nullptr)
     {
-        LOG_ERROR("tried to insert null item");
-        return 0;
-    }
-    short position = player->getEquipement()->insertItem(item, true, equip, usesSecondWeaponSet(player));
-    if (position != 0)
-    {
-        if (position != Equipement::GOLD_STORED && World::getWorld() != nullptr)
-            World::getWorld()->insertNetEvent(NetEvent(NetEvent::PLAYER_ITEM_SET, position, player->getId()));
-        if (position == Equipement::GOLD_STORED)
-            setItem(nullptr);
-        return 0;
-    }
-    // No room: the item goes to the ground at the player's feet.
-    Region* region = player->getRegion();
-    const Vector& at = player->getPosition();
-    if (region == nullptr || !region->dropItem(item, at.m_x, at.m_y))
-    {
+        // Outside a region nothing can lie on the ground: the item is still the script's, which deletes it.
         setItemPlaced(false);
         setItem(nullptr);
     }
+    // Gold in the purse, or an item without a place even on the ground, was deleted and left
+    // the script's context with its flag.
+    setItemPlaced(true);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "scriptapi.h"
 
+#include "dropitem.h"
 #include "item.h"
 #include "itemfactory.h"
 #include "itemlist.h"
@@ -13,6 +14,10 @@ using namespace scriptapitest;
 
 namespace
 {
+/// What the fixture's sword and mail give their wearer.
+const float SWORD_RANGE = 1.5f;
+const short MAIL_ARMOR = 7;
+
 class ScriptItemsTest : public ScriptApiTest
 {
 protected:
@@ -20,9 +25,13 @@ protected:
     {
         ScriptApiTest::SetUp();
         keepContext();
-        registerItem(ITEM_WEAPON, "sword", ITEM_MEDIUM);
+        ItemBasicData* sword = registerItem(ITEM_WEAPON, "sword", ITEM_MEDIUM);
+        sword->m_weaponAttribute = std::make_unique<WeaponAttribute>();
+        sword->m_weaponAttribute->m_attackRange = SWORD_RANGE;
         registerItem(ITEM_POTION, "potion", ITEM_SMALL);
-        registerItem(ITEM_ARMOR, "mail", ITEM_BIG);
+        ItemBasicData* mail = registerItem(ITEM_ARMOR, "mail", ITEM_BIG);
+        mail->m_equipEffect = std::make_unique<BaseAttributesMod>();
+        mail->m_equipEffect->m_darmor = MAIL_ARMOR;
         m_hero = addPlayer(1000, 10.0f, 10.0f);
         m_other = addPlayer(1001, 20.0f, 10.0f);
     }
@@ -33,7 +42,7 @@ protected:
         ItemFactory::cleanup();
     }
 
-    static void registerItem(int type, const std::string& subtype, int size)
+    static ItemBasicData* registerItem(int type, const std::string& subtype, int size)
     {
         ItemBasicData* data = new ItemBasicData;
         data->m_type = type;
@@ -42,6 +51,7 @@ protected:
         data->m_maxEnchant = 5;
         data->m_enchantMultiplier = 1;
         ItemFactory::registerItem(type, subtype, data);
+        return data;
     }
 
     /// A player of the World with an empty equipment of five places of each size.
@@ -64,12 +74,13 @@ protected:
         return player->getEquipement()->getItem(position);
     }
 
-    size_t removedEvents(int position)
+    /// The events of the type about the hero's position.
+    size_t itemEvents(int type, int position)
     {
         size_t n = 0;
         for (const NetEvent& event : World::getWorld()->getNetEvents())
         {
-            if (event.m_type == NetEvent::PLAYER_ITEM_REMOVED && event.m_data == position && event.m_id == 1000)
+            if (event.m_type == type && event.m_data == position && event.m_id == 1000)
                 ++n;
         }
         return n;
@@ -183,7 +194,7 @@ TEST_F(ScriptItemsTest, PlayerItemsMoveBetweenPlayersAndAnnounceWornPlaces)
     EXPECT_EQ(EventSystem::getItem(), sword);
     EXPECT_FALSE(EventSystem::getItemPlaced());
     EXPECT_EQ(m_hero->getEquipement()->getItem(Equipement::WEAPON), nullptr);
-    EXPECT_EQ(removedEvents(Equipement::WEAPON), 1u);
+    EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_REMOVED, Equipement::WEAPON), 1u);
     run("insertPlayerItem(1001, false)");
     EXPECT_TRUE(EventSystem::getItemPlaced());
     EXPECT_EQ(m_other->getEquipement()->findItem("sword"), Equipement::MEDIUM_ITEMS);
@@ -191,9 +202,9 @@ TEST_F(ScriptItemsTest, PlayerItemsMoveBetweenPlayersAndAnnounceWornPlaces)
     // Inventory places raise no event; worn places raise one even when empty.
     run("removePlayerItem(1000, 'potion')");
     EXPECT_EQ(EventSystem::getItem(), potion);
-    EXPECT_EQ(removedEvents(Equipement::SMALL_ITEMS + 2), 0u);
+    EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_REMOVED, Equipement::SMALL_ITEMS + 2), 0u);
     run("removePlayerItem(1000, 1)");
-    EXPECT_EQ(removedEvents(Equipement::ARMOR), 1u);
+    EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_REMOVED, Equipement::ARMOR), 1u);
     EXPECT_EQ(EventSystem::getItem(), potion);
 
     // Unknown players and other objects are no players.
@@ -212,6 +223,92 @@ TEST_F(ScriptItemsTest, InsertingWithoutAnItemOrTwiceChangesNothing)
     run("createItem('mail') insertPlayerItem(1000) insertPlayerItem(1001)");
     EXPECT_EQ(m_hero->getEquipement()->findItem("mail"), Equipement::ARMOR);
     EXPECT_EQ(m_other->getEquipement()->findItem("mail"), 0);
+}
+
+TEST_F(ScriptItemsTest, InsertedItemsAreWornOnlyWhenThePlayerMayWearThem)
+{
+    struct Case
+    {
+        const char* lua;
+        int position;
+        /// The hero's attack range and armor afterwards.
+        float range;
+        short armor;
+    };
+    const Case cases[] = {
+        {"createItem('sword') setItemValue('level_requirement', 2) insertPlayerItem(1000)", Equipement::WEAPON,
+         SWORD_RANGE, 0},
+        {"createItem('sword') setItemValue('level_requirement', 4) insertPlayerItem(1000, true)",
+         Equipement::MEDIUM_ITEMS, 1.0f, 0},
+        {"createItem('sword') setItemValue('char_requirement', 'archer') insertPlayerItem(1000)",
+         Equipement::MEDIUM_ITEMS, 1.0f, 0},
+        {"createItem('sword') insertPlayerItem(1000, false)", Equipement::MEDIUM_ITEMS, 1.0f, 0},
+        {"createItem('mail') insertPlayerItem(1000)", Equipement::ARMOR, 1.0f, MAIL_ARMOR},
+        {"createItem('mail') setItemValue('level_requirement', 3) insertPlayerItem(1000)", Equipement::BIG_ITEMS, 1.0f,
+         0},
+    };
+    m_hero->getBaseAttr().m_level = 2;
+    const short bare = m_hero->getBaseAttrMod().m_armor;
+    for (const Case& c : cases)
+    {
+        m_hero->setEquipement(new Equipement(5, 5, 5));
+        m_hero->recalcAttributes();
+        size_t announced = itemEvents(NetEvent::PLAYER_ITEM_SET, c.position);
+        run(c.lua);
+        Item* item = EventSystem::getItem();
+        ASSERT_NE(item, nullptr) << c.lua;
+        EXPECT_TRUE(EventSystem::getItemPlaced()) << c.lua;
+        EXPECT_EQ(m_hero->getEquipement()->getItem(c.position), item) << c.lua;
+        EXPECT_FLOAT_EQ(m_hero->getBaseAttrMod().m_attackRange, c.range) << c.lua;
+        EXPECT_EQ(m_hero->getBaseAttrMod().m_armor, bare + c.armor) << c.lua;
+        EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_SET, c.position), announced + 1) << c.lua;
+    }
+}
+
+TEST_F(ScriptItemsTest, ItemsWithoutRoomLieAtThePlayersFeetOrAreGone)
+{
+    m_hero->setEquipement(new Equipement(0, 0, 0));
+    run("createItem('sword') insertPlayerItem(1000, false)");
+    Item* sword = EventSystem::getItem();
+    ASSERT_NE(sword, nullptr);
+    EXPECT_TRUE(EventSystem::getItemPlaced());
+    ASSERT_EQ(m_region->getDropItems().size(), 1u);
+    const DropItem& drop = *m_region->getDropItems().begin()->second;
+    EXPECT_EQ(drop.getItem(), sword);
+    EXPECT_LT(drop.getPosition().distanceTo(m_hero->getPosition()), 1.0f);
+    EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_SET, 0), 0u);
+    // The region owns it: a new current item does not delete it.
+    run("createItem('potion')");
+    EXPECT_EQ(m_region->getDropItemItem(sword->m_id), sword);
+
+    // An id the region knows already keeps the item off the ground: it is deleted, and forgotten.
+    run("createItem('sword')");
+    EventSystem::getItem()->m_id = m_hero->getId();
+    {
+        LogCapture log;
+        run("insertPlayerItem(1000, false)");
+        EXPECT_TRUE(log.contains("no place for the item sword")) << log.text();
+    }
+    EXPECT_EQ(EventSystem::getItem(), nullptr);
+    EXPECT_TRUE(EventSystem::getItemPlaced());
+    EXPECT_EQ(m_region->getDropItems().size(), 1u);
+
+    // Outside a region there is no ground: the item is deleted (a leak would show under the sanitizer).
+    Player* away = worldtest::newPlayer(1002);
+    away->setEquipement(new Equipement(0, 0, 0));
+    World::getWorld()->insertPlayer(std::unique_ptr<Player>(away), World::NO_SLOT);
+    run("createItem('sword') insertPlayerItem(1002, false)");
+    EXPECT_EQ(EventSystem::getItem(), nullptr);
+    EXPECT_TRUE(EventSystem::getItemPlaced());
+
+    // Gold goes into the purse and is announced; the item is gone.
+    run("createRandomItem({0, 0, 0, 1}, {1, 1}, {5, 5})");
+    int price = EventSystem::getItem()->m_price;
+    run("insertPlayerItem(1000)");
+    EXPECT_EQ(m_hero->getEquipement()->getGold(), price);
+    EXPECT_EQ(EventSystem::getItem(), nullptr);
+    EXPECT_TRUE(EventSystem::getItemPlaced());
+    EXPECT_EQ(itemEvents(NetEvent::PLAYER_ITEM_SET, Equipement::GOLD_STORED), 1u);
 }
 
 TEST_F(ScriptItemsTest, DroppedItemsBelongToTheRegion)
@@ -257,4 +354,7 @@ TEST_F(ScriptItemsTest, WornPlaceNamesFollowTheWeaponSetInHand)
     m_hero->onClientCommand(ClientCommand(COMMAND_SWAP_WEAPON_SETS), 0);
     EXPECT_EQ(run("return getInventoryPosition(1000, 'weapon')"), std::to_string(Equipement::WEAPON2));
     EXPECT_EQ(run("return getInventoryPosition(1001, 'weapon')"), std::to_string(Equipement::WEAPON));
+    run("createItem('sword') insertPlayerItem(1000)");
+    EXPECT_EQ(m_hero->getEquipement()->findItem("sword"), Equipement::WEAPON2);
+    EXPECT_FLOAT_EQ(m_hero->getBaseAttrMod().m_attackRange, SWORD_RANGE);
 }

@@ -3,15 +3,18 @@
 a warrior takes the trader's goblin quest in the dialogue window, fights goblins in the forest
 with the mouse, drinks from the belt, picks up loot, spends the points of a new level in the
 character screen and the skill tree, binds the learned ability to a key and fights with it,
-finishes the quest, sells and buys in the trade window, wears the better sword from the
+finishes the quest with an empty hand (the reward, above his level, goes to the bag, not into
+the hand), sells and buys in the trade window, wears the better sword from the
 inventory, closes the window at once, and finds it all again after a restart. It plays in the system's
 language (C.UTF-8: English) or in the language given, chosen in the options of an earlier run;
 no step may leave a message id, an internal name or an untranslated text on the screen.
 
 Usage: solo_session.py <velmora> <make_share.sh> <built share> <work folder> [<locale>]"""
 
+import glob
 import os
 import sys
+from xml.etree import ElementTree
 
 # The source tree stays as it is: no byte code beside the driver.
 sys.dont_write_bytecode = True
@@ -135,6 +138,28 @@ def main():
     with session.step("return to the town"):
         g.walk_to_region(hero, "town")
 
+    with session.step("take the sword out of the hand before the reward"):
+        # The forest's goblins do not come back, and all of them together give less experience than the
+        # levels up to the reward's requirement ask: the hero is always below it here.
+        required = level_requirement(share, "long_sword")
+        level = hero.me()["level"]
+        g.check(level < required, f"the hero is at level {level}, the long sword asks for level {required}")
+        g.toggle_window(hero, "c", g.CHAR_INFO)
+        # The screen fills its labels in the frames it shows.
+        hero.frames(3)
+        armed = damage_shown(hero)
+        g.toggle_window(hero, "i", g.INVENTORY)
+        hero.click_widget("MediumTabButton")
+        s = hero.state()
+        old = hero.item_at(g.WEAPON, s)
+        free = next(n for n in range(30) if not hero.item_at(g.MEDIUM_ITEMS + n, s))
+        move_item(hero, old["id"], g.MEDIUM_ITEMS + free, "the sword")
+        s = hero.wait("the damage without a sword", lambda s: damage_shown(hero, s) != armed, limit=10)
+        unarmed = damage_shown(hero, s)
+        g.log(f"   damage with the sword {armed}, without {unarmed}")
+    g.toggle_window(hero, "i", g.INVENTORY, shown=False)
+    g.toggle_window(hero, "c", g.CHAR_INFO, shown=False)
+
     with session.step("finish the quest in the dialogue window"):
         # The loot may hold a long sword too: the reward is the new one.
         carried = {i["id"] for i in hero.items()}
@@ -145,6 +170,23 @@ def main():
                                                   for i in hero.items(s)), limit=20)
         reward = next(i["id"] for i in hero.items(s) if i["subtype"] == "long_sword" and i["id"] not in carried)
         g.end_conversation(hero)
+
+    with session.step("the reward lies in the bag, the hand stays empty"):
+        g.toggle_window(hero, "c", g.CHAR_INFO)
+        g.toggle_window(hero, "i", g.INVENTORY)
+        hero.click_widget("MediumTabButton")
+        hero.frames(3)
+        s = hero.state()
+        place = next(i["place"] for i in hero.items(s) if i["id"] == reward)
+        g.check(g.MEDIUM_ITEMS <= place < g.SMALL_ITEMS, f"the reward lies at the place {place}, not in the bag")
+        g.check(not hero.item_at(g.WEAPON, s), f"the hand holds {hero.item_at(g.WEAPON, s)}")
+        g.check(damage_shown(hero, s) == unarmed, f"the damage is {damage_shown(hero, s)}, without a sword {unarmed}")
+
+    with session.step("wear the old sword again"):
+        move_item(hero, old["id"], g.WEAPON, "the old sword")
+        hero.wait("the damage with the sword", lambda s: damage_shown(hero, s) == armed, limit=10)
+    g.toggle_window(hero, "i", g.INVENTORY, shown=False)
+    g.toggle_window(hero, "c", g.CHAR_INFO, shown=False)
 
     with session.step("sell the reward in the trade window"):
         g.talk_to(hero, "trader")
@@ -219,6 +261,33 @@ def main():
 
     g.log(f"deaths {fight.deaths}, draughts {fight.drunk}, picked up {fight.picked}")
     session.finish()
+
+
+def level_requirement(share, subtype):
+    """The level the item data asks of the wearer of the subtype."""
+    for path in glob.glob(os.path.join(share, "data", "items", "*.xml")):
+        for item in ElementTree.parse(path).getroot().iter("Item"):
+            if item.get("subtype") == subtype:
+                return int(item.find("Attribute").get("level_requirement", "0"))
+    raise g.StepFailed(f"no item {subtype} in the item data")
+
+
+def damage_shown(hero, s=None):
+    """The base damage ("min-max") the open character screen shows."""
+    return hero.widget("BaseDmgValueLabel", s)["text"]
+
+
+def move_item(hero, item, place, what):
+    """Takes the item onto the cursor with a click on its place in the open inventory, then puts it down
+    with a click on the other place (the weapon hand or one of the bag's medium places)."""
+    def label(at):
+        return "WeaponItemLabel" if at == g.WEAPON else f"MediumItem{at - g.MEDIUM_ITEMS}Label"
+
+    hero.click_widget(label(next(i["place"] for i in hero.items() if i["id"] == item)))
+    hero.wait(f"{what} on the cursor", lambda s: (hero.item_at(g.CURSOR, s) or {}).get("id") == item)
+    hero.click_widget(label(place))
+    return hero.wait(f"{what} put down", lambda s: (hero.item_at(place, s) or {}).get("id") == item
+                     and not hero.item_at(g.CURSOR, s))
 
 
 def summary(hero, s):
