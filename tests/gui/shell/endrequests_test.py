@@ -66,12 +66,17 @@ def logged(hero, text):
     return text in hero.read_output()
 
 
+def new_warrior(hero):
+    """A fresh program folder, and a new warrior's first game in the town."""
+    hero.prepare()
+    hero.launch()
+    g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
+    hero.wait("the game in the town", g.in_game, limit=90)
+
+
 def signals_case(session, hero):
     with session.step("create a warrior"):
-        hero.prepare()
-        hero.launch()
-        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
-        hero.wait("the game in the town", g.in_game, limit=90)
+        new_warrior(hero)
     # Each signal right after a change; two at once (the program stopped while they come) quit at once.
     rounds = [("SIGTERM", [signal.SIGTERM]), ("SIGINT", [signal.SIGINT]), ("SIGHUP", [signal.SIGHUP]),
               ("SIGHUP and SIGTERM at once", [signal.SIGHUP, signal.SIGTERM])]
@@ -130,10 +135,7 @@ def host_case(session, host, client):
 
 def display_case(session, hero):
     with session.step("create a warrior and move the sword"):
-        hero.prepare()
-        hero.launch()
-        g.create_hero(hero, HERO, "Warrior", button="SinglePlayerButton")
-        hero.wait("the game in the town", g.in_game, limit=90)
+        new_warrior(hero)
         places = move_sword(hero)
     with session.step("the X server goes", shoot=[]):
         hero.display.stop()
@@ -171,24 +173,23 @@ def startclick_case(session, hero):
         hero.prepare()
         hero.launch()
         g.create_hero(hero, HERO, "Warrior")
-    with session.step("Single player with a close"):
-        g.choose_hero(hero, HERO)
-        start_and_close_in_one_frame(hero, "SinglePlayerButton")
-    with session.step("Host with a close"):
-        hero.launch()
-        g.choose_hero(hero, HERO)
-        hero.click_widget("ServerHostButton")
-        hero.wait("the host window", lambda s: s["shown_windows"] & g.HOST_GAME)
-        hero.replace_text("HostPortBox", str(g.free_port()))
-        start_and_close_in_one_frame(hero, "HostGameStartButton")
-    with session.step("Join with a close"):
-        hero.launch()
-        g.choose_hero(hero, HERO)
-        hero.click_widget("ServerJoinButton")
-        hero.wait("the join window", lambda s: s["shown_windows"] & g.JOIN_GAME)
-        hero.replace_text("HostnameBox", "127.0.0.1")
-        hero.replace_text("PortBox", str(g.free_port()))
-        start_and_close_in_one_frame(hero, "JoinGameStartButton")
+    # The start button, and the window that shows it with the boxes to fill first.
+    port = str(g.free_port())
+    cases = [("Single player", None, 0, {}, "SinglePlayerButton"),
+             ("Host", "ServerHostButton", g.HOST_GAME, {"HostPortBox": port}, "HostGameStartButton"),
+             ("Join", "ServerJoinButton", g.JOIN_GAME, {"HostnameBox": "127.0.0.1", "PortBox": port},
+              "JoinGameStartButton")]
+    for number, (name, opener, window, boxes, button) in enumerate(cases):
+        with session.step(f"{name} with a close"):
+            if number > 0:
+                hero.launch()
+            g.choose_hero(hero, HERO)
+            if opener:
+                hero.click_widget(opener)
+                hero.wait(f"the window {window:#x}", lambda s: s["shown_windows"] & window)
+            for box, text in boxes.items():
+                hero.replace_text(box, text)
+            start_and_close_in_one_frame(hero, button)
 
 
 def main():
