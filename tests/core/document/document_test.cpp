@@ -225,13 +225,7 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
         const std::string old = savegameFile("old", {"r", "l"});
         writeFile(path, old);
         m_document->setSaveFile("closed.sav");
-        if (c.setup != START_MENU)
-        {
-            startGame();
-            m_player->setName(TranslatableString("changed", ""));
-        }
-        const std::string changed =
-            m_player != nullptr ? "0" + documenttest::recordOf(*m_player) + "\n0 \n" : std::string();
+        const std::string changed = c.setup != START_MENU ? startChangedGame() : std::string();
         if (c.setup == ASKED_TO_SAVE_AND_EXIT)
             gui().shownWindows = SHOW_SAVE_EXIT;
         if (c.setup == PLAYING_UNWRITABLE)
@@ -339,13 +333,7 @@ TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
         const std::string old = savegameFile("old", {"r", "l"});
         writeFile(path, old);
         m_document->setSaveFile("lost.sav");
-        if (c.setup != START_MENU)
-        {
-            startGame();
-            m_player->setName(TranslatableString("changed", ""));
-        }
-        const std::string changed =
-            m_player != nullptr ? "0" + documenttest::recordOf(*m_player) + "\n0 \n" : std::string();
+        const std::string changed = c.setup != START_MENU ? startChangedGame() : std::string();
         if (c.setup == CONNECTING)
         {
             World::getWorld()->setLocalPlayer(nullptr);

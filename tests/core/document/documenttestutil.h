@@ -10,6 +10,7 @@
 #include "platformhelper.h"
 #include "player.h"
 #include "stdstreamconv.h"
+#include "translatablestring.h"
 #include "worldtestutil.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,14 @@ protected:
         gui().sheet = GuiState::GAME_SCREEN;
         gui().shownWindows = SHOW_CONTROL_PANEL;
         gui().changeFlags = 0;
+    }
+
+    /// startGame with the hero renamed "changed"; the savegame that a save of him writes now.
+    std::string startChangedGame()
+    {
+        startGame();
+        m_player->setName(TranslatableString("changed", ""));
+        return "0" + documenttest::recordOf(*m_player) + "\n0 \n";
     }
 
     GuiState& gui() { return m_document->getGuiState(); }
