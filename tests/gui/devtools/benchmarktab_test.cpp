@@ -65,7 +65,7 @@ private:
 
 TEST(BenchmarkReport, TheSystemThenTheConfigurationLineByLine)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.made());
     writeBytes(folder / "ogre.cfg", "Render System=OpenGL Rendering Subsystem\n[OpenGL Rendering Subsystem]\nFSAA=0\n");
     Ogre::Log log("stub", false, true);

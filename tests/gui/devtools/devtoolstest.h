@@ -25,9 +25,6 @@ namespace devtoolstest
 {
 namespace fs = std::filesystem;
 
-/// A new empty folder, removed again with everything in it.
-using TemporaryFolder = TempFolder;
-
 /// Whether a line "<prefix><message>" (such as "[E] can't read x") was logged.
 inline bool logged(const LogCapture& log, const std::string& line)
 {
@@ -107,7 +104,7 @@ protected:
         devtools::unregisterWindowTypes();
     }
 
-    TemporaryFolder m_folder;
+    TempFolder m_folder;
     CEGUI::Window* m_sheet = nullptr;
     fs::path m_workingFolder;
 };

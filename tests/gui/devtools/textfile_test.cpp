@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 using devtoolstest::readBytes;
-using devtoolstest::TemporaryFolder;
 using devtoolstest::writeBytes;
 
 namespace
@@ -71,7 +70,7 @@ TEST(TextFile, TheTitleIsTheFileNameWithoutItsFolders)
 
 TEST(TextFile, WritingReplacesTheFileWholeAndKeepsItsPermissions)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.made());
     const std::string path = folder / "quest.lua";
     writeBytes(path, "old text that is longer than the new one\n");
@@ -95,7 +94,7 @@ TEST(TextFile, WritingReplacesTheFileWholeAndKeepsItsPermissions)
 
 TEST(TextFile, AFailedWriteLeavesTheOldFileAndSaysSo)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(folder.made());
     const std::string path = folder / "kept.lua";
     writeBytes(path, "kept\n");
