@@ -91,12 +91,18 @@ public:
 Ogre::SceneManager* GraphicManager::s_sceneManager = nullptr;
 std::unique_ptr<StencilOpQueueListener> GraphicManager::s_highlightListener;
 Ogre::SceneManager* GraphicManager::s_listenerSceneManager = nullptr;
-std::map<std::string, std::unique_ptr<GraphicObject>> GraphicManager::s_graphicObjects;
-std::map<std::string, std::unique_ptr<GraphicObject>> GraphicManager::s_staticObjects;
+GraphicManager::ObjectMap GraphicManager::s_graphicObjects;
+GraphicManager::ObjectMap GraphicManager::s_staticObjects;
 std::multimap<std::string, Ogre::ParticleSystem*> GraphicManager::s_particlePool;
 int GraphicManager::s_particleCounter = 0;
 int GraphicManager::s_movableCounter = 0;
 SoundEmitterFactory GraphicManager::s_soundEmitterFactory;
+
+GraphicManager::ObjectMap::~ObjectMap()
+{
+    for (auto& entry : *this)
+        static_cast<void>(entry.second.release());
+}
 
 bool GraphicManager::init()
 {

@@ -81,8 +81,20 @@ private:
     static Ogre::SceneManager* s_sceneManager;
     static std::unique_ptr<StencilOpQueueListener> s_highlightListener;
     static Ogre::SceneManager* s_listenerSceneManager;
-    static std::map<std::string, std::unique_ptr<GraphicObject>> s_graphicObjects;
-    static std::map<std::string, std::unique_ptr<GraphicObject>> s_staticObjects;
+    /// Objects by name. Destroyed with objects still in it, when a library ends the program with exit()
+    /// in the middle of a game, it leaves them to the process's end: their destructors would come back to
+    /// the map being destroyed, and reach OGRE and the sound system in whatever state those are then.
+    class ObjectMap : public std::map<std::string, std::unique_ptr<GraphicObject>>
+    {
+    public:
+        ObjectMap() = default;
+        ObjectMap(const ObjectMap&) = delete;
+        ObjectMap& operator=(const ObjectMap&) = delete;
+        ~ObjectMap();
+    };
+
+    static ObjectMap s_graphicObjects;
+    static ObjectMap s_staticObjects;
     static std::multimap<std::string, Ogre::ParticleSystem*> s_particlePool;
     static int s_particleCounter;
     static int s_movableCounter;

@@ -10,6 +10,11 @@
 #include <OgreSceneNode.h>
 #include <OgreStaticGeometry.h>
 
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <iostream>
+
 namespace
 {
 MovableObjectInfo objectInfo(int type, const std::string& source)
@@ -173,5 +178,41 @@ TEST_F(GraphicManagerTest, StaticObjectsShareOneTemplateThatIsNotDrawnItself)
     GraphicManager::clearStaticGeometry();
     EXPECT_EQ(countMovables("Entity"), entities);
     GraphicManager::getSceneManager()->destroyStaticGeometry(geometry);
+}
+
+TEST_F(GraphicManagerTest, AnExitWithAHeroWearingWeaponAndHelmetEndsTheProgramCleanly)
+{
+    // A library may end the program with exit() in the middle of a game: the registry is torn down with the
+    // hero and the objects nested in it still there. The exit runs in a program of its own, started anew.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(loadRenderInfos(R"(
+<RenderInfos>
+  <RenderInfo name="hero"><Entity source="humanoid.mesh"/></RenderInfo>
+  <RenderInfo name="swordinfo"><Entity source="sword.mesh"/></RenderInfo>
+  <RenderInfo name="capinfo"><Entity source="cap.mesh"/></RenderInfo>
+</RenderInfos>)"));
+    const auto exitDuringAGame = []()
+    {
+        LogDispatcher::getInstance().addLog("stderr", new StreamLog(std::cerr));
+        GraphicObject* hero = GraphicManager::createGraphicObject("hero", "hero:1", 1);
+        for (const auto& [slot, source, bone] :
+             {std::tuple{"weapon:1", "swordinfo", "itemRightHand"}, std::tuple{"helmet:1", "capinfo", "crown"}})
+        {
+            MovableObjectInfo info;
+            info.type = SUBOBJECT;
+            info.objectname = slot;
+            info.source = source;
+            info.bone = bone;
+            if (!hero->updateSubobject(info) || hero->getSubobject(slot) == nullptr)
+                std::_Exit(2);
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitDuringAGame(), ::testing::ExitedWithCode(0),
+                ::testing::AllOf(::testing::Not(::testing::HasSubstr("[E]")),
+                                 ::testing::Not(::testing::HasSubstr("double free")),
+                                 ::testing::Not(::testing::HasSubstr("corrupt"))));
+    GTEST_FLAG_SET(death_test_style, style);
 }
 } // namespace
