@@ -53,15 +53,17 @@ GAME_RUNNING = 3
 STATE_ACTIVE = 1
 
 # Equipement places.
+HELMET = 2
 WEAPON = 4
 CURSOR = 11
 BIG_ITEMS, MEDIUM_ITEMS, SMALL_ITEMS, BELT = 1000, 2000, 3000, 3500
 
-# Lines of the program's output that need a look: its own errors and warnings and those
-# of the libraries ("(EE)", "Error", "Exception").
-PROBLEM = re.compile(r"^\[[EW]\] |\(EE\)|\(WW\)|Error|ERROR|Warning|WARNING|Exception")
+# Lines of the program's output that need a look: its own errors and warnings, those of the
+# libraries ("(EE)", "Error", "Exception") and the C library's word on a broken heap.
+HEAP = r"double free|corrupted|free\(\): |malloc\(\): |munmap_chunk\(\)"
+PROBLEM = re.compile(r"^\[[EW]\] |\(EE\)|\(WW\)|Error|ERROR|Warning|WARNING|Exception|" + HEAP)
 # Of these, the ones that fail a session: errors.
-FAILURE = re.compile(r"^\[E\] |\(EE\)|Error|ERROR|Exception")
+FAILURE = re.compile(r"^\[E\] |\(EE\)|Error|ERROR|Exception|" + HEAP)
 
 
 class StepFailed(Exception):

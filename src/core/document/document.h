@@ -213,6 +213,9 @@ public:
     /// be written does not hold the close. A hero not yet in the game is not saved; outside a game
     /// the program quits at once.
     void onWindowClose();
+    /// A hero is in a game whose savegame the game's end would write (running, ending, or in the dialog
+    /// of a lost connection; not while connecting, not outside a game).
+    bool hasGameInPlay() const;
     /// The program ends without the game's end (its display is gone): writes the savegame of a game in
     /// play as its end would. True when written or when there is nothing to write.
     bool saveGameInPlay();

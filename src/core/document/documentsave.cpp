@@ -253,15 +253,18 @@ bool Document::saveBeforeLeaving()
     return writeSavegameRecord(record);
 }
 
-bool Document::saveGameInPlay()
+bool Document::hasGameInPlay() const
 {
     // Connecting, the hero is not in the game yet; after the game's end its savegame is written.
     const bool inPlay = m_gameState == GAME_STATE_RUNNING || m_gameState == GAME_STATE_SHUTDOWN ||
                         m_gameState == GAME_STATE_WRITE_SAVEGAME ||
                         (m_gameState == GAME_STATE_NONE && World::getWorld() != nullptr);
-    if (!inPlay || m_saveFile.empty())
-        return true;
-    return writeSavegame(true);
+    return inPlay && !m_saveFile.empty();
+}
+
+bool Document::saveGameInPlay()
+{
+    return !hasGameInPlay() || writeSavegame(true);
 }
 
 bool Document::writeSavegameRecord(const std::string& record)

@@ -77,7 +77,7 @@ private:
     unsigned long m_window = 0;
 };
 /// Calls the function when the program's connection to the X server is lost (the server ended, as at
-/// a logout), before the program ends as X ends it then. Once at most; null takes it away.
+/// a logout); when it returns, the program ends as X ends it then. Once at most; null takes it away.
 void onConnectionLost(void (*lost)());
 /// The folder of the DejaVu fonts.
 std::string systemFontFolder();

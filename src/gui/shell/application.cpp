@@ -858,12 +858,22 @@ void Application::quitNow()
 
 void Application::displayLost()
 {
-    LOG_WARNING("The connection to the X server is lost (game state %d): the game in play is saved and its network "
-                "closed before the program ends",
-                m_document ? m_document->getGameState() : -1);
-    if (m_document)
-        m_document->saveGameInPlay();
+    const int state = m_document ? m_document->getGameState() : -1;
+    const bool inPlay = m_document && m_document->hasGameInPlay();
+    const bool saved = inPlay && m_document->saveGameInPlay();
     closeWorldNetwork();
+    if (saved)
+        LOG_WARNING("The connection to the X server is lost (game state %d): the game in play is saved to %s and "
+                    "its network closed; the program ends",
+                    state, m_document->getSaveFile().c_str());
+    else if (inPlay)
+        LOG_WARNING("The connection to the X server is lost (game state %d): the game in play could not be saved, "
+                    "its network is closed; the program ends",
+                    state);
+    else
+        LOG_WARNING("The connection to the X server is lost (game state %d) with no game in play: nothing is "
+                    "saved; the program ends",
+                    state);
 }
 
 bool Application::closeOverdue()

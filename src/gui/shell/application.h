@@ -56,8 +56,9 @@ public:
     /// The window took or lost the keyboard focus (a window manager's grab of the keyboard too).
     void windowFocusChange(Ogre::RenderWindow* window) override;
 
-    /// The X connection is gone and X ends the program right after: saves the game in play and closes
-    /// the World's network (the game logic needs no display), with one log line.
+    /// The X connection is gone and the program ends right after, without its own end: saves the game
+    /// in play and closes the World's network (the game logic needs no display), with one log line
+    /// that says what was saved.
     void displayLost();
     bool isShutdown() const { return m_shutdown; }
     Document* getDocument() const { return m_document.get(); }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -19,10 +20,17 @@ namespace
 /// The running application, for the handler of a lost X connection.
 Application* g_application = nullptr;
 
-void displayLost()
+/// Saves what is in play and ends the program with exit code 1. Nothing else of the program may run:
+/// its window and the objects drawn in it cannot be torn down without their display.
+[[noreturn]] void displayLost()
 {
     if (g_application != nullptr)
         g_application->displayLost();
+    else
+        LOG_WARNING("The connection to the X server is lost during the start-up: the program ends");
+    LogDispatcher::destroyInstance();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 /// Data and configuration paths are relative to the program folder.

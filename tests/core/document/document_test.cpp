@@ -342,6 +342,7 @@ TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
         if (c.setup == CONNECTION_LOST)
             m_document->setGameState(GAME_STATE_NONE);
 
+        EXPECT_EQ(m_document->hasGameInPlay(), c.written);
         EXPECT_TRUE(m_document->saveGameInPlay());
         EXPECT_EQ(readFile(path), c.written ? changed : old);
         World::deleteWorld();

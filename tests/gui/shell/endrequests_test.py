@@ -8,7 +8,10 @@ keyboard (tools/gamedriver.py). One case per run:
   program started (as under nohup) stays ignored.
 - host: SIGTERM to a host ends it with exit code 0, and the joined player is told within 60 of its own
   frames.
-- display: the X server gone under a single-player game: the savegame holds the change made just before.
+- display: the X server gone under a single-player game, the hero with his sword and a cap he just bought
+  and put on: the program saves, says so and ends by itself with exit code 1, without an error line or a
+  broken heap, and the hero continues with the cap on; gone on the start menu, the program writes nothing,
+  says so and ends with exit code 1 too.
 - startclick: a close of the window and a click on "Single player", "Ok" of the host window or "Ok" of
   the join window, read by the program in one frame: the program quits and the game never starts.
 
@@ -53,13 +56,59 @@ def move_sword(hero):
     return sword_places(hero, s)
 
 
-def continue_game(hero, places):
-    """Starts the program again and continues the hero's game: the swords must lie where they did."""
+def continue_game(hero, places, where=sword_places):
+    """Starts the program again and continues the hero's game: the items must lie where they did (by default
+    the swords)."""
     hero.launch()
     g.choose_hero(hero, HERO)
     s = g.start_single_player(hero)
-    g.check(sword_places(hero, s) == places, f"the game came back otherwise: swords at {sword_places(hero, s)}, "
-            f"not at {places}")
+    g.check(where(hero, s) == places, f"the game came back otherwise: {where(hero, s)}, not {places}")
+
+
+def worn(hero, s=None):
+    """What the hero wears on the head and in the hand, and his gold."""
+    s = s or hero.state()
+    return [(hero.item_at(place, s) or {}).get("subtype") for place in (g.HELMET, g.WEAPON)] + [hero.me(s)["gold"]]
+
+
+def buy_and_wear_cap(hero):
+    """Sells a draught and buys a leather cap from Mara with the gold, then puts the cap on, in the trade
+    window; what the hero wears then."""
+    g.talk_to(hero, "trader")
+    g.answer(hero, hero.texts.text("Show me your wares."))
+    hero.wait("the trade window", lambda s: s["shown_windows"] & g.TRADE and hero.me(s)["trade_partner"], limit=20)
+    # A new hero's gold falls a little short of the cap's price.
+    hero.click_widget("SmallTabButton")
+    s = hero.state()
+    draught = next(i for i in hero.items(s) if g.SMALL_ITEMS <= i["place"] < g.BELT)
+    gold = hero.me(s)["gold"]
+    hero.click_widget(f"SmallItem{draught['place'] - g.SMALL_ITEMS}Label", button=3)
+    hero.wait("the gold of the sale", lambda s: hero.me(s)["gold"] > gold, limit=10)
+    cap = next(w["name"] for w in hero.widgets("TraderMediumItem") if w.get("image") == "Items/leather_cap")
+    hero.click_widget(cap)
+    hero.wait("the cap on the cursor", lambda s: hero.item_at(g.CURSOR, s)["subtype"] == "leather_cap", limit=10)
+    hero.click_widget("HelmetItemLabel")
+    s = hero.wait("the cap on the head", lambda s: hero.item_at(g.HELMET, s)["subtype"] == "leather_cap"
+                  and not hero.item_at(g.CURSOR, s), limit=10)
+    hero.click_widget("TradeCloseButton")
+    hero.wait("the trade closed", lambda s: not hero.me(s)["trade_partner"] and not hero.me(s)["dialogue"], limit=20)
+    return worn(hero, s)
+
+
+def saved_files(hero):
+    """The files of the user folder's save folder and their bytes."""
+    folder = os.path.join(hero.user_folder(), "save")
+    files = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def display_gone(hero):
+    """Stops the X server under the program; its exit code and what it wrote."""
+    hero.display.stop()
+    return hero.ended(), hero.read_output()
 
 
 def logged(hero, text):
@@ -134,18 +183,24 @@ def host_case(session, host, client):
 
 
 def display_case(session, hero):
-    with session.step("create a warrior and move the sword"):
+    with session.step("create a warrior who buys a cap and puts it on"):
         new_warrior(hero)
-        places = move_sword(hero)
+        kept = buy_and_wear_cap(hero)
+        g.check(kept[1] and kept[1].endswith("sword"), f"the warrior wears {kept}, not his sword")
     with session.step("the X server goes", shoot=[]):
-        hero.display.stop()
-        hero.ended()
-        said = logged(hero, "The connection to the X server is lost")
-    with session.step("the hero continues with the sword where it was"):
-        continue_game(hero, places)
-        g.check(said, "the program did not say that it saved at the lost connection")
+        code, out = display_gone(hero)
+        g.check(code == 1, f"the program ended with exit code {code}")
+        g.check("the game in play is saved to" in out, "the program did not say that it saved at the lost connection")
+    with session.step("the hero continues with the cap on"):
+        continue_game(hero, kept, where=worn)
+    with session.step("the X server goes on the start menu", shoot=[]):
         g.save_and_exit(hero)
-        g.quit_program(hero)
+        before = saved_files(hero)
+        code, out = display_gone(hero)
+        g.check(code == 1, f"the program ended with exit code {code}")
+        g.check("with no game in play: nothing is saved" in out and "is saved to" not in out,
+                "the program did not say that it saved nothing")
+        g.check(saved_files(hero) == before, "the save folder changed")
 
 
 def start_and_close_in_one_frame(hero, button):
@@ -201,20 +256,17 @@ def main():
     if case == "host":
         players.append(g.Player("joined", work, build))
     session = g.Session(work, players)
-    expected = ()
     if case == "signals":
         signals_case(session, hero)
     elif case == "host":
         host_case(session, *players)
     elif case == "display":
         display_case(session, hero)
-        # X ends the program at once: the sound library finds its device still open.
-        expected = ("alc_cleanup: 1 device not closed",)
     elif case == "startclick":
         startclick_case(session, hero)
     else:
         sys.exit(f"no such case: {case}")
-    session.finish(expected)
+    session.finish()
 
 
 if __name__ == "__main__":
