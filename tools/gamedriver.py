@@ -549,15 +549,13 @@ class Session:
         for player in self.players:
             player.stop()
 
-    def finish(self, expected=()):
-        """Lists every warning and error of the programs' output; errors fail the session, but for lines
-        that hold one of the expected texts."""
+    def finish(self):
+        """Lists every warning and error of the programs' output; errors fail the session."""
         log(f"the session took {self.elapsed():.0f} s")
         problems = [line for player in self.players for line in player.problems()]
         for line in problems:
             log(f"log: {line}")
-        errors = [line for line in problems if FAILURE.search(line.split(": ", 1)[1])
-                  and not any(text in line for text in expected)]
+        errors = [line for line in problems if FAILURE.search(line.split(": ", 1)[1])]
         if errors:
             log(f"FAIL: {len(errors)} error lines in the programs' output")
             sys.exit(1)
