@@ -93,8 +93,8 @@ protected:
         return counted;
     }
 
-    /// Runs frames until the file holds the text (or, without a text, exists); false after 60 s or
-    /// when the application shuts down.
+    /// Runs frames until the file holds the text (or, without a text, exists); false when the application
+    /// shuts down first. The 60 s bound only ends a hang.
     static bool framesUntilFile(const std::string& path, const std::string& text = "")
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
