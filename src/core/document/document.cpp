@@ -161,11 +161,12 @@ void Document::update(float ms)
 void Document::onWindowClose()
 {
     m_quitAtEnd = true;
+    // Written at once in every state of the game: another request to end quits without the rest of its end.
+    if (hasGameInPlay() && !writeSavegame(true))
+        LOG_ERROR("The window closes: the game could not be saved since the last autosave");
     switch (m_gameState)
     {
         case GAME_STATE_RUNNING:
-            if (!saveBeforeLeaving())
-                LOG_ERROR("The window closes: the game could not be saved since the last autosave");
             leaveGame();
             break;
         case GAME_STATE_CONNECT:
@@ -185,6 +186,20 @@ void Document::onWindowClose()
                 m_gameState = GAME_STATE_QUIT;
             break;
     }
+}
+
+void Document::quitNow()
+{
+    m_quitAtEnd = true;
+    if (hasGameInPlay())
+    {
+        if (writeSavegame(true))
+            LOG_INFO("The program quits at once (game state %d): the game in play is saved to %s", m_gameState,
+                     m_saveFile.c_str());
+        else
+            LOG_ERROR("The program quits at once (game state %d): the game in play could not be saved", m_gameState);
+    }
+    m_gameState = GAME_STATE_QUIT;
 }
 
 void Document::updateContent(float ms)

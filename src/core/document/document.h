@@ -210,9 +210,15 @@ public:
     void onButtonSaveExitConfirm();
     /// The window is closing. A game ends as "Save and exit" ends it (the savegame written, the
     /// leave command sent, the World deleted) and then the program quits; a savegame that cannot
-    /// be written does not hold the close. A hero not yet in the game is not saved; outside a game
-    /// the program quits at once.
+    /// be written does not hold the close. The savegame of a hero in the game is written at the close
+    /// itself, whatever the game's end still has to do. A hero not yet in the game is not saved;
+    /// outside a game the program quits at once.
     void onWindowClose();
+    /// The program quits without the rest of the game's end (another request to end, an end that takes
+    /// too long): the savegame of a hero still in the game is written first.
+    void quitNow();
+    /// A savegame was written since the first request to end.
+    bool savedSinceEndRequest() const { return m_savedSinceEndRequest; }
     /// A hero is in a game whose savegame the game's end would write (running, ending, or in the dialog
     /// of a lost connection; not while connecting, not outside a game).
     bool hasGameInPlay() const;
@@ -363,6 +369,7 @@ private:
     bool m_startAfterCreation = false;
     /// The window was closed: the game's end leads to the program's.
     bool m_quitAtEnd = false;
+    bool m_savedSinceEndRequest = false;
     double m_autosaveStart = 0;
     double m_optionsSaveStart = 0;
     float m_shutdownTime = 0;

@@ -256,10 +256,10 @@ bool Document::saveBeforeLeaving()
 bool Document::hasGameInPlay() const
 {
     // Connecting, the hero is not in the game yet; after the game's end its savegame is written.
+    const World* world = World::getWorld();
     const bool inPlay = m_gameState == GAME_STATE_RUNNING || m_gameState == GAME_STATE_SHUTDOWN ||
-                        m_gameState == GAME_STATE_WRITE_SAVEGAME ||
-                        (m_gameState == GAME_STATE_NONE && World::getWorld() != nullptr);
-    return inPlay && !m_saveFile.empty();
+                        m_gameState == GAME_STATE_WRITE_SAVEGAME || m_gameState == GAME_STATE_NONE;
+    return inPlay && world != nullptr && world->getLocalPlayer() != nullptr && !m_saveFile.empty();
 }
 
 bool Document::saveGameInPlay()
@@ -278,6 +278,7 @@ bool Document::writeSavegameRecord(const std::string& record)
         return false;
     }
     m_saveFailed = false;
+    m_savedSinceEndRequest = m_savedSinceEndRequest || m_quitAtEnd;
     return true;
 }
 

@@ -835,7 +835,7 @@ void Application::takeQuitSignals()
     if (taken.count == 0)
         return;
     // The first ends the program as a close of its window does, which writes the savegame at once;
-    // another, or one during that end, quits at once.
+    // another, or one during that end, quits at once, after writing the savegame of a hero still in the game.
     if (!m_closeTimer)
     {
         LOG_INFO("%s: the program ends as at a close of its window", quitsignals::name(taken.signal));
@@ -851,9 +851,9 @@ void Application::takeQuitSignals()
 
 void Application::quitNow()
 {
-    closeWorldNetwork();
     if (m_document)
-        m_document->setGameState(GAME_STATE_QUIT);
+        m_document->quitNow();
+    closeWorldNetwork();
 }
 
 void Application::displayLost()
@@ -870,6 +870,10 @@ void Application::displayLost()
         LOG_WARNING("The connection to the X server is lost (game state %d): the game in play could not be saved, "
                     "its network is closed; the program ends",
                     state);
+    else if (m_document && m_document->savedSinceEndRequest())
+        LOG_WARNING("The connection to the X server is lost (game state %d) after the request to end saved the "
+                    "game to %s; the program ends",
+                    state, m_document->getSaveFile().c_str());
     else
         LOG_WARNING("The connection to the X server is lost (game state %d) with no game in play: nothing is "
                     "saved; the program ends",

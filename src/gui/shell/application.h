@@ -58,7 +58,7 @@ public:
 
     /// The X connection is gone and the program ends right after, without its own end: saves the game
     /// in play and closes the World's network (the game logic needs no display), with one log line
-    /// that says what was saved.
+    /// that says what was saved, now or since the request to end.
     void displayLost();
     bool isShutdown() const { return m_shutdown; }
     Document* getDocument() const { return m_document.get(); }
@@ -101,8 +101,8 @@ private:
     /// The signals that ask the program to end (quitsignals): the first is a close request, another
     /// one, or one while the program ends, quits at once.
     void takeQuitSignals();
-    /// Ends the frame loop without the rest of the game's end; the World's network is closed first,
-    /// so the peers are told.
+    /// Ends the frame loop without the rest of the game's end: the savegame of a hero still in the game
+    /// is written, then the World's network is closed, so the peers are told.
     void quitNow();
     /// The "Video Mode" of the render system; width and height read from it.
     std::string retrieveRenderSystemWindowSize(int& width, int& height);

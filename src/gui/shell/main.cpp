@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     LogDispatcher::getInstance().addLog("stdout", new StdOutLog(LOGLEVEL_ALL, Log::FLUSH));
     std::unique_ptr<Application> app;
     int code = 0;
-    // From the start-up on, SIGINT, SIGTERM and SIGHUP end the program as a close of its window does.
+    // From the start-up to the end, SIGINT, SIGTERM and SIGHUP end the program as a close of its window does.
     quitsignals::install();
     desktop::onConnectionLost(displayLost);
     try
@@ -106,7 +106,8 @@ int main(int argc, char** argv)
     g_application = nullptr;
     desktop::onConnectionLost(nullptr);
     app.reset();
-    quitsignals::uninstall();
+    // The handlers stay to the process's end: a request to end that comes now finds the program ending
+    // already, and does not kill it on its last steps.
     LogDispatcher::destroyInstance();
     return code;
 }

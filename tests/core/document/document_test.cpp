@@ -252,7 +252,7 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
 
         LogCapture log;
         m_document->onWindowClose();
-        if (c.setup == PLAYING || c.setup == ASKED_TO_SAVE_AND_EXIT)
+        if (c.written)
         {
             EXPECT_EQ(readFile(path), changed) << "written at the close, before any frame";
         }
@@ -272,6 +272,7 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
         EXPECT_EQ(m_document->getGameState(), GAME_STATE_QUIT);
         EXPECT_EQ(World::getWorld(), nullptr);
         EXPECT_EQ(readFile(path), c.written ? changed : old);
+        EXPECT_EQ(m_document->savedSinceEndRequest(), c.written);
         if (c.setup == PLAYING_UNWRITABLE)
         {
             rmdir((path + ".tmp").c_str());
@@ -280,6 +281,68 @@ TEST_F(DocumentFixture, AWindowCloseEndsTheGameAsSaveAndExitDoesThenQuits)
         // The next case starts anew.
         m_document = std::make_unique<Document>(m_clock.clock());
         m_player = nullptr;
+    }
+}
+
+TEST_F(DocumentFixture, AnEndThatQuitsAtOnceKeepsTheLastChange)
+{
+    // Where the game stands when the first request to end comes.
+    enum Setup
+    {
+        PLAYING,
+        CONNECTION_LOST,
+        LEAVING,
+        WRITING,
+    };
+    // How the program quits without the rest of the game's end: a second request in the frame of the
+    // close or in the next one, or a close that is overdue after a frame too slow for the end.
+    enum End
+    {
+        TWO_IN_ONE_FRAME,
+        SECOND_NEXT_FRAME,
+        OVERDUE,
+    };
+    const std::string path = saveFile("quit.sav");
+    for (Setup setup : {PLAYING, CONNECTION_LOST, LEAVING, WRITING})
+    {
+        for (End end : {TWO_IN_ONE_FRAME, SECOND_NEXT_FRAME, OVERDUE})
+        {
+            SCOPED_TRACE(testing::Message() << "setup " << setup << ", end " << end);
+            writeFile(path, savegameFile("old", {"r", "l"}));
+            m_document->setSaveFile("quit.sav");
+            startChangedGame();
+            if (setup == CONNECTION_LOST)
+            {
+                m_document->setGameState(GAME_STATE_NONE);
+                gui().shownWindows = SHOW_ERROR_DIALOG;
+            }
+            if (setup == LEAVING || setup == WRITING)
+                m_document->onButtonSaveExitConfirm();
+            if (setup == WRITING)
+                m_document->update(10);
+            ASSERT_EQ(m_document->getGameState(), setup == LEAVING   ? GAME_STATE_SHUTDOWN
+                                                  : setup == WRITING ? GAME_STATE_WRITE_SAVEGAME
+                                                  : setup == PLAYING ? GAME_STATE_RUNNING
+                                                                     : GAME_STATE_NONE);
+            // The hero changes after any savegame written so far.
+            m_player->setName(TranslatableString("last", ""));
+            const std::string last = "0" + documenttest::recordOf(*m_player) + "\n0 \n";
+
+            m_document->onWindowClose();
+            if (end == SECOND_NEXT_FRAME)
+                m_document->update(10);
+            if (end == OVERDUE)
+                m_document->update(1300);
+            m_document->quitNow();
+            EXPECT_EQ(m_document->getGameState(), GAME_STATE_QUIT);
+            EXPECT_EQ(readFile(path), last);
+            EXPECT_TRUE(m_document->savedSinceEndRequest());
+
+            World::deleteWorld();
+            m_network = nullptr;
+            m_document = std::make_unique<Document>(m_clock.clock());
+            m_player = nullptr;
+        }
     }
 }
 
@@ -318,6 +381,7 @@ TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
         PLAYING,
         CONNECTING,
         CONNECTION_LOST,
+        JOIN_FAILED,
         START_MENU,
     };
     struct Case
@@ -325,7 +389,9 @@ TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
         Setup setup;
         bool written;
     };
-    const Case cases[] = {{PLAYING, true}, {CONNECTING, false}, {CONNECTION_LOST, true}, {START_MENU, false}};
+    const Case cases[] = {
+        {PLAYING, true}, {CONNECTING, false}, {CONNECTION_LOST, true}, {JOIN_FAILED, false}, {START_MENU, false},
+    };
     const std::string path = saveFile("lost.sav");
     for (const Case& c : cases)
     {
@@ -339,8 +405,11 @@ TEST_F(DocumentFixture, ALostDisplaySavesTheGameInPlayOnly)
             World::getWorld()->setLocalPlayer(nullptr);
             m_document->setGameState(GAME_STATE_CONNECT);
         }
-        if (c.setup == CONNECTION_LOST)
+        if (c.setup == CONNECTION_LOST || c.setup == JOIN_FAILED)
             m_document->setGameState(GAME_STATE_NONE);
+        // The connection failed before the host sent the hero: his World has none.
+        if (c.setup == JOIN_FAILED)
+            World::getWorld()->setLocalPlayer(nullptr);
 
         EXPECT_EQ(m_document->hasGameInPlay(), c.written);
         EXPECT_TRUE(m_document->saveGameInPlay());

@@ -6,8 +6,9 @@ keyboard (tools/gamedriver.py). One case per run:
   between the hand and the bag) end it as a close of the window does: exit code 0, and the hero
   continues with the change. Two signals at once save too and quit at once; SIGHUP ignored when the
   program started (as under nohup) stays ignored.
-- host: SIGTERM to a host ends it with exit code 0, and the joined player is told within 60 of its own
-  frames.
+- host: SIGTERM to a host ends it with exit code 0, and the joined player, who has just moved his sword, is
+  told within 60 of its own frames; two SIGTERMs 20 ms apart to the joined program while it shows that
+  box end it with exit code 0, and the joined hero continues with the change.
 - display: the X server gone under a single-player game, the hero with his sword and a cap he just bought
   and put on: the program saves, says so and ends by itself with exit code 1, without an error line or a
   broken heap, and the hero continues with the cap on; gone on the start menu, the program writes nothing,
@@ -20,6 +21,7 @@ Usage: endrequests_test.py <case> <velmora> <make_share.sh> <built share> <work 
 import os
 import signal
 import sys
+import time
 
 # The source tree stays as it is: no byte code beside the driver.
 sys.dont_write_bytecode = True
@@ -56,11 +58,11 @@ def move_sword(hero):
     return sword_places(hero, s)
 
 
-def continue_game(hero, places, where=sword_places):
+def continue_game(hero, places, where=sword_places, name=HERO):
     """Starts the program again and continues the hero's game: the items must lie where they did (by default
     the swords)."""
     hero.launch()
-    g.choose_hero(hero, HERO)
+    g.choose_hero(hero, name)
     s = g.start_single_player(hero)
     g.check(where(hero, s) == places, f"the game came back otherwise: {where(hero, s)}, not {places}")
 
@@ -160,14 +162,17 @@ def signals_case(session, hero):
 
 def host_case(session, host, client):
     port = g.free_port()
+    joined = "Tomas"
     with session.step("one hosts, the other joins"):
         for p in (host, client):
             p.prepare()
             p.launch()
-            g.create_hero(p, HERO if p is host else "Tomas", "Warrior")
+            g.create_hero(p, HERO if p is host else joined, "Warrior")
         g.host_game(host, port, players=2)
         g.join_game(client, port)
         client.wait("both in the game", lambda s: len(g.names_in_game(client, s)) == 2, limit=60)
+    with session.step("the joined hero moves his sword"):
+        places = move_sword(client)
     with session.step("SIGTERM to the host", shoot=[client]):
         host.process.send_signal(signal.SIGTERM)
         code = host.ended()
@@ -176,10 +181,14 @@ def host_case(session, host, client):
         s = client.wait("the error dialog", lambda s: s["shown_windows"] & g.ERROR_DIALOG or s["frame"] > since + 60)
         g.check(s["shown_windows"] & g.ERROR_DIALOG, "the joined player was not told in 60 frames that the host had gone")
         g.check(code == 0, f"the host ended with exit code {code}")
-    with session.step("the joined player leaves and quits", shoot=[]):
-        client.click_widget("ErrorDialogConfirmButton")
-        client.wait("the start menu", lambda s: s["game_state"] == 0 and s["shown_windows"] & g.START_MENU, limit=60)
-        g.quit_program(client)
+    with session.step("two SIGTERMs 20 ms apart to the joined program at its box", shoot=[]):
+        client.process.send_signal(signal.SIGTERM)
+        time.sleep(0.02)
+        client.process.send_signal(signal.SIGTERM)
+        code = client.ended()
+        g.check(code == 0, f"the joined program ended with exit code {code}")
+    with session.step("the joined hero continues with the change"):
+        continue_game(client, places, name=joined)
 
 
 def display_case(session, hero):
