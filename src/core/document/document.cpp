@@ -162,7 +162,7 @@ void Document::onWindowClose()
 {
     m_quitAtEnd = true;
     // Written at once in every state of the game: another request to end quits without the rest of its end.
-    if (hasGameInPlay() && !writeSavegame(true))
+    if (!saveGameInPlay())
         LOG_ERROR("The window closes: the game could not be saved since the last autosave");
     switch (m_gameState)
     {

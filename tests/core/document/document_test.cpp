@@ -324,7 +324,7 @@ TEST_F(DocumentFixture, AnEndThatQuitsAtOnceKeepsTheLastChange)
                                                   : setup == WRITING ? GAME_STATE_WRITE_SAVEGAME
                                                   : setup == PLAYING ? GAME_STATE_RUNNING
                                                                      : GAME_STATE_NONE);
-            // The hero changes after any savegame written so far.
+            // The last change: a name that no savegame written before the request holds.
             m_player->setName(TranslatableString("last", ""));
             const std::string last = "0" + documenttest::recordOf(*m_player) + "\n0 \n";
 

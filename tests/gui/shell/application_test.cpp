@@ -94,7 +94,7 @@ protected:
     }
 
     /// Runs frames until the file holds the text (or, without a text, exists); false when the application
-    /// shuts down first. The 60 s bound only ends a hang.
+    /// shuts down first or 60 s pass.
     static bool framesUntilFile(const std::string& path, const std::string& text = "")
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
